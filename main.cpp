@@ -1,0 +1,65 @@
+// spinshot: the game's one executable. See --help.
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/core/DataError.h"
+#include "platform/core/Demo.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Options.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Storage.h"
+#include "platform/core/Template.h"
+
+namespace {
+
+int Run(const platform::Options& opt) {
+    using namespace platform;
+    SetVerbose(opt.verbose);
+    SetDataDir(opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir);
+    RegisterDemoComponents(ComponentRegistry::Get());
+
+    EngineConfig cfg;
+    cfg.headless = opt.headless;
+    cfg.seed = opt.seedGiven ? opt.seed
+                             : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    Engine engine(cfg);
+    std::string first = opt.scene;
+    if (first.empty()) first = engine.Templates().Exists("Scenes/Lobby") ? "Lobby" : "EngineDemo";
+    engine.LoadSceneNow(first);
+
+    if (!opt.headless) LogWarning("no window yet: running headless");
+    while (!engine.quitRequested) {
+        if (opt.maxSeconds && engine.Time() >= *opt.maxSeconds - 1e-9) break;
+        engine.Tick(cfg.frameStep);
+    }
+    return engine.exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    platform::Options opt;
+    std::string error;
+    if (!platform::ParseOptions(args, opt, error)) {
+        std::fprintf(stderr, "spinshot: %s\n", error.c_str());
+        return 2;
+    }
+    if (opt.help) {
+        std::fputs(platform::UsageText().c_str(), stdout);
+        return 0;
+    }
+    try {
+        return Run(opt);
+    } catch (const platform::DataError& e) {
+        platform::LogError(e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        platform::LogError(std::string("unexpected failure: ") + e.what());
+        return 1;
+    }
+}

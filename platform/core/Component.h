@@ -1,0 +1,95 @@
+// Components: behaviour attached to an object, with plain public fields. The engine calls
+// the lifecycle hooks below in this order: Awake when created (or when its object first
+// becomes active), OnEnable, Start before its first FixedUpdate or Update (never in the
+// frame it was created in), then FixedUpdate each physics step and Update/LateUpdate each
+// frame while active and enabled; OnDisable when disabled or deactivated, OnDestroy at the
+// end of the frame in which it (or its object) was destroyed.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/Object.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+
+namespace platform {
+
+class Collider2D;
+
+class Component {
+public:
+    Component() = default;
+    virtual ~Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    Object* object() const { return object_; }
+    Engine& engine() const { return object_->engine(); }
+    /// The type name it was registered under ("" for unregistered test types).
+    const std::string& TypeName() const { return typeName_; }
+    const std::shared_ptr<LifeToken>& Token() const { return token_; }
+
+    bool IsEnabled() const { return enabled_; }
+    /// Enables or disables the component; OnEnable/OnDisable run at once when its object is active.
+    void SetEnabled(bool e);
+    bool IsActiveAndEnabled() const { return enabled_ && object_->ActiveInHierarchy(); }
+    bool Started() const { return started_; }
+
+    /// Starts a routine owned by this component; it runs now up to its first wait.
+    RoutineHandle StartRoutine(Routine r);
+    void StopRoutine(RoutineHandle& h) { h.Stop(); }
+    void StopAllRoutines();
+    /// Calls fn after delay seconds of scaled time, unless this component is gone by then.
+    void Invoke(std::function<void()> fn, double delay);
+
+    // --- lifecycle hooks ---
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    /// Trigger contacts, delivered after the physics step to the components of both objects.
+    virtual void OnTriggerEnter2D(Collider2D& other) {}
+    virtual void OnTriggerExit2D(Collider2D& other) {}
+    /// Solid contacts between two non-trigger colliders.
+    virtual void OnCollisionEnter2D(Collider2D& other) {}
+    virtual void OnBecameVisible() {}
+    virtual void OnBecameInvisible() {}
+
+private:
+    friend class Object;
+    friend class Engine;
+    friend class ComponentRegistry;
+    Object* object_ = nullptr;
+    std::string typeName_;
+    std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
+    bool startQueued_ = false;
+};
+
+template <class T>
+Ref<T> MakeRef(T* c) {
+    return c ? Ref<T>(c, c->Token()) : Ref<T>();
+}
+
+/// The singleton rule: the first live copy becomes instance; a later copy finds it taken and
+/// deactivates its own object. Returns whether self is the instance. Call from Awake.
+template <class T>
+bool ClaimInstance(Ref<T>& instance, T* self) {
+    if (T* cur = instance.get(); cur && cur != self && !cur->Token()->destroying) {
+        self->object()->SetActive(false);
+        return false;
+    }
+    instance = MakeRef(self);
+    return true;
+}
+
+}  // namespace platform

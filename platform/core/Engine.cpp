@@ -1,0 +1,505 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/core/Camera.h"
+#include "platform/core/Log.h"
+#include "platform/core/Physics.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Renderer.h"
+#include "platform/core/RoutineState.h"
+#include "platform/core/Template.h"
+
+namespace platform {
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)), rng_(cfg_.seed) {
+    if (cfg_.resourceDir.empty()) cfg_.resourceDir = SPINSHOT_RESOURCE_DIR;
+    previous_ = g_current;
+    g_current = this;
+    physics_ = std::make_unique<Physics>(*this);
+    templates_ = std::make_unique<TemplateLibrary>(*this, cfg_.resourceDir);
+    RegisterCoreComponents(ComponentRegistry::Get());
+    std::string layers = cfg_.resourceDir + "/Physics.json";
+    if (std::FILE* f = std::fopen(layers.c_str(), "rb")) {
+        std::fclose(f);
+        try {
+            physics_->LoadLayerSettings(layers);
+        } catch (...) {
+            g_current = previous_;
+            throw;
+        }
+    }
+}
+
+Engine::~Engine() {
+    // Tear down as if every object were destroyed, so OnDestroy runs and tokens expire.
+    for (auto& o : objects_)
+        if (o && !o->parent_) o->token_->destroying = true;
+    std::vector<Object*> roots;
+    for (auto& o : objects_)
+        if (o && !o->parent_) roots.push_back(o.get());
+    for (Object* r : roots) DestroyNow(r);
+    objects_.clear();
+    routines_.clear();
+    invokes_.clear();
+    templates_.reset();
+    physics_.reset();
+    g_current = previous_;
+}
+
+Engine& Engine::Current() {
+    assert(g_current && "no engine is running");
+    return *g_current;
+}
+bool Engine::HasCurrent() { return g_current != nullptr; }
+
+Object* Engine::CreateObject(std::string name, Object* parent) {
+    auto o = std::unique_ptr<Object>(new Object(this, nextId_++, std::move(name)));
+    Object* raw = o.get();
+    objects_.push_back(std::move(o));
+    if (parent) raw->SetParent(parent, false);
+    return raw;
+}
+
+void Engine::Destroy(Object* obj, double delay) {
+    if (!obj || obj->IsDestroying()) return;
+    if (delay > 0) {
+        Ref<Object> r = obj->ref();
+        InvokeLater(nullptr, delay, [this, r] {
+            if (Object* o = r.get()) Destroy(o);
+        });
+        return;
+    }
+    // Mark the whole subtree so every Ref reports "destroying" from now on.
+    std::vector<Object*> stack{obj};
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        o->token_->destroying = true;
+        for (auto& c : o->components_) c->token_->destroying = true;
+        for (Object* ch : o->children_) stack.push_back(ch);
+    }
+    pendingDestroy_.push_back(obj);
+}
+
+void Engine::Destroy(Component* c) {
+    if (!c || c->token_->destroying) return;
+    c->token_->destroying = true;
+    pendingComponentDestroy_.push_back(c);
+}
+
+std::vector<Object*> Engine::Objects() const {
+    std::vector<Object*> out;
+    for (auto& o : objects_)
+        if (o && !o->IsDestroying()) out.push_back(o.get());
+    return out;
+}
+
+Object* Engine::FindObject(std::string_view name) const {
+    for (auto& o : objects_)
+        if (o && !o->parent_ && !o->IsDestroying() && o->name == name) return o.get();
+    return nullptr;
+}
+
+Object* Engine::Instantiate(std::string_view path, Vec3 position, float rotationDeg, Object* parent) {
+    return templates_->Instantiate(path, position, rotationDeg, parent);
+}
+
+void Engine::LoadScene(std::string name) {
+    pendingScene_ = std::move(name);
+    sceneRequested_ = true;
+}
+
+void Engine::LoadSceneNow(const std::string& name) {
+    const SceneDef& def = templates_->Scene(name);  // throws before anything is destroyed
+    std::vector<Object*> doomed;
+    for (auto& o : objects_)
+        if (o && !o->parent_ && !o->persistent_) doomed.push_back(o.get());
+    for (Object* o : doomed) Destroy(o);
+    FlushDestroyed();
+    sceneName_ = name;
+    templates_->BuildScene(def);
+    for (auto& cb : sceneLoaded) cb(name);
+}
+
+void Engine::WakeComponent(Component* c) {
+    if (c->awoken_) return;
+    c->awoken_ = true;
+    c->Awake();
+    if (c->token_->destroying || !c->object_->ActiveInHierarchy()) return;
+    if (c->enabled_ && !c->enableCalled_) {
+        c->enableCalled_ = true;
+        c->OnEnable();
+    }
+    if (!c->started_) QueueStart(c);
+}
+
+void Engine::QueueStart(Component* c) {
+    if (c->startQueued_ || c->started_) return;
+    c->startQueued_ = true;
+    pendingStart_.push_back(MakeRef(c));
+    startFrames_.push_back(frameCount_);
+}
+
+void Engine::RunPendingStarts() {
+    // Only components queued before this frame start now: a component created during a
+    // frame starts in the next one, before its first step or update.
+    std::vector<Ref<Component>> later;
+    std::vector<long long> laterFrames;
+    std::vector<Ref<Component>> now;
+    for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+        if (startFrames_[i] < frameCount_) {
+            now.push_back(pendingStart_[i]);
+        } else {
+            later.push_back(pendingStart_[i]);
+            laterFrames.push_back(startFrames_[i]);
+        }
+    }
+    pendingStart_ = std::move(later);
+    startFrames_ = std::move(laterFrames);
+    for (auto& r : now) {
+        Component* c = r.get();
+        if (!c || c->started_ || c->token_->destroying) continue;
+        if (!c->IsActiveAndEnabled()) {
+            c->startQueued_ = false;  // queued again when it is enabled
+            continue;
+        }
+        c->started_ = true;
+        c->startQueued_ = false;
+        c->Start();
+    }
+}
+
+template <class Fn>
+static void ForEachRunnable(std::vector<std::unique_ptr<Object>>& objects, Fn fn) {
+    std::size_t n = objects.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Object* o = objects[i].get();
+        if (!o || o->IsDestroying() || !o->ActiveInHierarchy()) continue;
+        const auto& comps = o->Components();
+        for (std::size_t k = 0; k < comps.size(); ++k) {
+            Component* c = comps[k].get();
+            if (c->Started() && c->IsEnabled() && !c->Token()->destroying && o->ActiveInHierarchy()) fn(c);
+        }
+    }
+}
+
+void Engine::FixedStep() {
+    inFixed_ = true;
+    RunPendingStarts();
+    ForEachRunnable(objects_, [](Component* c) { c->FixedUpdate(); });
+    physics_->Step(static_cast<float>(cfg_.fixedStep));
+    fixedTime_ += cfg_.fixedStep;
+    ++stepCount_;
+    inFixed_ = false;
+}
+
+void Engine::Tick(double realDt) {
+    ++frameCount_;
+    unscaledDelta_ = cfg_.headless ? cfg_.frameStep : std::clamp(realDt, 0.0, 0.1);
+    realTime_ += unscaledDelta_;
+    if (timeScale < 0 || !std::isfinite(timeScale)) timeScale = 0;
+    deltaTime_ = unscaledDelta_ * timeScale;
+    accumulator_ += deltaTime_;
+    int steps = 0;
+    while (timeScale > 0 && accumulator_ >= cfg_.fixedStep - 1e-9) {
+        if (steps == cfg_.maxStepsPerFrame) {
+            accumulator_ = 0;
+            break;
+        }
+        accumulator_ -= cfg_.fixedStep;
+        FixedStep();
+        ++steps;
+    }
+    time_ += deltaTime_;
+    RunPendingStarts();
+    ForEachRunnable(objects_, [](Component* c) { c->Update(); });
+    RunRoutines();
+    RunInvokes();
+    ForEachRunnable(objects_, [](Component* c) { c->LateUpdate(); });
+    UpdateVisibility();
+    FlushDestroyed();
+    if (sceneRequested_) {
+        sceneRequested_ = false;
+        std::string name = std::move(pendingScene_);
+        try {
+            LoadSceneNow(name);
+        } catch (const std::exception& e) {
+            LogError(std::string("cannot load scene \"") + name + "\": " + e.what());
+        }
+    }
+}
+
+void Engine::RunFor(double gameSeconds) {
+    double end = time_ + gameSeconds;
+    long long guard = 0;
+    while (time_ < end - 1e-9 && !quitRequested) {
+        Tick(cfg_.frameStep);
+        // A paused clock would never reach the end: real time bounds the run too.
+        if (timeScale <= 0 && ++guard > static_cast<long long>(gameSeconds / cfg_.frameStep) + 1) break;
+    }
+}
+
+// ---------------------------------------------------------------- routines
+
+RoutineHandle Engine::StartRoutine(Component* owner, Routine r) {
+    auto s = std::make_shared<RoutineState>();
+    s->h = r.Release();
+    if (!s->h) return {};
+    s->owner = owner ? owner->Token() : std::weak_ptr<LifeToken>();
+    s->ownerPtr = owner;
+    routines_.push_back(s);
+    Resume(s);
+    return RoutineHandle(s);
+}
+
+void Engine::StartChild(std::shared_ptr<RoutineState> parent, Routine::Handle child) {
+    auto s = std::make_shared<RoutineState>();
+    s->h = child;
+    if (parent) {
+        s->owner = parent->owner;
+        s->ownerPtr = parent->ownerPtr;
+        parent->h.promise().wait = {WaitCondition::Kind::Child, 0, 0, {}, s};
+    }
+    routines_.push_back(s);
+    Resume(s);
+}
+
+void Engine::StopRoutines(Component* owner) {
+    for (auto& s : routines_)
+        if (s->ownerPtr == owner) s->Stop();
+}
+
+void Engine::Resume(const std::shared_ptr<RoutineState>& s) {
+    if (s->done || s->stopped || !s->h) return;
+    if (s->ownerPtr && s->owner.expired()) {
+        s->Stop();
+        return;
+    }
+    RoutineState* prev = running_;
+    running_ = s.get();
+    s->running = true;
+    s->h.promise().wait = {};
+    s->h.resume();
+    s->running = false;
+    running_ = prev;
+    if (s->h.done()) {
+        if (auto ex = s->h.promise().exception) {
+            try {
+                std::rethrow_exception(ex);
+            } catch (const std::exception& e) {
+                LogError(std::string("a timed routine failed: ") + e.what());
+            } catch (...) {
+                LogError("a timed routine failed");
+            }
+        }
+        s->done = true;
+    }
+    if (s->done || s->stopped) s->Release();
+}
+
+void Engine::RunRoutines() {
+    std::vector<std::shared_ptr<RoutineState>> snapshot = routines_;
+    for (auto& s : snapshot) {
+        if (s->done || s->stopped || !s->h) continue;
+        if (s->ownerPtr) {
+            auto tok = s->owner.lock();
+            if (!tok) {
+                s->Stop();
+                continue;
+            }
+        }
+        const WaitCondition& w = s->h.promise().wait;
+        bool ready = false;
+        switch (w.kind) {
+            case WaitCondition::Kind::None: ready = true; break;
+            case WaitCondition::Kind::Scaled: ready = time_ >= w.until - 1e-9; break;
+            case WaitCondition::Kind::Real: ready = realTime_ >= w.until - 1e-9; break;
+            case WaitCondition::Kind::Frame: ready = frameCount_ > w.frame; break;
+            case WaitCondition::Kind::Until: ready = w.pred && w.pred(); break;
+            case WaitCondition::Kind::Child: ready = !w.child || w.child->done || w.child->stopped; break;
+        }
+        if (ready) Resume(s);
+    }
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
+                                   [](const std::shared_ptr<RoutineState>& s) { return s->done || s->stopped; }),
+                    routines_.end());
+}
+
+void Engine::InvokeLater(const std::shared_ptr<LifeToken>& owner, double delay, std::function<void()> fn,
+                         bool realTime) {
+    Invoke inv;
+    inv.hasOwner = owner != nullptr;
+    if (owner) inv.owner = owner;
+    inv.real = realTime;
+    inv.due = (realTime ? realTime_ : time_) + std::max(0.0, delay);
+    inv.seq = invokeSeq_++;
+    inv.fn = std::move(fn);
+    invokes_.push_back(std::move(inv));
+}
+
+void Engine::RunInvokes() {
+    // Due calls run in the order they fall due; calls added meanwhile wait for a later frame.
+    std::vector<Invoke> due;
+    std::vector<Invoke> keep;
+    for (auto& inv : invokes_) {
+        bool ready = (inv.real ? realTime_ : time_) >= inv.due - 1e-9;
+        (ready ? due : keep).push_back(std::move(inv));
+    }
+    invokes_ = std::move(keep);
+    std::stable_sort(due.begin(), due.end(),
+                     [](const Invoke& a, const Invoke& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
+    for (auto& inv : due) {
+        if (inv.hasOwner) {
+            auto tok = inv.owner.lock();
+            if (!tok || tok->destroying) continue;
+        }
+        inv.fn();
+    }
+}
+
+// ---------------------------------------------------------------- visibility
+
+void Engine::UpdateVisibility() {
+    Camera* cam = Camera::Main(*this);
+    std::size_t n = objects_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Object* o = objects_[i].get();
+        if (!o || o->IsDestroying() || !o->ActiveInHierarchy()) continue;
+        auto* r = o->GetComponent<Renderer>();
+        if (!r || !r->IsEnabled() || !r->Started()) continue;
+        bool v = visibilityTest ? visibilityTest(*o) : (cam && cam->Sees(*r));
+        if (v == r->isVisible) continue;
+        r->isVisible = v;
+        const auto& comps = o->Components();
+        for (std::size_t k = 0; k < comps.size(); ++k) {
+            if (v)
+                comps[k]->OnBecameVisible();
+            else
+                comps[k]->OnBecameInvisible();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- destruction
+
+void Engine::DestroyNow(Object* o) {
+    std::vector<Object*> kids = o->children_;
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) DestroyNow(*it);
+    bool active = o->ActiveInHierarchy();
+    for (std::size_t k = 0; k < o->components_.size(); ++k) {
+        Component* c = o->components_[k].get();
+        c->token_->destroying = true;
+        StopRoutines(c);
+        if (c->enableCalled_ && active) {
+            c->enableCalled_ = false;
+            c->OnDisable();
+        }
+        if (c->awoken_) c->OnDestroy();
+    }
+    if (o->parent_) {
+        auto& sib = o->parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+        o->parent_ = nullptr;
+    }
+    for (auto& slot : objects_)
+        if (slot.get() == o) {
+            slot.reset();  // the tokens die here: every Ref to o or its components reads absent
+            break;
+        }
+}
+
+void Engine::FlushDestroyed() {
+    // OnDestroy may destroy more: loop until nothing is pending.
+    for (int guard = 0; guard < 64 && (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()); ++guard) {
+        std::vector<Component*> comps;
+        comps.swap(pendingComponentDestroy_);
+        for (Component* c : comps) {
+            Object* o = c->object_;
+            if (!o || o->IsDestroying()) continue;  // goes with its object
+            StopRoutines(c);
+            if (c->enableCalled_ && o->ActiveInHierarchy()) {
+                c->enableCalled_ = false;
+                c->OnDisable();
+            }
+            if (c->awoken_) c->OnDestroy();
+            auto& list = o->components_;
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
+                       list.end());
+        }
+        std::vector<Object*> objs;
+        objs.swap(pendingDestroy_);
+        for (Object* o : objs) {
+            bool live = false;
+            for (auto& slot : objects_)
+                if (slot.get() == o) {
+                    live = true;
+                    break;
+                }
+            if (live) DestroyNow(o);
+        }
+    }
+    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+}
+
+// ---------------------------------------------------------------- Component helpers
+
+void Component::SetEnabled(bool e) {
+    if (enabled_ == e) return;
+    enabled_ = e;
+    if (!object_ || !object_->ActiveInHierarchy() || !awoken_) return;
+    if (e && !enableCalled_) {
+        enableCalled_ = true;
+        OnEnable();
+        if (!started_) engine().QueueStart(this);
+    } else if (!e && enableCalled_) {
+        enableCalled_ = false;
+        OnDisable();
+    }
+}
+
+RoutineHandle Component::StartRoutine(Routine r) {
+    if (token_->destroying || !object_->ActiveInHierarchy()) return {};
+    return engine().StartRoutine(this, std::move(r));
+}
+
+void Component::StopAllRoutines() { engine().StopRoutines(this); }
+
+void Component::Invoke(std::function<void()> fn, double delay) { engine().InvokeLater(token_, delay, std::move(fn)); }
+
+// ---------------------------------------------------------------- awaiters
+
+void WaitSeconds::await_suspend(Routine::Handle h) const {
+    h.promise().wait = {WaitCondition::Kind::Scaled, Engine::Current().Time() + seconds, 0, {}, {}};
+}
+void WaitRealSeconds::await_suspend(Routine::Handle h) const {
+    h.promise().wait = {WaitCondition::Kind::Real, Engine::Current().RealTime() + seconds, 0, {}, {}};
+}
+void NextFrame::await_suspend(Routine::Handle h) const {
+    h.promise().wait = {WaitCondition::Kind::Frame, 0, Engine::Current().FrameCount(), {}, {}};
+}
+void Routine::ChildAwaiter::await_suspend(Handle parent) {
+    Engine& e = Engine::Current();
+    RoutineState* running = e.RunningRoutine();
+    std::shared_ptr<RoutineState> ps = running ? running->shared_from_this() : nullptr;
+    (void)parent;
+    e.StartChild(ps, child->Release());
+}
+
+bool RoutineHandle::Running() const {
+    auto s = s_.lock();
+    return s && !s->done && !s->stopped;
+}
+void RoutineHandle::Stop() {
+    if (auto s = s_.lock()) s->Stop();
+}
+
+}  // namespace platform

@@ -1,0 +1,188 @@
+// The engine: owns every object, runs frames and physics steps, timed routines and delayed
+// calls, and loads scenes and templates. One Engine is current at a time (Engine::Current);
+// the facades Time, Physics, Scenes and the component helpers reach it from game code.
+//
+// A frame (Tick) runs, in order: physics steps for the scaled time that has accumulated
+// (each: pending Starts, FixedUpdate, the Box2D step, trigger and collision callbacks),
+// pending Starts, Update, routines and delayed calls, LateUpdate, visibility, and last the
+// deferred work: destruction of the objects marked this frame and a requested scene load.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/core/Random.h"
+
+namespace platform {
+
+class Physics;
+class TemplateLibrary;
+struct RoutineState;
+
+struct EngineConfig {
+    bool headless = true;      // simulated time: every frame lasts exactly frameStep
+    double frameStep = 1.0 / 60.0;
+    double fixedStep = 0.02;   // physics step in scaled seconds
+    int maxStepsPerFrame = 8;  // a slow frame slows the game rather than spiralling
+    std::uint64_t seed = 1;
+    std::string resourceDir;   // defaults to the build's resource folder
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig cfg = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The engine being run; asserts that one exists.
+    static Engine& Current();
+    static bool HasCurrent();
+
+    const EngineConfig& Config() const { return cfg_; }
+
+    // --- objects ---
+    /// Creates an empty active root object (optionally under parent).
+    Object* CreateObject(std::string name, Object* parent = nullptr);
+    /// Marks obj (and its subtree) for destruction at the end of this frame, or after delay
+    /// seconds of scaled time. Null or already destroyed objects are ignored.
+    void Destroy(Object* obj, double delay = 0);
+    void Destroy(Component* c);
+    /// All live (not yet destroyed) objects, in creation order.
+    std::vector<Object*> Objects() const;
+    /// All components of type T on live objects; by default only active and enabled ones.
+    template <class T>
+    std::vector<T*> FindAll(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto& o : objects_) {
+            if (!o || o->IsDestroying()) continue;
+            if (!includeInactive && !o->ActiveInHierarchy()) continue;
+            for (auto& c : o->Components())
+                if (auto* t = dynamic_cast<T*>(c.get()))
+                    if (includeInactive || t->IsEnabled()) out.push_back(t);
+        }
+        return out;
+    }
+    template <class T>
+    T* FindFirst(bool includeInactive = false) const {
+        auto all = FindAll<T>(includeInactive);
+        return all.empty() ? nullptr : all.front();
+    }
+    /// A root object by name, or nullptr.
+    Object* FindObject(std::string_view name) const;
+
+    // --- templates and scenes ---
+    TemplateLibrary& Templates() { return *templates_; }
+    /// Creates the template at a resource path ("Projectiles/Shot1"). Returns null and
+    /// reports the error on a missing or bad template.
+    Object* Instantiate(std::string_view path, Vec3 position, float rotationDeg, Object* parent = nullptr);
+    Object* Instantiate(std::string_view path) { return Instantiate(path, {}, 0, nullptr); }
+    /// Requests a scene change; it happens at the end of this frame. Everything not marked
+    /// persistent is destroyed, then the scene's objects are created.
+    void LoadScene(std::string name);
+    /// Loads a scene at once (start-up and tests). Throws DataError on a bad scene file.
+    void LoadSceneNow(const std::string& name);
+    const std::string& SceneName() const { return sceneName_; }
+    /// Called after every scene load with the scene's name.
+    std::vector<std::function<void(const std::string&)>> sceneLoaded;
+
+    // --- time ---
+    double timeScale = 1.0;
+    double Time() const { return time_; }                 // scaled game clock
+    double FixedTime() const { return fixedTime_; }
+    double RealTime() const { return realTime_; }         // real seconds since start
+    double DeltaTime() const { return inFixed_ ? cfg_.fixedStep : deltaTime_; }
+    double UnscaledDeltaTime() const { return unscaledDelta_; }
+    double FixedDeltaTime() const { return cfg_.fixedStep; }
+    /// Real seconds one physics step lasts at the current time scale (0 when paused).
+    double FixedUnscaledDeltaTime() const { return timeScale > 0 ? cfg_.fixedStep / timeScale : 0; }
+    long long FrameCount() const { return frameCount_; }
+    long long StepCount() const { return stepCount_; }
+    /// Frame-rate cap for windowed runs (frames per second).
+    int targetFrameRate = 60;
+
+    /// Runs one frame lasting realDt real seconds (headless: pass Config().frameStep).
+    void Tick(double realDt);
+    /// Runs headless frames until gameSeconds of scaled time passed (or stop()).
+    void RunFor(double gameSeconds);
+    bool quitRequested = false;
+    int exitCode = 0;
+
+    // --- subsystems ---
+    Physics& physics() { return *physics_; }
+    Rng& random() { return rng_; }
+
+    /// Optional visibility test (set by the renderer): whether obj is seen by the main camera.
+    std::function<bool(const Object&)> visibilityTest;
+
+    // --- used by Component and routines ---
+    RoutineHandle StartRoutine(Component* owner, Routine r);
+    void StopRoutines(Component* owner);
+    void InvokeLater(const std::shared_ptr<LifeToken>& owner, double delay, std::function<void()> fn, bool realTime = false);
+    void QueueStart(Component* c);
+    void StartChild(std::shared_ptr<RoutineState> parentState, Routine::Handle child);
+    RoutineState* RunningRoutine() const { return running_; }
+
+private:
+    friend class Object;
+    friend class Component;
+    friend class TemplateLibrary;
+    void FixedStep();
+    void RunPendingStarts();
+    void RunRoutines();
+    void RunInvokes();
+    void UpdateVisibility();
+    void FlushDestroyed();
+    void DestroyNow(Object* o);
+    void Resume(const std::shared_ptr<RoutineState>& s);
+    void WakeComponent(Component* c);
+
+    EngineConfig cfg_;
+    std::vector<std::unique_ptr<Object>> objects_;
+    std::vector<Object*> pendingDestroy_;
+    std::vector<Component*> pendingComponentDestroy_;
+    std::vector<Ref<Component>> pendingStart_;
+    std::vector<long long> startFrames_;
+    std::vector<std::shared_ptr<RoutineState>> routines_;
+    struct Invoke {
+        std::weak_ptr<LifeToken> owner;
+        bool hasOwner;
+        bool real;
+        double due;
+        std::uint64_t seq;
+        std::function<void()> fn;
+    };
+    std::vector<Invoke> invokes_;
+    std::uint64_t nextId_ = 1, invokeSeq_ = 0;
+    std::unique_ptr<Physics> physics_;
+    std::unique_ptr<TemplateLibrary> templates_;
+    Rng rng_;
+    std::string sceneName_, pendingScene_;
+    bool sceneRequested_ = false;
+    double time_ = 0, fixedTime_ = 0, realTime_ = 0, deltaTime_ = 0, unscaledDelta_ = 0, accumulator_ = 0;
+    long long frameCount_ = 0, stepCount_ = 0;
+    bool inFixed_ = false;
+    RoutineState* running_ = nullptr;
+    Engine* previous_ = nullptr;
+};
+
+/// Game-side facade over the current engine's clock.
+struct Time {
+    static double time() { return Engine::Current().Time(); }
+    static double realtimeSinceStartup() { return Engine::Current().RealTime(); }
+    static double deltaTime() { return Engine::Current().DeltaTime(); }
+    static double unscaledDeltaTime() { return Engine::Current().UnscaledDeltaTime(); }
+    static double fixedDeltaTime() { return Engine::Current().FixedDeltaTime(); }
+    static double fixedUnscaledDeltaTime() { return Engine::Current().FixedUnscaledDeltaTime(); }
+    static double timeScale() { return Engine::Current().timeScale; }
+    static void setTimeScale(double s) { Engine::Current().timeScale = s < 0 ? 0 : s; }
+    static long long frameCount() { return Engine::Current().FrameCount(); }
+};
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+#include "platform/core/Options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+bool ToDouble(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtod(s.c_str(), &end);
+    return errno == 0 && end && *end == '\0' && std::isfinite(v);
+}
+bool ToU64(const std::string& s, std::uint64_t& v) {
+    if (s.empty() || s[0] == '-') return false;
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtoull(s.c_str(), &end, 10);
+    return errno == 0 && end && *end == '\0';
+}
+}  // namespace
+
+std::string UsageText() {
+    return "usage: spinshot [options]\n"
+           "  --headless            run without window or sound, simulated time as fast as possible\n"
+           "  --scene NAME          start in scene NAME\n"
+           "  --max-seconds S       stop after S seconds of game time\n"
+           "  --seed N              seed of the random generator (same seed, same run)\n"
+           "  --data-dir DIR        keep progress and settings in DIR\n"
+           "  --autoplay            the computer plays every planet of a local match\n"
+           "  --exit-after-match    exit once a local match is over and the menu is back\n"
+           "  --screenshot FILE     write a PNG of the frame at --at T and exit\n"
+           "  --at T                game time of the screenshot in seconds (default 0)\n"
+           "  --input FILE          replay a script of touches and keys\n"
+           "  --record FILE         write the touches and keys of this session to FILE\n"
+           "  --size WxH            window size in pixels (default 540x960)\n"
+           "  --verbose             print engine messages and analytics events\n"
+           "  --help                show this text\n";
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--verbose") o.verbose = true;
+        else if (a == "--autoplay") o.autoplay = true;
+        else if (a == "--exit-after-match") o.exitAfterMatch = true;
+        else if (a == "--scene") {
+            if (!value(o.scene)) return false;
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return false;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return false;
+        } else if (a == "--input") {
+            if (!value(o.inputScript)) return false;
+        } else if (a == "--record") {
+            if (!value(o.recordScript)) return false;
+        } else if (a == "--max-seconds") {
+            double d;
+            if (!value(v)) return false;
+            if (!ToDouble(v, d) || d < 0) {
+                error = "--max-seconds needs a number of seconds >= 0, not \"" + v + "\"";
+                return false;
+            }
+            o.maxSeconds = d;
+        } else if (a == "--at") {
+            if (!value(v)) return false;
+            if (!ToDouble(v, o.screenshotAt) || o.screenshotAt < 0) {
+                error = "--at needs a game time in seconds >= 0, not \"" + v + "\"";
+                return false;
+            }
+            o.screenshotAtGiven = true;
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            if (!ToU64(v, o.seed)) {
+                error = "--seed needs a whole number >= 0, not \"" + v + "\"";
+                return false;
+            }
+            o.seedGiven = true;
+        } else if (a == "--size") {
+            if (!value(v)) return false;
+            auto x = v.find('x');
+            std::uint64_t w = 0, h = 0;
+            if (x == std::string::npos || !ToU64(v.substr(0, x), w) || !ToU64(v.substr(x + 1), h) || w < 64 || h < 64 ||
+                w > 8192 || h > 8192) {
+                error = "--size needs WIDTHxHEIGHT between 64 and 8192, not \"" + v + "\"";
+                return false;
+            }
+            o.width = static_cast<int>(w);
+            o.height = static_cast<int>(h);
+        } else {
+            error = "unknown option \"" + a + "\" (see --help)";
+            return false;
+        }
+    }
+    if (o.screenshotAtGiven && o.screenshot.empty()) {
+        error = "--at needs --screenshot FILE";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// Command-line options of the spinshot runner.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct Options {
+    bool headless = false;
+    bool help = false;
+    bool verbose = false;
+    bool autoplay = false;
+    bool exitAfterMatch = false;
+    std::string scene;             // empty: the game's first scene
+    std::optional<double> maxSeconds;
+    std::uint64_t seed = 0;        // 0: seeded from the clock
+    bool seedGiven = false;
+    std::string dataDir;
+    std::string screenshot;
+    double screenshotAt = 0;
+    bool screenshotAtGiven = false;
+    std::string inputScript;
+    std::string recordScript;
+    int width = 540, height = 960;
+};
+
+/// Parses argv; on a bad option returns false with a message for the user in error.
+bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+/// The text of --help.
+std::string UsageText();
+
+}  // namespace platform

@@ -1,0 +1,191 @@
+// 2D physics on Box2D, hidden behind our own components. Bodies move and push each other in
+// Box2D; trigger contacts and queries (ray casts, point tests) are computed by the engine
+// itself from the objects' current placement, so that every pair of body kinds reports,
+// fast triggers are swept between steps, and a ray that starts inside a collider hits it.
+//
+// Layers: every object sits on one of 32 layers; names and the collision matrix come from
+// resources/Physics.json. A layer mask has bit n set for layer n.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+class b2World;
+class b2Fixture;
+class b2Body;
+
+namespace platform {
+
+class Engine;
+class Rigidbody2D;
+template <class T>
+class Fields;
+
+enum class RigidbodyType2D { Dynamic, Kinematic, Static };
+enum class ForceMode2D { Force, Impulse };
+
+/// A collider: trigger or solid. Switch it off and on with SetEnabled; contacts with it stop
+/// at once and resume from the next physics step.
+class Collider2D : public Component {
+public:
+    bool isTrigger = false;
+    Vec2 offset{};
+
+    /// The body that moves this collider: its object's or the nearest ancestor's, or null.
+    Rigidbody2D* AttachedRigidbody() const;
+    std::uint64_t ColliderId() const { return id_; }
+    /// Whether a world point lies inside the collider.
+    bool OverlapPoint(Vec2 p) const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    // Engine internals.
+    b2Fixture* fixture = nullptr;
+    std::vector<float> builtWith;  // shape parameters the fixture was made from
+    Vec2 prevPos{};
+    bool hasPrev = false;
+    virtual std::vector<float> ShapeSignature() const = 0;
+
+private:
+    friend class Physics;
+    std::uint64_t id_ = 0;
+};
+
+class CircleCollider2D : public Collider2D {
+public:
+    float radius = 0.5f;
+    static void Reflect(Fields<CircleCollider2D>& f);
+    std::vector<float> ShapeSignature() const override;
+};
+
+class BoxCollider2D : public Collider2D {
+public:
+    Vec2 size{1, 1};
+    static void Reflect(Fields<BoxCollider2D>& f);
+    std::vector<float> ShapeSignature() const override;
+};
+
+/// A convex polygon (up to 8 points, counter-clockwise or clockwise).
+class PolygonCollider2D : public Collider2D {
+public:
+    std::vector<Vec2> points;
+    static void Reflect(Fields<PolygonCollider2D>& f);
+    std::vector<float> ShapeSignature() const override;
+};
+
+class Rigidbody2D : public Component {
+public:
+    RigidbodyType2D bodyType = RigidbodyType2D::Dynamic;
+    float mass = 1;
+    float drag = 0;            // linear damping
+    float angularDrag = 0.05f; // angular damping
+    bool freezeRotation = false;
+    static void Reflect(Fields<Rigidbody2D>& f);
+
+    Vec2 Velocity() const;
+    void SetVelocity(Vec2 v);
+    /// Degrees per second, counter-clockwise positive.
+    float AngularVelocity() const;
+    void SetAngularVelocity(float degPerSec);
+    /// Force mode: applied over the next physics step (dv = F * step / mass). Impulse: at once.
+    void AddForce(Vec2 f, ForceMode2D mode = ForceMode2D::Force);
+    void AddTorque(float torque, ForceMode2D mode = ForceMode2D::Force);
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    friend class Physics;
+    Vec2 velocity_{};
+    float angularVelocity_ = 0;
+    Vec2 pendingForce_{}, pendingImpulse_{};
+    float pendingTorque_ = 0, pendingAngularImpulse_ = 0;
+};
+
+struct RaycastHit2D {
+    Collider2D* collider = nullptr;
+    Object* object = nullptr;
+    Vec2 point{};
+    Vec2 normal{};
+    float distance = 0;
+    explicit operator bool() const { return collider != nullptr; }
+};
+
+using LayerMask = std::uint32_t;
+inline constexpr LayerMask kAllLayers = 0xFFFFFFFFu;
+
+class Physics {
+public:
+    explicit Physics(Engine& e);
+    ~Physics();
+
+    // --- layers ---
+    /// Layer number by name, or -1.
+    int NameToLayer(std::string_view name) const;
+    const std::string& LayerToName(int layer) const;
+    void SetLayerName(int layer, std::string name);
+    /// Mask of the named layers (unknown names are skipped).
+    LayerMask GetMask(std::initializer_list<std::string_view> names) const;
+    void IgnoreLayerCollision(int a, int b, bool ignore = true);
+    bool LayersCollide(int a, int b) const;
+    /// The mask of layers that layer collides with.
+    LayerMask CollisionMask(int layer) const { return (layer >= 0 && layer < 32) ? matrix_[static_cast<std::size_t>(layer)] : 0; }
+    /// Reads layer names and ignored pairs; throws DataError naming the file and field.
+    void LoadLayerSettings(const std::string& path);
+
+    // --- queries (use the objects' current placement) ---
+    RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance = 1e4f, LayerMask mask = kAllLayers);
+    /// All hits along the ray, nearest first.
+    std::vector<RaycastHit2D> RaycastAll(Vec2 origin, Vec2 direction, float distance = 1e4f,
+                                         LayerMask mask = kAllLayers);
+    Collider2D* OverlapPoint(Vec2 p, LayerMask mask = kAllLayers);
+    std::vector<Collider2D*> OverlapCircleAll(Vec2 center, float radius, LayerMask mask = kAllLayers);
+
+    // --- engine internals ---
+    void Step(float dt);
+    void Register(Collider2D* c);
+    void Unregister(Collider2D* c);
+    void BodyChanged(Object* o);
+    void Refilter(Object* o);
+    void ReleaseBody(Object* o);
+    b2Body* EnsureBody(Object* o);
+    b2World& World() { return *world_; }
+    std::size_t ColliderCount() const { return colliders_.size(); }
+
+private:
+    struct Pair {
+        Ref<Collider2D> a, b;
+        std::uint64_t ida, idb;
+    };
+    void SyncBodies();
+    void BuildFixture(Collider2D* c);
+    void DestroyFixture(Collider2D* c);
+    void DetectTriggers();
+    void Deliver(std::vector<Pair>& enters, std::vector<Pair>& exits, bool solid);
+    bool Overlaps(Collider2D* a, Vec2 posA, Collider2D* b) const;
+
+    Engine& engine_;
+    std::unique_ptr<b2World> world_;
+    struct Filter;
+    struct Listener;
+    std::unique_ptr<Filter> filter_;
+    std::unique_ptr<Listener> listener_;
+    std::vector<Collider2D*> colliders_;
+    std::vector<Pair> touching_;  // trigger pairs overlapping after the last step
+    std::vector<Pair> solidBegins_;
+    std::array<std::string, 32> names_;
+    std::array<LayerMask, 32> matrix_;
+    std::uint64_t nextColliderId_ = 1;
+};
+
+}  // namespace platform

@@ -1,0 +1,248 @@
+// Declaring a component's data fields once. A component (or a plain data struct nested in
+// one) lists its fields in a static Reflect function:
+//
+//     static void Reflect(platform::Fields<Projectile>& f) {
+//         f("speed", &Projectile::speed);
+//         f("localOwner", &Projectile::localOwner);
+//     }
+//
+// The template loader then reads those fields from JSON by name. Supported field types:
+// bool, int, float, double, std::string, Vec2, Vec3, Color, enums with EnumNames, nested
+// reflectable structs, std::vector of any of these, Ref<Object> and Ref<SomeComponent>
+// (written in data as {"ref": "Child/Path"} relative to the template root).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/DataError.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+
+namespace platform {
+
+using Json = nlohmann::json;
+
+/// Resolves references once a whole template or scene has been built.
+class LoadContext {
+public:
+    std::string file;
+    /// Finds the object at a reference path; null when there is none.
+    std::function<Object*(std::string_view)> find;
+    std::vector<std::function<void()>> deferred;
+    [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
+        throw DataError(file + ": " + where + ": " + what);
+    }
+};
+
+/// Names of enumeration values, for reading enums from data: specialise for each enum.
+template <class E>
+struct EnumNames;  // static constexpr std::pair<const char*, E> values[] = {...};
+
+template <class T, class = void>
+struct IsReflectable : std::false_type {};
+template <class T>
+class Fields;
+template <class T>
+struct IsReflectable<T, std::void_t<decltype(T::Reflect(std::declval<Fields<T>&>()))>> : std::true_type {};
+
+template <class T, class = void>
+struct HasEnumNames : std::false_type {};
+template <class T>
+struct HasEnumNames<T, std::void_t<decltype(EnumNames<T>::values)>> : std::true_type {};
+
+template <class T>
+struct FieldCodec;
+
+template <class T>
+void ReadField(T& out, const Json& v, LoadContext& ctx, const std::string& where) {
+    FieldCodec<T>::Read(out, v, ctx, where);
+}
+
+/// The field table of one type.
+template <class T>
+class Fields {
+public:
+    using Setter = std::function<void(T&, const Json&, LoadContext&, const std::string&)>;
+    template <class M, class C>
+    void operator()(const char* name, M C::*member) {
+        static_assert(std::is_base_of_v<C, T>);
+        M T::*m = static_cast<M T::*>(member);
+        entries_.push_back({name, [m](T& obj, const Json& v, LoadContext& ctx, const std::string& where) {
+                                ReadField(obj.*m, v, ctx, where);
+                            }});
+    }
+    struct Entry {
+        std::string name;
+        Setter set;
+    };
+    const std::vector<Entry>& Entries() const { return entries_; }
+    const Entry* FindEntry(std::string_view n) const {
+        for (auto& e : entries_)
+            if (e.name == n) return &e;
+        return nullptr;
+    }
+    static const Fields& Table() {
+        static const Fields table = [] {
+            Fields f;
+            T::Reflect(f);
+            return f;
+        }();
+        return table;
+    }
+    /// Reads every member of obj found in the JSON object; unknown names are errors.
+    static void ReadAll(T& obj, const Json& j, LoadContext& ctx, const std::string& where, std::initializer_list<std::string_view> skip = {}) {
+        if (!j.is_object()) ctx.Fail(where, "expected an object");
+        const Fields& t = Table();
+        for (auto& [k, v] : j.items()) {
+            bool skipped = false;
+            for (auto s : skip) skipped = skipped || s == k;
+            if (skipped) continue;
+            const Entry* e = t.FindEntry(k);
+            if (!e) ctx.Fail(where + "." + k, "unknown field");
+            e->set(obj, v, ctx, where + "." + k);
+        }
+    }
+
+private:
+    std::vector<Entry> entries_;
+};
+
+template <>
+struct FieldCodec<bool> {
+    static void Read(bool& o, const Json& v, LoadContext& c, const std::string& w) {
+        if (!v.is_boolean()) c.Fail(w, "expected true or false");
+        o = v.get<bool>();
+    }
+};
+template <>
+struct FieldCodec<int> {
+    static void Read(int& o, const Json& v, LoadContext& c, const std::string& w) {
+        if (!v.is_number_integer()) c.Fail(w, "expected a whole number");
+        auto x = v.get<long long>();
+        if (x < INT32_MIN || x > INT32_MAX) c.Fail(w, "number out of range");
+        o = static_cast<int>(x);
+    }
+};
+template <>
+struct FieldCodec<float> {
+    static void Read(float& o, const Json& v, LoadContext& c, const std::string& w) {
+        if (!v.is_number()) c.Fail(w, "expected a number");
+        o = v.get<float>();
+    }
+};
+template <>
+struct FieldCodec<double> {
+    static void Read(double& o, const Json& v, LoadContext& c, const std::string& w) {
+        if (!v.is_number()) c.Fail(w, "expected a number");
+        o = v.get<double>();
+    }
+};
+template <>
+struct FieldCodec<std::string> {
+    static void Read(std::string& o, const Json& v, LoadContext& c, const std::string& w) {
+        if (!v.is_string()) c.Fail(w, "expected a text");
+        o = v.get<std::string>();
+    }
+};
+template <>
+struct FieldCodec<Vec2> {
+    static void Read(Vec2& o, const Json& v, LoadContext& c, const std::string& w) {
+        if (v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number()) {
+            o = {v[0].get<float>(), v[1].get<float>()};
+            return;
+        }
+        c.Fail(w, "expected [x, y]");
+    }
+};
+template <>
+struct FieldCodec<Vec3> {
+    static void Read(Vec3& o, const Json& v, LoadContext& c, const std::string& w) {
+        if (v.is_array() && (v.size() == 2 || v.size() == 3)) {
+            for (auto& e : v)
+                if (!e.is_number()) c.Fail(w, "expected [x, y, z]");
+            o = {v[0].get<float>(), v[1].get<float>(), v.size() == 3 ? v[2].get<float>() : 0.0f};
+            return;
+        }
+        c.Fail(w, "expected [x, y, z]");
+    }
+};
+/// Colours as [r, g, b] or [r, g, b, a] from 0 to 1, or "#rrggbb" / "#rrggbbaa".
+Color ParseColor(const Json& v, LoadContext& c, const std::string& w);
+template <>
+struct FieldCodec<Color> {
+    static void Read(Color& o, const Json& v, LoadContext& c, const std::string& w) { o = ParseColor(v, c, w); }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static void Read(std::vector<T>& o, const Json& v, LoadContext& c, const std::string& w) {
+        if (!v.is_array()) c.Fail(w, "expected a list");
+        o.clear();
+        o.resize(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i) ReadField(o[i], v[i], c, w + "[" + std::to_string(i) + "]");
+    }
+};
+
+std::string RefPath(const Json& v, LoadContext& c, const std::string& w, bool& isNull);
+
+template <class T>
+struct FieldCodec<Ref<T>> {
+    static void Read(Ref<T>& o, const Json& v, LoadContext& c, const std::string& w) {
+        bool isNull = false;
+        std::string path = RefPath(v, c, w, isNull);
+        o.reset();
+        if (isNull) return;
+        // Resolved once the whole tree exists; the target slot lives in a heap component.
+        Ref<T>* slot = &o;
+        LoadContext* ctx = &c;
+        c.deferred.push_back([slot, path, ctx, w] {
+            Object* obj = ctx->find(path);
+            if (!obj) ctx->Fail(w, "no object at \"" + path + "\"");
+            if constexpr (std::is_same_v<T, Object>) {
+                *slot = obj->ref();
+            } else {
+                T* comp = obj->GetComponent<T>();
+                if (!comp) ctx->Fail(w, "object \"" + path + "\" has no component of the field's type");
+                *slot = MakeRef(comp);
+            }
+        });
+    }
+};
+
+template <class T>
+struct FieldCodec {
+    static void Read(T& o, const Json& v, LoadContext& c, const std::string& w) {
+        if constexpr (std::is_enum_v<T>) {
+            static_assert(HasEnumNames<T>::value, "declare EnumNames<E> for enums read from data");
+            if (v.is_number_integer()) {
+                o = static_cast<T>(v.get<int>());
+                return;
+            }
+            if (v.is_string()) {
+                for (auto& [name, val] : EnumNames<T>::values)
+                    if (v.get<std::string>() == name) {
+                        o = val;
+                        return;
+                    }
+            }
+            std::string names;
+            for (auto& [name, val] : EnumNames<T>::values) names += std::string(names.empty() ? "" : ", ") + name;
+            c.Fail(w, "expected one of " + names);
+        } else if constexpr (IsReflectable<T>::value) {
+            Fields<T>::ReadAll(o, v, c, w);
+        } else {
+            static_assert(sizeof(T) == 0, "this field type cannot be read from data");
+        }
+    }
+};
+
+}  // namespace platform

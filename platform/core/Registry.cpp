@@ -1,0 +1,108 @@
+#include "platform/core/Registry.h"
+
+#include <cstdio>
+
+#include "platform/core/Camera.h"
+#include "platform/core/Physics.h"
+#include "platform/core/Renderer.h"
+
+namespace platform {
+
+template <>
+struct EnumNames<RigidbodyType2D> {
+    static constexpr std::pair<const char*, RigidbodyType2D> values[] = {
+        {"Dynamic", RigidbodyType2D::Dynamic}, {"Kinematic", RigidbodyType2D::Kinematic}, {"Static", RigidbodyType2D::Static}};
+};
+
+ComponentRegistry& ComponentRegistry::Get() {
+    static ComponentRegistry r;
+    return r;
+}
+
+const ComponentType* ComponentRegistry::Find(std::string_view name) const {
+    auto it = types_.find(name);
+    return it == types_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> ComponentRegistry::Names() const {
+    std::vector<std::string> out;
+    for (auto& [k, v] : types_) out.push_back(k);
+    return out;
+}
+
+void Rigidbody2D::Reflect(Fields<Rigidbody2D>& f) {
+    f("bodyType", &Rigidbody2D::bodyType);
+    f("mass", &Rigidbody2D::mass);
+    f("drag", &Rigidbody2D::drag);
+    f("angularDrag", &Rigidbody2D::angularDrag);
+    f("freezeRotation", &Rigidbody2D::freezeRotation);
+}
+void CircleCollider2D::Reflect(Fields<CircleCollider2D>& f) {
+    f("isTrigger", &Collider2D::isTrigger);
+    f("offset", &Collider2D::offset);
+    f("radius", &CircleCollider2D::radius);
+}
+void BoxCollider2D::Reflect(Fields<BoxCollider2D>& f) {
+    f("isTrigger", &Collider2D::isTrigger);
+    f("offset", &Collider2D::offset);
+    f("size", &BoxCollider2D::size);
+}
+void PolygonCollider2D::Reflect(Fields<PolygonCollider2D>& f) {
+    f("isTrigger", &Collider2D::isTrigger);
+    f("offset", &Collider2D::offset);
+    f("points", &PolygonCollider2D::points);
+}
+void Camera::Reflect(Fields<Camera>& f) {
+    f("orthographicSize", &Camera::orthographicSize);
+    f("aspect", &Camera::aspect);
+    f("flipped", &Camera::flipped);
+    f("background", &Camera::background);
+}
+void Renderer::Reflect(Fields<Renderer>& f) {
+    f("bounds", &Renderer::bounds);
+    f("color", &Renderer::color);
+    f("sortingOrder", &Renderer::sortingOrder);
+}
+
+void RegisterCoreComponents(ComponentRegistry& r) {
+    r.Add<Rigidbody2D>("Rigidbody2D");
+    r.Add<CircleCollider2D>("CircleCollider2D");
+    r.Add<BoxCollider2D>("BoxCollider2D");
+    r.Add<PolygonCollider2D>("PolygonCollider2D");
+    r.Add<Camera>("Camera");
+}
+
+Color ParseColor(const Json& v, LoadContext& c, const std::string& w) {
+    if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
+        float ch[4] = {1, 1, 1, 1};
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (!v[i].is_number()) c.Fail(w, "expected [r, g, b, a] from 0 to 1");
+            ch[i] = v[i].get<float>();
+        }
+        return {ch[0], ch[1], ch[2], ch[3]};
+    }
+    if (v.is_string()) {
+        std::string s = v.get<std::string>();
+        if (!s.empty() && s[0] == '#' && (s.size() == 7 || s.size() == 9)) {
+            unsigned vals[4] = {0, 0, 0, 255};
+            bool ok = true;
+            for (std::size_t i = 0; i + 1 < s.size() && ok; i += 2) {
+                unsigned x = 0;
+                ok = std::sscanf(s.c_str() + 1 + i, "%2x", &x) == 1;
+                vals[i / 2] = x;
+            }
+            if (ok) return {vals[0] / 255.f, vals[1] / 255.f, vals[2] / 255.f, vals[3] / 255.f};
+        }
+    }
+    c.Fail(w, "expected a colour [r, g, b, a] or \"#rrggbb\"");
+}
+
+std::string RefPath(const Json& v, LoadContext& c, const std::string& w, bool& isNull) {
+    isNull = v.is_null();
+    if (isNull) return {};
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_object() && v.contains("ref") && v["ref"].is_string() && v.size() == 1) return v["ref"].get<std::string>();
+    c.Fail(w, "expected a reference {\"ref\": \"Child/Path\"} or null");
+}
+
+}  // namespace platform

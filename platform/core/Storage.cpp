@@ -1,0 +1,216 @@
+#include "platform/core/Storage.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string g_dataDir;
+std::unique_ptr<SettingsStore> g_settings;
+}  // namespace
+
+std::string DefaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/spinshot";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/spinshot";
+    return "./spinshot-data";
+}
+
+void SetDataDir(const std::string& dir) {
+    g_dataDir = dir;
+    g_settings.reset();
+}
+
+const std::string& DataDir() {
+    if (g_dataDir.empty()) g_dataDir = DefaultDataDir();
+    return g_dataDir;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool ReadTextFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = path + ": " + what + ": " + std::strerror(errno);
+        return false;
+    };
+    fs::path p(path);
+    std::error_code ec;
+    if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+    std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail("cannot create " + tmp);
+    const auto* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            errno = saved;
+            return fail("cannot write");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        int saved = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        errno = saved;
+        return fail("cannot flush to disk");
+    }
+    ::close(fd);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        int saved = errno;
+        ::unlink(tmp.c_str());
+        errno = saved;
+        return fail("cannot replace the file");
+    }
+    // Make the rename itself durable.
+    std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+std::string MoveAside(const std::string& path) {
+    for (int i = 1; i < 1000; ++i) {
+        std::string target = path + ".unreadable-" + std::to_string(i);
+        if (FileExists(target)) continue;
+        std::error_code ec;
+        fs::rename(path, target, ec);
+        return ec ? std::string() : target;
+    }
+    return {};
+}
+
+SettingsStore::SettingsStore(std::string file) : file_(std::move(file)) {
+    std::string text;
+    if (!ReadTextFile(file_, text)) return;
+    try {
+        auto j = nlohmann::json::parse(text);
+        if (!j.is_object()) throw std::runtime_error("expected an object");
+        if (j.contains("ints"))
+            for (auto& [k, v] : j.at("ints").items())
+                if (v.is_number_integer()) ints_[k] = v.get<int>();
+        if (j.contains("strings"))
+            for (auto& [k, v] : j.at("strings").items())
+                if (v.is_string()) strings_[k] = v.get<std::string>();
+    } catch (const std::exception& e) {
+        ints_.clear();
+        strings_.clear();
+        std::string moved = MoveAside(file_);
+        LogWarning(file_ + ": settings file is unreadable (" + e.what() + "); kept as " +
+                   (moved.empty() ? std::string("is") : moved) + ", starting with default settings");
+    }
+}
+
+bool SettingsStore::HasKey(std::string_view key) const {
+    return ints_.find(key) != ints_.end() || strings_.find(key) != strings_.end();
+}
+
+int SettingsStore::GetInt(std::string_view key, int def) const {
+    auto it = ints_.find(key);
+    return it == ints_.end() ? def : it->second;
+}
+
+std::string SettingsStore::GetString(std::string_view key, const std::string& def) const {
+    auto it = strings_.find(key);
+    return it == strings_.end() ? def : it->second;
+}
+
+void SettingsStore::SetInt(std::string_view key, int v) {
+    std::string k(key);
+    strings_.erase(k);
+    auto it = ints_.find(k);
+    if (it != ints_.end() && it->second == v) return;
+    ints_[k] = v;
+    Save();
+}
+
+void SettingsStore::SetString(std::string_view key, const std::string& v) {
+    std::string k(key);
+    ints_.erase(k);
+    auto it = strings_.find(k);
+    if (it != strings_.end() && it->second == v) return;
+    strings_[k] = v;
+    Save();
+}
+
+void SettingsStore::DeleteKey(std::string_view key) {
+    std::string k(key);
+    if (ints_.erase(k) + strings_.erase(k) > 0) Save();
+}
+
+void SettingsStore::Save() {
+    nlohmann::json j;
+    j["ints"] = nlohmann::json::object();
+    j["strings"] = nlohmann::json::object();
+    for (auto& [k, v] : ints_) j["ints"][k] = v;
+    for (auto& [k, v] : strings_) j["strings"][k] = v;
+    std::string text = j.dump(2) + "\n";
+    std::string err;
+    if (!WriteFileAtomic(file_, text.data(), text.size(), &err)) LogError("cannot save settings: " + err);
+}
+
+SettingsStore& Settings() {
+    if (!g_settings) g_settings = std::make_unique<SettingsStore>(DataDir() + "/settings.json");
+    return *g_settings;
+}
+
+std::string Analytics::File() { return DataDir() + "/analytics.jsonl"; }
+
+void Analytics::CustomEvent(const std::string& name, const std::vector<std::pair<std::string, long long>>& params) {
+    nlohmann::ordered_json j;
+    j["event"] = name;
+    if (Engine::HasCurrent()) j["time"] = Engine::Current().RealTime();
+    nlohmann::ordered_json p = nlohmann::ordered_json::object();
+    for (auto& [k, v] : params) p[k] = v;
+    j["params"] = p;
+    std::string line = j.dump() + "\n";
+    LogInfo("analytics: " + j.dump());
+    std::error_code ec;
+    fs::create_directories(DataDir(), ec);
+    std::ofstream out(File(), std::ios::app | std::ios::binary);
+    if (!out) {
+        LogWarningOnce("cannot write analytics events to " + File());
+        return;
+    }
+    out << line;
+}
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+// The data folder, file helpers and the key-value settings store.
+//
+// The data folder is $XDG_DATA_HOME/spinshot, else ~/.local/share/spinshot, unless the runner
+// sets another (--data-dir). The settings store keeps int and string values by key in
+// settings.json there; every change is written at once, through a temporary file that is
+// renamed over the old one, so a crash mid-write loses nothing.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+/// The default data folder by the desktop convention.
+std::string DefaultDataDir();
+/// Sets the data folder (created on first write) and reopens the settings store from it.
+void SetDataDir(const std::string& dir);
+const std::string& DataDir();
+
+bool FileExists(const std::string& path);
+/// Reads a whole file; false when it cannot be read.
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out);
+bool ReadTextFile(const std::string& path, std::string& out);
+/// Writes bytes to path through a temporary file in the same folder, flushed to disk and
+/// renamed over the old file: afterwards the old or the new content is whole. On failure
+/// returns false with a message in error, and the old file is untouched.
+bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr);
+/// Moves an unreadable file aside as "<path>.unreadable-N" and returns the new name ("" on failure).
+std::string MoveAside(const std::string& path);
+
+class SettingsStore {
+public:
+    /// Opens the store kept in file (missing file: empty store). A corrupt file is moved aside
+    /// with one warning, and the store starts empty.
+    explicit SettingsStore(std::string file);
+
+    bool HasKey(std::string_view key) const;
+    int GetInt(std::string_view key, int def = 0) const;
+    std::string GetString(std::string_view key, const std::string& def = "") const;
+    void SetInt(std::string_view key, int v);
+    void SetString(std::string_view key, const std::string& v);
+    void DeleteKey(std::string_view key);
+    const std::string& File() const { return file_; }
+
+private:
+    void Save();
+    std::string file_;
+    std::map<std::string, int, std::less<>> ints_;
+    std::map<std::string, std::string, std::less<>> strings_;
+};
+
+/// The settings store of the current data folder.
+SettingsStore& Settings();
+
+/// Analytics sink: one custom event with a name and named integers (kept in their order),
+/// appended as one JSON line to analytics.jsonl in the data folder (and echoed to standard
+/// error with --verbose).
+struct Analytics {
+    static void CustomEvent(const std::string& name, const std::vector<std::pair<std::string, long long>>& params = {});
+    static std::string File();
+};
+
+}  // namespace platform

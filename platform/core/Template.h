@@ -1,0 +1,63 @@
+// Templates and scenes as data. A template is a JSON file under resources/ addressed by its
+// resource path without extension ("Projectiles/Shot1" is resources/Projectiles/Shot1.json);
+// a scene is resources/Scenes/<Name>.json. Both describe object trees: see resources/README.md.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/Reflect.h"
+
+namespace platform {
+
+class Engine;
+class Object;
+
+struct SceneDef {
+    std::string name;
+    std::string file;
+    const Json* json = nullptr;
+};
+
+class TemplateLibrary {
+public:
+    TemplateLibrary(Engine& e, std::string resourceDir);
+
+    /// The parsed file of a resource path; throws DataError naming the file.
+    const Json& Load(std::string_view path);
+    /// Creates the template; on bad data reports the error once and returns null.
+    Object* Instantiate(std::string_view path, Vec3 position, float rotationDeg, Object* parent);
+    /// As Instantiate, but throws DataError (tests and tools use this to check data).
+    Object* InstantiateOrThrow(std::string_view path, Vec3 position, float rotationDeg, Object* parent);
+    /// Whether a template file exists at the resource path.
+    bool Exists(std::string_view path) const;
+
+    const SceneDef& Scene(const std::string& name);
+    void BuildScene(const SceneDef& def);
+
+    std::string FilePath(std::string_view path) const;
+    const std::string& ResourceDir() const { return dir_; }
+    /// Every template's resource path (scenes excluded), sorted.
+    std::vector<std::string> AllTemplatePaths() const;
+
+private:
+    Object* BuildTree(std::string_view path, std::vector<Object*>& created);
+    Object* BuildNode(const Json& node, LoadContext& ctx, const std::string& where, Object* parent,
+                      std::vector<Object*>& created);
+    void ApplyOverrides(Object* root, const Json& set, LoadContext& ctx, const std::string& where);
+    void Wake(const std::vector<Object*>& created);
+    void Discard(std::vector<Object*>& created);
+    static void CheckPath(std::string_view path, const std::string& where);
+
+    Engine& engine_;
+    std::string dir_;
+    std::map<std::string, Json, std::less<>> cache_;
+    std::map<std::string, SceneDef, std::less<>> scenes_;
+    std::map<std::string, bool, std::less<>> reported_;
+    int depth_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#include "platform/input/KeyNames.h"
+
+#include <SDL.h>
+
+#include <cctype>
+
+namespace platform {
+
+std::string NormaliseKeyName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+bool IsKnownKeyName(std::string_view name) {
+    if (name.empty()) return false;
+    const std::string copy(name);
+    return SDL_GetKeyFromName(copy.c_str()) != SDLK_UNKNOWN;
+}
+
+std::string KeyNameFromCode(int sdlKeycode) {
+    const char* n = SDL_GetKeyName(static_cast<SDL_Keycode>(sdlKeycode));
+    return n ? std::string(n) : std::string();
+}
+
+}  // namespace platform

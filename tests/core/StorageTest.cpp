@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "TestSupport.h"
+#include "platform/core/Storage.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+class StorageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("spinshot-storage-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        SetDataDir(dir.string());
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+TEST_F(StorageTest, SettingsSurviveARestart) {
+    Settings().SetInt("PlanetId", 5);
+    Settings().SetString("NickName", "Zoë");
+    Settings().SetInt("Skin", 3);
+    Settings().SetString("Skin", "now a text");  // a key holds one kind of value
+    SetDataDir(dir.string());                    // as a new run would
+    EXPECT_EQ(Settings().GetInt("PlanetId"), 5);
+    EXPECT_EQ(Settings().GetString("NickName"), "Zoë");
+    EXPECT_TRUE(Settings().HasKey("Skin"));
+    EXPECT_EQ(Settings().GetInt("Skin", -1), -1);
+    EXPECT_FALSE(Settings().HasKey("Region"));
+    EXPECT_EQ(Settings().GetInt("Region", 7), 7);
+}
+
+TEST_F(StorageTest, CorruptSettingsAreKeptAsideAndDefaultsUsed) {
+    fs::create_directories(dir);
+    { std::ofstream(dir / "settings.json") << "{ not json"; }
+    SetDataDir(dir.string());
+    EXPECT_FALSE(Settings().HasKey("PlanetId"));
+    EXPECT_TRUE(fs::exists(dir / "settings.json.unreadable-1"));
+    Settings().SetInt("PlanetId", 2);
+    SetDataDir(dir.string());
+    EXPECT_EQ(Settings().GetInt("PlanetId"), 2);
+}
+
+TEST_F(StorageTest, AtomicWriteReplacesWholeOrNotAtAll) {
+    std::string path = (dir / "f.bin").string();
+    ASSERT_TRUE(WriteFileAtomic(path, "old", 3));
+    // A write into a folder that cannot be created fails and reports, and leaves the old file.
+    std::string err;
+    EXPECT_FALSE(WriteFileAtomic((dir / "f.bin" / "inner").string(), "x", 1, &err));
+    EXPECT_FALSE(err.empty());
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(ReadFile(path, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old");
+    ASSERT_TRUE(WriteFileAtomic(path, "newer", 5));
+    ASSERT_TRUE(ReadFile(path, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "newer");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+}
+
+TEST_F(StorageTest, AnalyticsEventsAreJsonLinesWithOrderedParameters) {
+    Analytics::CustomEvent("FirstLaunch");
+    Analytics::CustomEvent("10games", {{"online", 3}, {"offline", 7}});
+    std::ifstream in(Analytics::File());
+    std::string l1, l2;
+    std::getline(in, l1);
+    std::getline(in, l2);
+    EXPECT_EQ(nlohmann::json::parse(l1)["event"], "FirstLaunch");
+    auto j = nlohmann::ordered_json::parse(l2);
+    EXPECT_EQ(j["event"], "10games");
+    EXPECT_EQ(j["params"].dump(), R"({"online":3,"offline":7})");
+}
+
+TEST(Random, RangesFollowTheGameRulesAndSeedsRepeat) {
+    Rng a(42), b(42), c(43);
+    bool differs = false;
+    for (int i = 0; i < 100; ++i) {
+        auto x = a.Next();
+        EXPECT_EQ(x, b.Next());
+        differs = differs || x != c.Next();
+    }
+    EXPECT_TRUE(differs);
+    Rng r(7);
+    bool seen[4] = {};
+    int idxMax = 0;
+    for (int i = 0; i < 2000; ++i) {
+        int v = r.RangeInclusive(0, 3);
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, 3);
+        seen[v] = true;
+        idxMax = std::max(idxMax, r.Index(3));
+        float f = r.Range(-2.f, 2.f);
+        ASSERT_GE(f, -2.f);
+        ASSERT_LE(f, 2.f);
+    }
+    EXPECT_TRUE(seen[0] && seen[3]) << "both bounds of a whole-number range come out";
+    EXPECT_EQ(idxMax, 2) << "an index range excludes its end";
+    EXPECT_EQ(r.Index(0), 0);
+}
+
+}  // namespace

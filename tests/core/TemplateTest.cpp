@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "TestSupport.h"
+#include "platform/core/DataError.h"
+#include "platform/core/Template.h"
+
+using namespace platform;
+using test::TestProbe;
+
+namespace {
+
+TEST(Template, BuildsTreeWithFieldsAndReferences) {
+    auto e = test::MakeEngine();
+    Object* o = e->Instantiate("Things/Probe", {1, 2, 0}, 90);
+    ASSERT_NE(o, nullptr);
+    auto* p = o->GetComponent<TestProbe>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->label, "root");
+    EXPECT_FLOAT_EQ(p->speed, 2.5f);
+    EXPECT_EQ(p->color, (Color{1, 128 / 255.f, 0, 1}));
+    Object* hand = o->Find("Arm/Hand");
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(p->target.get(), hand);
+    // Root at (1,2) turned 90°: Arm (local (1,0), 90° more) sits at (1,3) facing 180°, so
+    // Hand (local (0,2)) lands two units below it.
+    EXPECT_NEAR(hand->Position().x, 1, 1e-4);
+    EXPECT_NEAR(hand->Position().y, 1, 1e-4);
+    EXPECT_NEAR(hand->Rotation(), 180, 1e-4);
+    EXPECT_EQ(test::Log().front(), "root:Awake") << "fields are set before Awake";
+}
+
+TEST(Template, NestedTemplatesTakeOverridesAndLayerNames) {
+    auto e = test::MakeEngine();
+    Object* h = e->Instantiate("Things/Nested", {}, 0, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->Layer(), 7);
+    Object* inner = h->Find("Inner");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->GetComponent<TestProbe>()->label, "overridden");
+    EXPECT_EQ(inner->GetComponent<TestProbe>()->target.get(), inner->Find("Arm/Hand"));
+}
+
+struct BadCase {
+    const char* path;
+    const char* mustMention;
+};
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.path; }
+class BadTemplates : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadTemplates, ErrorNamesFileAndField) {
+    auto e = test::MakeEngine();
+    std::size_t before = e->Objects().size();
+    try {
+        e->Templates().InstantiateOrThrow(GetParam().path, {}, 0, nullptr);
+        FAIL() << "expected an error";
+    } catch (const DataError& err) {
+        std::string msg = err.what();
+        EXPECT_NE(msg.find(std::string(GetParam().path) + ".json"), std::string::npos) << msg;
+        EXPECT_NE(msg.find(GetParam().mustMention), std::string::npos) << msg;
+    }
+    EXPECT_EQ(e->Objects().size(), before) << "a failed template leaves nothing behind";
+    EXPECT_EQ(e->Instantiate(GetParam().path), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadTemplates,
+    ::testing::Values(BadCase{"Things/BadField", "components[1] (TestProbe).speed: expected a number"},
+                      BadCase{"Things/BadType", "children[0].components[0].type: unknown component type \"NoSuchThing\""},
+                      BadCase{"Things/BadRef", "target: no object at \"Missing/Child\""},
+                      BadCase{"Things/Broken", "not valid JSON"}, BadCase{"Things/Loop", "nest too deep"},
+                      BadCase{"Things/Missing", "no such template"}));
+
+TEST(Template, ResourcePathsStayInsideTheResourceFolder) {
+    auto e = test::MakeEngine();
+    for (const char* p : {"../secret", "/etc/passwd", "Things\\Probe", "C:stuff"}) {
+        EXPECT_THROW(e->Templates().Load(p), DataError) << p;
+        EXPECT_EQ(e->Instantiate(p), nullptr);
+    }
+}
+
+TEST(Scene, ChangeKeepsPersistentObjectsAndDestroysTheRest) {
+    auto e = test::MakeEngine();
+    e->LoadSceneNow("First");
+    Object* keeper = e->FindObject("Keeper");
+    ASSERT_NE(keeper, nullptr);
+    auto* local = e->FindObject("Local")->GetComponent<TestProbe>();
+    EXPECT_EQ(local->target.get(), e->FindObject("Other")->Find("Child"));
+    Ref<Object> rLocal = e->FindObject("Local")->ref();
+    e->LoadScene("Second");
+    EXPECT_TRUE(rLocal) << "the change waits for the end of the frame";
+    test::Frames(*e, 1);
+    EXPECT_EQ(e->SceneName(), "Second");
+    EXPECT_FALSE(rLocal);
+    EXPECT_NE(e->FindObject("Fresh"), nullptr);
+    // The second scene's Keeper found the instance taken and switched itself off.
+    int activeKeepers = 0;
+    for (Object* o : e->Objects())
+        if (o->name == "Keeper" && o->ActiveSelf()) ++activeKeepers;
+    EXPECT_EQ(activeKeepers, 1);
+    EXPECT_EQ(test::TestSingleton::Instance->label, "keeper");
+    EXPECT_THROW(e->LoadSceneNow("NoSuchScene"), DataError);
+    EXPECT_EQ(e->SceneName(), "Second") << "a bad scene destroys nothing";
+    EXPECT_NE(e->FindObject("Fresh"), nullptr);
+}
+
+}  // namespace
