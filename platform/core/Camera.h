@@ -13,7 +13,7 @@ class Renderer;
 template <class T>
 class Fields;
 
-struct Viewport {
+struct ScreenArea {
     float x = 0, y = 0, w = 540, h = 960;  // window pixels covered by the arena
 };
 
@@ -24,7 +24,7 @@ public:
     bool flipped = false;
     Color background{0.02f, 0.02f, 0.06f, 1};
     /// Where on the window the view is drawn (set by the window when it resizes).
-    Viewport viewport;
+    ScreenArea viewport;
     static void Reflect(Fields<Camera>& f);
 
     /// The scene's main camera: the first active camera tagged "MainCamera", else any.

@@ -49,6 +49,7 @@ Engine::~Engine() {
     objects_.clear();
     routines_.clear();
     invokes_.clear();
+    services_.clear();
     templates_.reset();
     physics_.reset();
     g_current = previous_;

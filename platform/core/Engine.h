@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <map>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -118,6 +120,14 @@ public:
     Physics& physics() { return *physics_; }
     Rng& random() { return rng_; }
 
+    /// Per-engine services of other modules (made with T(Engine&) on first use, gone with the engine).
+    template <class T>
+    T& Service() {
+        auto& p = services_[std::type_index(typeid(T))];
+        if (!p) p = std::make_shared<T>(*this);
+        return *static_cast<T*>(p.get());
+    }
+
     /// Optional visibility test (set by the renderer): whether obj is seen by the main camera.
     std::function<bool(const Object&)> visibilityTest;
 
@@ -160,6 +170,7 @@ private:
     };
     std::vector<Invoke> invokes_;
     std::uint64_t nextId_ = 1, invokeSeq_ = 0;
+    std::map<std::type_index, std::shared_ptr<void>> services_;
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<TemplateLibrary> templates_;
     Rng rng_;

@@ -23,6 +23,12 @@ bool ToU64(const std::string& s, std::uint64_t& v) {
 }
 }  // namespace
 
+namespace {
+Options g_options;
+}
+const Options& CurrentOptions() { return g_options; }
+void SetCurrentOptions(const Options& o) { g_options = o; }
+
 std::string UsageText() {
     return "usage: spinshot [options]\n"
            "  --headless            run without window or sound, simulated time as fast as possible\n"

@@ -27,6 +27,10 @@ struct Options {
     int width = 540, height = 960;
 };
 
+/// The options of this run (defaults in tests); set once by the runner.
+const Options& CurrentOptions();
+void SetCurrentOptions(const Options& o);
+
 /// Parses argv; on a bad option returns false with a message for the user in error.
 bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
 /// The text of --help.

@@ -5,6 +5,7 @@
 #include "platform/core/Camera.h"
 #include "platform/core/Physics.h"
 #include "platform/core/Renderer.h"
+#include "platform/core/Sound.h"
 
 namespace platform {
 
@@ -64,7 +65,14 @@ void Renderer::Reflect(Fields<Renderer>& f) {
     f("sortingOrder", &Renderer::sortingOrder);
 }
 
+void AudioSource::Reflect(Fields<AudioSource>& f) {
+    f("clip", &AudioSource::clip);
+    f("volume", &AudioSource::volume);
+    f("playOnAwake", &AudioSource::playOnAwake);
+}
+
 void RegisterCoreComponents(ComponentRegistry& r) {
+    r.Add<AudioSource>("AudioSource");
     r.Add<Rigidbody2D>("Rigidbody2D");
     r.Add<CircleCollider2D>("CircleCollider2D");
     r.Add<BoxCollider2D>("BoxCollider2D");

@@ -16,6 +16,8 @@ public:
     Vec2 bounds{0.5f, 0.5f};
     Color color{};
     int sortingOrder = 0;
+    /// Opacity set by a playing animation state (multiplies color's alpha when drawn).
+    float animationOpacity = 1.0f;
     /// Set by the engine: seen by the main camera this frame.
     bool isVisible = false;
     static void Reflect(Fields<Renderer>& f);

@@ -50,13 +50,17 @@ const Json& TemplateLibrary::Load(std::string_view path) {
     return cache_.emplace(std::string(path), std::move(j)).first->second;
 }
 
+const char* const TemplateLibrary::kDataFolders[] = {"Scenes", "Shapes", "Sounds", "Input", "Animations", "Particles"};
+
 std::vector<std::string> TemplateLibrary::AllTemplatePaths() const {
     std::vector<std::string> out;
     if (!fs::exists(dir_)) return out;
     for (auto& e : fs::recursive_directory_iterator(dir_)) {
         if (!e.is_regular_file() || e.path().extension() != ".json") continue;
         std::string rel = fs::relative(e.path(), dir_).replace_extension().generic_string();
-        if (rel.rfind("Scenes/", 0) == 0) continue;
+        bool data = rel.find('/') == std::string::npos;  // top-level settings such as Physics.json
+        for (const char* folder : kDataFolders) data = data || rel.rfind(std::string(folder) + "/", 0) == 0;
+        if (data) continue;
         out.push_back(rel);
     }
     std::sort(out.begin(), out.end());

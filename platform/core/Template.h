@@ -40,7 +40,10 @@ public:
 
     std::string FilePath(std::string_view path) const;
     const std::string& ResourceDir() const { return dir_; }
-    /// Every template's resource path (scenes excluded), sorted.
+    /// Folders of resources/ that hold other data than templates: scenes, shapes, sound
+    /// recipes, key bindings, animation sets and particle effects.
+    static const char* const kDataFolders[6];
+    /// Every template's resource path (files of the data folders and top-level settings excluded), sorted.
     std::vector<std::string> AllTemplatePaths() const;
 
 private:
