@@ -29,6 +29,8 @@ ARTIFACTS=$BUILD_DIR/fuzz-artifacts
 mkdir -p "$WORK" "$ARTIFACTS"
 PARALLEL=""
 [ "$JOBS" -gt 1 ] && PARALLEL="-jobs=$JOBS -workers=$JOBS"
+# libFuzzer writes its per-job logs (fuzz-N.log) into the working folder.
+cd "$BUILD_DIR"
 # shellcheck disable=SC2086
 exec "$BUILD_DIR/fuzz/nrbf_fuzz" "$WORK" "$CORPUS" -dict="$ROOT/fuzz/nrbf.dict" \
   -max_total_time="$SECONDS_TO_RUN" $PARALLEL \

@@ -1,0 +1,50 @@
+// libFuzzer target for the MS-NRBF reader. Any input must end in a Document
+// or a FormatError; every Document the reader accepts must map (or fail
+// cleanly) to our three records, and must write and read back to a stream
+// that writes again to the very same bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "progress/NrbfReader.h"
+#include "progress/NrbfWriter.h"
+#include "progress/RecordMapping.h"
+
+using namespace progress;
+
+namespace {
+
+template <class Record>
+void tryMap(const nrbf::Document& doc) {
+    Record r;
+    try {
+        saved::fromValue(doc, r);
+    } catch (const nrbf::FormatError&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    nrbf::Document doc;
+    try {
+        doc = nrbf::readDocument(std::span<const uint8_t>(data, size));
+    } catch (const nrbf::FormatError&) {
+        return 0;
+    }
+    tryMap<saved::GameSave>(doc);
+    tryMap<saved::StatSave>(doc);
+    tryMap<saved::LevelDescription>(doc);
+
+    std::vector<uint8_t> once;
+    try {
+        once = nrbf::writeDocument(doc);
+    } catch (const nrbf::FormatError&) {
+        return 0;  // a graph the writer refuses, cleanly
+    }
+    const nrbf::Document again = nrbf::readDocument(once);  // must not throw
+    if (nrbf::writeDocument(again) != once) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,337 @@
+#include "platform/gfx/Renderer2D.h"
+
+#include "platform/gfx/TextCache.h"
+#include "platform/gfx/TextureCache.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+uint8_t Channel(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+
+void SetError(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+}
+
+// Corners of a w x h rectangle whose anchor sits at `offset` from its
+// top-left corner, turned and placed at `origin` (y up).
+void PlaceCorners(Float2 origin, float rotationDeg, Float2 scale, float left, float top, float w, float h,
+                  Float2 out[4]) {
+    const float a = rotationDeg * kPi / 180.f;
+    const float c = std::cos(a), s = std::sin(a);
+    const Float2 local[4] = {{left, top}, {left + w, top}, {left + w, top - h}, {left, top - h}};
+    for (int i = 0; i < 4; ++i) {
+        const float x = local[i].x * scale.x, y = local[i].y * scale.y;
+        out[i] = {origin.x + x * c - y * s, origin.y + x * s + y * c};
+    }
+}
+
+float AlignLeft(TextAlign align, float w) {
+    return align == TextAlign::Left ? 0.f : align == TextAlign::Center ? -0.5f * w : -w;
+}
+
+}  // namespace
+
+std::unique_ptr<Renderer2D> Renderer2D::Create(const RendererOptions& options, std::string* error) {
+    std::unique_ptr<Renderer2D> r(new Renderer2D());
+    r->options_ = options;
+    if (options.headless) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+        // Otherwise SDL may back the window surface with a GL texture and
+        // push every frame through a software GL rasteriser.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        SetError(error, std::string("video init failed: ") + SDL_GetError());
+        return nullptr;
+    }
+    r->ownsVideo_ = true;
+    if (TTF_Init() != 0) {
+        SetError(error, std::string("font init failed: ") + TTF_GetError());
+        return nullptr;
+    }
+    r->ownsTtf_ = true;
+    Uint32 flags = options.resizable ? SDL_WINDOW_RESIZABLE : 0;
+    if (options.headless) flags |= SDL_WINDOW_HIDDEN;
+    r->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  std::max(1, options.width), std::max(1, options.height), flags);
+    if (!r->window_) {
+        SetError(error, std::string("cannot create window: ") + SDL_GetError());
+        return nullptr;
+    }
+    r->renderer_ = SDL_CreateRenderer(r->window_, -1, options.headless ? SDL_RENDERER_SOFTWARE : 0);
+    if (!r->renderer_ && !options.headless) r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!r->renderer_) {
+        SetError(error, std::string("cannot create renderer: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetRenderDrawBlendMode(r->renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r->renderer_, &info) == 0)
+        r->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::string(info.name) == "software";
+    SDL_DisableScreenSaver();
+    r->textures_ = std::make_unique<TextureCache>(r->renderer_);
+    r->texts_ = std::make_unique<TextCache>(r->renderer_);
+    r->UpdateViewport();
+    return r;
+}
+
+Renderer2D::~Renderer2D() {
+    texts_.reset();
+    textures_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (ownsTtf_) TTF_Quit();
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Renderer2D::UpdateViewport() {
+    SDL_GetRendererOutputSize(renderer_, &outW_, &outH_);
+    viewport_ = FitViewport(outW_, outH_, options_.arenaAspect);
+    if (viewport_.h > 0.f) camera_.aspect = viewport_.w / viewport_.h;
+}
+
+void Renderer2D::BeginFrame(Rgba clear) {
+    UpdateViewport();
+    queue_.clear();
+    building_ = {};
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    const Rgba& lb = options_.letterbox;
+    SDL_SetRenderDrawColor(renderer_, Channel(lb.r), Channel(lb.g), Channel(lb.b), 255);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawColor(renderer_, Channel(clear.r), Channel(clear.g), Channel(clear.b), Channel(clear.a));
+    const SDL_FRect arena{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
+    SDL_RenderFillRectF(renderer_, &arena);
+}
+
+void Renderer2D::QueueCopy(int space, int order, SDL_Texture* texture, float x, float y, float w, float h, Rgba tint) {
+    const Float2 c[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    if (Queue(space, order, texture, c, tint)) queue_.back().copy = true;
+}
+
+bool Renderer2D::Queue(int space, int order, SDL_Texture* texture, const Float2 corners[4], Rgba tint) {
+    Item it{};
+    it.space = space;
+    it.order = order;
+    it.texture = texture;
+    const float uv[4][2] = {{0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}, {0.f, 1.f}};
+    for (int i = 0; i < 4; ++i) it.v[i] = {corners[i].x, corners[i].y, uv[i][0], uv[i][1]};
+    it.color[0] = Channel(tint.r);
+    it.color[1] = Channel(tint.g);
+    it.color[2] = Channel(tint.b);
+    it.color[3] = Channel(tint.a);
+    if (it.color[3] == 0) return false;
+    queue_.push_back(it);
+    return true;
+}
+
+void Renderer2D::DrawSprite(const Shape& shape, Float2 position, float rotationDeg, Float2 scale, Rgba tint,
+                            int sortingOrder) {
+    const float w = shape.box.x * scale.x, h = shape.box.y * scale.y;
+    if (w == 0.f || h == 0.f || tint.a <= 0.f) return;
+    const float reach = 0.5f * std::sqrt(w * w + h * h);
+    if (!camera_.SeesCircle(position, reach)) {
+        ++building_.culled;
+        return;
+    }
+    const float ppu = camera_.PixelsPerUnit(viewport_);
+    const float pw = std::fabs(w) * ppu, ph = std::fabs(h) * ppu;
+    const bool spriteFlip = scale.x < 0.f && scale.y < 0.f, spriteMirror = (scale.x < 0.f) != (scale.y < 0.f);
+    const bool camFlip = camera_.scaleX < 0.f && camera_.scaleY < 0.f;
+    const bool camMirror = (camera_.scaleX < 0.f) != (camera_.scaleY < 0.f);
+    if (software_ && !spriteMirror && !camMirror) {
+        // A half turn of the sprite or of the camera is one more turn of the picture.
+        const float screenDeg = rotationDeg + (spriteFlip ? 180.f : 0.f) + (camFlip ? 180.f : 0.f);
+        const int step = static_cast<int>(std::lround(screenDeg / 360.f * TextureCache::kAngleSteps));
+        const auto t = textures_->GetTransformed(shape, BucketSize(pw), BucketSize(ph),
+                                                 std::max(1, static_cast<int>(std::lround(pw))),
+                                                 std::max(1, static_cast<int>(std::lround(ph))), step);
+        if (!t.texture) return;
+        const Float2 c = camera_.WorldToScreen(position, viewport_);
+        QueueCopy(0, sortingOrder, t.texture, std::round(c.x - 0.5f * static_cast<float>(t.w)),
+                  std::round(c.y - 0.5f * static_cast<float>(t.h)), static_cast<float>(t.w), static_cast<float>(t.h), tint);
+        return;
+    }
+    SDL_Texture* tex = textures_->Get(shape, BucketSize(pw), BucketSize(ph));
+    if (!tex) return;
+    Float2 world[4];
+    PlaceCorners(position, rotationDeg, scale, -0.5f * shape.box.x, 0.5f * shape.box.y, shape.box.x, shape.box.y, world);
+    Float2 screen[4];
+    for (int i = 0; i < 4; ++i) screen[i] = camera_.WorldToScreen(world[i], viewport_);
+    Queue(0, sortingOrder, tex, screen, tint);
+}
+
+void Renderer2D::QueueText(int space, int order, std::string_view text, int pixelSize, bool bold, Rgba color,
+                           const Float2 corners[4]) {
+    const TextTexture* t = texts_->Get(text, pixelSize, bold);
+    if (t) Queue(space, order, t->texture, corners, color);
+}
+
+void Renderer2D::DrawText(std::string_view text, Float2 position, float rotationDeg, Float2 scale,
+                          const TextStyle& style, int sortingOrder) {
+    if (text.empty() || style.size <= 0.f) return;
+    const float ppu = camera_.PixelsPerUnit(viewport_);
+    const int px = std::clamp(static_cast<int>(std::lround(style.size * ppu * std::fabs(scale.y))), 4, 256);
+    const TextTexture* t = texts_->Get(text, px, style.bold);
+    if (!t) return;
+    const float unit = style.size / static_cast<float>(px);  // world units per texture pixel (before scale)
+    const float w = static_cast<float>(t->width) * unit, h = static_cast<float>(t->height) * unit;
+    const float top = style.valign == TextVAlign::Top ? 0.f : style.valign == TextVAlign::Middle ? 0.5f * h : h;
+    Float2 world[4];
+    PlaceCorners(position, rotationDeg, scale, AlignLeft(style.align, w), top, w, h, world);
+    Float2 screen[4];
+    for (int i = 0; i < 4; ++i) screen[i] = camera_.WorldToScreen(world[i], viewport_);
+    // Upright text at its rendered size is a plain copy.
+    const bool upright = std::fabs(screen[0].y - screen[1].y) < 0.5f && std::fabs(screen[1].x - screen[2].x) < 0.5f &&
+                         screen[1].x > screen[0].x && screen[3].y > screen[0].y &&
+                         std::fabs(screen[1].x - screen[0].x - static_cast<float>(t->width)) < 1.f;
+    if (upright) {
+        QueueCopy(0, sortingOrder, t->texture, std::round(screen[0].x), std::round(screen[0].y),
+                  static_cast<float>(t->width), static_cast<float>(t->height), style.color);
+        return;
+    }
+    Queue(0, sortingOrder, t->texture, screen, style.color);
+}
+
+void Renderer2D::DrawScreenSprite(const Shape& shape, const ScreenRect& rect, Rgba tint, int sortingOrder,
+                                  float rotationDeg) {
+    if (rect.w <= 0.f || rect.h <= 0.f) return;
+    if (software_) {
+        const int step = static_cast<int>(std::lround(rotationDeg / 360.f * TextureCache::kAngleSteps));
+        const auto t = textures_->GetTransformed(shape, BucketSize(rect.w), BucketSize(rect.h),
+                                                 std::max(1, static_cast<int>(std::lround(rect.w))),
+                                                 std::max(1, static_cast<int>(std::lround(rect.h))), step);
+        if (!t.texture) return;
+        QueueCopy(1, sortingOrder, t.texture, std::round(rect.x + 0.5f * (rect.w - static_cast<float>(t.w))),
+                  std::round(rect.y + 0.5f * (rect.h - static_cast<float>(t.h))), static_cast<float>(t.w),
+                  static_cast<float>(t.h), tint);
+        return;
+    }
+    SDL_Texture* tex = textures_->Get(shape, BucketSize(rect.w), BucketSize(rect.h));
+    if (!tex) return;
+    // Turn about the rectangle's centre; screen y points down, so build in a
+    // y-up frame and mirror.
+    Float2 c[4];
+    PlaceCorners({0.f, 0.f}, -rotationDeg, {1.f, 1.f}, -0.5f * rect.w, 0.5f * rect.h, rect.w, rect.h, c);
+    for (auto& p : c) p = {rect.x + 0.5f * rect.w + p.x, rect.y + 0.5f * rect.h - p.y};
+    Queue(1, sortingOrder, tex, c, tint);
+}
+
+void Renderer2D::DrawScreenRoundedRect(const ScreenRect& rect, float cornerPx, Rgba fill, float borderPx, Rgba border,
+                                       int sortingOrder) {
+    if (rect.w <= 0.f || rect.h <= 0.f) return;
+    // Built in pixel units at the rectangle's own size, so corners keep their radius.
+    const float w = static_cast<float>(BucketSize(rect.w)), h = static_cast<float>(BucketSize(rect.h));
+    Shape s;
+    s.box = {w, h};
+    Layer body;
+    body.geometry.kind = GeometryKind::RoundedRect;
+    body.geometry.size = {w, h};
+    body.geometry.cornerRadius = std::clamp(cornerPx, 0.f, 0.5f * std::min(w, h));
+    body.color = fill;
+    s.layers.push_back(body);
+    if (borderPx > 0.f) {
+        Layer edge = body;
+        edge.geometry.size = {w - borderPx, h - borderPx};
+        edge.geometry.cornerRadius = std::max(0.f, body.geometry.cornerRadius - 0.5f * borderPx);
+        edge.stroke = borderPx;
+        edge.color = border;
+        s.layers.push_back(edge);
+    }
+    FinishShape(s);
+    DrawScreenSprite(s, rect, {1.f, 1.f, 1.f, 1.f}, sortingOrder);
+}
+
+void Renderer2D::DrawScreenText(std::string_view text, Float2 position, const TextStyle& style, int sortingOrder) {
+    const int px = std::clamp(static_cast<int>(std::lround(style.size)), 4, 256);
+    const TextTexture* t = texts_->Get(text, px, style.bold);
+    if (!t) return;
+    const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
+    const float left = position.x + AlignLeft(style.align, w);
+    const float top = position.y - (style.valign == TextVAlign::Top ? 0.f : style.valign == TextVAlign::Middle ? 0.5f * h : h);
+    QueueCopy(1, sortingOrder, t->texture, std::round(left), std::round(top), w, h, style.color);
+}
+
+Float2 Renderer2D::MeasureScreenText(std::string_view text, const TextStyle& style) {
+    const TextTexture* t = texts_->Get(text, std::clamp(static_cast<int>(std::lround(style.size)), 4, 256), style.bold);
+    if (!t) return {0.f, 0.f};
+    return {static_cast<float>(t->width), static_cast<float>(t->height)};
+}
+
+void Renderer2D::EndFrame() {
+    std::stable_sort(queue_.begin(), queue_.end(), [](const Item& a, const Item& b) {
+        return a.space != b.space ? a.space < b.space : a.order < b.order;
+    });
+    std::vector<SDL_Vertex> verts;
+    std::vector<int> indices;
+    const SDL_Rect arena{static_cast<int>(viewport_.x), static_cast<int>(viewport_.y), static_cast<int>(viewport_.w),
+                         static_cast<int>(viewport_.h)};
+    int clipSpace = -1;
+    size_t i = 0;
+    while (i < queue_.size()) {
+        const Item& first = queue_[i];
+        if (first.space != clipSpace) {
+            clipSpace = first.space;
+            SDL_RenderSetClipRect(renderer_, clipSpace == 0 ? &arena : nullptr);
+        }
+        if (first.copy) {
+            const SDL_FRect dst{first.v[0].x, first.v[0].y, first.v[2].x - first.v[0].x, first.v[2].y - first.v[0].y};
+            SDL_SetTextureColorMod(first.texture, first.color[0], first.color[1], first.color[2]);
+            SDL_SetTextureAlphaMod(first.texture, first.color[3]);
+            SDL_RenderCopyF(renderer_, first.texture, nullptr, &dst);
+            // Geometry tints by vertex colour; leave the texture untinted for it.
+            SDL_SetTextureColorMod(first.texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(first.texture, 255);
+            ++building_.quads;
+            ++building_.batches;
+            ++i;
+            continue;
+        }
+        verts.clear();
+        indices.clear();
+        size_t j = i;
+        for (; j < queue_.size() && queue_[j].texture == first.texture && queue_[j].space == first.space &&
+               !queue_[j].copy;
+             ++j) {
+            const Item& it = queue_[j];
+            const int base = static_cast<int>(verts.size());
+            for (const Vertex& v : it.v)
+                verts.push_back({{v.x, v.y}, {it.color[0], it.color[1], it.color[2], it.color[3]}, {v.u, v.v}});
+            for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base + k);
+        }
+        SDL_RenderGeometry(renderer_, first.texture, verts.data(), static_cast<int>(verts.size()), indices.data(),
+                           static_cast<int>(indices.size()));
+        building_.quads += static_cast<int>(j - i);
+        ++building_.batches;
+        i = j;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    queue_.clear();
+    stats_ = building_;
+    textures_->Trim();
+    texts_->Trim();
+}
+
+Image Renderer2D::ReadPixels() const {
+    Image img;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return img;
+    img.width = w;
+    img.height = h;
+    img.rgba.resize(static_cast<size_t>(w) * h * 4);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), w * 4) != 0) return Image{};
+    return img;
+}
+
+void Renderer2D::Present() { SDL_RenderPresent(renderer_); }
+
+}  // namespace platform

@@ -1,0 +1,145 @@
+#pragma once
+// The game window and its 2D drawing. Draw calls between BeginFrame and
+// EndFrame are queued, sorted by (space, sorting order, submission) and
+// drawn as textured quads in batches; world sprites go through the camera
+// and are clipped to the letterboxed arena, screen items (UI) are in output
+// pixels and drawn above the world. Main thread only.
+
+#include "platform/gfx/Camera.h"
+#include "platform/gfx/Rasterizer.h"
+#include "platform/gfx/Shape.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace platform {
+
+class TextureCache;
+class TextCache;
+
+struct RendererOptions {
+    int width = 540;                 // window size in pixels (portrait phone shape)
+    int height = 960;
+    std::string title = "Spinshot";
+    // Headless: SDL's offscreen video driver and the software renderer, so
+    // drawing and ReadPixels work on a machine without a display.
+    bool headless = false;
+    bool resizable = true;
+    float arenaAspect = 540.f / 960.f;  // width / height kept by the letterbox
+    Rgba letterbox{0.f, 0.f, 0.f, 1.f};
+};
+
+enum class TextAlign { Left, Center, Right };
+enum class TextVAlign { Top, Middle, Bottom };
+
+struct TextStyle {
+    float size = 24.f;  // line height: world units for world text, pixels for screen text
+    Rgba color;
+    TextAlign align = TextAlign::Center;
+    TextVAlign valign = TextVAlign::Middle;
+    bool bold = false;
+};
+
+struct ScreenRect {
+    float x = 0.f;  // top-left corner, output pixels
+    float y = 0.f;
+    float w = 0.f;
+    float h = 0.f;
+};
+
+struct FrameStats {
+    int quads = 0;       // textured quads and copies drawn
+    int batches = 0;     // SDL_RenderGeometry and SDL_RenderCopy calls
+    int culled = 0;      // world sprites outside the view
+};
+
+class Renderer2D {
+public:
+    // Creates the window and renderer. Returns null and fills *error if SDL
+    // cannot provide them. Calls SDL_DisableScreenSaver.
+    static std::unique_ptr<Renderer2D> Create(const RendererOptions& options, std::string* error = nullptr);
+    ~Renderer2D();
+    Renderer2D(const Renderer2D&) = delete;
+    Renderer2D& operator=(const Renderer2D&) = delete;
+
+    ViewCamera& MainCamera() { return camera_; }
+    const ViewCamera& MainCamera() const { return camera_; }
+    // The arena's pixel rectangle in the output; updated by BeginFrame.
+    const Viewport& ArenaViewport() const { return viewport_; }
+    int OutputWidth() const { return outW_; }
+    int OutputHeight() const { return outH_; }
+    // Re-reads the output size, refits the letterbox and the camera aspect.
+    // BeginFrame does this; call it after a resize to convert touches at once.
+    void UpdateViewport();
+
+    void BeginFrame(Rgba clear);
+    // World sprite: the shape's box times `scale` in world units, centred on
+    // `position`, turned `rotationDeg` counter-clockwise, colour multiplied by `tint`.
+    void DrawSprite(const Shape& shape, Float2 position, float rotationDeg, Float2 scale, Rgba tint, int sortingOrder);
+    // World text of height style.size world units; `scale` (-1, -1) turns it upside down.
+    void DrawText(std::string_view text, Float2 position, float rotationDeg, Float2 scale, const TextStyle& style,
+                  int sortingOrder);
+    // Screen items, drawn above every world item.
+    void DrawScreenSprite(const Shape& shape, const ScreenRect& rect, Rgba tint, int sortingOrder, float rotationDeg = 0.f);
+    void DrawScreenRoundedRect(const ScreenRect& rect, float cornerPx, Rgba fill, float borderPx, Rgba border,
+                               int sortingOrder);
+    void DrawScreenText(std::string_view text, Float2 position, const TextStyle& style, int sortingOrder);
+    // Size in pixels of a screen text in the given style ({0, 0} if it cannot be rendered).
+    Float2 MeasureScreenText(std::string_view text, const TextStyle& style);
+    // Sorts and submits the queue. Pixels can then be read, then presented.
+    void EndFrame();
+    // The output as RGBA8; call after EndFrame and before Present.
+    Image ReadPixels() const;
+    void Present();
+
+    const FrameStats& LastFrameStats() const { return stats_; }
+    bool IsSoftware() const { return software_; }
+    TextureCache& Textures() { return *textures_; }
+    SDL_Window* Window() const { return window_; }
+    SDL_Renderer* Sdl() const { return renderer_; }
+
+private:
+    Renderer2D() = default;
+    struct Vertex {
+        float x, y, u, v;
+    };
+    struct Item {
+        int space;  // 0 world, 1 screen
+        int order;
+        SDL_Texture* texture;
+        bool copy;    // drawn as an unscaled copy at v[0] with size (v[2].x - v[0].x, v[2].y - v[0].y)
+        Vertex v[4];  // top-left, top-right, bottom-right, bottom-left
+        uint8_t color[4];
+    };
+    bool Queue(int space, int order, SDL_Texture* texture, const Float2 corners[4], Rgba tint);
+    void QueueCopy(int space, int order, SDL_Texture* texture, float x, float y, float w, float h, Rgba tint);
+    void QueueText(int space, int order, std::string_view text, int pixelSize, bool bold, Rgba color,
+                   const Float2 corners[4]);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    bool ownsVideo_ = false;
+    // The software renderer turns and scales quads slowly but copies
+    // rectangles fast, so there every sprite is pre-turned into a texture of
+    // its on-screen size and copied.
+    bool software_ = false;
+    bool ownsTtf_ = false;
+    RendererOptions options_;
+    ViewCamera camera_;
+    Viewport viewport_;
+    int outW_ = 0;
+    int outH_ = 0;
+    std::unique_ptr<TextureCache> textures_;
+    std::unique_ptr<TextCache> texts_;
+    std::vector<Item> queue_;
+    FrameStats stats_;
+    FrameStats building_;
+};
+
+}  // namespace platform

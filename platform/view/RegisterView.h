@@ -1,0 +1,7 @@
+#pragma once
+
+namespace platform {
+class ComponentRegistry;
+/// Registers SpriteRenderer, Animator and ParticleEmitter.
+void RegisterViewComponents(ComponentRegistry& r);
+}  // namespace platform

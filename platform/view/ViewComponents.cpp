@@ -1,0 +1,143 @@
+// SpriteRenderer, Animator and ParticleEmitter: their data fields and their per-frame work.
+#include <cstdint>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Reflect.h"
+#include "platform/core/Registry.h"
+#include "platform/gfx/AnimationClip.h"
+#include "platform/gfx/ParticleEffect.h"
+#include "platform/view/Animator.h"
+#include "platform/view/ParticleEmitter.h"
+#include "platform/view/SpriteRenderer.h"
+#include "platform/view/ViewResources.h"
+
+namespace platform {
+
+void SpriteRenderer::Reflect(Fields<SpriteRenderer>& f) {
+    f("sprite", &SpriteRenderer::sprite);
+    f("size", &SpriteRenderer::size);
+    f("flipX", &SpriteRenderer::flipX);
+    f("flipY", &SpriteRenderer::flipY);
+    f("color", &Renderer::color);
+    f("sortingOrder", &Renderer::sortingOrder);
+}
+
+// ---------------------------------------------------------------- Animator
+
+void Animator::Reflect(Fields<Animator>& f) {
+    f("clips", &Animator::clips);
+    f("playOnStart", &Animator::playOnStart);
+    f("speed", &Animator::speed);
+}
+
+Animator::Animator() : player_(std::make_unique<AnimationPlayer>()) {}
+Animator::~Animator() = default;
+
+bool Animator::LoadClips() {
+    if (!loaded_ || loadedFrom_ != clips) {
+        loaded_ = true;
+        loadedFrom_ = clips;
+        set_ = clips.empty() ? nullptr : ViewResources::Get(engine()).Animations(clips);
+        player_->SetClips(set_);
+    }
+    return set_ != nullptr;
+}
+
+void Animator::Awake() { LoadClips(); }
+
+void Animator::Start() {
+    if (!playOnStart.empty()) Play(playOnStart);
+}
+
+bool Animator::HasState(const std::string& state) { return LoadClips() && set_->count(state) > 0; }
+
+void Animator::Play(const std::string& state) {
+    if (!LoadClips()) return;
+    if (!player_->Current()) {
+        // The rest placement is what the object had before any state played.
+        restPos_ = object()->LocalPosition();
+        restRot_ = object()->LocalRotation();
+        restScale_ = object()->LocalScale();
+        haveRest_ = true;
+    }
+    if (!player_->Play(state)) {
+        LogWarningOnce("animation set \"" + clips + "\" has no state \"" + state + "\"");
+        return;
+    }
+    Apply();
+}
+
+std::string Animator::CurrentState() const {
+    const std::string* s = player_->Current();
+    return s ? *s : std::string();
+}
+
+bool Animator::IsPlaying() const { return player_->Playing(); }
+
+void Animator::Update() {
+    if (!player_->Current()) return;
+    player_->Update(static_cast<float>(engine().DeltaTime()) * speed);
+    Apply();
+}
+
+void Animator::Apply() {
+    if (!haveRest_) return;
+    AnimationPose p = player_->Pose();
+    object()->SetLocalPosition({restPos_.x + p.offset.x, restPos_.y + p.offset.y, restPos_.z});
+    object()->SetLocalRotation(restRot_ + p.rotation);
+    object()->SetLocalScale({restScale_.x * p.scale.x, restScale_.y * p.scale.y, restScale_.z});
+    for (auto* r : object()->GetComponentsInChildren<Renderer>(true)) r->animationOpacity = p.opacity;
+}
+
+// ---------------------------------------------------------------- ParticleEmitter
+
+void ParticleEmitter::Reflect(Fields<ParticleEmitter>& f) {
+    f("effect", &ParticleEmitter::effect);
+    f("playOnAwake", &ParticleEmitter::playOnAwake);
+    f("destroyWhenDone", &ParticleEmitter::destroyWhenDone);
+    f("overrideColor", &ParticleEmitter::overrideColor);
+    f("startColor", &ParticleEmitter::startColor);
+    f("startScale", &ParticleEmitter::startScale);
+}
+
+ParticleEmitter::ParticleEmitter() = default;
+ParticleEmitter::~ParticleEmitter() = default;
+
+void ParticleEmitter::Awake() {
+    if (playOnAwake) Play();
+}
+
+void ParticleEmitter::Play() {
+    if (effect.empty()) return;
+    const ParticleEffectDef* def = ViewResources::Get(engine()).Particles(effect);
+    if (!def) {
+        system_.reset();
+        return;
+    }
+    // Effects draw from their own seed, so they never change the game's random draws.
+    std::uint64_t seed = object()->Id() * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(engine().FrameCount());
+    system_ = std::make_unique<ParticleSystem>(*def, seed);
+    if (overrideColor) system_->SetStartColor({startColor.r, startColor.g, startColor.b, startColor.a});
+}
+
+void ParticleEmitter::SetStartColor(Color c) {
+    overrideColor = true;
+    startColor = c;
+    if (system_) system_->SetStartColor({c.r, c.g, c.b, c.a});
+}
+
+bool ParticleEmitter::Finished() const { return !system_ || system_->Finished(); }
+
+void ParticleEmitter::Update() {
+    if (system_) system_->Update(static_cast<float>(engine().DeltaTime()));
+    if (destroyWhenDone && Finished()) engine().Destroy(object());
+}
+
+void RegisterViewComponents(ComponentRegistry& r) {
+    r.Add<SpriteRenderer>("SpriteRenderer");
+    r.Add<Animator>("Animator");
+    r.Add<ParticleEmitter>("ParticleEmitter");
+}
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+#include "platform/view/WorldPainter.h"
+
+#include <cmath>
+
+#include "platform/core/Camera.h"
+#include "platform/core/Engine.h"
+#include "platform/gfx/Renderer2D.h"
+#include "platform/view/ParticleEmitter.h"
+#include "platform/view/SpriteRenderer.h"
+#include "platform/view/ViewResources.h"
+
+namespace platform {
+
+void SyncCamera(Engine& e, Renderer2D& r, float shakeX, float shakeY) {
+    r.UpdateViewport();
+    Camera* cam = Camera::Main(e);
+    ViewCamera& vc = r.MainCamera();
+    const Viewport& vp = r.ArenaViewport();
+    if (!cam) return;
+    vc.orthographicSize = cam->orthographicSize;
+    Vec2 c = cam->Center();
+    vc.position = {c.x + shakeX, c.y + shakeY};
+    vc.scaleX = vc.scaleY = cam->flipped ? -1.f : 1.f;
+    cam->aspect = vp.h > 0 ? vp.w / vp.h : cam->aspect;
+    vc.aspect = cam->aspect;
+    cam->viewport = {vp.x, vp.y, vp.w, vp.h};
+}
+
+void PaintWorld(Engine& e, Renderer2D& r) {
+    ViewResources& res = ViewResources::Get(e);
+    for (SpriteRenderer* s : e.FindAll<SpriteRenderer>()) {
+        const Shape* shape = res.FindShape(s->sprite);
+        if (!shape) continue;
+        Object* o = s->object();
+        Vec3 p = o->Position();
+        Vec3 sc = o->LossyScale();
+        Float2 size{s->size.x * sc.x * (s->flipX ? -1.f : 1.f), s->size.y * sc.y * (s->flipY ? -1.f : 1.f)};
+        Color c = s->color;
+        r.DrawSprite(*shape, {p.x, p.y}, o->Rotation(), size, {c.r, c.g, c.b, c.a * s->animationOpacity},
+                     s->sortingOrder);
+    }
+    for (ParticleEmitter* pe : e.FindAll<ParticleEmitter>()) {
+        const ParticleSystem* sys = pe->System();
+        if (!sys) continue;
+        const Shape* shape = res.FindShape(sys->Def().shape);
+        if (!shape) continue;
+        Object* o = pe->object();
+        Vec2 origin = o->Position().xy();
+        float rot = o->Rotation();
+        float scale = std::fabs(o->LossyScale().x) * pe->startScale;
+        for (const Particle& p : sys->Particles()) {
+            Vec2 wp = origin + Vec2{p.position.x, p.position.y}.Rotated(rot) * scale;
+            float s = sys->ScaleOf(p) * sys->Def().size * scale;
+            r.DrawSprite(*shape, {wp.x, wp.y}, p.rotation + rot, {s, s}, sys->ColorOf(p), 50);
+        }
+    }
+}
+
+}  // namespace platform

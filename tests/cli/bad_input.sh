@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Bad command lines and data give a clear message and a non-zero exit, never a crash.
+set -uo pipefail
+bin=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail=0
+expect() {  # expect CODE TEXT -- args...
+  local code=$1 text=$2; shift 3
+  local out rc
+  out=$("$bin" "$@" 2>&1); rc=$?
+  if [ "$rc" != "$code" ] || ! grep -qF -- "$text" <<<"$out"; then
+    echo "FAIL: spinshot $* -> rc=$rc, output: $out (wanted rc=$code with \"$text\")"; fail=1
+  fi
+}
+expect 2 'unknown option "--bogus"' -- --bogus
+expect 2 '--seed needs a whole number' -- --seed abc
+expect 2 '--max-seconds needs a number' -- --headless --max-seconds -1
+expect 2 'no such scene "Nope"' -- --headless --data-dir "$tmp" --scene Nope
+expect 2 'is not a valid resource path' -- --headless --data-dir "$tmp" --scene ../x
+expect 0 'usage: spinshot' -- --help
+exit $fail

@@ -1,0 +1,189 @@
+// Round trips of the three saved root records, and the loading rules for
+// absent parts.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "NrbfBytes.h"
+#include "progress/NrbfReader.h"
+#include "progress/NrbfWriter.h"
+#include "progress/RecordMapping.h"
+#include "progress/SafeFile.h"
+
+using namespace progress;
+using nrbftest::Bytes;
+using nrbftest::kGame;
+using nrbftest::kIntList;
+using nrbftest::kStringList;
+
+namespace {
+
+saved::GameSave sampleSave() {
+    saved::GameSave g;
+    g.availablePlanetsId = {1, 4, 2, 9, 7};  // capacity 8 > size 5
+    g.acquiredSkins = {1};
+    g.crystalsCount = 2147483647;
+    g.yellowCrystalsCount = -5;
+    g.skillList.toxicFind = true;
+    g.skillList.ufoControl = true;
+    g.acquiredSkills = {true, true, true, true, true, true, true, true, true};
+    g.sockets = 3;
+    g.completedCampaignLevels = {"lev_1", "", "уровень 2", "关卡🚀"};
+    g.currentCampaign = -1;
+    return g;
+}
+
+saved::LevelDescription sampleLevel() {
+    saved::LevelDescription l;
+    l.criteria = saved::CampaignWinCriteria::KillBonus;
+    l.winCount = 5;
+    l.name = "Astéroïdes";
+    l.id = "c1_l3";
+    l.description = "Détruis 5 bonus";
+    l.messageRus = "Уничтожь";
+    l.winBlueCrystals = 10;
+    l.winYellowCrystals = 3;
+    l.winShieldId = 4;
+    l.winSkinId = 12;
+    l.winSkill.minePunch = true;
+    saved::PlanetDescription human;
+    human.skinID = 3;
+    human.id = 1;
+    human.isHuman = true;
+    human.layer = 6;
+    human.isCampaignPlayer = true;
+    human.position = {-2.5f, 0.25f, 0};
+    human.rotation = {0, 0, 0.7071068f, 0.7071068f};
+    saved::PlanetDescription bot = human;
+    bot.isHuman = false;
+    bot.isCampaignPlayer = false;
+    bot.autoCoolDown = 1.25f;
+    bot.autoRange = 30;
+    bot.layer = 7;
+    bot.maxHealth = 1;
+    l.planets = {human, bot};
+    saved::SpawnerDescription s1;
+    s1.pause = 2;
+    s1.prefabs = {"Asteroids\\Big", "Asteroids\\Small"};
+    s1.position = {0, 5, 0};
+    saved::SpawnerDescription s2;  // empty prefabs, inactive
+    s2.isActive = false;
+    s2.ufoAttacksPlayer = true;
+    saved::SpawnerDescription s3 = s2;  // a second empty list of strings
+    s3.setNormalAsteroidSpeed = true;
+    l.spawners = {s1, s2, s3};
+    saved::AsteroidDescription a;
+    a.prefab = "Asteroids\\Big";
+    a.rotation.w = 1;
+    l.asteroids = {a};
+    return l;
+}
+
+template <class Record>
+void expectRoundTrip(const Record& r) {
+    const std::vector<uint8_t> bytes = saved::encode(r);
+    Record back;
+    saved::decode(bytes, back);
+    EXPECT_TRUE(back == r);
+    // Writing what was read gives the same bytes again.
+    EXPECT_EQ(nrbf::writeDocument(nrbf::readDocument(bytes)), bytes);
+}
+
+}  // namespace
+
+TEST(RecordMapping, RoundTripsOfAllThreeRootRecords) {
+    expectRoundTrip(sampleSave());
+    expectRoundTrip(saved::GameSave{});
+    saved::StatSave st;
+    st.firstTimeConnected = true;
+    st.firstGameCompleted = true;
+    st.gamesPlayed = 50;
+    st.gamesPlayedOnline = 20;
+    st.crystalsSpend = -3;
+    st.onlineWins = 7;
+    st.crystalsAcquired = 5000;
+    st.winAI = 2;
+    expectRoundTrip(st);
+    expectRoundTrip(sampleLevel());
+    expectRoundTrip(saved::LevelDescription{});
+    saved::LevelDescription odd;
+    odd.criteria = static_cast<saved::CampaignWinCriteria>(42);  // stored values are not validated
+    expectRoundTrip(odd);
+}
+
+TEST(RecordMapping, NullListsAndRecordsLoadAsNew) {
+    Bytes b;
+    b.header(1).library(2, kGame);
+    b.u8({0x05}).i32(1).str("SaveManager+GameSave").i32(9);
+    for (const char* n : {"availablePlanetsId", "acquiredSkins", "crystalsCount", "yellowCrystalsCount",
+                          "skillList", "acquiredSkills", "sockets", "completedCampaignLevels", "currentCampaign"}) {
+        b.str(n);
+    }
+    b.u8({3, 3, 0, 0, 4, 4, 0, 3, 0});
+    b.str(kIntList).str(kIntList).u8({8, 8}).str("SaveManager+SkillList").i32(2);
+    b.str("SaveManager+SkillList").i32(2).u8({8}).str(kStringList).u8({8}).i32(2);
+    b.u8({0x0A, 0x0A}).i32(3).i32(4).u8({0x0A, 0x0A}).i32(1).u8({0x0A}).i32(1);
+    b.end();
+
+    saved::GameSave g = sampleSave();
+    saved::decode(b.v, g);
+    EXPECT_TRUE(g.availablePlanetsId.empty());
+    EXPECT_TRUE(g.acquiredSkins.empty());
+    EXPECT_EQ(g.skillList, saved::SkillList{});
+    EXPECT_EQ(g.acquiredSkills, saved::SkillList{});
+    EXPECT_TRUE(g.completedCampaignLevels.empty());
+    EXPECT_EQ(g.crystalsCount, 3);
+    EXPECT_EQ(g.yellowCrystalsCount, 4);
+    EXPECT_EQ(g.sockets, 1);
+    EXPECT_EQ(g.currentCampaign, 1);
+}
+
+TEST(RecordMapping, LevelStreamUsesOneLayoutPerClassAndSharesEmptyArrays) {
+    const std::vector<uint8_t> bytes = saved::encode(sampleLevel());
+    const nrbf::Document d = nrbf::readDocument(bytes);
+    // One full record per class name; every further instance is a ClassWithId.
+    std::map<std::string, int> fullRecords;
+    for (const auto& l : d.layouts) ++fullRecords[l.name];
+    for (const auto& [name, n] : fullRecords) EXPECT_EQ(n, 1) << name;
+    EXPECT_EQ(fullRecords.count("TrainingManager+PVector"), 1u);
+    // The enumeration was written in place with a negative id.
+    const nrbf::Object& root = d.object(d.root);
+    const nrbf::Object& criteria = d.object(d.member(root, "criteria")->object);
+    EXPECT_TRUE(criteria.inlineValue);
+    EXPECT_LT(criteria.streamId, 0);
+    // The two spawners with no prefabs point at the same empty string array.
+    const nrbf::Object& spawners = d.object(d.member(root, "spawners")->object);
+    const nrbf::Object& items = d.object(d.member(spawners, "_items")->object);
+    auto prefabsItems = [&](size_t i) {
+        const nrbf::Object& s = d.object(items.values[i].object);
+        return d.member(d.object(d.member(s, "prefabs")->object), "_items")->object;
+    };
+    EXPECT_EQ(prefabsItems(1), prefabsItems(2));
+    EXPECT_NE(prefabsItems(0), prefabsItems(1));
+}
+
+TEST(RecordMapping, SeedCorpusStreamsStillDecode) {
+    const auto dir = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "fuzz" / "corpus" / "nrbf";
+    if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no seed corpus at " << dir;
+    int decoded = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        std::vector<uint8_t> bytes = progress::readWholeFile(entry.path().string());
+        if (name.starts_with("gamesave")) {
+            saved::GameSave g;
+            EXPECT_NO_THROW(saved::decode(bytes, g)) << name;
+        } else if (name.starts_with("statsave")) {
+            saved::StatSave s;
+            EXPECT_NO_THROW(saved::decode(bytes, s)) << name;
+        } else if (name.starts_with("level")) {
+            saved::LevelDescription l;
+            EXPECT_NO_THROW(saved::decode(bytes, l)) << name;
+        } else {
+            continue;
+        }
+        ++decoded;
+    }
+    EXPECT_GE(decoded, 3);
+}

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Registry.h"
+#include "platform/view/Animator.h"
+#include "platform/view/ParticleEmitter.h"
+#include "platform/view/RegisterView.h"
+#include "platform/view/SpriteRenderer.h"
+
+using namespace platform;
+
+namespace {
+
+std::unique_ptr<Engine> MakeEngine() {
+    RegisterViewComponents(ComponentRegistry::Get());
+    EngineConfig cfg;
+    cfg.resourceDir = SPINSHOT_TEST_DATA "/view";
+    return std::make_unique<Engine>(cfg);
+}
+
+TEST(Animator, OneShotStatesEndWhereTheirTracksEnd) {
+    auto e = MakeEngine();
+    Object* o = e->CreateObject("Planet");
+    o->SetLocalPosition({1, 2, 0});
+    auto* sprite = o->AddComponent<SpriteRenderer>();
+    auto* a = o->AddComponent<Animator>();
+    a->clips = "Animations/Test";
+    a->Play("Shake");
+    EXPECT_EQ(a->CurrentState(), "Shake");
+    e->RunFor(0.25);
+    EXPECT_GT(o->LocalPosition().x, 1.1f) << "half way the shake is at its offset";
+    e->RunFor(0.4);
+    EXPECT_FALSE(a->IsPlaying());
+    EXPECT_NEAR(o->LocalPosition().x, 1, 1e-4) << "a shake ends at the rest placement";
+    a->Play("Explosion");
+    e->RunFor(0.6);
+    EXPECT_NEAR(o->LocalScale().x, 0, 1e-4) << "a one-shot state holds its end pose";
+    EXPECT_NEAR(sprite->animationOpacity, 0, 1e-4);
+    a->Play("Spin");
+    e->RunFor(3.0);
+    EXPECT_TRUE(a->IsPlaying()) << "looping states never end";
+    a->Play("NoSuchState");  // ignored with a warning
+    EXPECT_EQ(a->CurrentState(), "Spin");
+}
+
+TEST(ParticleEmitter, PlaysInScaledTimeAndRemovesItself) {
+    auto e = MakeEngine();
+    Object* o = e->CreateObject("Burst");
+    auto* pe = o->AddComponent<ParticleEmitter>();
+    pe->effect = "Particles/Burst";
+    pe->Play();
+    ASSERT_NE(pe->System(), nullptr);
+    Ref<Object> r = o->ref();
+    e->timeScale = 0;
+    e->RunFor(0.1);
+    for (int i = 0; i < 120; ++i) e->Tick(e->Config().frameStep);
+    EXPECT_TRUE(r) << "a paused game holds its effects";
+    e->timeScale = 1;
+    e->RunFor(1.0);
+    EXPECT_FALSE(r);
+
+    Object* bad = e->CreateObject("Bad");
+    auto* pb = bad->AddComponent<ParticleEmitter>();
+    pb->effect = "Particles/Missing";
+    pb->Play();
+    EXPECT_EQ(pb->System(), nullptr) << "a missing effect is reported and skipped";
+}
+
+}  // namespace
