@@ -5,14 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/GameWindow.h"
 #include "platform/core/DataError.h"
-#include "platform/core/Demo.h"
+#include "platform/app/Demo.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Options.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Storage.h"
 #include "platform/core/Template.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/view/RegisterView.h"
+#if __has_include("flow/RegisterGame.h")
+#include "flow/RegisterGame.h"
+#define SPINSHOT_HAS_GAME 1
+#endif
 
 namespace {
 
@@ -20,23 +27,25 @@ int Run(const platform::Options& opt) {
     using namespace platform;
     SetVerbose(opt.verbose);
     SetDataDir(opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir);
+    SetCurrentOptions(opt);
     RegisterDemoComponents(ComponentRegistry::Get());
+    RegisterViewComponents(ComponentRegistry::Get());
+    RegisterUiComponents(ComponentRegistry::Get());
+#ifdef SPINSHOT_HAS_GAME
+    flow::RegisterGameComponents();
+#endif
 
     EngineConfig cfg;
     cfg.headless = opt.headless;
     cfg.seed = opt.seedGiven ? opt.seed
                              : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     Engine engine(cfg);
+    // The window comes first so that the scene's components find the input and sound ready.
+    GameWindow window(opt);
     std::string first = opt.scene;
     if (first.empty()) first = engine.Templates().Exists("Scenes/Lobby") ? "Lobby" : "EngineDemo";
     engine.LoadSceneNow(first);
-
-    if (!opt.headless) LogWarning("no window yet: running headless");
-    while (!engine.quitRequested) {
-        if (opt.maxSeconds && engine.Time() >= *opt.maxSeconds - 1e-9) break;
-        engine.Tick(cfg.frameStep);
-    }
-    return engine.exitCode;
+    return window.Run(engine);
 }
 
 }  // namespace
@@ -59,7 +68,7 @@ int main(int argc, char** argv) {
         platform::LogError(e.what());
         return 2;
     } catch (const std::exception& e) {
-        platform::LogError(std::string("unexpected failure: ") + e.what());
+        platform::LogError(e.what());
         return 1;
     }
 }

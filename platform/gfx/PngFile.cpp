@@ -54,7 +54,7 @@ bool WritePng(const std::string& path, int w, int h, const uint8_t* rgba, std::s
     return true;
 }
 
-bool WritePng(const std::string& path, const Image& image, std::string* error) {
+bool WritePng(const std::string& path, const RasterImage& image, std::string* error) {
     if (image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
         SetError(error, path + ": image size does not match its pixel buffer");
         return false;
@@ -62,7 +62,7 @@ bool WritePng(const std::string& path, const Image& image, std::string* error) {
     return WritePng(path, image.width, image.height, image.rgba.data(), error);
 }
 
-bool ReadPng(const std::string& path, Image& out, std::string* error) {
+bool ReadPng(const std::string& path, RasterImage& out, std::string* error) {
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&img, path.c_str())) {
@@ -70,7 +70,7 @@ bool ReadPng(const std::string& path, Image& out, std::string* error) {
         return false;
     }
     img.format = PNG_FORMAT_RGBA;
-    Image result;
+    RasterImage result;
     result.width = static_cast<int>(img.width);
     result.height = static_cast<int>(img.height);
     result.rgba.resize(PNG_IMAGE_SIZE(img));

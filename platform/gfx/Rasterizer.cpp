@@ -341,8 +341,8 @@ Rgba Evaluate(const Prepared& pr, Float2 p, Float2 box) {
 
 }  // namespace
 
-Image RasterizeShape(const Shape& shape, int pixelW, int pixelH, int samplesPerAxis) {
-    Image img;
+RasterImage RasterizeShape(const Shape& shape, int pixelW, int pixelH, int samplesPerAxis) {
+    RasterImage img;
     if (pixelW < 1 || pixelH < 1) return img;
     const int n = std::clamp(samplesPerAxis, 1, 8);
     img.width = pixelW;
@@ -441,8 +441,8 @@ Image RasterizeShape(const Shape& shape, int pixelW, int pixelH, int samplesPerA
     return img;
 }
 
-Image TransformImage(const Image& src, float drawW, float drawH, float rotationDeg) {
-    Image out;
+RasterImage TransformImage(const RasterImage& src, float drawW, float drawH, float rotationDeg) {
+    RasterImage out;
     if (src.width <= 0 || src.height <= 0 || !(drawW > 0.f) || !(drawH > 0.f)) return out;
     const float a = rotationDeg * kPi / 180.f;
     const float c = std::cos(a), s = std::sin(a);

@@ -10,7 +10,7 @@
 namespace platform {
 
 // An RGBA8 picture, rows top to bottom, straight (not premultiplied) alpha.
-struct Image {
+struct RasterImage {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;  // width * height * 4 bytes
@@ -22,11 +22,11 @@ struct Image {
 // samplesPerAxis^2 samples per pixel so edges are antialiased. Fully
 // transparent pixels take the colour of their neighbours so that filtered
 // drawing shows no dark fringe. Sizes below 1 give an empty image.
-Image RasterizeShape(const Shape& shape, int pixelW, int pixelH, int samplesPerAxis = 4);
+RasterImage RasterizeShape(const Shape& shape, int pixelW, int pixelH, int samplesPerAxis = 4);
 
 // Resamples `src` (bilinear, in premultiplied form) to drawW x drawH pixels
 // turned rotationDeg counter-clockwise as seen on screen, on a canvas just
 // large enough to hold it; the picture's centre is the canvas centre.
-Image TransformImage(const Image& src, float drawW, float drawH, float rotationDeg);
+RasterImage TransformImage(const RasterImage& src, float drawW, float drawH, float rotationDeg);
 
 }  // namespace platform

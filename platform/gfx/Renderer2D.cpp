@@ -321,14 +321,14 @@ void Renderer2D::EndFrame() {
     texts_->Trim();
 }
 
-Image Renderer2D::ReadPixels() const {
-    Image img;
+RasterImage Renderer2D::ReadPixels() const {
+    RasterImage img;
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return img;
     img.width = w;
     img.height = h;
     img.rgba.resize(static_cast<size_t>(w) * h * 4);
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), w * 4) != 0) return Image{};
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), w * 4) != 0) return RasterImage{};
     return img;
 }
 

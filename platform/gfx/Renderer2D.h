@@ -95,7 +95,7 @@ public:
     // Sorts and submits the queue. Pixels can then be read, then presented.
     void EndFrame();
     // The output as RGBA8; call after EndFrame and before Present.
-    Image ReadPixels() const;
+    RasterImage ReadPixels() const;
     void Present();
 
     const FrameStats& LastFrameStats() const { return stats_; }

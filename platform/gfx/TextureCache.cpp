@@ -19,7 +19,7 @@ int BucketSize(float pixels) {
     return std::clamp(std::max(even, static_cast<int>(std::ceil(pixels))), 2, 2048);
 }
 
-SDL_Texture* CreateTexture(SDL_Renderer* renderer, const Image& image) {
+SDL_Texture* CreateTexture(SDL_Renderer* renderer, const RasterImage& image) {
     if (!renderer || image.width <= 0 || image.height <= 0) return nullptr;
     SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
     if (!tex) return nullptr;
@@ -68,7 +68,7 @@ TextureCache::Sized TextureCache::GetTransformed(const Shape& shape, int baseW, 
     Entry* base = Base(shape, baseW, baseH);
     if (!base) return {};
     const float degrees = 360.f * static_cast<float>(angleStep) / static_cast<float>(kAngleSteps);
-    const Image img = TransformImage(base->image, static_cast<float>(drawW), static_cast<float>(drawH), degrees);
+    const RasterImage img = TransformImage(base->image, static_cast<float>(drawW), static_cast<float>(drawH), degrees);
     Entry e;
     e.texture = CreateTexture(renderer_, img);
     if (!e.texture) return {};

@@ -67,7 +67,7 @@ private:
     };
     struct Entry {
         SDL_Texture* texture = nullptr;
-        Image image;  // kept for base textures, to derive turned ones
+        RasterImage image;  // kept for base textures, to derive turned ones
         int w = 0;
         int h = 0;
         size_t bytes = 0;
@@ -83,6 +83,6 @@ private:
 };
 
 // Creates a static RGBA texture from an image with alpha blending on.
-SDL_Texture* CreateTexture(SDL_Renderer* renderer, const Image& image);
+SDL_Texture* CreateTexture(SDL_Renderer* renderer, const RasterImage& image);
 
 }  // namespace platform

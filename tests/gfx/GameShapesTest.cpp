@@ -56,7 +56,7 @@ TEST(GameShapes, AllLoadAndTheNeededOnesPaint) {
             ADD_FAILURE() << "missing shape " << name;
             continue;
         }
-        const Image img = RasterizeShape(*s, 32, std::max(1, static_cast<int>(std::lround(32 * s->box.y / s->box.x))), 2);
+        const RasterImage img = RasterizeShape(*s, 32, std::max(1, static_cast<int>(std::lround(32 * s->box.y / s->box.x))), 2);
         int visible = 0;
         for (size_t i = 3; i < img.rgba.size(); i += 4) visible += img.rgba[i] > 16 ? 1 : 0;
         EXPECT_GT(visible, 10) << name << " paints almost nothing";
@@ -90,7 +90,7 @@ TEST(GameShapes, ContactSheetAndArenaPicture) {
         r->DrawScreenText(names[i], {cx + cell * 0.5f, cy + cell + 2.f}, Style(12.f, {0.8f, 0.85f, 1.f, 1.f}), 2);
     }
     r->EndFrame();
-    const Image sheet = r->ReadPixels();
+    const RasterImage sheet = r->ReadPixels();
     EXPECT_EQ(sheet.width, o.width);
     EXPECT_EQ(sheet.height, o.height);
     ASSERT_TRUE(WritePng(OutputPath("SPINSHOT_CONTACT_SHEET", "contact_sheet.png"), sheet, &err)) << err;
@@ -158,7 +158,7 @@ TEST(GameShapes, ContactSheetAndArenaPicture) {
     }
     a->DrawText("3 : 1", {0.f, 0.f}, 0.f, {1.f, 1.f}, Style(0.7f, {1.f, 1.f, 1.f, 0.85f}, TextAlign::Center, true), 9);
     a->EndFrame();
-    const Image arena = a->ReadPixels();
+    const RasterImage arena = a->ReadPixels();
     EXPECT_EQ(arena.width, 540);
     ASSERT_TRUE(WritePng(OutputPath("SPINSHOT_ARENA_SHOT", "arena_shot.png"), arena, &err)) << err;
 }

@@ -9,11 +9,11 @@ namespace {
 
 Shape FromJson(const char* text) { return ParseShape(nlohmann::json::parse(text), "test"); }
 
-int Alpha(const Image& img, int x, int y) { return img.Pixel(x, y)[3]; }
+int Alpha(const RasterImage& img, int x, int y) { return img.Pixel(x, y)[3]; }
 
 TEST(Rasterizer, CircleHasSolidInsideEmptyOutsideAndPartialEdges) {
     const Shape s = FromJson(R"({"layers":[{"type":"circle","radius":0.4,"color":[1,0,0,1]}]})");
-    const Image img = RasterizeShape(s, 64, 64);
+    const RasterImage img = RasterizeShape(s, 64, 64);
     ASSERT_EQ(img.width, 64);
     ASSERT_EQ(img.height, 64);
     EXPECT_EQ(Alpha(img, 32, 32), 255);
@@ -45,7 +45,7 @@ TEST(Rasterizer, ArcCoversOnlyItsAngles) {
     // Quarter ring from 0 to 90 degrees (upper right in y-up shape space).
     const Shape s = FromJson(R"({"layers":[{"type":"arc","radius":0.5,"innerRadius":0.3,
         "startAngle":0,"endAngle":90,"color":[1,1,1,1]}]})");
-    const Image img = RasterizeShape(s, 100, 100);
+    const RasterImage img = RasterizeShape(s, 100, 100);
     // Mid-ring radius 0.4 -> 40 px from the centre (50, 50); image y goes down.
     EXPECT_EQ(Alpha(img, 50 + 28, 50 - 28), 255);  // 45 degrees
     EXPECT_EQ(Alpha(img, 50 - 28, 50 - 28), 0);    // 135 degrees
@@ -56,7 +56,7 @@ TEST(Rasterizer, ArcCoversOnlyItsAngles) {
 TEST(Rasterizer, ClipLimitsAPatternToItsOutline) {
     const Shape s = FromJson(R"({"layers":[{"type":"stripes","width":0.1,"gap":0.1,"angle":0,
         "color":[1,1,1,1],"clip":{"type":"circle","radius":0.25}}]})");
-    const Image img = RasterizeShape(s, 64, 64);
+    const RasterImage img = RasterizeShape(s, 64, 64);
     int inside = 0;
     for (int x = 16; x < 48; ++x) inside += Alpha(img, x, 32) > 0 ? 1 : 0;
     EXPECT_GT(inside, 8) << "stripes show inside the clip";
@@ -67,7 +67,7 @@ TEST(Rasterizer, LaterLayersPaintOverEarlierOnes) {
     const Shape s = FromJson(R"({"layers":[
         {"type":"roundedRect","size":[1,1],"color":[0,0,1,1]},
         {"type":"polygon","points":[[-0.2,-0.2],[0.2,-0.2],[0.2,0.2],[-0.2,0.2]],"color":[0,1,0,0.5]}]})");
-    const Image img = RasterizeShape(s, 20, 20);
+    const RasterImage img = RasterizeShape(s, 20, 20);
     const uint8_t* c = img.Pixel(10, 10);
     EXPECT_EQ(c[3], 255);
     EXPECT_NEAR(c[1], 128, 2);  // half green over blue

@@ -35,7 +35,7 @@ protected:
         r_->MainCamera().orthographicSize = 5.f;
     }
     // Colour of the output pixel under a world point.
-    const uint8_t* At(const Image& img, Float2 world) {
+    const uint8_t* At(const RasterImage& img, Float2 world) {
         const Float2 s = r_->MainCamera().WorldToScreen(world, r_->ArenaViewport());
         return img.Pixel(static_cast<int>(s.x), static_cast<int>(s.y));
     }
@@ -57,13 +57,13 @@ TEST_F(RenderScene, HeadlessScreenshotIsAPngOfTheRightSizeWithAPicture) {
     r_->DrawScreenText("PLAY", {120.f, 910.f}, Style(28.f, {1.f, 1.f, 1.f, 1.f}), 1);
     r_->EndFrame();
     EXPECT_GT(r_->LastFrameStats().quads, 20);
-    const Image shot = r_->ReadPixels();
+    const RasterImage shot = r_->ReadPixels();
     r_->Present();
 
     const std::string path = (std::filesystem::path(::testing::TempDir()) / "gfx_scene.png").string();
     std::string err;
     ASSERT_TRUE(WritePng(path, shot, &err)) << err;
-    Image back;
+    RasterImage back;
     ASSERT_TRUE(ReadPng(path, back, &err)) << err;
     EXPECT_EQ(back.width, 540);
     EXPECT_EQ(back.height, 960);
@@ -83,7 +83,7 @@ TEST_F(RenderScene, SortingOrderThenSubmissionDecidesWhatIsOnTop) {
     r_->DrawSprite(disc_, {0.f, 3.f}, 0.f, {2.f, 2.f}, {0.f, 1.f, 0.f, 1.f}, 0);
     r_->DrawSprite(disc_, {0.f, 3.f}, 0.f, {2.f, 2.f}, {0.f, 0.f, 1.f, 1.f}, 0);
     r_->EndFrame();
-    const Image img = r_->ReadPixels();
+    const RasterImage img = r_->ReadPixels();
     const uint8_t* a = At(img, {0.f, 0.f});
     EXPECT_GT(a[0], 200);
     EXPECT_LT(a[1], 30);
@@ -99,7 +99,7 @@ TEST_F(RenderScene, FlippedCameraShowsTheWorldHalfTurned) {
         r_->BeginFrame({0.f, 0.f, 0.f, 1.f});
         r_->DrawSprite(left, {-2.f, 3.f}, 0.f, {0.6f, 0.6f}, {1.f, 1.f, 1.f, 1.f}, 0);
         r_->EndFrame();
-        const Image img = r_->ReadPixels();
+        const RasterImage img = r_->ReadPixels();
         // Upper left of the screen when plain, lower right when flipped.
         const uint8_t* upperLeft = img.Pixel(270 - 192, 480 - 288);
         const uint8_t* lowerRight = img.Pixel(270 + 192, 480 + 288);
@@ -114,7 +114,7 @@ TEST_F(RenderScene, ResizedWindowIsLetterboxedAndClipsTheWorld) {
     // A sprite far wider than the arena: it must not spill into the bars.
     r_->DrawSprite(disc_, {0.f, 0.f}, 0.f, {40.f, 1.f}, {1.f, 1.f, 1.f, 1.f}, 0);
     r_->EndFrame();
-    const Image img = r_->ReadPixels();
+    const RasterImage img = r_->ReadPixels();
     ASSERT_EQ(img.width, 800);
     EXPECT_FLOAT_EQ(r_->ArenaViewport().x, 130.f);
     EXPECT_EQ(img.Pixel(10, 100)[2], 0) << "left bar stays black";
@@ -147,7 +147,7 @@ TEST_F(RenderScene, RotationTurnsCounterClockwise) {
         r_->BeginFrame({0.f, 0.f, 0.f, 1.f});
         r_->DrawSprite(pointer, {0.f, 0.f}, rot, {2.f, 2.f}, {1.f, 1.f, 1.f, 1.f}, 0);
         r_->EndFrame();
-        const Image img = r_->ReadPixels();
+        const RasterImage img = r_->ReadPixels();
         const float a = rot * 3.14159265f / 180.f;
         const uint8_t* tip = At(img, {0.8f * std::cos(a), 0.8f * std::sin(a)});
         const uint8_t* tail = At(img, {-0.8f * std::cos(a), -0.8f * std::sin(a)});

@@ -1,6 +1,7 @@
-// Components of the engine's own demonstration scene ("EngineDemo"): balls that a timed
-// routine launches in random directions, a spinning paddle, a trigger zone that counts
-// what passes through it and a reporter that prints the state once per game second.
+// Components of the engine's own demonstration scene ("EngineDemo"): asteroids that a timed
+// routine launches in random directions (and a tap or the Launch button launches towards the
+// finger), a spinning shield, a planet whose trigger counts what passes through it, and a
+// reporter that prints the state once per game second and shows it on screen.
 #pragma once
 
 #include <string>
@@ -12,6 +13,10 @@ namespace platform {
 
 template <class T>
 class Fields;
+class Text;
+class Button;
+class InputField;
+class ComponentRegistry;
 
 class DemoLauncher : public Component {
 public:
@@ -19,8 +24,12 @@ public:
     int count = 6;
     float interval = 0.5f;
     float force = 400;
+    Ref<Button> launchButton;
     static void Reflect(Fields<DemoLauncher>& f);
     void Start() override;
+    void Update() override;
+    /// Launches one ball from the launcher along heading (degrees).
+    void LaunchAt(float heading);
 
 private:
     Routine Launch();
@@ -42,16 +51,25 @@ public:
     void OnTriggerExit2D(Collider2D& other) override;
 };
 
+class DemoBall : public Component {
+public:
+    static void Reflect(Fields<DemoBall>& f);
+    void OnCollisionEnter2D(Collider2D& other) override;
+};
+
 class DemoReporter : public Component {
 public:
     Ref<DemoCounter> counter;
+    Ref<Text> label;
+    Ref<InputField> nameField;
     static void Reflect(Fields<DemoReporter>& f);
     void Start() override;
+    void Update() override;
 
 private:
     Routine Report();
 };
 
-void RegisterDemoComponents(class ComponentRegistry& r);
+void RegisterDemoComponents(ComponentRegistry& r);
 
 }  // namespace platform

@@ -1,0 +1,239 @@
+// The player's planet: the gun that turns every physics step, firing and shot energy, the
+// ring of shield segments, health, lives and score, the bonus effects and the two computer
+// gunners. One per player; the match manager creates it from its template, calls SetLayer
+// and then InitializeLocally. Every operation takes the local path; online paths are marked
+// where they join. Main thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Physics.h"
+#include "platform/core/Ref.h"
+
+namespace platform {
+class SpriteRenderer;
+class Animator;
+class AudioSource;
+class Camera;
+class Text;
+template <class T>
+class Fields;
+}  // namespace platform
+
+namespace battle {
+
+class Projectile;
+class Shield;
+class LifePanel;
+class BonusCanvas;
+
+/// The networking service's record of a planet's owner (online only).
+struct PlayerRecord {
+    int actorNumber = 0;
+    bool isLocal = false;
+};
+
+class BattlePlanet : public platform::Component {
+public:
+    static constexpr int kShotCost = 35;
+    static constexpr int kMaxShots = 100;
+    static constexpr float kRespawnDelay = 1.2f;
+    static constexpr float kDeathLock = 1.0f;
+    static constexpr int kDeathPenalty = 500;
+
+    // --- identity and role ---
+    int id = 0;
+    int layer = 0;
+    std::optional<PlayerRecord> networkPlayer;
+    std::string playerName;
+    int skinId = 1;
+    bool isBot = false;
+    bool isOnlineBot = false;
+    bool isCampaignPlayer = false;
+    bool isReady = false;
+    bool scoreMode = false;
+    int scoreForWin = 0;
+
+    // --- catalogue data (menus and match managers) ---
+    std::string shortDescription;
+    std::string prefabLocation;
+    std::string planetImage;
+    std::string planetImageWithShield;
+    std::string shieldImage;
+    platform::Ref<platform::Object> animatedShield;
+    bool uiHasParticles = false;
+    bool showInAIChallenge = false;
+
+    // --- planet kind ---
+    bool isBlueExplosion = true;
+    bool hasSharedPowerShield = false;
+    bool hasRespawnShield = false;
+
+    // --- scene parts ---
+    platform::Ref<platform::Object> gunJoint;
+    platform::Ref<platform::Object> firePoint;
+    platform::Ref<platform::Object> planetBody;
+    platform::Ref<platform::SpriteRenderer> planetImageRenderer;
+    platform::Ref<platform::SpriteRenderer> gunImageRenderer;
+    platform::Ref<platform::Collider2D> _collider2D;
+    platform::Ref<battle::LifePanel> LifePanel;
+    platform::Ref<BonusCanvas> bonusCanvas;
+    platform::Ref<platform::Text> scoreDisplay;
+    platform::Ref<platform::Object> crown;
+    platform::Ref<platform::Object> smallCrown;
+    platform::Ref<platform::Object> radar;
+    platform::Ref<platform::Object> aim;
+    platform::Ref<platform::Animator> animator;
+    platform::Ref<platform::AudioSource> audioSource;
+    platform::Ref<platform::Object> _absorber;
+    platform::Ref<platform::Object> ufoRoute;
+    platform::Ref<platform::Camera> _camera;
+
+    // --- resource paths and shield slots ---
+    std::string projectile;
+    std::string botDefender;
+    std::vector<std::string> shieldPrefabs;
+    std::vector<platform::Ref<platform::Object>> shieldSpawnPoints;
+    std::vector<platform::Ref<Shield>> shields;
+    platform::Ref<platform::Object> shieldSpawner;
+
+    // --- gun turning ---
+    float rotationTimer = 0;
+    float speedTransitTime = 5;
+    float _rotationSpeed = 2;
+    float maxSpeed = 14;
+    float minSpeed = 1.5f;
+    float _normalSpeed = 0;
+    bool _sniperZone = false;
+
+    // --- firing and shot energy ---
+    float _coolDownTimer = 0;
+    float currentCoolDown = 0.5f;
+    int _shots = 100;
+    float shotRestoreTime = 3;
+    std::vector<platform::Ref<Projectile>> _projectiles;
+    bool _destroyingProjectiles = false;
+    bool _isPlaying = true;
+
+    // --- health and score ---
+    int maxHealth = 3;
+    int curHealth = 3;
+    int healthPoints = 100;
+    int maxHealthPoints = 100;
+    int scores = 0;
+    bool lockStar = false;
+    bool _gameEnded = false;
+
+    // --- bonus effects ---
+    int doubleShotCount = 0;
+    int pierceShotCount = 0;
+    float infiniteAmmoTimer = 0;
+    float sniperModeTimer = 0;
+    float brakeTimer = 0;
+    float shieldOffTimer = 0;
+
+    // --- bot gunner ---
+    float autoCoolDown = 1;
+    float autoCoolDownTimer = 0;
+    float autoRange = 0;
+    float nextAutoAngle = 0;
+    bool botIgnoresCooldown = false;
+    float obBaseAccuracy = 0;
+    float obCurrentAccuracy = 0;
+    float obBaseCoolDown = 0;
+    float obCurrentCoolDown = 0;
+    float obPreciseAccuracy = 0;
+    platform::LayerMask obTargetMask = 0;
+    bool _onlineBotPassPlanetThisRound = false;
+
+    static void Reflect(platform::Fields<BattlePlanet>& f);
+
+    // --- lifecycle ---
+    void Start() override;
+    void FixedUpdate() override;
+    void Update() override;
+
+    // --- set-up ---
+    void SetLayer(int lr);
+    void InitializeLocally();
+    /// Online set-up; takes the local steps that apply and leaves the remote calls to the
+    /// online match manager.
+    void Initialize(const PlayerRecord& player);
+    void SetPlayerName(const std::string& value);
+    void SetSkin(int skinId);
+
+    // --- aiming and firing ---
+    /// Fires unless paused, dead or within the cool-down; dispersion in degrees.
+    void Fire(float dispersion);
+    void AdditionalShot(float dispersion);
+    void RestoreMaxSpeed() { rotationTimer = 0; }
+    int Shots() const { return _shots; }
+    /// Sets the shot energy (capped at 100); a drop starts one refill routine.
+    void Shots(int value);
+    void ShowEnergy(int value);
+    void MakeProjectilesBunch();
+    void ShieldsFollowRotation(float rotSpeed);
+    /// Destroys every live shot of this planet.
+    void StopProjectiles();
+
+    // --- shields ---
+    void GenerateShieldsLocally();
+    void SetShieldParentLocally(int i);
+    void GenerateShields();
+    void SetShieldParent(int i);
+
+    // --- damage, death and score ---
+    void HitPlanet(int damage);
+    void ResetDestroyedPlanet();
+    void DisablePlanetOnFinish();
+    void UpdateLifePanel(int value);
+    void SetLifePanelPlanetImages(int value);
+    /// Adds to the score (never below 0); ignored before set-up and online.
+    void AddScores(int scr);
+    void ShowCrown();
+    void ShowSmallCrown();
+    void HideSmallCrown();
+
+    // --- bonus handlers ---
+    void BonusPierceShot();
+    void BonusDoubleShot();
+    void BonusInfiniteAmmo();
+    void BonusSniperMode();
+    void BonusBrakeEfficiency();
+    void BonusShieldOff();
+    void ShieldOffOnShared();
+    void BonusShield();
+    void BonusShieldRespawn();
+    void BonusLife();
+    void BonusYellowCrystal();
+    void SniperModeApply();
+
+    // --- bot gunner ---
+    void BotFire();
+    void OnlineBotFire();
+    void SetOBTargetMask();
+    void SetOBValues(float accuracy, float coolDown, float preciseAccuracy);
+
+    /// The gun joint's local angle in [0, 360).
+    float GunAngle() const;
+
+private:
+    void MakeShot(bool secondary, float dispersion);
+    void MakeOneProjectile(bool secondary, float dispersion);
+    void TurnGun(float deg);
+    void RefreshBonusDisplay();
+    void StartOnlineBot();
+    platform::Routine RestoreShot();
+    platform::Routine ClearProjectilesList();
+    platform::Routine LockStarRoutine();
+    platform::Routine RespawnRoutine();
+    platform::Routine PassPlanetChecker();
+    platform::Routine UpdateOBValues();
+    platform::Routine UpdateOBCoolDown();
+    bool sweepStarted_ = false;
+};
+
+}  // namespace battle

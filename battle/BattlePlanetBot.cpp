@@ -1,0 +1,156 @@
+// The two computer gunners: the local bot fires when the gun passes a drawn angle near its
+// rest direction; the online bot looks along the gun every physics step and fires at what it
+// sees, with an error drawn from its skill values.
+#include <cmath>
+
+#include "arena/IDamageable.h"
+#include "battle/BattlePlanet.h"
+#include "battle/MatchContext.h"
+#include "battle/PickupLink.h"
+#include "battle/Projectile.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
+
+namespace battle {
+
+namespace {
+constexpr float kOnTarget = 5;
+constexpr float kAimRay = 7;
+constexpr float kMuzzleRay = 1.2f;
+constexpr float kBonusReachX = 2.3f;
+float U(float a, float b) { return platform::Random::Range(a, b); }
+}  // namespace
+
+void BattlePlanet::BotFire() {
+    if (!isBot) return;
+    autoCoolDownTimer += static_cast<float>(engine().DeltaTime());
+    if (autoCoolDownTimer < autoCoolDown) return;
+    float a = nextAutoAngle;
+    float z = GunAngle();
+    bool onTarget = a >= 0 ? std::abs(z - a) < kOnTarget : std::abs(a + (360.0f - z)) < kOnTarget;
+    if (!onTarget) return;
+    autoCoolDownTimer = 0;
+    Fire(0);
+    nextAutoAngle = U(-autoRange, autoRange);
+}
+
+void BattlePlanet::SetOBTargetMask() {
+    obTargetMask = 0;
+    for (int l = 6; l <= 10; ++l) obTargetMask |= 1u << l;
+    int own = object()->Layer();
+    if (own >= 0 && own < 32) obTargetMask ^= 1u << own;
+}
+
+void BattlePlanet::SetOBValues(float accuracy, float coolDown, float preciseAccuracy) {
+    obBaseAccuracy = obCurrentAccuracy = accuracy;
+    obBaseCoolDown = obCurrentCoolDown = coolDown;
+    obPreciseAccuracy = preciseAccuracy;
+}
+
+void BattlePlanet::StartOnlineBot() {
+    // online: the online bot's controller supplies its current bot description (online bot);
+    // until then the fixed values apply.
+    SetOBValues(12, 1, 5);
+    StartRoutine(PassPlanetChecker());
+    StartRoutine(UpdateOBValues());
+    StartRoutine(UpdateOBCoolDown());
+}
+
+platform::Routine BattlePlanet::PassPlanetChecker() {
+    for (;;) {
+        co_await platform::WaitSeconds{1};
+        _onlineBotPassPlanetThisRound = _sniperZone ? platform::Random::Value() < 0.01f : false;
+    }
+}
+
+platform::Routine BattlePlanet::UpdateOBValues() {
+    for (;;) {
+        co_await platform::WaitSeconds{4};
+        float r = platform::Random::Value();
+        obCurrentAccuracy = r < 0.2f ? obBaseAccuracy * 0.7f : (r > 0.8f ? obBaseAccuracy * 1.4f : obBaseAccuracy);
+    }
+}
+
+platform::Routine BattlePlanet::UpdateOBCoolDown() {
+    for (;;) {
+        co_await platform::WaitSeconds{0.5};
+        if (infiniteAmmoTimer > 0) {
+            obCurrentAccuracy = obBaseAccuracy * 0.85f;
+            obCurrentCoolDown = 0.1f;
+        } else {
+            obCurrentAccuracy = obBaseAccuracy;
+            obCurrentCoolDown = obBaseCoolDown;
+        }
+    }
+}
+
+void BattlePlanet::OnlineBotFire() {
+    autoCoolDownTimer += static_cast<float>(engine().FixedDeltaTime());
+    if (autoCoolDownTimer < obCurrentCoolDown) return;
+    const float a = obCurrentAccuracy, p = obPreciseAccuracy;
+    platform::Object* fp = firePoint ? firePoint.get() : (gunJoint ? gunJoint.get() : object());
+    platform::Vec2 dir = gunJoint ? gunJoint->Up() : object()->Up();
+    platform::Vec2 from = fp->Position().xy();
+    auto& physics = engine().physics();
+    auto hits = physics.RaycastAll(from, dir, kAimRay, platform::kAllLayers);
+
+    if (hasSharedPowerShield) {
+        obCurrentCoolDown = 5;
+        for (auto& h : hits) {
+            if (!h.object) continue;
+            auto* bonus = h.object->GetComponent<BonusFields>();
+            bool heal = curHealth <= 2 && bonus && bonus->bonusType == BonusType::Heal;
+            if (heal || h.object->GetComponent<BattlePlanet>()) Fire(U(-0.9f * p, 0.9f * p));
+        }
+        return;
+    }
+    if (shortDescription == "Decelerator") {
+        auto near = physics.Raycast(from, dir, kMuzzleRay, obTargetMask);
+        if (near && near.object && near.object->GetComponent<Projectile>()) {
+            obCurrentCoolDown = 0.1f;
+            Fire(U(-obBaseAccuracy, obBaseAccuracy));
+            obCurrentCoolDown = obBaseCoolDown;
+        }
+    }
+    const int n = pierceShotCount;
+    for (auto& h : hits) {
+        if (!h.object) continue;
+        auto* d = h.object->GetComponent<arena::IDamageable>();
+        if (n <= 0 && d) {
+            using T = arena::ObjectType;
+            bool candidate = false;
+            switch (d->ReturnType()) {
+                case T::Bonus: {
+                    auto* bonus = h.object->GetComponent<BonusFields>();
+                    platform::Object* go = d->ReturnGameObject();
+                    float dx = go ? go->Position().x - object()->Position().x : 1e9f;
+                    candidate = std::abs(dx) < kBonusReachX && bonus && bonus->isBotTarget;
+                    break;
+                }
+                case T::Shuttle:
+                case T::Sputnik:
+                case T::Tesla:
+                case T::Ufo:
+                case T::RickMorty: candidate = d->IsVisible(); break;
+                default: break;
+            }
+            if (candidate) {
+                if (_sniperZone)
+                    Fire(U(-p, p));
+                else if (brakeTimer > 0)
+                    Fire(U(-0.6f * a, 0.6f * a));
+                else
+                    Fire(U(-a, a));
+            }
+        } else if (h.object->GetComponent<BattlePlanet>() && !_onlineBotPassPlanetThisRound) {
+            if (_sniperZone)
+                Fire(U(-p, p));
+            else if (n <= 0)
+                Fire(brakeTimer > 0 ? U(-0.5f * a, 0.5f * a) : U(-a, a));
+            else if (minSpeed * 1.35f > _rotationSpeed)
+                Fire(p);
+        }
+    }
+}
+
+}  // namespace battle

@@ -1,0 +1,129 @@
+// Damage intake, death and respawn, the lives display, the score and the crowns.
+#include "battle/BattlePlanet.h"
+#include "battle/BonusCanvas.h"
+#include "battle/LifePanel.h"
+#include "battle/MatchContext.h"
+#include "battle/Shield.h"
+#include "platform/core/Camera.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Sound.h"
+#include "platform/ui/Text.h"
+#include "platform/view/Animator.h"
+#include "platform/view/SpriteRenderer.h"
+
+namespace battle {
+
+void BattlePlanet::HitPlanet(int damage) {
+    platform::Vec3 pos = object()->Position();
+    MatchContext::MakeSparks(pos, platform::Color::White());
+    MatchContext::MakeSparks(pos, platform::Color::White());
+    MatchContext::MakeBurst(pos, object()->Rotation(), platform::Color::White(), 1.0f);
+    healthPoints -= damage;
+    if (auto* bc = bonusCanvas.get()) bc->SetHealth(healthPoints);
+    if (healthPoints <= 0) {
+        ResetDestroyedPlanet();
+        healthPoints = maxHealthPoints;
+        if (auto* bc = bonusCanvas.get()) bc->SetHealth(healthPoints);
+    }
+}
+
+void BattlePlanet::ResetDestroyedPlanet() {
+    if (lockStar) return;
+    StartRoutine(LockStarRoutine());
+    StartRoutine(RespawnRoutine());
+    if (auto* a = animator.get()) a->Play("Explosion");
+    if (auto* cam = _camera.get())
+        if (auto* ca = cam->object()->GetComponent<platform::Animator>()) ca->Play("Shake");
+    platform::Sound::Vibrate();
+    MatchContext::MakePlanetExplosion(object()->Position(), object()->Rotation(), isBlueExplosion);
+    std::string clip = MatchContext::SoundClip(BattleSound::PlanetExplosion);
+    if (auto* src = audioSource.get())
+        src->PlayOneShot(clip);
+    else
+        platform::Sound::Play(clip);
+    if (!MatchContext::IsLocal()) {
+        // online: only the planet's owner goes on (the ownership test comes with the online match).
+        return;
+    }
+    if (MatchContext::SavedSkills().explodeAfterDeath && !isBot) MakeProjectilesBunch();
+}
+
+platform::Routine BattlePlanet::LockStarRoutine() {
+    lockStar = true;
+    co_await platform::WaitSeconds{kDeathLock};
+    lockStar = false;
+}
+
+platform::Routine BattlePlanet::RespawnRoutine() {
+    curHealth -= 1;
+    if (curHealth == 0 && !scoreMode) {
+        if (MatchContext::IsTraining()) {
+            if (isCampaignPlayer) MatchContext::StopTraining(0);
+        } else if (MatchContext::IsLocal()) {
+            MatchContext::StopLocalGame();
+        } else {
+            // online: the master client sends "StopGame" to all peers (online match).
+        }
+    }
+    UpdateLifePanel(curHealth);
+    AddScores(-kDeathPenalty);
+    _isPlaying = false;
+    if (auto* r = planetImageRenderer.get()) r->SetEnabled(false);
+    if (auto* r = gunImageRenderer.get()) r->SetEnabled(false);
+    if (auto* c = _collider2D.get()) c->SetEnabled(false);
+
+    co_await platform::WaitSeconds{kRespawnDelay};
+
+    if (MatchContext::IsTraining() && isBot && curHealth <= 0) {
+        MatchContext::BotKilled();
+        co_return;
+    }
+    _isPlaying = true;
+    if (auto* r = planetImageRenderer.get()) r->SetEnabled(true);
+    if (auto* r = gunImageRenderer.get()) r->SetEnabled(true);
+    if (auto* c = _collider2D.get(); c && !_gameEnded) c->SetEnabled(true);
+    if (MatchContext::IsLocal()) {
+        for (auto& s : shields)
+            if (Shield* sh = s.get()) sh->RestoreAfterKill();
+    } else {
+        // online: the owner sends "RestoreAfterKill" for each segment (online match).
+    }
+}
+
+void BattlePlanet::DisablePlanetOnFinish() {
+    if (auto* c = _collider2D.get()) c->SetEnabled(false);
+    _isPlaying = false;
+    _gameEnded = true;
+}
+
+void BattlePlanet::UpdateLifePanel(int value) {
+    if (auto* lp = LifePanel.get()) lp->SetLife(value);
+}
+
+void BattlePlanet::SetLifePanelPlanetImages(int value) {
+    if (auto* lp = LifePanel.get()) lp->SetPlanetImage(value);
+    skinId = value;
+}
+
+void BattlePlanet::AddScores(int scr) {
+    if (!isReady || !MatchContext::IsLocal()) return;
+    scores += scr;
+    if (scores < 0) scores = 0;
+    if (auto* sd = scoreDisplay.get()) sd->text = "scr: " + std::to_string(scores);
+    MatchContext::UpdateLeader();
+}
+
+void BattlePlanet::ShowCrown() {
+    if (auto* c = crown.get()) c->SetActive(true);
+    if (auto* c = smallCrown.get()) c->SetActive(false);
+}
+
+void BattlePlanet::ShowSmallCrown() {
+    if (auto* c = smallCrown.get()) c->SetActive(true);
+}
+
+void BattlePlanet::HideSmallCrown() {
+    if (auto* c = smallCrown.get()) c->SetActive(false);
+}
+
+}  // namespace battle

@@ -1,0 +1,406 @@
+// The shot's flight and its hit rules. Authority (local play, or online the master client)
+// decides every outcome; the online side of each step is marked where it joins.
+#include "battle/Projectile.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "arena/IDamageable.h"
+#include "battle/BattlePlanet.h"
+#include "battle/PickupLink.h"
+#include "battle/Shield.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Physics.h"
+#include "platform/core/Random.h"
+#include "platform/core/Reflect.h"
+#include "platform/core/Sound.h"
+#include "platform/view/SpriteRenderer.h"
+
+namespace battle {
+
+using arena::IDamageable;
+using arena::ObjectType;
+using platform::Object;
+using platform::Vec2;
+
+void Projectile::Reflect(platform::Fields<Projectile>& f) {
+    f("_collider2D", &Projectile::_collider2D);
+    f("_rigidbody", &Projectile::_rigidbody);
+    f("_spriteRenderer", &Projectile::_spriteRenderer);
+    f("ownerId", &Projectile::ownerId);
+    f("speed", &Projectile::speed);
+    f("isPiercing", &Projectile::isPiercing);
+    f("audioSource", &Projectile::audioSource);
+    f("isComet", &Projectile::isComet);
+    f("hasNoOwner", &Projectile::hasNoOwner);
+    f("isAbsorber", &Projectile::isAbsorber);
+    f("localOwner", &Projectile::localOwner);
+    f("initialLifeTime", &Projectile::initialLifeTime);
+    f("_color", &Projectile::_color);
+    f("skillList", &Projectile::skillList);
+}
+
+// ------------------------------------------------------------------ flight
+
+void Projectile::Start() {
+    if (!_collider2D) _collider2D = platform::MakeRef(object()->GetComponent<platform::Collider2D>());
+    if (!_rigidbody) _rigidbody = platform::MakeRef(object()->GetComponent<platform::Rigidbody2D>());
+    if (!_spriteRenderer) _spriteRenderer = platform::MakeRef(object()->GetComponent<platform::SpriteRenderer>());
+    if (isAbsorber) return;
+    AssignSkills();
+    MatchContext::MakeBurst(object()->Position(), object()->Rotation(), _color, 0.55f);
+    float lifeTime = initialLifeTime;
+    if (isComet) {
+        object()->Rotate(platform::Random::Range(-4, 4));
+        lifeTime = kCometLifeTime;
+    } else {
+        std::string clip = MatchContext::SoundClip(BattleSound::PlanetShot);
+        if (auto* a = audioSource.get())
+            a->PlayOneShot(clip);
+        else
+            platform::Sound::Play(clip);
+    }
+    if (isPiercing) {
+        speed = kPierceSpeed;
+        if (!object()->Children().empty()) object()->Children().front()->SetActive(true);
+    }
+    Vec2 right = object()->Right();
+    initialVelocity = right * speed * -kSpeedFactor;
+    if (auto* rb = _rigidbody.get()) rb->SetVelocity(initialVelocity);
+    Invoke([this] { DestroySelf(); }, lifeTime);
+    started_ = true;
+}
+
+void Projectile::AssignSkills() {
+    if (hasNoOwner || isAbsorber || MatchContext::IsTraining()) return;
+    if (MatchContext::IsLocal()) {
+        if (localOwner && localOwner->isBot) return;
+        SkillList saved = MatchContext::SavedSkills();
+        skillList.obsoletePlasma = saved.obsoletePlasma;
+        skillList.densePlasma = saved.densePlasma;
+        skillList.toxicFind = saved.toxicFind;
+        skillList.minePunch = saved.minePunch;
+        skillList.ufoControl = saved.ufoControl;
+        skillList.quickLooting = saved.quickLooting;
+    } else {
+        // online: the owner sends "SetObsoletePlasma" ... "SetQuickLooting" (online match).
+    }
+}
+
+void Projectile::SetLayer(int layer) { object()->SetLayer(layer); }
+
+void Projectile::ReduceVelocity() {
+    if (auto* rb = _rigidbody.get()) rb->SetVelocity(initialVelocity * kSlowFactor);
+}
+
+void Projectile::DestroySelf() {
+    if (auto* a = audioSource.get(); a && a->object() != object()) {
+        a->object()->SetParent(nullptr);
+        engine().Destroy(a->object(), 3.0);
+    }
+    if (MatchContext::IsLocal()) {
+        engine().Destroy(object());
+    } else {
+        // online: network-destroyed where owned locally (online match).
+    }
+}
+
+void Projectile::DestroySelfWithVFX() {
+    ExplosionVFX();
+    DestroySelf();
+    if (MatchContext::IsLocal()) engine().Destroy(object());
+}
+
+void Projectile::ExplosionVFX() {
+    MatchContext::MakeBurst(object()->Position(), object()->Rotation(), platform::Color::White(), 1.0f);
+    MatchContext::MakeSparks(object()->Position(), platform::Color::White());
+}
+
+void Projectile::ProjectilesCollision() {
+    MatchContext::SeparateSound(MatchContext::SoundClip(BattleSound::ShortCircuit));
+}
+
+void Projectile::Destroy() {
+    if (MatchContext::IsLocal()) {
+        engine().Destroy(object());
+    } else {
+        // online: "DestroySelf" to all peers (online match).
+    }
+}
+
+// ------------------------------------------------------------------ hit rules
+
+void Projectile::OnTriggerEnter2D(platform::Collider2D& other) {
+    Object* o = other.object();
+    if (!o || object()->IsDestroying()) return;
+    const bool local = MatchContext::IsLocal();
+    bool keep = isPiercing;
+
+    // 1. The drone's sensor is not a target.
+    int botLayer = engine().physics().NameToLayer("botcollider");
+    if (botLayer >= 0 && o->Layer() == botLayer) return;
+
+    // 2. Shields.
+    if (Shield* s = o->GetComponent<Shield>()) {
+        const bool passes = isPiercing || s->slowTime;
+        if (!passes) {
+            if (auto* c = _collider2D.get()) c->SetEnabled(false);
+            if (s->isStationary)
+                if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
+        }
+        if (local) {
+            if (s->slowTime) ReduceVelocity();
+            s->DamageShield();
+        } else {
+            // online: "ReduceVelocity" for this shot, and from the master client "DamageShield"
+            // for the segment (online match).
+        }
+        if (!MatchContext::HasAuthority()) return;
+        if (s->reflect) s->ReflectDamage(object());
+        if (!passes) {
+            Destroy();
+            return;
+        }
+        keep = true;
+    }
+
+    // 3. A planet hides a stopped shot at once.
+    BattlePlanet* b = o->GetComponent<BattlePlanet>();
+    if (b && !isPiercing)
+        if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
+
+    // 4. Everything below is decided by the authority.
+    if (!MatchContext::HasAuthority()) return;
+
+    // 5.
+    Projectile* q = o->GetComponent<Projectile>();
+    if (!keep && !isAbsorber && (!q || !skillList.densePlasma))
+        if (auto* c = _collider2D.get()) c->SetEnabled(false);
+
+    // 6.
+    IDamageable* d = o->GetComponent<IDamageable>();
+
+    // 7. Planet damage by the angle between the flight and the direction to the centre.
+    if (b) {
+        Vec2 a = (object()->Right() * -1.0f).Normalized();
+        Vec2 toCentre = (b->object()->Position().xy() - object()->Position().xy()).Normalized();
+        float angle = 0;
+        float lengths = a.Length() * toCentre.Length();
+        if (lengths >= 1e-15f) {
+            float c = std::clamp(Vec2::Dot(a, toCentre) / lengths, -1.0f, 1.0f);
+            angle = std::acos(c) * platform::kRad2Deg;
+        }
+        int k = std::abs(static_cast<int>(angle));
+        int damage = k < 7 ? 100 : k < 25 ? 65 : k <= 59 ? 35 : 0;
+        if (local) {
+            b->HitPlanet(damage);
+        } else {
+            // online: "HitPlanet" with damage for b to all peers (online match).
+        }
+    }
+
+    // 8. Damageable objects.
+    if (d) {
+        ObjectType t = d->ReturnType();
+        if (hasNoOwner) {
+            if (t == ObjectType::Bonus) {
+                if (local)
+                    d->DamageAsteroid(static_cast<Object*>(nullptr));
+                else
+                    d->DamageAsteroid(-1);
+            } else if (t == ObjectType::Astronaut) {
+                d->DamageAsteroid(object());
+            } else {
+                d->DamageAsteroid();
+            }
+        } else {
+            LocalScoreVFX(100, platform::Color::Cyan(), d->ReturnGameObject());
+            bool general = true;
+            if (t == ObjectType::Astronaut) {
+                d->DamageAsteroid(object());
+                general = false;
+            } else if (t == ObjectType::Ufo && skillList.ufoControl) {
+                if (BattlePlanet* target = Opponent()) d->TakeControl(target);
+                general = false;
+            } else if (t == ObjectType::Mine && skillList.minePunch) {
+                Vec2 v = _rigidbody ? _rigidbody->Velocity().Normalized() : Vec2{};
+                Vec2 dir{};
+                if (BattlePlanet* opp = Opponent())
+                    dir = (opp->object()->Position().xy() - object()->Position().xy()).Normalized();
+                d->MakePunch(v * 80.0f + dir * 60.0f);
+                general = false;
+            } else if (t == ObjectType::Bonus) {
+                Object* go = d->ReturnGameObject();
+                BonusFields* bonus = go ? go->GetComponent<BonusFields>() : nullptr;
+                if (bonus) {
+                    if (bonus->damaged) return;  // collected already: the contact ends here
+                    bonus->damaged = true;
+                    if (skillList.toxicFind) {
+                        BunchOfProjectiles();
+                    } else {
+                        SendBonus(bonus);
+                    }
+                    if (local) {
+                        d->DamageAsteroid(localOwner ? localOwner->object() : static_cast<Object*>(nullptr));
+                    } else {
+                        d->DamageAsteroid(bonus->ownerId);
+                    }
+                    general = false;
+                }
+            }
+            if (general) {
+                const bool visitor = t == ObjectType::RickMorty || t == ObjectType::Sputnik ||
+                                     t == ObjectType::Tesla || t == ObjectType::Shuttle;
+                if (!skillList.quickLooting) {
+                    d->DamageAsteroid();
+                } else if (visitor) {
+                    SendBonus(RandomBonus(true));
+                    d->JustDestroy();
+                } else if (t == ObjectType::Ufo) {
+                    BonusFields* sniper = CreateBonus(MatchContext::Catalogue().sniperBonus);
+                    if (sniper) {
+                        sniper->ownerSet = true;
+                        sniper->localOwner = localOwner;
+                        // online: "SetOnlineOwner" with ownerId for it (online match).
+                    }
+                    SendBonus(sniper);
+                    d->JustDestroy();
+                } else {
+                    d->DamageAsteroid();
+                }
+            }
+        }
+    } else if (q) {
+        // 9. Shot against shot.
+        if (!q->isAbsorber && !isAbsorber) RandomBonus(false);
+        if (local) {
+            ProjectilesCollision();
+        } else {
+            // online: "ProjectilesCollision" for this shot (online match).
+        }
+        if (keep || skillList.densePlasma || q->isAbsorber || isAbsorber) return;
+        Destroy();
+        return;
+    }
+
+    // 10. End of contact.
+    if (isAbsorber || isPiercing || keep) return;
+    Destroy();
+}
+
+BattlePlanet* Projectile::Opponent() const {
+    if (!MatchContext::IsLocal()) {
+        // online: the last planet of the online player table that is not the owner (online match).
+        return nullptr;
+    }
+    BattlePlanet* own = localOwner.get();
+    BattlePlanet* found = nullptr;
+    for (BattlePlanet* p : MatchContext::LocalPlanets())
+        if (p && p != own) found = p;
+    return found;
+}
+
+void Projectile::LocalScoreVFX(int scr, platform::Color clr, Object* tr) {
+    BattlePlanet* owner = localOwner.get();
+    if (!owner || !owner->scoreMode) return;
+    owner->AddScores(scr);
+    MatchContext::MakeScoreText(owner->object(), tr, std::to_string(scr), clr);
+}
+
+void Projectile::SendBonus(BonusFields* bonus) {
+    if (!bonus) return;
+    if (!MatchContext::IsLocal()) {
+        // online: the handler's remote call for the planet whose id is ownerId (online match),
+        // except slow time and asteroid attack below.
+        if (bonus->bonusType == BonusType::SlowTime) MatchContext::ManageSlowTime();
+        if (bonus->bonusType == BonusType::AsteroidAttack) MatchContext::AsteroidAttack();
+        return;
+    }
+    BattlePlanet* p = localOwner.get();
+    switch (bonus->bonusType) {
+        case BonusType::SlowTime: MatchContext::ManageSlowTime(); return;
+        case BonusType::AsteroidAttack: MatchContext::AsteroidAttack(); return;
+        default: break;
+    }
+    if (!p) return;
+    switch (bonus->bonusType) {
+        case BonusType::PierceShot: p->BonusPierceShot(); break;
+        case BonusType::DoubleShot: p->BonusDoubleShot(); break;
+        case BonusType::ShieldRestore: p->BonusShield(); break;
+        case BonusType::ShieldOff: p->BonusShieldOff(); break;
+        case BonusType::Heal: p->BonusLife(); break;
+        case BonusType::Ammo: p->BonusInfiniteAmmo(); break;
+        case BonusType::SniperMode: p->BonusSniperMode(); break;
+        case BonusType::RespawnShield: p->BonusShieldRespawn(); break;
+        case BonusType::YellowCrystal: p->BonusYellowCrystal(); break;
+        case BonusType::BrakeEfficiency: p->BonusBrakeEfficiency(); break;
+        default: break;
+    }
+}
+
+BonusFields* Projectile::CreateBonus(const std::string& path) {
+    if (path.empty()) return nullptr;
+    if (!MatchContext::IsLocal()) {
+        // online: network-created (online match).
+        return nullptr;
+    }
+    Object* o = engine().Instantiate(path, object()->Position(), 0);
+    return o ? o->GetComponent<BonusFields>() : nullptr;
+}
+
+BonusFields* Projectile::RandomBonus(bool ownerSet) {
+    if (MatchContext::IsLocal()) {
+        ExplosionVFX();
+    } else {
+        // online: "ExplosionVFX" for this shot (online match).
+    }
+    if (!ownerSet && platform::Random::Value() < 0.5f) return nullptr;
+    CataloguePaths cat = MatchContext::Catalogue();
+    std::vector<std::string> pool = cat.goodBonuses;
+    pool.insert(pool.end(), cat.goodBonuses.begin(), cat.goodBonuses.end());
+    pool.insert(pool.end(), cat.badBonuses.begin(), cat.badBonuses.end());
+    if (pool.empty()) return nullptr;
+    const std::string& path = pool[static_cast<std::size_t>(platform::Random::Index(static_cast<int>(pool.size())))];
+    BonusFields* bonus = CreateBonus(path);
+    if (!bonus) return nullptr;
+    bonus->ownerSet = ownerSet;
+    if (ownerSet) {
+        bonus->localOwner = localOwner;
+        bonus->ownerId = ownerId;
+        // online: "SetOnlineOwner" with ownerId for it (online match).
+    }
+    return bonus;
+}
+
+BonusFields* Projectile::ReturnBonus() {
+    ExplosionVFX();
+    CataloguePaths cat = MatchContext::Catalogue();
+    std::vector<std::string> pool = cat.goodBonuses;
+    pool.insert(pool.end(), cat.goodBonuses.begin(), cat.goodBonuses.end());
+    pool.insert(pool.end(), cat.badBonuses.begin(), cat.badBonuses.end());
+    if (pool.empty()) return nullptr;
+    return CreateBonus(pool[static_cast<std::size_t>(platform::Random::Index(static_cast<int>(pool.size())))]);
+}
+
+void Projectile::BunchOfProjectiles() {
+    std::string path = MatchContext::Catalogue().minePrj;
+    Vec2 heading = object()->Right() * -1.0f;
+    if (BattlePlanet* opp = Opponent()) {
+        Vec2 to = opp->object()->Position().xy() - object()->Position().xy();
+        if (to.SqrLength() > 0) heading = to;
+        // Face the opponent: the shot's flight (its negative x axis) points at it.
+        object()->SetRotation(std::atan2(heading.y, heading.x) * platform::kRad2Deg + 180.0f);
+    }
+    if (path.empty()) return;
+    float base = std::atan2(heading.y, heading.x) * platform::kRad2Deg;
+    for (int i = 0; i < 5; ++i) {
+        float flight = base + 72.0f * static_cast<float>(i) + platform::Random::Range(-5, 5);
+        if (!MatchContext::IsLocal()) {
+            // online: network-created (online match).
+            continue;
+        }
+        engine().Instantiate(path, object()->Position(), flight + 180.0f);
+    }
+}
+
+}  // namespace battle

@@ -1,0 +1,86 @@
+// Every shot in the arena: planets' shots, skill and death bursts, reflected shots, comets,
+// and (isAbsorber) the absorber's catch area. Flies straight along its negative x axis at
+// speed x 0.02 units per second, lives initialLifeTime seconds, and resolves each trigger
+// contact against shields, planets, damageable objects and other shots.
+#pragma once
+
+#include <string>
+
+#include "battle/MatchContext.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+
+namespace platform {
+class Collider2D;
+class Rigidbody2D;
+class SpriteRenderer;
+class AudioSource;
+template <class T>
+class Fields;
+}  // namespace platform
+
+namespace battle {
+
+class BattlePlanet;
+class BonusFields;
+
+class Projectile : public platform::Component {
+public:
+    static constexpr float kSpeedFactor = 0.02f;
+    static constexpr float kPierceSpeed = 800;
+    static constexpr float kCometLifeTime = 20;
+    static constexpr float kSlowFactor = 0.07f;
+
+    platform::Ref<platform::Collider2D> _collider2D;
+    platform::Ref<platform::Rigidbody2D> _rigidbody;
+    platform::Ref<platform::SpriteRenderer> _spriteRenderer;
+    int ownerId = 0;
+    float speed = 400;
+    bool isPiercing = false;
+    platform::Ref<platform::AudioSource> audioSource;
+    bool isComet = false;
+    bool hasNoOwner = false;
+    bool isAbsorber = false;
+    platform::Ref<BattlePlanet> localOwner;
+    float initialLifeTime = 7;
+    platform::Vec2 initialVelocity{};
+    platform::Color _color{};
+    SkillList skillList;
+
+    static void Reflect(platform::Fields<Projectile>& f);
+
+    void Start() override;
+    void OnTriggerEnter2D(platform::Collider2D& other) override;
+
+    void SetOwner(int id) { ownerId = id; }
+    void SetPiercing() { isPiercing = true; }
+    void SetLayer(int layer);
+    void SetObsoletePlasma() { skillList.obsoletePlasma = true; }
+    void SetDensePlasma() { skillList.densePlasma = true; }
+    void SetToxicFind() { skillList.toxicFind = true; }
+    void SetMinePunch() { skillList.minePunch = true; }
+    void SetUfoControl() { skillList.ufoControl = true; }
+    void SetQuickLooting() { skillList.quickLooting = true; }
+    /// Slows the shot to 7% of its start velocity.
+    void ReduceVelocity();
+    void DestroySelf();
+    void DestroySelfWithVFX();
+    void ExplosionVFX();
+    void ProjectilesCollision();
+    /// Shows the explosion and always drops one random pickup without owner.
+    BonusFields* ReturnBonus();
+
+private:
+    void AssignSkills();
+    void Destroy();
+    void LocalScoreVFX(int scr, platform::Color clr, platform::Object* tr);
+    void SendBonus(BonusFields* bonus);
+    BonusFields* RandomBonus(bool ownerSet);
+    BonusFields* CreateBonus(const std::string& path);
+    void BunchOfProjectiles();
+    BattlePlanet* Opponent() const;
+    bool started_ = false;
+};
+
+}  // namespace battle

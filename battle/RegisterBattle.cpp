@@ -1,0 +1,22 @@
+#include "battle/RegisterBattle.h"
+
+#include "battle/BattlePlanet.h"
+#include "battle/BonusCanvas.h"
+#include "battle/LifePanel.h"
+#include "battle/Projectile.h"
+#include "battle/RotationPoint.h"
+#include "battle/Shield.h"
+#include "battle/ShotDisplay.h"
+#include "battle/TapZone.h"
+#include "platform/core/Registry.h"
+
+void RegisterBattleComponents(platform::ComponentRegistry& r) {
+    r.Add<battle::BattlePlanet>("BattlePlanet");
+    r.Add<battle::TapZone>("TapZone");
+    r.Add<battle::RotationPoint>("RotationPoint");
+    r.Add<battle::ShotDisplay>("ShotDisplay");
+    r.Add<battle::Projectile>("Projectile");
+    r.Add<battle::Shield>("Shield");
+    r.Add<battle::LifePanel>("LifePanel");
+    r.Add<battle::BonusCanvas>("BonusCanvas");
+}

@@ -1,0 +1,148 @@
+#include "battle/Shield.h"
+
+#include "battle/BattlePlanet.h"
+#include "battle/MatchContext.h"
+#include "battle/Projectile.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Physics.h"
+#include "platform/core/Random.h"
+#include "platform/core/Reflect.h"
+#include "platform/core/Sound.h"
+#include "platform/view/Animator.h"
+#include "platform/view/SpriteRenderer.h"
+
+namespace battle {
+
+void Shield::Reflect(platform::Fields<Shield>& f) {
+    f("destructable", &Shield::destructable);
+    f("reflect", &Shield::reflect);
+    f("regenerateTime", &Shield::regenerateTime);
+    f("followRotation", &Shield::followRotation);
+    f("pivotDepended", &Shield::pivotDepended);
+    f("slowTime", &Shield::slowTime);
+    f("sharedPower", &Shield::sharedPower);
+    f("isStationary", &Shield::isStationary);
+    f("hasRespawn", &Shield::hasRespawn);
+    f("owner", &Shield::owner);
+    f("_collider2D", &Shield::_collider2D);
+    f("spriteRenderer", &Shield::spriteRenderer);
+    f("effects", &Shield::effects);
+    f("effectMask", &Shield::effectMask);
+    f("spawnerPoint", &Shield::spawnerPoint);
+    f("audioSource", &Shield::audioSource);
+    f("_animator", &Shield::_animator);
+    f("_alive", &Shield::_alive);
+    f("_fullPower", &Shield::_fullPower);
+}
+
+void Shield::Awake() { Start(); }
+
+void Shield::Start() {
+    _animator = platform::MakeRef(object()->GetComponent<platform::Animator>());
+    audioSource = platform::MakeRef(object()->GetComponent<platform::AudioSource>());
+    if (!_collider2D) _collider2D = platform::MakeRef(object()->GetComponent<platform::Collider2D>());
+    if (!spriteRenderer) spriteRenderer = platform::MakeRef(object()->GetComponent<platform::SpriteRenderer>());
+}
+
+void Shield::Play(const std::string& clip) {
+    if (auto* a = audioSource.get())
+        a->PlayOneShot(clip);
+    else
+        platform::Sound::Play(clip);
+}
+
+void Shield::DamageShield() {
+    if (destructable) {
+        _alive = false;
+        Play(MatchContext::SoundClip(BattleSound::HitShield));
+        StartRoutine(ShieldOffAnimation());
+        if (regenerateTime > 0) Regenerate();
+        UpdateColliderAndSprite();
+        if (hasRespawn) {
+            BattlePlanet* planet = owner.get();
+            if (!MatchContext::IsLocal()) {
+                // online: network-created on the planet owner's peer (comes with the online match).
+                return;
+            }
+            if (planet && !planet->shieldSpawner) {
+                std::string path = MatchContext::Catalogue().shieldRespawnBonus;
+                platform::Object* at = spawnerPoint ? spawnerPoint.get() : object();
+                if (!path.empty()) {
+                    platform::Object* pickup = engine().Instantiate(path, at->Position(), 0);
+                    planet->shieldSpawner = platform::MakeRef(pickup);
+                }
+            }
+        }
+    } else if (!slowTime) {
+        if (auto* a = _animator.get()) a->Play("Hit");
+        Play(MatchContext::SoundClip(BattleSound::HitShieldIndestructible));
+    }
+}
+
+platform::Routine Shield::ShieldOffAnimation() {
+    if (auto* a = _animator.get()) a->Play("Off");
+    co_await platform::WaitSeconds{kOffDelay};
+    if (auto* sr = spriteRenderer.get()) sr->SetEnabled(false);
+}
+
+void Shield::Regenerate() { regenCoroutine = StartRoutine(RegenerateRoutine()); }
+
+platform::Routine Shield::RegenerateRoutine() {
+    co_await platform::WaitSeconds{static_cast<double>(regenerateTime)};
+    _alive = true;
+    UpdateColliderAndSprite();
+}
+
+void Shield::ReflectDamage(platform::Object* initPrj) {
+    if (!initPrj) return;
+    std::string path = MatchContext::Catalogue().rickMortyPrj;
+    if (path.empty()) return;
+    float rot = initPrj->Rotation() + 180.0f + platform::Random::Range(-5, 5);
+    if (!MatchContext::IsLocal()) {
+        // online: the master client network-creates it and sends "SetLayer" (online match).
+        return;
+    }
+    platform::Object* shot = engine().Instantiate(path, initPrj->Position(), rot);
+    if (!shot) return;
+    if (auto* p = shot->GetComponent<Projectile>()) p->SetLayer(object()->Layer());
+}
+
+void Shield::RestoreShield() {
+    if (!destructable) return;
+    _alive = true;
+    UpdateColliderAndSprite();
+}
+
+void Shield::RestoreAfterKill() {
+    _alive = true;
+    UpdateColliderAndSprite();
+    regenCoroutine.Stop();
+}
+
+void Shield::PowerLowShield(float value) {
+    if (_powerLow.Running()) _powerLow.Stop();
+    _powerLow = {};
+    _fullPower = false;
+    UpdateColliderAndSprite();
+    if (auto* sr = spriteRenderer.get()) sr->color = {1, 1, 1, kLowPowerAlpha};
+    _powerLow = StartRoutine(PowerLowEnd(value));
+}
+
+platform::Routine Shield::PowerLowEnd(float value) {
+    co_await platform::WaitSeconds{static_cast<double>(value)};
+    _fullPower = true;
+    UpdateColliderAndSprite();
+    if (auto* sr = spriteRenderer.get()) sr->color = platform::Color::White();
+    _powerLow = {};
+}
+
+void Shield::SetLayer(int layer) { object()->SetLayer(layer); }
+
+void Shield::UpdateColliderAndSprite() {
+    if (auto* c = _collider2D.get()) c->SetEnabled(_alive && _fullPower);
+    if (auto* sr = spriteRenderer.get()) sr->SetEnabled(_alive);
+    if (auto* e = effects.get()) e->SetActive(_alive);
+    if (auto* m = effectMask.get()) m->SetActive(_alive);
+}
+
+}  // namespace battle

@@ -1,0 +1,169 @@
+#include "platform/app/GameWindow.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/SoundBank.h"
+#include "platform/core/Camera.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Sound.h"
+#include "platform/core/Template.h"
+#include "platform/gfx/PngFile.h"
+#include "platform/gfx/Renderer2D.h"
+#include "platform/input/CurrentInput.h"
+#include "platform/input/Input.h"
+#include "platform/input/InputError.h"
+#include "platform/input/InputPlayer.h"
+#include "platform/input/InputRecorder.h"
+#include "platform/input/KeyBindings.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/view/ViewResources.h"
+#include "platform/view/WorldPainter.h"
+
+namespace platform {
+
+GameWindow::GameWindow(const Options& opt) : opt_(opt) {
+    Input::DisableSdlSynthesis();
+    bool needWindow = !opt.headless || !opt.screenshot.empty();
+    input_ = std::make_unique<Input>(opt.width, opt.height);
+    SetCurrentInput(input_.get());
+    if (needWindow) {
+        RendererOptions ro;
+        ro.width = opt.width;
+        ro.height = opt.height;
+        ro.headless = opt.headless;
+        std::string err;
+        renderer_ = Renderer2D::Create(ro, &err);
+        if (!renderer_) throw std::runtime_error("cannot open the game window: " + err);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(renderer_->Window(), &w, &h);
+        input_->SetWindowSize(w, h);
+    }
+    if (!opt.inputScript.empty()) {
+        try {
+            player_ = std::make_unique<InputPlayer>(InputPlayer::FromFile(opt.inputScript));
+        } catch (const InputDataError& e) {
+            throw std::runtime_error(e.what());
+        }
+    }
+    if (!opt.recordScript.empty()) {
+        recorder_ = std::make_unique<InputRecorder>(opt.recordScript);
+        recorder_->Attach(*input_);
+    }
+    if (!opt.headless) {
+        AudioDeviceOptions ao;
+        audio_ = std::make_unique<AudioDevice>();
+        audio_->Open(ao);
+    }
+}
+
+GameWindow::~GameWindow() {
+    Sound::play = nullptr;
+    Sound::pause = nullptr;
+    Sound::vibrate = nullptr;
+    if (recorder_) recorder_->Detach();
+    SetCurrentInput(nullptr);
+}
+
+void GameWindow::Shake() {
+    if (Engine::HasCurrent()) shakeUntil_ = Engine::Current().RealTime() + 0.35;
+}
+
+void GameWindow::PollEvents(Engine& e) {
+    if (player_) player_->Update(e.RealTime(), *input_);
+    if (!renderer_) return;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        if (ev.type == SDL_QUIT) e.quitRequested = true;
+        if (!player_) input_->HandleEvent(ev);
+    }
+}
+
+void GameWindow::Render(Engine& e, bool present) {
+    float sx = 0, sy = 0;
+    if (e.RealTime() < shakeUntil_) {
+        double t = e.RealTime() * 60.0;
+        sx = static_cast<float>(std::sin(t * 1.7) * 0.12);
+        sy = static_cast<float>(std::cos(t * 2.3) * 0.12);
+    }
+    SyncCamera(e, *renderer_, sx, sy);
+    Camera* cam = Camera::Main(e);
+    Color bg = cam ? cam->background : Color{0.02f, 0.02f, 0.06f, 1};
+    renderer_->BeginFrame({bg.r, bg.g, bg.b, 1});
+    PaintWorld(e, *renderer_);
+    ui_->Draw(e, *renderer_);
+    renderer_->EndFrame();
+    if (present) renderer_->Present();
+}
+
+int GameWindow::Run(Engine& e) {
+    ui_ = std::make_unique<UiSystem>(&ViewResources::Get(e).Shapes());
+    // Sounds are synthesised once; every AudioSource plays through the mixer.
+    if (audio_) {
+        sounds_ = std::make_unique<SoundBank>();
+        std::vector<std::string> errors;
+        sounds_->LoadFolder(e.Templates().ResourceDir() + "/Sounds", errors);
+        for (auto& err : errors) LogError(err);
+        Sound::play = [this](const std::string& name, float vol, float pan) {
+            if (auto clip = sounds_->Get(name)) audio_->Play(clip, vol, pan);
+        };
+        Sound::pause = [this](bool p) { audio_->PauseAll(p); };
+    }
+    Sound::vibrate = [this] { Shake(); };
+    try {
+        input_->SetKeyBindings(KeyBindings::Load(e.Templates().ResourceDir() + "/Input/Keys.json"));
+    } catch (const std::exception& ex) {
+        LogWarning(std::string(ex.what()) + "; using the default keys");
+    }
+
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    const bool shot = !opt_.screenshot.empty();
+    while (!e.quitRequested) {
+        if (opt_.maxSeconds && e.Time() >= *opt_.maxSeconds - 1e-9) break;
+        if (recorder_) recorder_->SetTime(e.RealTime());
+        PollEvents(e);
+        input_->BeginFrame();
+        if (renderer_) {
+            SyncCamera(e, *renderer_);
+            ui_->Layout(e, renderer_->OutputWidth(), renderer_->OutputHeight());
+        } else {
+            ui_->Layout(e, opt_.width, opt_.height);
+        }
+        ui_->HandleInput(e, *input_);
+        auto now = clock::now();
+        double dt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        e.Tick(dt);
+        if (shot && e.Time() >= opt_.screenshotAt - 1e-9) {
+            Render(e, false);
+            std::string err;
+            if (!WritePng(opt_.screenshot, renderer_->ReadPixels(), &err)) {
+                LogError("cannot write the screenshot: " + err);
+                return 1;
+            }
+            return 0;
+        }
+        if (renderer_ && !opt_.headless) Render(e, true);
+        input_->EndFrame();
+        if (!opt_.headless) {
+            // Frame-rate cap.
+            double target = 1.0 / std::max(1, e.targetFrameRate);
+            double spent = std::chrono::duration<double>(clock::now() - now).count();
+            if (spent < target) std::this_thread::sleep_for(std::chrono::duration<double>(target - spent));
+        }
+    }
+    if (shot) {
+        LogError("the run ended before the screenshot time");
+        return 1;
+    }
+    return e.exitCode;
+}
+
+}  // namespace platform

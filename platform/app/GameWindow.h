@@ -1,0 +1,52 @@
+// The game's window: owns the renderer, the input, the sound device and the sound bank, and
+// runs the frame around Engine::Tick. Headless runs open no window unless a screenshot is
+// asked for, in which case the offscreen video driver and the software renderer draw it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/core/Options.h"
+
+namespace platform {
+
+class Engine;
+class Renderer2D;
+class Input;
+class InputPlayer;
+class InputRecorder;
+class AudioDevice;
+class SoundBank;
+class UiSystem;
+
+class GameWindow {
+public:
+    /// Opens what the options ask for. Throws std::runtime_error with a message for the user.
+    explicit GameWindow(const Options& opt);
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    /// Runs the game until it quits or --max-seconds pass; returns the exit code.
+    int Run(Engine& e);
+
+    Input& GetInput() { return *input_; }
+
+private:
+    void PollEvents(Engine& e);
+    void Render(Engine& e, bool present);
+    void Shake();
+
+    Options opt_;
+    std::unique_ptr<Renderer2D> renderer_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<InputPlayer> player_;
+    std::unique_ptr<InputRecorder> recorder_;
+    std::unique_ptr<AudioDevice> audio_;
+    std::unique_ptr<SoundBank> sounds_;
+    std::unique_ptr<UiSystem> ui_;
+    double shakeUntil_ = 0;
+    bool screenshotDone_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+// The per-frame interface pass, run by the window loop: Layout fits screen canvases to the
+// window, HandleInput turns touches and typing into clicks, focus, text and scrolling, Draw
+// submits every active canvas. Touches that begin over an interface element belong to the
+// interface; the arena's tap zones ask TouchOverInterface / TouchConsumed to skip them.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+
+namespace platform {
+
+class Engine;
+class Input;
+class Renderer2D;
+class ShapeLibrary;
+class ComponentRegistry;
+class Object;
+class Button;
+class InputField;
+class ScrollRect;
+class Canvas;
+
+/// Registers RectTransform, Canvas, Text, Image, Bar, Button, InputField and ScrollRect.
+void RegisterUiComponents(ComponentRegistry& r);
+
+class UiSystem {
+public:
+    /// shapes: the pictures Image and Bar sprites name (may be set later; null draws none).
+    explicit UiSystem(const ShapeLibrary* shapes = nullptr);
+    ~UiSystem();
+    UiSystem(const UiSystem&) = delete;
+    UiSystem& operator=(const UiSystem&) = delete;
+
+    /// The most recently created live interface system, or null.
+    static UiSystem* Current();
+
+    void SetShapes(const ShapeLibrary* shapes) { shapes_ = shapes; }
+
+    /// Fits every screen canvas to a window of windowW x windowH pixels and moves the
+    /// elements' transforms to their places.
+    void Layout(Engine& engine, int windowW, int windowH);
+    /// Reads this frame's touches, typed text and backspaces (between Input's BeginFrame
+    /// and EndFrame).
+    void HandleInput(Engine& engine, const Input& input);
+    /// Whether an interface element that takes touches lies under a window pixel.
+    bool TouchOverInterface(Engine& engine, Vec2 windowPx);
+    /// Whether the touch with this id began over the interface (true until it ends).
+    bool TouchConsumed(int touchId) const;
+    /// Draws every active canvas; call between the renderer's BeginFrame and EndFrame.
+    void Draw(Engine& engine, Renderer2D& renderer);
+
+    /// Finger movement (window pixels) after which a press on a scroll area becomes a drag.
+    float dragThreshold = 10.0f;
+
+private:
+    struct Press {
+        Ref<Button> button;
+        Ref<InputField> field;
+        Ref<ScrollRect> scroll;
+        Ref<Canvas> canvas;
+        Vec2 start, last;  // window pixels
+        bool dragging = false;
+        bool overInterface = false;
+        bool finished = false;  // ended or cancelled; dropped at the next HandleInput
+    };
+    struct RenderCache;
+
+    Object* HitTest(Engine& engine, Vec2 windowPx, Canvas** canvasOut = nullptr);
+    Vec2 ToCanvas(Engine& engine, const Canvas& c, Vec2 windowPx) const;
+    void Began(Engine& engine, int id, Vec2 px);
+    void Moved(Engine& engine, Press& p, Vec2 px);
+    void Ended(Engine& engine, Press& p, Vec2 px);
+
+    const ShapeLibrary* shapes_;
+    std::map<int, Press> presses_;
+    std::unique_ptr<RenderCache> cache_;
+    UiSystem* previous_ = nullptr;
+    static inline UiSystem* current_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+// Shared set-up of the battle tests: an engine on the battle test data, the battle
+// components, a damageable stand-in that records what the hit rules told it, and planets
+// created from the test template.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arena/IDamageable.h"
+#include "battle/BattlePlanet.h"
+#include "battle/MatchContext.h"
+#include "battle/PickupLink.h"
+#include "battle/Projectile.h"
+#include "battle/RegisterBattle.h"
+#include "battle/Shield.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Physics.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Template.h"
+#include "platform/view/RegisterView.h"
+
+namespace battletest {
+
+/// Stands in for every damageable kind; remembers each call. As a Bonus it carries the
+/// pickup's fields too.
+class TestTarget : public platform::Component, public arena::IDamageable, public battle::BonusFields {
+public:
+    ObjectType kind = ObjectType::Asteroid;
+    bool visible = true;
+    std::vector<std::string> calls;
+    platform::Object* lastTr = nullptr;
+    platform::Vec2 punch{};
+    battle::BattlePlanet* controlTarget = nullptr;
+
+    static void Reflect(platform::Fields<TestTarget>& f) {
+        f("kind", &TestTarget::kind);
+        f("bonusType", &TestTarget::bonusType);
+        f("isBotTarget", &TestTarget::isBotTarget);
+    }
+    void DamageAsteroid() override { calls.push_back("DamageAsteroid()"); }
+    void DamageAsteroid(platform::Object* tr) override {
+        calls.push_back("DamageAsteroid(tr)");
+        lastTr = tr;
+    }
+    void MakePunch(platform::Vec2 d) override {
+        calls.push_back("MakePunch");
+        punch = d;
+    }
+    void DamageAsteroid(int playerId) override { calls.push_back("DamageAsteroid(" + std::to_string(playerId) + ")"); }
+    ObjectType ReturnType() override { return kind; }
+    platform::Object* ReturnGameObject() override { return object(); }
+    void TakeControl(battle::BattlePlanet* t) override {
+        calls.push_back("TakeControl");
+        controlTarget = t;
+    }
+    void JustDestroy() override { calls.push_back("JustDestroy"); }
+    bool IsVisible() override { return visible; }
+};
+
+inline std::unique_ptr<platform::Engine> MakeEngine(std::uint64_t seed = 7) {
+    auto& r = platform::ComponentRegistry::Get();
+    platform::RegisterViewComponents(r);
+    RegisterBattleComponents(r);
+    r.Add<TestTarget>("TestTarget");
+    battle::MatchContext::Reset();
+    platform::EngineConfig cfg;
+    cfg.seed = seed;
+    cfg.resourceDir = SPINSHOT_TEST_DATA "/battle";
+    auto e = std::make_unique<platform::Engine>(cfg);
+    return e;
+}
+
+/// Creates a planet from a template, on a player's layer, set up for local play.
+inline battle::BattlePlanet* MakePlanet(platform::Engine& e, platform::Vec2 pos, float rot, int layer,
+                                        const char* path = "Planets/TestPlanet") {
+    platform::Object* o = e.Templates().InstantiateOrThrow(path, pos, rot, nullptr);
+    auto* p = o->GetComponent<battle::BattlePlanet>();
+    p->SetLayer(layer);
+    p->InitializeLocally();
+    return p;
+}
+
+/// A shot from the test template, started (it flies from the next physics step).
+inline battle::Projectile* MakeShot(platform::Engine& e, platform::Vec2 pos, float rot, int layer,
+                                    battle::BattlePlanet* owner = nullptr, const char* path = "Shots/TestShot") {
+    platform::Object* o = e.Templates().InstantiateOrThrow(path, pos, rot, nullptr);
+    o->SetLayer(layer);
+    auto* p = o->GetComponent<battle::Projectile>();
+    p->localOwner = platform::MakeRef(owner);
+    return p;
+}
+
+/// A stand-in target with a trigger collider.
+inline TestTarget* MakeTarget(platform::Engine& e, platform::Vec2 pos, arena::ObjectType kind, int layer = 10) {
+    platform::Object* o = e.CreateObject("Target");
+    o->SetPosition(pos);
+    o->SetLayer(layer);
+    auto* c = o->AddComponent<platform::CircleCollider2D>();
+    c->radius = 0.3f;
+    c->isTrigger = true;
+    auto* t = o->AddComponent<TestTarget>();
+    t->kind = kind;
+    return t;
+}
+
+inline void Frames(platform::Engine& e, int n) {
+    for (int i = 0; i < n; ++i) e.Tick(e.Config().frameStep);
+}
+
+/// Runs until `seconds` of game time have passed since the engine started.
+inline void RunUntil(platform::Engine& e, double seconds) {
+    while (e.Time() < seconds - 1e-9) e.Tick(e.Config().frameStep);
+}
+
+}  // namespace battletest
