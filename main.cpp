@@ -14,11 +14,10 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Storage.h"
 #include "platform/core/Template.h"
-#include "platform/ui/UiSystem.h"
-#include "platform/view/RegisterView.h"
-#if __has_include("flow/RegisterGame.h")
 #include "flow/RegisterGame.h"
-#define SPINSHOT_HAS_GAME 1
+#if __has_include("progress/RegisterMenu.h")
+#include "progress/RegisterMenu.h"
+#define SPINSHOT_HAS_MENU 1
 #endif
 
 namespace {
@@ -29,10 +28,9 @@ int Run(const platform::Options& opt) {
     SetDataDir(opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir);
     SetCurrentOptions(opt);
     RegisterDemoComponents(ComponentRegistry::Get());
-    RegisterViewComponents(ComponentRegistry::Get());
-    RegisterUiComponents(ComponentRegistry::Get());
-#ifdef SPINSHOT_HAS_GAME
     flow::RegisterGameComponents();
+#ifdef SPINSHOT_HAS_MENU
+    progress::RegisterMenuComponents(ComponentRegistry::Get());
 #endif
 
     EngineConfig cfg;

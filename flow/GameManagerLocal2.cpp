@@ -1,0 +1,174 @@
+#include "flow/GameManagerLocal2.h"
+
+#include <cstdio>
+
+#include "battle/BattlePlanet.h"
+#include "battle/TapZone.h"
+#include "flow/NetworkManager.h"
+#include "platform/core/Camera.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Options.h"
+#include "platform/core/Reflect.h"
+#include "platform/core/Storage.h"
+#include "platform/ui/Text.h"
+#include "platform/view/SpriteRenderer.h"
+#include "progress/PrefabManager.h"
+#include "progress/SaveLinks.h"
+
+namespace flow {
+
+using battle::BattlePlanet;
+using progress::SaveLinks;
+
+namespace {
+
+const char* PlanetKey(int player) {
+    static const char* keys[] = {"PlanetId", "PlanetId2", "PlanetId3", "PlanetId4"};
+    return keys[player - 1];
+}
+
+/// Four-player corners as fractions of the half view width and height.
+constexpr float kCornerX = 0.73f, kCornerY = 0.86f;
+const float kCorners[4][2] = {{-kCornerX, -kCornerY}, {kCornerX, -kCornerY}, {kCornerX, kCornerY}, {-kCornerX, kCornerY}};
+
+}  // namespace
+
+void GameManagerLocal2::Reflect(platform::Fields<GameManagerLocal2>& f) {
+    f("player1Pos", &GameManagerLocal2::player1Pos);
+    f("player2Pos", &GameManagerLocal2::player2Pos);
+    f("player3Pos", &GameManagerLocal2::player3Pos);
+    f("player4Pos", &GameManagerLocal2::player4Pos);
+    f("isAIChallenge", &GameManagerLocal2::isAIChallenge);
+    f("split4", &GameManagerLocal2::split4);
+    f("timerDisplay", &GameManagerLocal2::timerDisplay);
+    f("roundTime", &GameManagerLocal2::roundTime);
+    f("tapZones", &GameManagerLocal2::tapZones);
+}
+
+void GameManagerLocal2::Awake() { platform::ClaimInstance(Instance, this); }
+
+std::vector<BattlePlanet*> GameManagerLocal2::Planets() const {
+    std::vector<BattlePlanet*> out;
+    for (auto& p : battlePlanets)
+        if (BattlePlanet* b = p.get()) out.push_back(b);
+    return out;
+}
+
+BattlePlanet* GameManagerLocal2::CreatePlanet(int player, platform::Object* place) {
+    progress::PrefabManager* pm = progress::PrefabManager::Instance.get();
+    if (!pm) {
+        platform::LogError("local match: no catalogue (PrefabManager) in the scene");
+        return nullptr;
+    }
+    int id = platform::Settings().GetInt(PlanetKey(player), 1);
+    BattlePlanet* entry = pm->GetPlanetById(id);
+    if (!entry) {
+        platform::LogWarningOnce("local match: planet id " + std::to_string(id) + " is not in the catalogue; using 1");
+        entry = pm->GetPlanetById(1);
+    }
+    if (!entry) {
+        platform::LogError("local match: the catalogue has no planet 1");
+        return nullptr;
+    }
+    platform::Vec3 pos = place ? place->Position() : platform::Vec3{};
+    float rot = place ? place->Rotation() : 0;
+    platform::Object* o = engine().Instantiate(entry->prefabLocation, pos, rot);
+    BattlePlanet* planet = o ? o->GetComponent<BattlePlanet>() : nullptr;
+    if (!planet) {
+        platform::LogError("local match: \"" + entry->prefabLocation + "\" made no planet");
+        if (o) engine().Destroy(o);
+        return nullptr;
+    }
+    std::size_t zone = static_cast<std::size_t>(player - 1);
+    if (zone < tapZones.size())
+        if (battle::TapZone* z = tapZones[zone].get()) z->battlePlanet = platform::MakeRef(planet);
+    return planet;
+}
+
+void GameManagerLocal2::SetSkin(BattlePlanet* planet, int skinId) {
+    progress::PrefabManager* pm = progress::PrefabManager::Instance.get();
+    const progress::SkinId* skin = pm ? pm->GetSkinById(skinId) : nullptr;
+    if (platform::Object* body = planet->planetBody.get())
+        if (auto* sr = body->GetComponent<platform::SpriteRenderer>(); sr && skin) sr->sprite = skin->sprite;
+    planet->SetLifePanelPlanetImages(skinId);
+}
+
+void GameManagerLocal2::Start() {
+    SaveLinks::FirstGameStarted();
+    NetworkManager* nm = NetworkManager::Instance.get();
+    if (nm) {
+        if (isAIChallenge)
+            nm->StartLocalAIGame();
+        else
+            nm->StartLocalGame();
+    }
+    // --autoplay: the computer plays every planet (demos and whole-match tests).
+    bool autoplay = platform::CurrentOptions().autoplay;
+    int playerSkin = platform::Settings().GetInt("Skin", 1);
+
+    if (!split4) {
+        platform::Object* places[2] = {player1Pos.get(), player2Pos.get()};
+        for (int player = 1; player <= 2; ++player) {
+            BattlePlanet* p = CreatePlanet(player, places[player - 1]);
+            if (!p) continue;
+            p->SetLayer(5 + player);
+            p->isBot = autoplay || (player == 2 && isAIChallenge);
+            p->InitializeLocally();
+            SetSkin(p, player == 1 ? playerSkin : 2);
+            battlePlanets.push_back(platform::MakeRef(p));
+            if (player == 1) SaveLinks::ShieldSelectedOnline(p->shortDescription);
+        }
+        SaveLinks::SetStartScreen(progress::StartScreen::Split2Mode);
+        if (battlePlanets.size() > 1)
+            if (BattlePlanet* p2 = battlePlanets[1].get()) SaveLinks::ShieldSelectedOnline(p2->shortDescription);
+        return;
+    }
+
+    platform::Object* places[4] = {player1Pos.get(), player2Pos.get(), player3Pos.get(), player4Pos.get()};
+    platform::Camera* cam = platform::Camera::Main(engine());
+    float h = cam ? cam->orthographicSize : 8.0f;
+    float w = h * (cam ? cam->aspect : 540.0f / 960.0f);
+    float depth = object()->Position().z;
+    for (int player = 1; player <= 4; ++player) {
+        BattlePlanet* p = CreatePlanet(player, places[player - 1]);
+        if (!p) continue;
+        p->object()->SetPosition({kCorners[player - 1][0] * w, kCorners[player - 1][1] * h, depth});
+        p->SetLayer(5 + player);
+        p->scoreMode = true;
+        p->isBot = autoplay;
+        p->InitializeLocally();
+        SetSkin(p, player == 1 ? playerSkin : player);
+        battlePlanets.push_back(platform::MakeRef(p));
+    }
+    StartRoutine(UpdateTimer());
+    SaveLinks::SetStartScreen(progress::StartScreen::Split4Mode);
+}
+
+void GameManagerLocal2::FixedUpdate() {
+    if (!split4) return;
+    roundTime -= static_cast<float>(engine().FixedDeltaTime());
+    if (roundTime <= 0 && !_gameEnded) {
+        _gameEnded = true;
+        if (NetworkManager* nm = NetworkManager::Instance.get()) nm->StopLocalGame();
+    }
+}
+
+std::string GameManagerLocal2::FormatTime(float seconds) {
+    // After the end the clock runs on below zero; the display stays at 0:00.
+    if (seconds < 0) seconds = 0;
+    int minutes = static_cast<int>(seconds / 60);
+    int secs = static_cast<int>(seconds) % 60;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d:%02d", minutes, secs);
+    return buf;
+}
+
+platform::Routine GameManagerLocal2::UpdateTimer() {
+    while (split4) {
+        if (platform::Text* t = timerDisplay.get()) t->text = FormatTime(roundTime);
+        co_await platform::WaitSeconds{1};
+    }
+}
+
+}  // namespace flow

@@ -1,0 +1,288 @@
+#include "flow/NetworkManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "battle/BattlePlanet.h"
+#include "flow/GameManagerLocal2.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Options.h"
+#include "platform/core/Random.h"
+#include "platform/core/Reflect.h"
+#include "progress/PrefabManager.h"
+
+namespace flow {
+
+using battle::BattlePlanet;
+using progress::SaveLinks;
+using progress::StartScreen;
+
+std::string LocalMatchResult::ToJson() const {
+    nlohmann::ordered_json j;
+    j["scene"] = scene;
+    j["winner"] = winner;
+    j["players"] = nlohmann::ordered_json::array();
+    for (const PlayerResult& p : players)
+        j["players"].push_back({{"player", p.player}, {"lives", p.lives}, {"score", p.score}});
+    j["seconds"] = std::round(seconds * 1000.0) / 1000.0;
+    return j.dump();
+}
+
+void NetworkManager::Reflect(platform::Fields<NetworkManager>& f) {
+    f("isLocal", &NetworkManager::isLocal);
+    f("isOnlineBot", &NetworkManager::isOnlineBot);
+}
+
+void NetworkManager::Awake() {
+    engine().targetFrameRate = 60;
+    if (platform::ClaimInstance(Instance, this)) object()->DontDestroyOnLoad();
+}
+
+// ------------------------------------------------------------------ mode starts
+
+void NetworkManager::StartLocalGame() {
+    FreshStart();
+    isLocal = true;
+    isAIChallenge = false;
+    isTraining = false;
+}
+
+void NetworkManager::StartLocalAIGame() {
+    FreshStart();
+    isLocal = true;
+    isAIChallenge = true;
+    isTraining = false;
+}
+
+void NetworkManager::StartTraining() {
+    FreshStart();
+    isLocal = true;
+    isAIChallenge = false;
+    isTraining = true;
+}
+
+void NetworkManager::StartOnlineGame() {
+    FreshStart();
+    isLocal = false;
+    isAIChallenge = false;
+    isTraining = false;
+}
+
+void NetworkManager::FreshStart() {
+    winner.clear();
+    isLocal = false;
+    isAIChallenge = false;
+    gameEnded = false;
+    reJoinAccepted = false;
+    hostReAccepted = false;
+    isPlaying = true;
+    isTraining = false;
+    // The desktop window never dims the screen, so there is no sleep timeout to lift.
+    isSearchingOnlineGame = false;
+    SaveLinks::ResetRound();
+    engine().timeScale = 1;
+    _matchStart = engine().Time();
+    _matchStopped = false;
+    hasResult = false;
+}
+
+// ------------------------------------------------------------------ slow motion
+
+void NetworkManager::SlowTime() {
+    timeSlowTimer += kSlowSeconds;
+    timeChanged = true;
+    engine().timeScale = kSlowScale;
+}
+
+void NetworkManager::NormalTime() {
+    timeSlowTimer = 0;
+    timeChanged = false;
+    engine().timeScale = 1;
+}
+
+void NetworkManager::ManageSlowTime() {
+    // Online this is the remote call "SlowTime" to all peers; the sender runs it too.
+    SlowTime();
+}
+
+void NetworkManager::FixedUpdate() {
+    // Counted in real time, so slow motion lasts 3 real seconds however slow the game runs.
+    if (timeSlowTimer > 0) timeSlowTimer -= static_cast<float>(engine().FixedUnscaledDeltaTime());
+    if (timeSlowTimer <= 0 && timeChanged) {
+        // Online this is the remote call "NormalTime" to all peers; the sender runs it too.
+        NormalTime();
+    }
+}
+
+void NetworkManager::Update() {
+    if (_exitWhenInLobby && engine().SceneName() == "Lobby") {
+        _exitWhenInLobby = false;
+        engine().exitCode = 0;
+        engine().quitRequested = true;
+    }
+}
+
+// ------------------------------------------------------------------ leader and winner
+
+void NetworkManager::UpdateLeader() {
+    if (isTraining) return;
+    GameManagerLocal2* gm = GameManagerLocal2::Instance.get();
+    if (!gm) return;
+    std::vector<BattlePlanet*> planets = gm->Planets();
+    if (planets.empty() || !planets.front()->scoreMode) return;  // lives matches show no leader
+    for (BattlePlanet* p : planets) p->HideSmallCrown();
+    BattlePlanet* leader = nullptr;
+    int best = -1000000;
+    for (BattlePlanet* p : planets)
+        if (p->scores > best) {
+            best = p->scores;
+            leader = p;
+        }
+    if (leader) leader->ShowSmallCrown();
+}
+
+int NetworkManager::PickWinner(const std::vector<BattlePlanet*>& planets) {
+    if (planets.empty()) return -1;
+    bool byScore = planets.front()->scoreMode;
+    int best = byScore ? -1000000 : 0;
+    int w = -1;
+    for (std::size_t i = 0; i < planets.size(); ++i) {
+        int v = byScore ? planets[i]->scores : planets[i]->curHealth;
+        if (v > best) {
+            best = v;
+            w = static_cast<int>(i);
+        }
+    }
+    return w;
+}
+
+// ------------------------------------------------------------------ end of a local match
+
+void NetworkManager::StopLocalGame() {
+    // Two planets may lose their last lives in one physics step; the first call decides.
+    if (_matchStopped) return;
+    _matchStopped = true;
+    SaveLinks::FirstGameCompleted();
+    isPlaying = false;
+
+    GameManagerLocal2* gm = GameManagerLocal2::Instance.get();
+    if (!gm) {
+        StartRoutine(DelayedExit());
+        return;
+    }
+    std::vector<BattlePlanet*> planets = gm->Planets();
+    int w = PickWinner(planets);
+    for (BattlePlanet* p : planets) p->DisablePlanetOnFinish();
+    BattlePlanet* won = w >= 0 ? planets[static_cast<std::size_t>(w)] : nullptr;
+    Award(planets, won);
+    lastResult.startScreen = isAIChallenge ? StartScreen::AI2Mode
+                                           : (gm->split4 ? StartScreen::Split4Mode : StartScreen::Split2Mode);
+    Report(planets, w);
+    if (won) {
+        won->ShowCrown();
+        StartRoutine(Salute(platform::MakeRef(won)));
+    }
+    StartRoutine(DelayedExit());
+}
+
+void NetworkManager::Award(const std::vector<BattlePlanet*>& planets, BattlePlanet* won) {
+    progress::LocalResultValues rv;
+    rv.isLocal = true;
+    rv.skinId = won ? won->skinId : (planets.empty() ? 1 : planets.front()->skinId);
+    lastResult.unlockedPlanet = 0;
+    if (isAIChallenge && won && !won->isBot) {
+        // The player beat the computer: its planet's prize, and its planet is unlocked.
+        for (BattlePlanet* p : planets) {
+            if (p == won || !p->isBot) continue;
+            std::vector<int> owned = SaveLinks::AvailablePlanets();
+            bool had = std::find(owned.begin(), owned.end(), p->id) != owned.end();
+            SaveLinks::AddAndSaveCrystals(p->scoreForWin);
+            SaveLinks::SaveProgress();
+            SaveLinks::CountLocalGame({p->scoreForWin, true, true});
+            rv.crystalsCount = p->scoreForWin;
+            rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound();
+            SaveLinks::SetStartScreen(StartScreen::AI2Mode);
+            SaveLinks::SetLocalResult(rv);
+            if (!had) {
+                SaveLinks::UnlockPlanet(p->id);
+                SaveLinks::SaveProgress();
+                lastResult.unlockedPlanet = p->id;
+            }
+        }
+    } else {
+        // A two- or four-player match, or the computer won (or nobody): one crystal.
+        SaveLinks::CountLocalGame({1, isAIChallenge, false});
+        SaveLinks::AddAndSaveCrystals(1);
+        rv.crystalsCount = 1;
+        rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound();
+        if (isAIChallenge) SaveLinks::SetStartScreen(StartScreen::AI2Mode);
+        SaveLinks::SetLocalResult(rv);
+    }
+    lastResult.crystals = rv.crystalsCount;
+    lastResult.winnerSkin = rv.skinId;
+}
+
+void NetworkManager::Report(const std::vector<BattlePlanet*>& planets, int winnerIndex) {
+    lastResult.scene = engine().SceneName();
+    lastResult.winner = winnerIndex + 1;
+    lastResult.players.clear();
+    for (std::size_t i = 0; i < planets.size(); ++i)
+        lastResult.players.push_back({static_cast<int>(i) + 1, planets[i]->curHealth, planets[i]->scores});
+    lastResult.seconds = engine().Time() - _matchStart;
+    hasResult = true;
+    std::printf("match-result %s\n", lastResult.ToJson().c_str());
+    std::fflush(stdout);
+    if (platform::CurrentOptions().exitAfterMatch) _exitWhenInLobby = true;
+}
+
+platform::Routine NetworkManager::Salute(platform::Ref<BattlePlanet> winnerPlanet) {
+    for (int i = 0; i < 16; ++i) {
+        BattlePlanet* p = winnerPlanet.get();
+        if (!p) co_return;
+        platform::Vec3 pos = p->object()->Position();
+        pos.x += platform::Random::Range(-2, 2);
+        pos.y += platform::Random::Range(-2, 2);
+        platform::Color c{platform::Random::Range(0, 1), platform::Random::Range(0, 1), platform::Random::Range(0, 1), 1};
+        if (progress::PrefabManager* pm = progress::PrefabManager::Instance.get()) pm->MakeSparks(pos, c);
+        co_await platform::WaitSeconds{0.1};
+    }
+}
+
+platform::Routine NetworkManager::DelayedExit() {
+    co_await platform::WaitSeconds{kExitDelay};
+    ChangeScene("Lobby");
+}
+
+void NetworkManager::StopTraining(int isWin) {
+    SaveLinks::FirstGameCompleted();
+    isPlaying = false;
+    SaveLinks::SetStartScreen(StartScreen::Campaign);
+    SaveLinks::CampaignLevelEnded(isWin != 0);
+    ChangeScene("Lobby");
+}
+
+// ------------------------------------------------------------------ scenes
+
+void NetworkManager::ChangeScene(const std::string& sceneName) {
+    // Online the networking service loads the scene on every peer; offline it is a plain load.
+    engine().LoadScene(sceneName);
+}
+
+void NetworkManager::OnButtonStartLocal2() {
+    isLocal = true;
+    ChangeScene("Fight2Local");
+}
+
+void NetworkManager::OnButtonStartLocal4() {
+    isLocal = true;
+    ChangeScene("Fight4Local");
+}
+
+void NetworkManager::OnButtonStartAI2() {
+    isLocal = true;
+    ChangeScene("Fight2AI");
+}
+
+}  // namespace flow

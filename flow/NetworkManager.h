@@ -1,0 +1,124 @@
+// The game flow controller: one persistent instance (Instance) that holds the mode of the
+// running match, starts each mode with a clean match state (FreshStart), runs slow motion,
+// marks the leader of score matches and ends local matches: it picks the winner, crowns it,
+// records the awards and returns to "Lobby" 2 s (game time) later. Every operation takes its
+// local path here; online paths join where marked. Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+#include "progress/SaveLinks.h"
+
+namespace platform {
+template <class T>
+class Fields;
+}
+namespace battle {
+class BattlePlanet;
+}
+
+namespace flow {
+
+/// One player's standing at the end of a local match.
+struct PlayerResult {
+    int player = 0;  // 1 to 4, in the match manager's order
+    int lives = 0;
+    int score = 0;
+};
+
+/// The outcome of the last local match, as reported on the match-result line.
+struct LocalMatchResult {
+    std::string scene;
+    int winner = 0;  // player number; 0 when no planet qualified
+    std::vector<PlayerResult> players;
+    double seconds = 0;  // game seconds from the mode start to the end
+    int crystals = 0;    // blue crystals the match earned
+    int winnerSkin = 0;
+    int unlockedPlanet = 0;  // computer planet unlocked by beating it, else 0
+    progress::StartScreen startScreen = progress::StartScreen::ModeSelectScreen;
+    /// {"scene":...,"winner":n,"players":[{"player":1,"lives":2,"score":0},...],"seconds":s}
+    std::string ToJson() const;
+};
+
+class NetworkManager : public platform::Component {
+public:
+    static constexpr double kSlowScale = 0.3;
+    static constexpr float kSlowSeconds = 3;
+    static constexpr float kExitDelay = 2;
+
+    static inline platform::Ref<NetworkManager> Instance;
+
+    bool connectedToNetwork = false;
+    /// The running or next match is played on this device only; true until online play
+    /// starts a match.
+    bool isLocal = true;
+    bool isAIChallenge = false;
+    std::string winner;
+    bool gameEnded = false;
+    bool reJoinAccepted = false;
+    bool hostReAccepted = false;
+    bool isPlaying = false;
+    bool inLobby = false;
+    bool isTraining = false;
+    bool isSearchingOnlineGame = false;
+    bool isOnlineBot = false;  // scene data
+    bool desirableDisconnect = false;
+    float timeSlowTimer = 0;
+    bool timeChanged = false;
+
+    /// The last local match's outcome (valid once hasResult).
+    bool hasResult = false;
+    LocalMatchResult lastResult;
+
+    static void Reflect(platform::Fields<NetworkManager>& f);
+
+    void Awake() override;
+    void FixedUpdate() override;
+    void Update() override;
+
+    // --- mode starts (each first calls FreshStart) ---
+    void StartLocalGame();
+    void StartLocalAIGame();
+    void StartTraining();
+    void StartOnlineGame();
+    void FreshStart();
+
+    // --- slow motion ---
+    void SlowTime();
+    void NormalTime();
+    /// The slow-time bonus: slow motion for everybody.
+    void ManageSlowTime();
+
+    /// Score matches: the small crown goes to the leader (earliest of equal top scores).
+    void UpdateLeader();
+    /// Ends a local match; a second call for the same match is ignored.
+    void StopLocalGame();
+    /// Ends a campaign level (1 won, 0 lost) and returns to "Lobby" at once.
+    void StopTraining(int isWin);
+
+    void ChangeScene(const std::string& sceneName);
+    void OnButtonStartLocal2();
+    void OnButtonStartLocal4();
+    void OnButtonStartAI2();
+
+    /// The winner of a local match among planets in player order, by the rules of the
+    /// match kind: highest score in score matches, most lives left otherwise (a planet
+    /// without lives never wins); the earliest planet wins ties. -1 when none qualifies.
+    static int PickWinner(const std::vector<battle::BattlePlanet*>& planets);
+
+private:
+    platform::Routine Salute(platform::Ref<battle::BattlePlanet> winnerPlanet);
+    platform::Routine DelayedExit();
+    void Award(const std::vector<battle::BattlePlanet*>& planets, battle::BattlePlanet* won);
+    void Report(const std::vector<battle::BattlePlanet*>& planets, int winnerIndex);
+
+    double _matchStart = 0;
+    bool _matchStopped = false;
+    bool _exitWhenInLobby = false;
+};
+
+}  // namespace flow

@@ -1,0 +1,24 @@
+#include "flow/RegisterGame.h"
+
+#include "battle/RegisterBattle.h"
+#include "flow/RegisterFlow.h"
+#include "platform/core/Registry.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/view/RegisterView.h"
+#include "progress/RegisterProgress.h"
+#include "progress/RegisterSave.h"
+
+namespace flow {
+
+void RegisterGameComponents() {
+    auto& r = platform::ComponentRegistry::Get();
+    platform::RegisterCoreComponents(r);
+    platform::RegisterViewComponents(r);
+    platform::RegisterUiComponents(r);
+    RegisterBattleComponents(r);
+    progress::RegisterProgressComponents();
+    progress::RegisterSaveComponents(r);
+    RegisterFlowComponents();
+}
+
+}  // namespace flow

@@ -1,0 +1,9 @@
+// Registers the catalogue's components (PrefabManager, SoundManager, ScoreText, BonusText)
+// and connects the battle's catalogue, effect and sound hooks to them. Safe to call again.
+#pragma once
+
+namespace progress {
+
+void RegisterProgressComponents();
+
+}  // namespace progress

@@ -1,0 +1,204 @@
+#include "progress/SaveManager.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/Storage.h"
+#include "progress/PrefabManager.h"
+#include "progress/RecordMapping.h"
+#include "progress/StatSaveRecord.h"
+
+namespace progress {
+
+// ---------------------------------------------------------------------------------------------
+// Data files shared by the save and the statistics.
+
+template <class Record>
+bool LoadDataFile(const std::string& path, Record& out) {
+    if (!platform::FileExists(path)) return false;
+    Record loaded = out;
+    try {
+        saved::loadRecordFile(path, loaded);
+    } catch (const std::exception& e) {
+        // Keep the player's bytes for a later look, out of the way of the next save.
+        const std::string moved = platform::MoveAside(path);
+        // The codec's message names the file and the offset.
+        platform::LogError(std::string("saved data cannot be read: ") + e.what() + "; " +
+                           (moved.empty() ? std::string("it could not be moved aside")
+                                          : "kept as " + std::filesystem::path(moved).filename().string()) +
+                           ", starting from the default values");
+        return false;
+    }
+    out = std::move(loaded);
+    return true;
+}
+
+template <class Record>
+bool SaveDataFile(const std::string& path, const Record& record) {
+    try {
+        std::error_code ec;
+        const auto folder = std::filesystem::path(path).parent_path();
+        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+        saved::saveRecordFile(path, record);
+        return true;
+    } catch (const std::exception& e) {
+        platform::LogError(std::string("cannot save: ") + e.what() + "; the previous file is kept");
+        return false;
+    }
+}
+
+template bool LoadDataFile(const std::string&, saved::GameSave&);
+template bool LoadDataFile(const std::string&, saved::StatSave&);
+template bool SaveDataFile(const std::string&, const saved::GameSave&);
+template bool SaveDataFile(const std::string&, const saved::StatSave&);
+
+// ---------------------------------------------------------------------------------------------
+
+void RestartValues::SkinId(int v) {
+    const progress::SkinId* skin = nullptr;
+    if (PrefabManager* pm = PrefabManager::Instance.get()) skin = pm->GetSkinById(v);
+    WinnerImage = skin ? skin->sprite : std::string();
+    skinId = v;
+}
+
+void SaveManager::Reflect(platform::Fields<SaveManager>& f) {
+    // The first-run values. The skill records and the completed levels always start empty.
+    f("availablePlanetsId", &SaveManager::availablePlanetsId);
+    f("availableSkinsId", &SaveManager::availableSkinsId);
+    f("acquiredSkins", &SaveManager::acquiredSkins);
+    f("crystalsCount", &SaveManager::crystalsCount);
+    f("yellowCrystalsCount", &SaveManager::yellowCrystalsCount);
+    f("sockets", &SaveManager::sockets);
+    f("currentCampaign", &SaveManager::currentCampaign);
+}
+
+std::string SaveManager::FilePath() { return platform::DataDir() + "/save1.ffr"; }
+
+void SaveManager::Awake() {
+    if (platform::ClaimInstance(Instance, this)) object()->DontDestroyOnLoad();
+}
+
+void SaveManager::Start() {
+    // The catalogue wakes before any Start, so skin 1's socket count is known here.
+    ResolveFirstRunSockets();
+    LoadProgress();
+}
+
+void SaveManager::ResolveFirstRunSockets() {
+    if (sockets != kSocketsFromCatalogue) return;
+    const progress::SkinId* skin = nullptr;
+    if (PrefabManager* pm = PrefabManager::Instance.get()) skin = pm->GetSkinById(1);
+    sockets = skin ? skin->sockets : kFirstRunSockets;
+}
+
+void SaveManager::LoadProgress() {
+    GameSave save = ToGameSave();
+    if (LoadDataFile(FilePath(), save)) Apply(save);
+}
+
+bool SaveManager::SaveProgress() { return SaveDataFile(FilePath(), ToGameSave()); }
+
+bool SaveManager::HasLevelCompleteRecord(const std::string& levIndex) const {
+    return std::find(completedCampaignLevels.begin(), completedCampaignLevels.end(), levIndex) !=
+           completedCampaignLevels.end();
+}
+
+void SaveManager::SaveLevelCompleteRecord(const std::string& levIndex) {
+    if (HasLevelCompleteRecord(levIndex)) return;
+    completedCampaignLevels.push_back(levIndex);
+    SaveProgress();
+}
+
+void SaveManager::AddAndSaveCrystals(int value) {
+    crystalsCount += value;
+    RestartValue.CrystalsCount = value;
+    SaveProgress();
+}
+
+bool SaveManager::IsAcquired(int id) const {
+    return std::find(acquiredSkins.begin(), acquiredSkins.end(), id) != acquiredSkins.end();
+}
+
+void SaveManager::UpdateSkillsOnSocketsCountChange() {
+    int n = 0;
+    for (int t = 0; t <= static_cast<int>(SkillType::QuickLooting); ++t) {
+        bool* flag = SkillFlag(skillList, static_cast<SkillType>(t));
+        if (!*flag) continue;
+        if (n >= sockets) *flag = false;
+        ++n;
+    }
+}
+
+void SaveManager::AddYellowCrystal() {
+    ++yellowCrystalsCount;
+    ++yellowCrystalsOnRound;
+    ++RestartValue.YellowCrystalsCount;
+    SaveProgress();
+}
+
+void SaveManager::ResetRound() {
+    yellowCrystalsOnRound = 0;
+    RestartValue.CrystalsCount = 0;
+    RestartValue.YellowCrystalsCount = 0;
+    RestartValue.winShieldId = 0;
+    RestartValue.winSkinId = 0;
+    RestartValue.winSkill.reset();
+}
+
+bool SaveManager::UnlockPlanet(int id) {
+    if (std::find(availablePlanetsId.begin(), availablePlanetsId.end(), id) != availablePlanetsId.end()) return false;
+    availablePlanetsId.push_back(id);
+    return true;
+}
+
+SaveManager::GameSave SaveManager::ToGameSave() const {
+    GameSave s;
+    s.availablePlanetsId = availablePlanetsId;
+    s.acquiredSkins = acquiredSkins;
+    s.crystalsCount = crystalsCount;
+    s.yellowCrystalsCount = yellowCrystalsCount;
+    s.skillList = skillList;
+    s.acquiredSkills = acquiredSkills;
+    s.sockets = sockets;
+    s.completedCampaignLevels = completedCampaignLevels;
+    s.currentCampaign = currentCampaign;
+    return s;
+}
+
+void SaveManager::Apply(const GameSave& save) {
+    availablePlanetsId = save.availablePlanetsId;
+    acquiredSkins = save.acquiredSkins;
+    crystalsCount = save.crystalsCount;
+    yellowCrystalsCount = save.yellowCrystalsCount;
+    skillList = save.skillList;
+    acquiredSkills = save.acquiredSkills;
+    sockets = save.sockets;
+    completedCampaignLevels = save.completedCampaignLevels;
+    currentCampaign = save.currentCampaign;
+}
+
+bool* SaveManager::SkillFlag(SkillList& list, SkillType t) {
+    switch (t) {
+        case SkillType::ObsoletePlasma: return &list.obsoletePlasma;
+        case SkillType::DensePlasma: return &list.densePlasma;
+        case SkillType::SelectiveGravityBonus: return &list.selectiveGravityBonus;
+        case SkillType::ToxicFind: return &list.toxicFind;
+        case SkillType::DroneDefence: return &list.droneDefence;
+        case SkillType::ExplodeAfterDeath: return &list.explodeAfterDeath;
+        case SkillType::MinePunch: return &list.minePunch;
+        case SkillType::UfoControl: return &list.ufoControl;
+        case SkillType::QuickLooting: return &list.quickLooting;
+    }
+    return nullptr;
+}
+
+bool SaveManager::HasSkill(const SkillList& list, SkillType t) {
+    SkillList copy = list;
+    const bool* flag = SkillFlag(copy, t);
+    return flag && *flag;
+}
+
+}  // namespace progress

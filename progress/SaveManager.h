@@ -1,0 +1,160 @@
+// The player's saved progress: crystals, unlocked planets, owned skins and skills, the skills in
+// the weapon sockets, completed campaign levels and the chosen campaign, kept in "/save1.ffr"
+// in the data folder. One persistent instance (Instance); a copy in a later scene deactivates
+// itself. It loads its file when it starts; whoever changes a saved field calls SaveProgress()
+// at once. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Reflect.h"
+#include "progress/GameSaveRecord.h"
+#include "progress/SaveLinks.h"
+
+namespace progress {
+
+/// What a finished match leaves for the menu across the scene change.
+struct RestartValues {
+    progress::StartScreen StartScreen = progress::StartScreen::ModeSelectScreen;
+    std::string WinnerName;
+    /// Sprite (shape name) of the winner's skin; set through SkinId.
+    std::string WinnerImage;
+    int CrystalsCount = 0;
+    int YellowCrystalsCount = 0;
+    bool IsLocal = false;
+    int skinId = 0;
+    bool isCampaignLevelWin = false;
+    int winSkinId = 0;
+    int winShieldId = 0;
+    /// Nothing when a match starts.
+    std::optional<saved::SkillList> winSkill;
+
+    /// Write-only property: skinId = v and WinnerImage = the catalogue sprite of skin v
+    /// ("" when there is no catalogue or no such skin).
+    void SkinId(int v);
+};
+
+class SaveManager : public platform::Component {
+public:
+    /// The nine skills, each with its flag in SkillList (same order).
+    enum class SkillType : std::int32_t {
+        ObsoletePlasma = 0,
+        DensePlasma = 1,
+        SelectiveGravityBonus = 2,
+        ToxicFind = 3,
+        DroneDefence = 4,
+        ExplodeAfterDeath = 5,
+        MinePunch = 6,
+        UfoControl = 7,
+        QuickLooting = 8,
+    };
+    /// The menu screen that opens when "Lobby" starts.
+    using StartScreen = progress::StartScreen;
+    /// Nine skill flags; the record of owned skills and of the skills in sockets.
+    using SkillList = saved::SkillList;
+    /// The saved record of "/save1.ffr".
+    using GameSave = saved::GameSave;
+
+    /// What a finished match leaves for the menu (the struct above).
+    using RestartValues = progress::RestartValues;
+
+    static inline platform::Ref<SaveManager> Instance;
+    /// The one RestartValues of the game; static so it outlives every scene.
+    static inline RestartValues RestartValue;
+
+    /// The value of `sockets` that means "the socket count of catalogue skin 1" on a first run.
+    static constexpr int kSocketsFromCatalogue = -1;
+    /// First-run socket count when the catalogue has no skin 1.
+    static constexpr int kFirstRunSockets = 1;
+
+    // --- fields (saved ones marked); the first-run values come from the scene data ---
+    std::vector<int> availablePlanetsId{1};  // saved; unlock order
+    std::vector<int> availableSkinsId;       // game data: the skin screen's offer, in order
+    std::vector<int> acquiredSkins{1};       // saved
+    int crystalsCount = 0;                   // saved; blue crystals
+    int yellowCrystalsCount = 0;             // saved
+    SkillList skillList;                     // saved; skills in sockets
+    SkillList acquiredSkills;                // saved; owned skills
+    int sockets = kSocketsFromCatalogue;     // saved
+    std::vector<std::string> completedCampaignLevels;  // saved; LevelDescription ids
+    int currentCampaign = -1;                // saved; 1 the one campaign, -1 none chosen
+    int yellowCrystalsOnRound = 0;           // not saved; picked up in the current match
+
+    static void Reflect(platform::Fields<SaveManager>& f);
+    void Awake() override;
+    void Start() override;
+
+    /// The path of the save file: DataDir() + "/save1.ffr".
+    static std::string FilePath();
+
+    /// Reads the save file if it exists. An unreadable file assigns nothing: it is moved aside
+    /// as "save1.ffr.unreadable-N" and reported once on standard error.
+    void LoadProgress();
+    /// Writes the saved fields through a temp file renamed over the old one. On failure the
+    /// error goes to standard error, the previous file stays whole and false is returned.
+    bool SaveProgress();
+    /// Whether levIndex is among completedCampaignLevels (exact comparison).
+    bool HasLevelCompleteRecord(const std::string& levIndex) const;
+    /// Records levIndex and saves, unless it is recorded already.
+    void SaveLevelCompleteRecord(const std::string& levIndex);
+    /// crystalsCount += value; RestartValue.CrystalsCount = value (set, not added); saves.
+    void AddAndSaveCrystals(int value);
+    /// Whether the player owns skin id.
+    bool IsAcquired(int id) const;
+    /// Keeps only the first `sockets` set flags of skillList (flag order); does not save.
+    void UpdateSkillsOnSocketsCountChange();
+
+    /// A yellow crystal picked up for a planet of this device: the balance, the round count and
+    /// RestartValue.YellowCrystalsCount each +1, then saved.
+    void AddYellowCrystal();
+    /// A match starts: yellowCrystalsOnRound and RestartValue's CrystalsCount,
+    /// YellowCrystalsCount, winShieldId, winSkinId to 0, winSkill to nothing.
+    void ResetRound();
+    /// Appends id to availablePlanetsId when missing (not saved); whether it was added.
+    bool UnlockPlanet(int id);
+
+    /// The nine saved fields as a record, and back (every saved field assigned).
+    GameSave ToGameSave() const;
+    void Apply(const GameSave& save);
+
+    /// The flag of skill t in list; null for a value outside the enumeration.
+    static bool* SkillFlag(SkillList& list, SkillType t);
+    static bool HasSkill(const SkillList& list, SkillType t);
+
+private:
+    void ResolveFirstRunSockets();
+};
+
+/// Reads a saved record from path. False when the file is absent or unreadable; an unreadable
+/// file is moved aside ("<path>.unreadable-N") and reported on standard error, and `out` keeps
+/// its values. Serves GameSave and StatSave.
+template <class Record>
+bool LoadDataFile(const std::string& path, Record& out);
+/// Writes a saved record atomically (creating the data folder); on failure reports the error
+/// on standard error, leaves the old file whole and returns false.
+template <class Record>
+bool SaveDataFile(const std::string& path, const Record& record);
+
+}  // namespace progress
+
+template <>
+struct platform::EnumNames<progress::SaveManager::SkillType> {
+    using T = progress::SaveManager::SkillType;
+    static constexpr std::pair<const char*, T> values[] = {
+        {"ObsoletePlasma", T::ObsoletePlasma},
+        {"DensePlasma", T::DensePlasma},
+        {"SelectiveGravityBonus", T::SelectiveGravityBonus},
+        {"ToxicFind", T::ToxicFind},
+        {"DroneDefence", T::DroneDefence},
+        {"ExplodeAfterDeath", T::ExplodeAfterDeath},
+        {"MinePunch", T::MinePunch},
+        {"UfoControl", T::UfoControl},
+        {"QuickLooting", T::QuickLooting},
+    };
+};

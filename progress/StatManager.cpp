@@ -1,0 +1,147 @@
+#include "progress/StatManager.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "platform/core/Object.h"
+#include "platform/core/Storage.h"
+#include "progress/SaveManager.h"
+
+namespace progress {
+
+namespace {
+
+constexpr int kGameThresholds[] = {10, 20, 30, 40, 50, 100, 200};
+constexpr int kCrystalThresholds[] = {10, 100, 200, 500, 1000, 2000, 5000};
+
+template <std::size_t N>
+bool IsThreshold(const int (&list)[N], int v) {
+    return std::find(std::begin(list), std::end(list), v) != std::end(list);
+}
+
+}  // namespace
+
+std::string StatManager::FilePath() { return platform::DataDir() + "/stat1.ffr"; }
+
+void StatManager::Awake() {
+    if (platform::ClaimInstance(Instance, this)) object()->DontDestroyOnLoad();
+}
+
+void StatManager::Start() {
+    LoadProgress();
+    if (!firstTimeConnected) FirstTimeConnected(true);
+}
+
+void StatManager::FirstTimeConnected(bool v) {
+    if (!firstTimeConnected) platform::Analytics::CustomEvent("FirstLaunch");
+    firstTimeConnected = v;
+    SaveProgress();
+}
+
+void StatManager::FirstGameStarted(bool v) {
+    if (!firstGameStarted) platform::Analytics::CustomEvent("FirstGameStarted");
+    firstGameStarted = v;
+    SaveProgress();
+}
+
+void StatManager::FirstGameCompleted(bool v) {
+    if (!firstGameCompleted) platform::Analytics::CustomEvent("FirstGameCompleted");
+    firstGameCompleted = v;
+    SaveProgress();
+}
+
+void StatManager::GamesPlayed(int v) {
+    gamesPlayed = v;
+    if (v != 10 && v != 50) return;
+    platform::Analytics::CustomEvent(v == 10 ? "10games" : "50games", {
+                                                                          {"gamesOnline", gamesPlayedOnline},
+                                                                          {"onlineWins", onlineWins},
+                                                                          {"gamesOffline", gamesPlayedOffline},
+                                                                          {"gamesAI", gamesPlayedWithAI},
+                                                                          {"winAI", winAI},
+                                                                          {"crystalsAcquired", crystalsAcquired},
+                                                                      });
+}
+
+void StatManager::GamesPlayedOnline(int v) {
+    if (IsThreshold(kGameThresholds, v)) platform::Analytics::CustomEvent("Online " + std::to_string(v));
+    gamesPlayedOnline = v;
+}
+
+void StatManager::GamesPlayedOffline(int v) {
+    if (IsThreshold(kGameThresholds, v)) platform::Analytics::CustomEvent("Offline " + std::to_string(v));
+    gamesPlayedOffline = v;
+}
+
+void StatManager::CrystalsAcquired(int v) {
+    if (IsThreshold(kCrystalThresholds, v)) platform::Analytics::CustomEvent("Crystals " + std::to_string(v));
+    crystalsAcquired = v;
+}
+
+void StatManager::CampaignLevelPlayed(const std::string& cName) { platform::Analytics::CustomEvent("cmpLev_" + cName); }
+void StatManager::ShieldSelectedOnline(const std::string& sName) { platform::Analytics::CustomEvent("onl_" + sName); }
+void StatManager::ShieldSelectedOffline(const std::string& sName) { platform::Analytics::CustomEvent("off_" + sName); }
+
+void StatManager::CountLocalGame(int crystals, bool againstComputer, bool computerBeaten) {
+    GamesPlayed(GamesPlayed() + 1);
+    CrystalsAcquired(CrystalsAcquired() + crystals);
+    if (againstComputer) ++gamesPlayedWithAI;
+    GamesPlayedOffline(GamesPlayedOffline() + 1);
+    if (computerBeaten) ++winAI;
+    SaveProgress();
+}
+
+void StatManager::CountOnlineGame(bool won) {
+    GamesPlayed(GamesPlayed() + 1);
+    GamesPlayedOnline(GamesPlayedOnline() + 1);
+    if (won) {
+        ++onlineWins;
+        CrystalsAcquired(CrystalsAcquired() + 25);
+    } else {
+        CrystalsAcquired(CrystalsAcquired() + 1);
+    }
+    SaveProgress();
+}
+
+void StatManager::LoadProgress() {
+    if (IsOnlineBotRun()) return;
+    StatSave s = ToStatSave();
+    if (LoadDataFile(FilePath(), s)) Apply(s);
+}
+
+bool StatManager::SaveProgress() {
+    if (IsOnlineBotRun()) return false;
+    return SaveDataFile(FilePath(), ToStatSave());
+}
+
+StatManager::StatSave StatManager::ToStatSave() const {
+    StatSave s;
+    s.firstTimeConnected = firstTimeConnected;
+    s.firstGameStarted = firstGameStarted;
+    s.firstGameCompleted = firstGameCompleted;
+    s.gamesPlayed = gamesPlayed;
+    s.gamesPlayedOnline = gamesPlayedOnline;
+    s.gamesPlayedOffline = gamesPlayedOffline;
+    s.crystalsSpend = crystalsSpend;
+    s.onlineWins = onlineWins;
+    s.crystalsAcquired = crystalsAcquired;
+    s.gamesPlayedWithAI = gamesPlayedWithAI;
+    s.winAI = winAI;
+    return s;
+}
+
+void StatManager::Apply(const StatSave& s) {
+    firstTimeConnected = s.firstTimeConnected;
+    firstGameStarted = s.firstGameStarted;
+    firstGameCompleted = s.firstGameCompleted;
+    gamesPlayed = s.gamesPlayed;
+    gamesPlayedOnline = s.gamesPlayedOnline;
+    gamesPlayedOffline = s.gamesPlayedOffline;
+    crystalsSpend = s.crystalsSpend;
+    onlineWins = s.onlineWins;
+    crystalsAcquired = s.crystalsAcquired;
+    gamesPlayedWithAI = s.gamesPlayedWithAI;
+    winAI = s.winAI;
+}
+
+}  // namespace progress

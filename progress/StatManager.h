@@ -1,0 +1,93 @@
+// The player's statistics (matches per mode, wins, crystals earned, three firsts), kept in
+// "/stat1.ffr" in the data folder, and the analytics events of their milestones. One
+// persistent instance (Instance); a copy in a later scene deactivates itself. It loads its file
+// when it starts. When the game runs as the online bot nothing is loaded or saved. Main thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "progress/StatSaveRecord.h"
+
+namespace progress {
+
+class StatManager : public platform::Component {
+public:
+    /// The saved record of "/stat1.ffr".
+    using StatSave = saved::StatSave;
+
+    static inline platform::Ref<StatManager> Instance;
+    /// Answers whether this process is the online bot; the flow controller sets it. Unset: no.
+    static inline std::function<bool()> isOnlineBotRun;
+    static bool IsOnlineBotRun() { return isOnlineBotRun && isOnlineBotRun(); }
+
+    bool firstTimeConnected = false;
+    bool firstGameStarted = false;
+    bool firstGameCompleted = false;
+    int gamesPlayed = 0;
+    int gamesPlayedOnline = 0;
+    int gamesPlayedOffline = 0;
+    int crystalsSpend = 0;  // saved and loaded; nothing changes it
+    int onlineWins = 0;     // increased directly, no event
+    int crystalsAcquired = 0;
+    int gamesPlayedWithAI = 0;  // increased directly, no event
+    int winAI = 0;              // increased directly, no event
+
+    void Awake() override;
+    /// Loads the file; on the first start on this device sets FirstTimeConnected.
+    void Start() override;
+
+    /// DataDir() + "/stat1.ffr".
+    static std::string FilePath();
+
+    // --- properties: each read returns its field; the setters report to analytics ---
+    bool FirstTimeConnected() const { return firstTimeConnected; }
+    /// "FirstLaunch" when it was false; stores v; saves.
+    void FirstTimeConnected(bool v);
+    bool FirstGameStarted() const { return firstGameStarted; }
+    /// "FirstGameStarted" when it was false; stores v; saves.
+    void FirstGameStarted(bool v);
+    bool FirstGameCompleted() const { return firstGameCompleted; }
+    /// "FirstGameCompleted" when it was false; stores v; saves (every time).
+    void FirstGameCompleted(bool v);
+    int GamesPlayed() const { return gamesPlayed; }
+    /// Stores v; at 10 "10games", at 50 "50games", with the other counters as they are now.
+    void GamesPlayed(int v);
+    int GamesPlayedOnline() const { return gamesPlayedOnline; }
+    /// "Online <v>" at 10, 20, 30, 40, 50, 100, 200; stores v.
+    void GamesPlayedOnline(int v);
+    int GamesPlayedOffline() const { return gamesPlayedOffline; }
+    /// "Offline <v>" at the same thresholds; stores v.
+    void GamesPlayedOffline(int v);
+    int CrystalsAcquired() const { return crystalsAcquired; }
+    /// "Crystals <v>" when v is exactly 10, 100, 200, 500, 1000, 2000 or 5000; stores v.
+    void CrystalsAcquired(int v);
+
+    /// "cmpLev_" + the level id.
+    void CampaignLevelPlayed(const std::string& cName);
+    /// "onl_" + the planet's short description.
+    void ShieldSelectedOnline(const std::string& sName);
+    /// "off_" + the planet's short description.
+    void ShieldSelectedOffline(const std::string& sName);
+
+    // --- the counts of a finished match, in the order their events depend on ---
+    /// A local match: GamesPlayed +1; CrystalsAcquired + crystals; against the computer
+    /// gamesPlayedWithAI +1; GamesPlayedOffline +1; computer beaten: winAI +1; saves.
+    void CountLocalGame(int crystals, bool againstComputer, bool computerBeaten);
+    /// An online match: GamesPlayed +1; GamesPlayedOnline +1; won: onlineWins +1 and
+    /// CrystalsAcquired +25, else CrystalsAcquired +1; saves.
+    void CountOnlineGame(bool won);
+
+    /// Reads the file (not as the online bot). An unreadable file assigns nothing: it is moved
+    /// aside as "stat1.ffr.unreadable-N" and reported once on standard error.
+    void LoadProgress();
+    /// Writes the file atomically (not as the online bot); false when nothing was written.
+    bool SaveProgress();
+
+    StatSave ToStatSave() const;
+    void Apply(const StatSave& s);
+};
+
+}  // namespace progress

@@ -1,0 +1,48 @@
+// Shared set-up of the match flow tests: an engine on the game's real resources with every
+// game component registered, a fresh data folder, and helpers that run frames until
+// something happens.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "battle/MatchContext.h"
+#include "flow/RegisterGame.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Options.h"
+#include "platform/core/Storage.h"
+#include "progress/SaveLinks.h"
+
+namespace flowtest {
+
+inline std::unique_ptr<platform::Engine> MakeGameEngine(std::uint64_t seed = 1) {
+    static int n = 0;
+    auto dir = std::filesystem::temp_directory_path() / ("spinshot-flow-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    std::filesystem::remove_all(dir);
+    platform::SetDataDir(dir.string());
+    battle::MatchContext::Reset();
+    progress::SaveLinks::Reset();
+    platform::SetCurrentOptions(platform::Options{});
+    flow::RegisterGameComponents();
+    platform::EngineConfig cfg;
+    cfg.seed = seed;
+    cfg.resourceDir = SPINSHOT_RESOURCE_DIR;
+    return std::make_unique<platform::Engine>(cfg);
+}
+
+/// Runs frames until pred() holds or maxSeconds of game time passed; returns pred().
+inline bool RunUntil(platform::Engine& e, const std::function<bool()>& pred, double maxSeconds) {
+    double end = e.Time() + maxSeconds;
+    while (!pred() && e.Time() < end) e.Tick(e.Config().frameStep);
+    return pred();
+}
+
+inline void Frames(platform::Engine& e, int n) {
+    for (int i = 0; i < n; ++i) e.Tick(e.Config().frameStep);
+}
+
+}  // namespace flowtest

@@ -1,0 +1,66 @@
+// Whole matches on the real scenes, played by the computer on every planet.
+#include <gtest/gtest.h>
+
+#include "FlowTestSupport.h"
+#include "battle/BattlePlanet.h"
+#include "flow/GameManagerLocal2.h"
+#include "flow/NetworkManager.h"
+
+using flow::NetworkManager;
+
+namespace {
+
+struct Autoplay {
+    Autoplay() {
+        platform::Options o;
+        o.autoplay = true;
+        platform::SetCurrentOptions(o);
+    }
+    ~Autoplay() { platform::SetCurrentOptions(platform::Options{}); }
+};
+
+TEST(WholeMatch, ComputerMatchesEndWithAWinnerAndReturnToLobby) {
+    for (std::uint64_t seed : {1u, 2u, 3u, 4u}) {
+        auto e = flowtest::MakeGameEngine(seed);
+        Autoplay autoplay;
+        e->LoadSceneNow("Fight2AI");
+        NetworkManager* nm = nullptr;
+        ASSERT_TRUE(flowtest::RunUntil(*e, [&] {
+            nm = NetworkManager::Instance.get();
+            return nm && nm->hasResult;
+        }, 600)) << "seed " << seed;
+        const flow::LocalMatchResult& r = nm->lastResult;
+        EXPECT_EQ(r.scene, "Fight2AI");
+        ASSERT_EQ(r.players.size(), 2u);
+        ASSERT_TRUE(r.winner == 1 || r.winner == 2) << r.ToJson();
+        EXPECT_GT(r.players[static_cast<std::size_t>(r.winner - 1)].lives, 0);
+        EXPECT_EQ(r.players[static_cast<std::size_t>(2 - r.winner)].lives, 0);
+        std::printf("seed %llu: %s\n", static_cast<unsigned long long>(seed), r.ToJson().c_str());
+        EXPECT_TRUE(flowtest::RunUntil(*e, [&] { return e->SceneName() == "Lobby"; }, 3));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WholeMatch, FourPlayersEndByTheClockWithScores) {
+    auto e = flowtest::MakeGameEngine(5);
+    Autoplay autoplay;
+    e->LoadSceneNow("Fight4Local");
+    NetworkManager* nm = nullptr;
+    ASSERT_TRUE(flowtest::RunUntil(*e, [&] {
+        nm = NetworkManager::Instance.get();
+        return nm && nm->hasResult;
+    }, 200));
+    const flow::LocalMatchResult& r = nm->lastResult;
+    EXPECT_EQ(r.scene, "Fight4Local");
+    ASSERT_EQ(r.players.size(), 4u);
+    EXPECT_NEAR(r.seconds, 90.0, 0.05) << "the scene's clock";
+    int best = -1;
+    for (auto& p : r.players) best = std::max(best, p.score);
+    EXPECT_EQ(r.players[static_cast<std::size_t>(r.winner - 1)].score, best);
+    EXPECT_NE(r.ToJson().find("\"score\""), std::string::npos);
+}
+
+}  // namespace
