@@ -7,6 +7,7 @@
 #include "platform/core/Physics.h"
 #include "platform/core/Reflect.h"
 #include "platform/input/Input.h"
+#include "platform/ui/UiSystem.h"
 
 namespace battle {
 
@@ -31,9 +32,11 @@ void TapZone::ManageMultiTouch() {
     int zoneLayer = physics.NameToLayer("tapZone");
     platform::LayerMask mask = zoneLayer >= 0 ? (1u << zoneLayer) : 0u;
     platform::Camera* cam = platform::Camera::Main(engine());
+    platform::UiSystem* ui = platform::UiSystem::Current();
     if (cam && mask) {
         for (const auto& t : input->Touches()) {
             if (t.phase != platform::TouchPhase::Began) continue;
+            if (ui && ui->TouchConsumed(t.id)) continue;  // a tap on a button is not a shot
             platform::Vec2 world = cam->ScreenToWorld({t.x, t.y});
             auto hit = physics.Raycast(world, {0, 0}, kRayLength, mask);
             if (!hit) continue;
