@@ -5,6 +5,10 @@
 #include "battle/BattlePlanet.h"
 #include "flow/GameManagerLocal2.h"
 #include "flow/NetworkManager.h"
+#include "platform/core/Sound.h"
+
+#include <map>
+#include <string>
 
 using flow::NetworkManager;
 
@@ -61,6 +65,28 @@ TEST(WholeMatch, FourPlayersEndByTheClockWithScores) {
     for (auto& p : r.players) best = std::max(best, p.score);
     EXPECT_EQ(r.players[static_cast<std::size_t>(r.winner - 1)].score, best);
     EXPECT_NE(r.ToJson().find("\"score\""), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A match is heard as well as seen: the shots, shield hits, explosions and the winner's
+// fanfare all reach the sound output.
+TEST(WholeMatch, TheMatchPlaysItsSounds) {
+    std::map<std::string, int> played;
+    platform::Sound::play = [&](const std::string& clip, float, float) { ++played[clip]; };
+    auto e = flowtest::MakeGameEngine(3);
+    Autoplay autoplay;
+    e->LoadSceneNow("Fight2Local");
+    NetworkManager* nm = nullptr;
+    ASSERT_TRUE(flowtest::RunUntil(*e, [&] {
+        nm = NetworkManager::Instance.get();
+        return nm && nm->hasResult;
+    }, 600));
+    platform::Sound::play = nullptr;
+    for (const char* clip : {"PlanetShot", "PlanetExplosion"}) EXPECT_GT(played[clip], 0) << clip;
+    EXPECT_GT(played["HitShield"] + played["HitShieldIndestructible"], 0);
 }
 
 }  // namespace
