@@ -5,20 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "flow/RegisterGame.h"
+#include "platform/app/Demo.h"
 #include "platform/app/GameWindow.h"
 #include "platform/core/DataError.h"
-#include "platform/app/Demo.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Options.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Storage.h"
 #include "platform/core/Template.h"
-#include "flow/RegisterGame.h"
-#if __has_include("progress/RegisterMenu.h")
-#include "progress/RegisterMenu.h"
-#define SPINSHOT_HAS_MENU 1
-#endif
 
 namespace {
 
@@ -29,9 +25,6 @@ int Run(const platform::Options& opt) {
     SetCurrentOptions(opt);
     RegisterDemoComponents(ComponentRegistry::Get());
     flow::RegisterGameComponents();
-#ifdef SPINSHOT_HAS_MENU
-    progress::RegisterMenuComponents(ComponentRegistry::Get());
-#endif
 
     EngineConfig cfg;
     cfg.headless = opt.headless;

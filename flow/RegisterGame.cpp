@@ -5,6 +5,7 @@
 #include "platform/core/Registry.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/RegisterView.h"
+#include "progress/RegisterMenu.h"
 #include "progress/RegisterProgress.h"
 #include "progress/RegisterSave.h"
 
@@ -19,6 +20,7 @@ void RegisterGameComponents() {
     progress::RegisterProgressComponents();
     progress::RegisterSaveComponents(r);
     RegisterFlowComponents();
+    progress::RegisterMenuComponents(r);
 }
 
 }  // namespace flow

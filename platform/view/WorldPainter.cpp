@@ -11,6 +11,10 @@
 
 namespace platform {
 
+namespace {
+Float2 BoxOf(const Shape& s) { return {s.box.x > 0 ? s.box.x : 1.f, s.box.y > 0 ? s.box.y : 1.f}; }
+}  // namespace
+
 void SyncCamera(Engine& e, Renderer2D& r, float shakeX, float shakeY) {
     r.UpdateViewport();
     Camera* cam = Camera::Main(e);
@@ -34,7 +38,9 @@ void PaintWorld(Engine& e, Renderer2D& r) {
         Object* o = s->object();
         Vec3 p = o->Position();
         Vec3 sc = o->LossyScale();
-        Float2 size{s->size.x * sc.x * (s->flipX ? -1.f : 1.f), s->size.y * sc.y * (s->flipY ? -1.f : 1.f)};
+        // size is the picture's world size: the renderer scales the shape's own box.
+        Float2 box = BoxOf(*shape);
+        Float2 size{s->size.x * sc.x / box.x * (s->flipX ? -1.f : 1.f), s->size.y * sc.y / box.y * (s->flipY ? -1.f : 1.f)};
         Color c = s->color;
         r.DrawSprite(*shape, {p.x, p.y}, o->Rotation(), size, {c.r, c.g, c.b, c.a * s->animationOpacity},
                      s->sortingOrder);
@@ -51,7 +57,8 @@ void PaintWorld(Engine& e, Renderer2D& r) {
         for (const Particle& p : sys->Particles()) {
             Vec2 wp = origin + Vec2{p.position.x, p.position.y}.Rotated(rot) * scale;
             float s = sys->ScaleOf(p) * sys->Def().size * scale;
-            r.DrawSprite(*shape, {wp.x, wp.y}, p.rotation + rot, {s, s}, sys->ColorOf(p), 50);
+            Float2 box = BoxOf(*shape);
+            r.DrawSprite(*shape, {wp.x, wp.y}, p.rotation + rot, {s / box.x, s / box.y}, sys->ColorOf(p), 50);
         }
     }
 }
