@@ -6,6 +6,10 @@
 
 namespace battle {
 
+}  // namespace battle
+
+namespace progress::saved {
+
 void SkillList::Reflect(platform::Fields<SkillList>& f) {
     f("obsoletePlasma", &SkillList::obsoletePlasma);
     f("densePlasma", &SkillList::densePlasma);
@@ -17,6 +21,10 @@ void SkillList::Reflect(platform::Fields<SkillList>& f) {
     f("ufoControl", &SkillList::ufoControl);
     f("quickLooting", &SkillList::quickLooting);
 }
+
+}  // namespace progress::saved
+
+namespace battle {
 
 bool MatchContext::IsLocal() { return isLocal ? isLocal() : true; }
 bool MatchContext::IsTraining() { return isTraining ? isTraining() : false; }

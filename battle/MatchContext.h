@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "progress/GameSaveRecord.h"
 
 namespace platform {
 class Object;
@@ -23,18 +24,7 @@ namespace battle {
 class BattlePlanet;
 
 /// The nine skill flags, in their saved order. Only the flags placed in sockets act in battle.
-struct SkillList {
-    bool obsoletePlasma = false;
-    bool densePlasma = false;
-    bool selectiveGravityBonus = false;
-    bool toxicFind = false;
-    bool droneDefence = false;
-    bool explodeAfterDeath = false;
-    bool minePunch = false;
-    bool ufoControl = false;
-    bool quickLooting = false;
-    static void Reflect(platform::Fields<SkillList>& f);
-};
+using SkillList = progress::saved::SkillList;
 
 /// The shared clips the battle plays (the sound manager's fields of the same names).
 enum class BattleSound { PlanetShot, PlanetExplosion, HitShield, HitShieldIndestructible, ShortCircuit };

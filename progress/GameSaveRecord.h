@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+template <class T>
+class Fields;
+}
+
 namespace progress::saved {
 
 // Nine skill flags, one per SkillType, in this order; all false when new.
@@ -22,6 +27,8 @@ struct SkillList {
     bool quickLooting = false;
 
     friend bool operator==(const SkillList&, const SkillList&) = default;
+    /// Field table for templates (defined with the battle code, which reads skill lists from data).
+    static void Reflect(platform::Fields<SkillList>& f);
 };
 
 // Root record "SaveManager+GameSave".

@@ -13,20 +13,6 @@ namespace {
 SaveManager* Save() { return SaveManager::Instance.get(); }
 StatManager* Stats() { return StatManager::Instance.get(); }
 
-battle::SkillList ToBattle(const SaveManager::SkillList& s) {
-    battle::SkillList b;
-    b.obsoletePlasma = s.obsoletePlasma;
-    b.densePlasma = s.densePlasma;
-    b.selectiveGravityBonus = s.selectiveGravityBonus;
-    b.toxicFind = s.toxicFind;
-    b.droneDefence = s.droneDefence;
-    b.explodeAfterDeath = s.explodeAfterDeath;
-    b.minePunch = s.minePunch;
-    b.ufoControl = s.ufoControl;
-    b.quickLooting = s.quickLooting;
-    return b;
-}
-
 void ConnectLinks() {
     SaveLinks::addAndSaveCrystals = [](int n) {
         if (SaveManager* s = Save()) s->AddAndSaveCrystals(n);
@@ -80,7 +66,7 @@ void ConnectLinks() {
 
     battle::MatchContext::savedSkills = []() -> battle::SkillList {
         SaveManager* s = Save();
-        return s ? ToBattle(s->skillList) : battle::SkillList{};
+        return s ? s->skillList : battle::SkillList{};
     };
     battle::MatchContext::addYellowCrystal = [] {
         if (SaveManager* s = Save()) s->AddYellowCrystal();
