@@ -7,6 +7,7 @@
 
 #include "battle/BattlePlanet.h"
 #include "flow/GameManagerLocal2.h"
+#include "platform/core/Device.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Options.h"
 #include "platform/core/Random.h"
@@ -78,6 +79,7 @@ void NetworkManager::FreshStart() {
     reJoinAccepted = false;
     hostReAccepted = false;
     isPlaying = true;
+    platform::Device::KeepScreenOn(true);
     isTraining = false;
     // The desktop window never dims the screen, so there is no sleep timeout to lift.
     isSearchingOnlineGame = false;
@@ -165,6 +167,7 @@ void NetworkManager::StopLocalGame() {
     if (_matchStopped) return;
     _matchStopped = true;
     SaveLinks::FirstGameCompleted();
+    platform::Device::KeepScreenOn(false);
     isPlaying = false;
 
     GameManagerLocal2* gm = GameManagerLocal2::Instance.get();
@@ -257,6 +260,7 @@ platform::Routine NetworkManager::DelayedExit() {
 
 void NetworkManager::StopTraining(int isWin) {
     SaveLinks::FirstGameCompleted();
+    platform::Device::KeepScreenOn(false);
     isPlaying = false;
     SaveLinks::SetStartScreen(StartScreen::Campaign);
     SaveLinks::CampaignLevelEnded(isWin != 0);

@@ -10,6 +10,7 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/SoundBank.h"
 #include "platform/core/Camera.h"
+#include "platform/core/Device.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Sound.h"
@@ -67,6 +68,7 @@ GameWindow::~GameWindow() {
     Sound::play = nullptr;
     Sound::pause = nullptr;
     Sound::vibrate = nullptr;
+    Device::keepScreenOn = nullptr;
     if (recorder_) recorder_->Detach();
     SetCurrentInput(nullptr);
 }
@@ -116,6 +118,13 @@ int GameWindow::Run(Engine& e) {
         Sound::pause = [this](bool p) { audio_->PauseAll(p); };
     }
     Sound::vibrate = [this] { Shake(); };
+    if (renderer_)
+        Device::keepScreenOn = [](bool on) {
+            if (on)
+                SDL_DisableScreenSaver();
+            else
+                SDL_EnableScreenSaver();
+        };
     try {
         input_->SetKeyBindings(KeyBindings::Load(e.Templates().ResourceDir() + "/Input/Keys.json"));
     } catch (const std::exception& ex) {

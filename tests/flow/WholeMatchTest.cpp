@@ -5,9 +5,11 @@
 #include "battle/BattlePlanet.h"
 #include "flow/GameManagerLocal2.h"
 #include "flow/NetworkManager.h"
+#include "platform/core/Device.h"
 #include "platform/core/Sound.h"
 
 #include <map>
+#include <vector>
 #include <string>
 
 using flow::NetworkManager;
@@ -87,6 +89,28 @@ TEST(WholeMatch, TheMatchPlaysItsSounds) {
     platform::Sound::play = nullptr;
     for (const char* clip : {"PlanetShot", "PlanetExplosion"}) EXPECT_GT(played[clip], 0) << clip;
     EXPECT_GT(played["HitShield"] + played["HitShieldIndestructible"], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The screen never dims while a match runs, and gets its own setting back when it ends.
+TEST(WholeMatch, ScreenStaysOnDuringAMatchOnly) {
+    std::vector<bool> calls;
+    platform::Device::keepScreenOn = [&](bool on) { calls.push_back(on); };
+    auto e = flowtest::MakeGameEngine(2);
+    Autoplay autoplay;
+    e->LoadSceneNow("Fight2AI");
+    NetworkManager* nm = nullptr;
+    ASSERT_TRUE(flowtest::RunUntil(*e, [&] {
+        nm = NetworkManager::Instance.get();
+        return nm && nm->hasResult;
+    }, 600));
+    platform::Device::keepScreenOn = nullptr;
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(calls[0]);
+    EXPECT_FALSE(calls[1]);
 }
 
 }  // namespace
