@@ -28,8 +28,9 @@ int Run(const platform::Options& opt) {
 
     EngineConfig cfg;
     cfg.headless = opt.headless;
-    cfg.seed = opt.seedGiven ? opt.seed
-                             : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    cfg.seed = opt.seedGiven
+                   ? opt.seed
+                   : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     Engine engine(cfg);
     // The window comes first so that the scene's components find the input and sound ready.
     GameWindow window(opt);

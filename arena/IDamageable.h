@@ -19,7 +19,7 @@ class BattlePlanet;
 namespace arena {
 
 class IDamageable {
-public:
+  public:
     /// What an object is (32-bit values, stable: the wire protocol and saves carry them).
     enum class ObjectType : std::int32_t {
         BattlePlanet = 0,
@@ -65,9 +65,16 @@ template <>
 struct platform::EnumNames<arena::IDamageable::ObjectType> {
     using T = arena::IDamageable::ObjectType;
     static constexpr std::pair<const char*, T> values[] = {
-        {"BattlePlanet", T::BattlePlanet}, {"Asteroid", T::Asteroid}, {"RickMorty", T::RickMorty},
-        {"Sputnik", T::Sputnik},           {"Tesla", T::Tesla},       {"Astronaut", T::Astronaut},
-        {"Shuttle", T::Shuttle},           {"Bonus", T::Bonus},       {"Mine", T::Mine},
-        {"Ufo", T::Ufo},                   {"BotDefender", T::BotDefender},
+        {"BattlePlanet", T::BattlePlanet},
+        {"Asteroid", T::Asteroid},
+        {"RickMorty", T::RickMorty},
+        {"Sputnik", T::Sputnik},
+        {"Tesla", T::Tesla},
+        {"Astronaut", T::Astronaut},
+        {"Shuttle", T::Shuttle},
+        {"Bonus", T::Bonus},
+        {"Mine", T::Mine},
+        {"Ufo", T::Ufo},
+        {"BotDefender", T::BotDefender},
     };
 };

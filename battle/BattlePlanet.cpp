@@ -169,7 +169,8 @@ void BattlePlanet::SetPlayerName(const std::string& value) { playerName = value;
 
 void BattlePlanet::SetSkin(int skin) {
     if (auto* body = planetBody.get())
-        if (auto* sr = body->GetComponent<platform::SpriteRenderer>()) sr->sprite = MatchContext::SkinSprite(skin);
+        if (auto* sr = body->GetComponent<platform::SpriteRenderer>())
+            sr->sprite = MatchContext::SkinSprite(skin);
 }
 
 // ------------------------------------------------------------------ gun turning
@@ -382,7 +383,8 @@ platform::Routine BattlePlanet::ClearProjectilesList() {
     for (;;) {
         co_await platform::WaitSeconds{2};
         if (_destroyingProjectiles) continue;
-        std::erase_if(_projectiles, [](const Ref<Projectile>& p) { return !p || p->object()->IsDestroying(); });
+        std::erase_if(_projectiles,
+                      [](const Ref<Projectile>& p) { return !p || p->object()->IsDestroying(); });
     }
 }
 

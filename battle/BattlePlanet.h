@@ -37,7 +37,7 @@ struct PlayerRecord {
 };
 
 class BattlePlanet : public platform::Component {
-public:
+  public:
     static constexpr int kShotCost = 35;
     static constexpr int kMaxShots = 100;
     static constexpr float kRespawnDelay = 1.2f;
@@ -220,7 +220,7 @@ public:
     /// The gun joint's local angle in [0, 360).
     float GunAngle() const;
 
-private:
+  private:
     void MakeShot(bool secondary, float dispersion);
     void MakeOneProjectile(bool secondary, float dispersion);
     void TurnGun(float deg);

@@ -67,7 +67,8 @@ platform::Routine BattlePlanet::UpdateOBValues() {
     for (;;) {
         co_await platform::WaitSeconds{4};
         float r = platform::Random::Value();
-        obCurrentAccuracy = r < 0.2f ? obBaseAccuracy * 0.7f : (r > 0.8f ? obBaseAccuracy * 1.4f : obBaseAccuracy);
+        obCurrentAccuracy =
+            r < 0.2f ? obBaseAccuracy * 0.7f : (r > 0.8f ? obBaseAccuracy * 1.4f : obBaseAccuracy);
     }
 }
 
@@ -131,8 +132,11 @@ void BattlePlanet::OnlineBotFire() {
                 case T::Sputnik:
                 case T::Tesla:
                 case T::Ufo:
-                case T::RickMorty: candidate = d->IsVisible(); break;
-                default: break;
+                case T::RickMorty:
+                    candidate = d->IsVisible();
+                    break;
+                default:
+                    break;
             }
             if (candidate) {
                 if (_sniperZone)

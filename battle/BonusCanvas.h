@@ -20,7 +20,7 @@ class Fields;
 namespace battle {
 
 class BonusCanvas : public platform::Component {
-public:
+  public:
     platform::Ref<platform::Text> pierceDisplay;
     platform::Ref<platform::Image> pierceRoot;
     platform::Ref<platform::Text> doubleDisplay;
@@ -66,7 +66,7 @@ public:
     /// "7 sec" for 7.9: whole seconds, truncated toward zero.
     static std::string SecondsText(float value);
 
-private:
+  private:
     platform::Routine ManageSlowTime();
 };
 

@@ -14,7 +14,7 @@ class Fields;
 namespace battle {
 
 class LifePanel : public platform::Component {
-public:
+  public:
     std::vector<platform::Ref<platform::Object>> lifes;
     static void Reflect(platform::Fields<LifePanel>& f);
 

@@ -4,9 +4,7 @@
 #include "platform/core/Sound.h"
 #include "platform/input/CurrentInput.h"
 
-namespace battle {
-
-}  // namespace battle
+namespace battle {}  // namespace battle
 
 namespace progress::saved {
 
@@ -42,7 +40,9 @@ void MatchContext::UpdateLeader() {
 void MatchContext::ManageSlowTime() {
     if (manageSlowTime) manageSlowTime();
 }
-std::vector<BattlePlanet*> MatchContext::LocalPlanets() { return localPlanets ? localPlanets() : std::vector<BattlePlanet*>{}; }
+std::vector<BattlePlanet*> MatchContext::LocalPlanets() {
+    return localPlanets ? localPlanets() : std::vector<BattlePlanet*>{};
+}
 SkillList MatchContext::SavedSkills() { return savedSkills ? savedSkills() : SkillList{}; }
 void MatchContext::AddYellowCrystal() {
     if (addYellowCrystal) addYellowCrystal();
@@ -65,11 +65,16 @@ void MatchContext::MakeScoreText(platform::Object* player, platform::Object* at,
 std::string MatchContext::SoundClip(BattleSound s) {
     if (soundClip) return soundClip(s);
     switch (s) {
-        case BattleSound::PlanetShot: return "PlanetShot";
-        case BattleSound::PlanetExplosion: return "PlanetExplosion";
-        case BattleSound::HitShield: return "HitShield";
-        case BattleSound::HitShieldIndestructible: return "HitShieldIndestructible";
-        case BattleSound::ShortCircuit: return "ShortCircuit";
+        case BattleSound::PlanetShot:
+            return "PlanetShot";
+        case BattleSound::PlanetExplosion:
+            return "PlanetExplosion";
+        case BattleSound::HitShield:
+            return "HitShield";
+        case BattleSound::HitShieldIndestructible:
+            return "HitShieldIndestructible";
+        case BattleSound::ShortCircuit:
+            return "ShortCircuit";
     }
     return {};
 }

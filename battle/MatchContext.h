@@ -69,7 +69,8 @@ struct MatchContext {
     static inline std::function<CataloguePaths()> catalogue;
     /// The sprite of a catalogue skin; unset or unknown: "".
     static inline std::function<std::string(int skinId)> skinSprite;
-    static inline std::function<void(platform::Vec3 pos, float rot, platform::Color clr, float size)> makeBurst;
+    static inline std::function<void(platform::Vec3 pos, float rot, platform::Color clr, float size)>
+        makeBurst;
     static inline std::function<void(platform::Vec3 pos, platform::Color clr)> makeSparks;
     static inline std::function<void(platform::Vec3 pos, float rot, bool blue)> makePlanetExplosion;
     /// Floating score text at `at`, drifting toward `player`.
@@ -114,7 +115,8 @@ struct MatchContext {
     static void MakeBurst(platform::Vec3 pos, float rot, platform::Color clr, float size);
     static void MakeSparks(platform::Vec3 pos, platform::Color clr);
     static void MakePlanetExplosion(platform::Vec3 pos, float rot, bool blue);
-    static void MakeScoreText(platform::Object* player, platform::Object* at, const std::string& txt, platform::Color clr);
+    static void MakeScoreText(platform::Object* player, platform::Object* at, const std::string& txt,
+                              platform::Color clr);
     static std::string SoundClip(BattleSound s);
     static void SeparateSound(const std::string& clip);
     static platform::Input* CurrentInput();

@@ -31,7 +31,7 @@ enum class BonusType : std::int32_t {
 
 /// The pickup's fields that the battle uses; plain data.
 class BonusFields {
-public:
+  public:
     virtual ~BonusFields() = default;
     BonusType bonusType = BonusType::PierceShot;
     bool isBotTarget = false;
@@ -47,11 +47,17 @@ template <>
 struct platform::EnumNames<battle::BonusType> {
     using T = battle::BonusType;
     static constexpr std::pair<const char*, T> values[] = {
-        {"PierceShot", T::PierceShot},       {"DoubleShot", T::DoubleShot},
-        {"ShieldRestore", T::ShieldRestore}, {"ShieldOff", T::ShieldOff},
-        {"Heal", T::Heal},                   {"Ammo", T::Ammo},
-        {"SlowTime", T::SlowTime},           {"AsteroidAttack", T::AsteroidAttack},
-        {"SniperMode", T::SniperMode},       {"RespawnShield", T::RespawnShield},
-        {"YellowCrystal", T::YellowCrystal}, {"BrakeEfficiency", T::BrakeEfficiency},
+        {"PierceShot", T::PierceShot},
+        {"DoubleShot", T::DoubleShot},
+        {"ShieldRestore", T::ShieldRestore},
+        {"ShieldOff", T::ShieldOff},
+        {"Heal", T::Heal},
+        {"Ammo", T::Ammo},
+        {"SlowTime", T::SlowTime},
+        {"AsteroidAttack", T::AsteroidAttack},
+        {"SniperMode", T::SniperMode},
+        {"RespawnShield", T::RespawnShield},
+        {"YellowCrystal", T::YellowCrystal},
+        {"BrakeEfficiency", T::BrakeEfficiency},
     };
 };

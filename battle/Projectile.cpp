@@ -45,7 +45,8 @@ void Projectile::Reflect(platform::Fields<Projectile>& f) {
 void Projectile::Start() {
     if (!_collider2D) _collider2D = platform::MakeRef(object()->GetComponent<platform::Collider2D>());
     if (!_rigidbody) _rigidbody = platform::MakeRef(object()->GetComponent<platform::Rigidbody2D>());
-    if (!_spriteRenderer) _spriteRenderer = platform::MakeRef(object()->GetComponent<platform::SpriteRenderer>());
+    if (!_spriteRenderer)
+        _spriteRenderer = platform::MakeRef(object()->GetComponent<platform::SpriteRenderer>());
     if (isAbsorber) return;
     AssignSkills();
     MatchContext::MakeBurst(object()->Position(), object()->Rotation(), _color, 0.55f);
@@ -318,23 +319,49 @@ void Projectile::SendBonus(BonusFields* bonus) {
     }
     BattlePlanet* p = localOwner.get();
     switch (bonus->bonusType) {
-        case BonusType::SlowTime: MatchContext::ManageSlowTime(); return;
-        case BonusType::AsteroidAttack: MatchContext::AsteroidAttack(); return;
-        default: break;
+        case BonusType::SlowTime:
+            MatchContext::ManageSlowTime();
+            return;
+        case BonusType::AsteroidAttack:
+            MatchContext::AsteroidAttack();
+            return;
+        default:
+            break;
     }
     if (!p) return;
     switch (bonus->bonusType) {
-        case BonusType::PierceShot: p->BonusPierceShot(); break;
-        case BonusType::DoubleShot: p->BonusDoubleShot(); break;
-        case BonusType::ShieldRestore: p->BonusShield(); break;
-        case BonusType::ShieldOff: p->BonusShieldOff(); break;
-        case BonusType::Heal: p->BonusLife(); break;
-        case BonusType::Ammo: p->BonusInfiniteAmmo(); break;
-        case BonusType::SniperMode: p->BonusSniperMode(); break;
-        case BonusType::RespawnShield: p->BonusShieldRespawn(); break;
-        case BonusType::YellowCrystal: p->BonusYellowCrystal(); break;
-        case BonusType::BrakeEfficiency: p->BonusBrakeEfficiency(); break;
-        default: break;
+        case BonusType::PierceShot:
+            p->BonusPierceShot();
+            break;
+        case BonusType::DoubleShot:
+            p->BonusDoubleShot();
+            break;
+        case BonusType::ShieldRestore:
+            p->BonusShield();
+            break;
+        case BonusType::ShieldOff:
+            p->BonusShieldOff();
+            break;
+        case BonusType::Heal:
+            p->BonusLife();
+            break;
+        case BonusType::Ammo:
+            p->BonusInfiniteAmmo();
+            break;
+        case BonusType::SniperMode:
+            p->BonusSniperMode();
+            break;
+        case BonusType::RespawnShield:
+            p->BonusShieldRespawn();
+            break;
+        case BonusType::YellowCrystal:
+            p->BonusYellowCrystal();
+            break;
+        case BonusType::BrakeEfficiency:
+            p->BonusBrakeEfficiency();
+            break;
+        default:
+            break;
     }
 }
 
@@ -360,7 +387,8 @@ BonusFields* Projectile::RandomBonus(bool ownerSet) {
     pool.insert(pool.end(), cat.goodBonuses.begin(), cat.goodBonuses.end());
     pool.insert(pool.end(), cat.badBonuses.begin(), cat.badBonuses.end());
     if (pool.empty()) return nullptr;
-    const std::string& path = pool[static_cast<std::size_t>(platform::Random::Index(static_cast<int>(pool.size())))];
+    const std::string& path =
+        pool[static_cast<std::size_t>(platform::Random::Index(static_cast<int>(pool.size())))];
     BonusFields* bonus = CreateBonus(path);
     if (!bonus) return nullptr;
     bonus->ownerSet = ownerSet;
@@ -379,7 +407,8 @@ BonusFields* Projectile::ReturnBonus() {
     pool.insert(pool.end(), cat.goodBonuses.begin(), cat.goodBonuses.end());
     pool.insert(pool.end(), cat.badBonuses.begin(), cat.badBonuses.end());
     if (pool.empty()) return nullptr;
-    return CreateBonus(pool[static_cast<std::size_t>(platform::Random::Index(static_cast<int>(pool.size())))]);
+    return CreateBonus(
+        pool[static_cast<std::size_t>(platform::Random::Index(static_cast<int>(pool.size())))]);
 }
 
 void Projectile::BunchOfProjectiles() {

@@ -26,7 +26,7 @@ class BattlePlanet;
 class BonusFields;
 
 class Projectile : public platform::Component {
-public:
+  public:
     static constexpr float kSpeedFactor = 0.02f;
     static constexpr float kPierceSpeed = 800;
     static constexpr float kCometLifeTime = 20;
@@ -71,7 +71,7 @@ public:
     /// Shows the explosion and always drops one random pickup without owner.
     BonusFields* ReturnBonus();
 
-private:
+  private:
     void AssignSkills();
     void Destroy();
     void LocalScoreVFX(int scr, platform::Color clr, platform::Object* tr);

@@ -5,10 +5,10 @@
 
 namespace battle {
 
-void RotationPoint::Reflect(platform::Fields<RotationPoint>& f) { f("rotationSpeed", &RotationPoint::rotationSpeed); }
-
-void RotationPoint::Update() {
-    object()->Rotate(rotationSpeed * static_cast<float>(engine().timeScale));
+void RotationPoint::Reflect(platform::Fields<RotationPoint>& f) {
+    f("rotationSpeed", &RotationPoint::rotationSpeed);
 }
+
+void RotationPoint::Update() { object()->Rotate(rotationSpeed * static_cast<float>(engine().timeScale)); }
 
 }  // namespace battle

@@ -12,7 +12,7 @@ class Fields;
 namespace battle {
 
 class RotationPoint : public platform::Component {
-public:
+  public:
     float rotationSpeed = 0;
     static void Reflect(platform::Fields<RotationPoint>& f);
     void Update() override;

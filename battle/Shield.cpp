@@ -41,7 +41,8 @@ void Shield::Start() {
     _animator = platform::MakeRef(object()->GetComponent<platform::Animator>());
     audioSource = platform::MakeRef(object()->GetComponent<platform::AudioSource>());
     if (!_collider2D) _collider2D = platform::MakeRef(object()->GetComponent<platform::Collider2D>());
-    if (!spriteRenderer) spriteRenderer = platform::MakeRef(object()->GetComponent<platform::SpriteRenderer>());
+    if (!spriteRenderer)
+        spriteRenderer = platform::MakeRef(object()->GetComponent<platform::SpriteRenderer>());
 }
 
 void Shield::Play(const std::string& clip) {

@@ -22,7 +22,7 @@ namespace battle {
 class BattlePlanet;
 
 class Shield : public platform::Component {
-public:
+  public:
     static constexpr float kOffDelay = 0.5f;
     static constexpr float kLowPowerAlpha = 0.3f;
 
@@ -64,7 +64,7 @@ public:
     void Regenerate();
     void UpdateColliderAndSprite();
 
-private:
+  private:
     platform::Routine ShieldOffAnimation();
     platform::Routine RegenerateRoutine();
     platform::Routine PowerLowEnd(float value);

@@ -14,7 +14,7 @@ class Fields;
 namespace battle {
 
 class ShotDisplay : public platform::Component {
-public:
+  public:
     std::vector<platform::Ref<platform::Object>> shots;
     static void Reflect(platform::Fields<ShotDisplay>& f);
     void UpdateDisplay(int value);

@@ -15,7 +15,7 @@ namespace battle {
 class BattlePlanet;
 
 class TapZone : public platform::Component {
-public:
+  public:
     static constexpr float kRayLength = 20;
     platform::Ref<BattlePlanet> battlePlanet;
     static void Reflect(platform::Fields<TapZone>& f);

@@ -2,12 +2,6 @@
 // hundred sprites of about a dozen shapes from resources/Shapes, particles
 // and text, sorted, batched and drawn, then read back like a screenshot.
 
-#include "platform/gfx/ParticleDraw.h"
-#include "platform/gfx/Renderer2D.h"
-#include "platform/gfx/ShapeLibrary.h"
-#include "platform/gfx/SplitMix.h"
-#include "platform/gfx/TextureCache.h"
-
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +10,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/gfx/ParticleDraw.h"
+#include "platform/gfx/Renderer2D.h"
+#include "platform/gfx/ShapeLibrary.h"
+#include "platform/gfx/SplitMix.h"
+#include "platform/gfx/TextureCache.h"
 
 namespace {
 
@@ -58,10 +58,18 @@ struct Arena {
             float scale;
             float spin;  // degrees per second, either way
         };
-        const Kind kinds[] = {{"asteroid_big", 1.6f, 40.f}, {"asteroid_small", 0.7f, 70.f}, {"shot_blue", 0.9f, 0.f},
-                              {"shot_red", 0.9f, 0.f},      {"shot_pierce", 0.9f, 0.f},     {"mine", 1.0f, 30.f},
-                              {"ufo", 2.2f, 0.f},           {"pickup_heal", 0.9f, 90.f},    {"pickup_double_shot", 0.9f, 90.f},
-                              {"shield_normal", 1.3f, 120.f}, {"shield_reflect", 1.3f, 120.f}, {"spark", 0.6f, 0.f}};
+        const Kind kinds[] = {{"asteroid_big", 1.6f, 40.f},
+                              {"asteroid_small", 0.7f, 70.f},
+                              {"shot_blue", 0.9f, 0.f},
+                              {"shot_red", 0.9f, 0.f},
+                              {"shot_pierce", 0.9f, 0.f},
+                              {"mine", 1.0f, 30.f},
+                              {"ufo", 2.2f, 0.f},
+                              {"pickup_heal", 0.9f, 90.f},
+                              {"pickup_double_shot", 0.9f, 90.f},
+                              {"shield_normal", 1.3f, 120.f},
+                              {"shield_reflect", 1.3f, 120.f},
+                              {"spark", 0.6f, 0.f}};
         SplitMix rng(99);
         for (int i = 0; i < count; ++i) {
             const Kind& k = kinds[i % 12];
@@ -70,8 +78,12 @@ struct Arena {
                 std::fprintf(stderr, "missing shape %s\n", k.name);
                 return false;
             }
-            sprites.push_back({s, {rng.Range(-4.5f, 4.5f), rng.Range(-8.f, 8.f)}, rng.Range(0.f, 360.f),
-                               k.spin * (rng.Unit() < 0.5f ? -1.f : 1.f), k.scale, i % 5});
+            sprites.push_back({s,
+                               {rng.Range(-4.5f, 4.5f), rng.Range(-8.f, 8.f)},
+                               rng.Range(0.f, 360.f),
+                               k.spin * (rng.Unit() < 0.5f ? -1.f : 1.f),
+                               k.scale,
+                               i % 5});
         }
         planets[0] = shapes.Find("planet_terra");
         planets[1] = shapes.Find("planet_mars");
@@ -87,7 +99,8 @@ struct Arena {
         r.BeginFrame({0.f, 0.f, 0.f, 1.f});
         const float hw = r.MainCamera().HalfWidth();
         for (float y = -8.f; y < 8.f; y += 4.f)
-            for (float x = -hw; x < hw; x += 4.f) r.DrawSprite(*stars, {x + 2.f, y + 2.f}, 0.f, {4.f, 4.f}, {1, 1, 1, 1}, -10);
+            for (float x = -hw; x < hw; x += 4.f)
+                r.DrawSprite(*stars, {x + 2.f, y + 2.f}, 0.f, {4.f, 4.f}, {1, 1, 1, 1}, -10);
         const float t = static_cast<float>(frame) / 60.f;
         r.DrawSprite(*planets[0], {0.f, -5.6f}, 0.f, {2.2f, 2.2f}, {1, 1, 1, 1}, 2);
         r.DrawSprite(*planets[1], {0.f, 5.6f}, 0.f, {2.2f, 2.2f}, {1, 1, 1, 1}, 2);
@@ -97,9 +110,11 @@ struct Arena {
             if (s.spin == 0.f) p.y = std::fmod(p.y + 8.f + 3.f * t, 16.f) - 8.f;
             r.DrawSprite(*s.shape, p, s.rot + s.spin * t, {s.scale, s.scale}, {1, 1, 1, 1}, s.order);
         }
-        if (!burst || burst->Finished()) burst = std::make_unique<ParticleSystem>(burstDef, static_cast<uint64_t>(frame));
+        if (!burst || burst->Finished())
+            burst = std::make_unique<ParticleSystem>(burstDef, static_cast<uint64_t>(frame));
         burst->Update(1.f / 60.f);
-        if (const Shape* dot = shapes.Find("particle")) DrawParticles(r, *burst, *dot, {0.f, 0.f}, 0.f, 1.f, 6);
+        if (const Shape* dot = shapes.Find("particle"))
+            DrawParticles(r, *burst, *dot, {0.f, 0.f}, 0.f, 1.f, 6);
         TextStyle big;
         big.size = 0.7f;
         big.bold = true;
@@ -107,8 +122,10 @@ struct Arena {
         TextStyle ui;
         ui.size = 20.f;
         ui.align = TextAlign::Left;
-        for (int i = 0; i < 4; ++i) r.DrawScreenText("Player " + std::to_string(i + 1), {12.f, 20.f + 28.f * i}, ui, 1);
-        r.DrawScreenRoundedRect({350.f, 880.f, 170.f, 56.f}, 18.f, {0.1f, 0.45f, 0.9f, 1.f}, 3.f, {1, 1, 1, 1}, 0);
+        for (int i = 0; i < 4; ++i)
+            r.DrawScreenText("Player " + std::to_string(i + 1), {12.f, 20.f + 28.f * i}, ui, 1);
+        r.DrawScreenRoundedRect({350.f, 880.f, 170.f, 56.f}, 18.f, {0.1f, 0.45f, 0.9f, 1.f}, 3.f,
+                                {1, 1, 1, 1}, 0);
         r.EndFrame();
     }
 };

@@ -15,7 +15,7 @@ class Fields;
 namespace flow {
 
 class F2lScreenUI : public platform::Component {
-public:
+  public:
     platform::Ref<platform::Object> stopScreen;
     platform::Ref<platform::Object> menuScreen;
     platform::Ref<platform::Object> timerScreen;

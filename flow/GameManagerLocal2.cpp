@@ -30,7 +30,8 @@ const char* PlanetKey(int player) {
 
 /// Four-player corners as fractions of the half view width and height.
 constexpr float kCornerX = 0.73f, kCornerY = 0.86f;
-const float kCorners[4][2] = {{-kCornerX, -kCornerY}, {kCornerX, -kCornerY}, {kCornerX, kCornerY}, {-kCornerX, kCornerY}};
+const float kCorners[4][2] = {
+    {-kCornerX, -kCornerY}, {kCornerX, -kCornerY}, {kCornerX, kCornerY}, {-kCornerX, kCornerY}};
 
 }  // namespace
 
@@ -64,7 +65,8 @@ BattlePlanet* GameManagerLocal2::CreatePlanet(int player, platform::Object* plac
     int id = platform::Settings().GetInt(PlanetKey(player), 1);
     BattlePlanet* entry = pm->GetPlanetById(id);
     if (!entry) {
-        platform::LogWarningOnce("local match: planet id " + std::to_string(id) + " is not in the catalogue; using 1");
+        platform::LogWarningOnce("local match: planet id " + std::to_string(id) +
+                                 " is not in the catalogue; using 1");
         entry = pm->GetPlanetById(1);
     }
     if (!entry) {
@@ -121,7 +123,8 @@ void GameManagerLocal2::Start() {
         }
         SaveLinks::SetStartScreen(progress::StartScreen::Split2Mode);
         if (battlePlanets.size() > 1)
-            if (BattlePlanet* p2 = battlePlanets[1].get()) SaveLinks::ShieldSelectedOnline(p2->shortDescription);
+            if (BattlePlanet* p2 = battlePlanets[1].get())
+                SaveLinks::ShieldSelectedOnline(p2->shortDescription);
         return;
     }
 

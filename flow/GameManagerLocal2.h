@@ -25,7 +25,7 @@ class TapZone;
 namespace flow {
 
 class GameManagerLocal2 : public platform::Component {
-public:
+  public:
     platform::Ref<platform::Object> player1Pos;
     platform::Ref<platform::Object> player2Pos;
     platform::Ref<platform::Object> player3Pos;
@@ -52,7 +52,7 @@ public:
     /// The clock text: minutes ":" seconds with two digits (75.9 -> "1:15", 9.5 -> "0:09").
     static std::string FormatTime(float seconds);
 
-private:
+  private:
     platform::Routine UpdateTimer();
     battle::BattlePlanet* CreatePlanet(int player, platform::Object* place);
     void SetSkin(battle::BattlePlanet* planet, int skinId);

@@ -111,7 +111,9 @@ platform::Object* LobbyUI::StartScreenObject() {
     const int yellowRound = sm ? sm->yellowCrystalsOnRound : 0;
     platform::Object* screen = nullptr;
     switch (rv.StartScreen) {
-        case progress::StartScreen::ModeSelectScreen: screen = modeSelectScreen.get(); break;
+        case progress::StartScreen::ModeSelectScreen:
+            screen = modeSelectScreen.get();
+            break;
         case progress::StartScreen::Campaign: {
             SetText(campaignRestartCaption, rv.isCampaignLevelWin ? "you win" : "you need more practice");
             progress::PrefabManager* pm = progress::PrefabManager::Instance.get();
@@ -141,8 +143,9 @@ platform::Object* LobbyUI::StartScreenObject() {
             SetText(crystalsDisplayLocal, std::to_string(crystals));
             SetText(yellowCrystalsDisplayLocal, std::to_string(yellow));
             screen = restartScreen.get();
-            platform::LogInfo("menu: result screen: winner skin \"" + rv.WinnerImage + "\", crystals earned " +
-                              std::to_string(rv.CrystalsCount) + ", crystals " + std::to_string(crystals));
+            platform::LogInfo("menu: result screen: winner skin \"" + rv.WinnerImage +
+                              "\", crystals earned " + std::to_string(rv.CrystalsCount) + ", crystals " +
+                              std::to_string(crystals));
             break;
     }
     // A screen this menu does not hold (online or campaign results before those screens
@@ -151,10 +154,10 @@ platform::Object* LobbyUI::StartScreenObject() {
 }
 
 platform::Object* LobbyUI::CurrentScreen() const {
-    for (const auto* s : {&modeSelectScreen, &onlineModeScreen, &hostGameScreen, &joinGameScreen, &searchScreen,
-                          &restartScreenOnline, &restartScreen, &skinSelectScreen, &abilitySelectScreen,
-                          &localModesScreen, &splitModesScreen, &split2Mode, &AI2Mode, &split4Mode,
-                          &CampaignsSelect, &restartCampaign, &Campaign01})
+    for (const auto* s : {&modeSelectScreen, &onlineModeScreen, &hostGameScreen, &joinGameScreen,
+                          &searchScreen, &restartScreenOnline, &restartScreen, &skinSelectScreen,
+                          &abilitySelectScreen, &localModesScreen, &splitModesScreen, &split2Mode, &AI2Mode,
+                          &split4Mode, &CampaignsSelect, &restartCampaign, &Campaign01})
         if (platform::Object* o = s->get(); o && o->ActiveSelf()) return o;
     return nullptr;
 }
@@ -163,7 +166,8 @@ void LobbyUI::SetScreen(platform::Object* screen) {
     ready1 = ready2 = false;
     ready4s1 = ready4s2 = ready4s3 = ready4s4 = false;
     std::string nick = nickNameInput ? nickNameInput->text : std::string();
-    if (platform::Object* bonus = campaignAdditionalBonusObject.get(); bonus && screen != restartCampaign.get()) {
+    if (platform::Object* bonus = campaignAdditionalBonusObject.get();
+        bonus && screen != restartCampaign.get()) {
         engine().Destroy(bonus);
         campaignAdditionalBonusObject.reset();
     }
@@ -171,10 +175,10 @@ void LobbyUI::SetScreen(platform::Object* screen) {
     if (platform::InputField* in = nickNameInput.get()) in->SetText(nick);
     SetText(playerNameHostText, nick);
     SetText(playerNameClientText, nick);
-    for (const auto* s : {&modeSelectScreen, &onlineModeScreen, &hostGameScreen, &joinGameScreen, &searchScreen,
-                          &restartScreenOnline, &restartScreen, &skinSelectScreen, &abilitySelectScreen,
-                          &localModesScreen, &splitModesScreen, &split2Mode, &AI2Mode, &split4Mode,
-                          &CampaignsSelect, &restartCampaign, &Campaign01})
+    for (const auto* s : {&modeSelectScreen, &onlineModeScreen, &hostGameScreen, &joinGameScreen,
+                          &searchScreen, &restartScreenOnline, &restartScreen, &skinSelectScreen,
+                          &abilitySelectScreen, &localModesScreen, &splitModesScreen, &split2Mode, &AI2Mode,
+                          &split4Mode, &CampaignsSelect, &restartCampaign, &Campaign01})
         if (platform::Object* o = s->get()) o->SetActive(false);
     // A ready screen that opens takes presses again.
     if (screen && screen == split2Mode.get()) {
@@ -182,7 +186,8 @@ void LobbyUI::SetScreen(platform::Object* screen) {
         SetInteractable(ready2Button, true);
     }
     if (screen && screen == split4Mode.get())
-        for (auto* b : {&ready4s1Button, &ready4s2Button, &ready4s3Button, &ready4s4Button}) SetInteractable(*b, true);
+        for (auto* b : {&ready4s1Button, &ready4s2Button, &ready4s3Button, &ready4s4Button})
+            SetInteractable(*b, true);
     if (screen) screen->SetActive(true);
     LoadSkin();
     SaveManager* sm = SaveManager::Instance.get();
@@ -208,7 +213,9 @@ void LobbyUI::OnSplit2Button() { SetScreen(split2Mode.get()); }
 void LobbyUI::OnSplit4Button() { SetScreen(split4Mode.get()); }
 void LobbyUI::OnButtonAi2() { SetScreen(AI2Mode.get()); }
 
-void LobbyUI::OnSkinSelectButton() { SetScreen(skinOrAbility ? skinSelectScreen.get() : abilitySelectScreen.get()); }
+void LobbyUI::OnSkinSelectButton() {
+    SetScreen(skinOrAbility ? skinSelectScreen.get() : abilitySelectScreen.get());
+}
 
 void LobbyUI::SkinSelectButton() {
     skinOrAbility = true;
@@ -228,10 +235,17 @@ void LobbyUI::LoadSkin() {
 
 void LobbyUI::OnRestartButton() {
     switch (SaveManager::RestartValue.StartScreen) {
-        case progress::StartScreen::Split2Mode: SetScreen(split2Mode.get()); break;
-        case progress::StartScreen::Split4Mode: SetScreen(split4Mode.get()); break;
-        case progress::StartScreen::AI2Mode: SetScreen(AI2Mode.get()); break;
-        default: break;
+        case progress::StartScreen::Split2Mode:
+            SetScreen(split2Mode.get());
+            break;
+        case progress::StartScreen::Split4Mode:
+            SetScreen(split4Mode.get());
+            break;
+        case progress::StartScreen::AI2Mode:
+            SetScreen(AI2Mode.get());
+            break;
+        default:
+            break;
     }
 }
 
@@ -302,12 +316,18 @@ void RegisterLobbyUI() {
     UiActions::Register<LobbyUI>("LobbyUI.ExitApplication", &LobbyUI::ExitApplication);
     UiActions::Register<LobbyUI>("LobbyUI.OnButtonStartAI2", &LobbyUI::OnButtonStartAI2);
     using Fn = std::function<void(LobbyUI&, const std::string&)>;
-    UiActions::Register<LobbyUI>("LobbyUI.SetReady1", Fn([](LobbyUI& l, const std::string&) { l.SetReady1(true); }));
-    UiActions::Register<LobbyUI>("LobbyUI.SetReady2", Fn([](LobbyUI& l, const std::string&) { l.SetReady2(true); }));
-    UiActions::Register<LobbyUI>("LobbyUI.SetReady4S1", Fn([](LobbyUI& l, const std::string&) { l.SetReady4S1(true); }));
-    UiActions::Register<LobbyUI>("LobbyUI.SetReady4S2", Fn([](LobbyUI& l, const std::string&) { l.SetReady4S2(true); }));
-    UiActions::Register<LobbyUI>("LobbyUI.SetReady4S3", Fn([](LobbyUI& l, const std::string&) { l.SetReady4S3(true); }));
-    UiActions::Register<LobbyUI>("LobbyUI.SetReady4S4", Fn([](LobbyUI& l, const std::string&) { l.SetReady4S4(true); }));
+    UiActions::Register<LobbyUI>("LobbyUI.SetReady1",
+                                 Fn([](LobbyUI& l, const std::string&) { l.SetReady1(true); }));
+    UiActions::Register<LobbyUI>("LobbyUI.SetReady2",
+                                 Fn([](LobbyUI& l, const std::string&) { l.SetReady2(true); }));
+    UiActions::Register<LobbyUI>("LobbyUI.SetReady4S1",
+                                 Fn([](LobbyUI& l, const std::string&) { l.SetReady4S1(true); }));
+    UiActions::Register<LobbyUI>("LobbyUI.SetReady4S2",
+                                 Fn([](LobbyUI& l, const std::string&) { l.SetReady4S2(true); }));
+    UiActions::Register<LobbyUI>("LobbyUI.SetReady4S3",
+                                 Fn([](LobbyUI& l, const std::string&) { l.SetReady4S3(true); }));
+    UiActions::Register<LobbyUI>("LobbyUI.SetReady4S4",
+                                 Fn([](LobbyUI& l, const std::string&) { l.SetReady4S4(true); }));
 }
 
 }  // namespace flow

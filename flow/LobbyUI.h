@@ -26,17 +26,18 @@ class SkinIdUI;
 namespace flow {
 
 class LobbyUI : public platform::Component {
-public:
+  public:
     // --- the screens, in the order SetScreen hides them is listed in Screens() ---
-    platform::Ref<platform::Object> modeSelectScreen, onlineModeScreen, hostGameScreen, joinGameScreen, restartScreen,
-        searchScreen, restartScreenOnline, skinSelectScreen, abilitySelectScreen, localModesScreen, splitModesScreen,
-        split2Mode, split4Mode, AI2Mode, CampaignsSelect, restartCampaign, Campaign01;
+    platform::Ref<platform::Object> modeSelectScreen, onlineModeScreen, hostGameScreen, joinGameScreen,
+        restartScreen, searchScreen, restartScreenOnline, skinSelectScreen, abilitySelectScreen,
+        localModesScreen, splitModesScreen, split2Mode, split4Mode, AI2Mode, CampaignsSelect, restartCampaign,
+        Campaign01;
     platform::Ref<platform::Button> onlineModeButton, localModeButton;
     platform::Ref<platform::InputField> nickNameInput;
     platform::Ref<platform::Text> playerNameHostText, playerNameClientText, playerNameSearchText;
     // online result screen
-    platform::Ref<platform::Text> winnerText, crystalEarnedOnline, yellowCrystalEarnedOnline, crystalDisplayOnline,
-        yellowCrystalDisplayOnline;
+    platform::Ref<platform::Text> winnerText, crystalEarnedOnline, yellowCrystalEarnedOnline,
+        crystalDisplayOnline, yellowCrystalDisplayOnline;
     platform::Ref<platform::Button> restartButton;
     // local result screen
     platform::Ref<platform::Image> winImageLocal;
@@ -49,8 +50,8 @@ public:
     bool ready4s1 = false, ready4s2 = false, ready4s3 = false, ready4s4 = false;
     platform::Ref<platform::Button> ready4s1Button, ready4s2Button, ready4s3Button, ready4s4Button;
     // campaign result screen
-    platform::Ref<platform::Text> crystalsEarnedCampaign, yellowCrystalsEarnedCampaign, crystalsDisplayCampaign,
-        yellowCrystalsDisplayCampaign, campaignRestartCaption;
+    platform::Ref<platform::Text> crystalsEarnedCampaign, yellowCrystalsEarnedCampaign,
+        crystalsDisplayCampaign, yellowCrystalsDisplayCampaign, campaignRestartCaption;
     platform::Ref<platform::Image> campaignRestartImage;
     platform::Ref<platform::Object> campaignAdditionalSpawner;
     platform::Ref<platform::Object> campaignAdditionalBonusObject;
@@ -93,7 +94,7 @@ public:
     void SetReady4S3(bool v);
     void SetReady4S4(bool v);
 
-private:
+  private:
     void CheckReady2();
     void CheckReady4();
     void SetInteractable(const platform::Ref<platform::Button>& b, bool on);

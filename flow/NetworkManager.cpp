@@ -247,7 +247,8 @@ platform::Routine NetworkManager::Salute(platform::Ref<BattlePlanet> winnerPlane
         platform::Vec3 pos = p->object()->Position();
         pos.x += platform::Random::Range(-2, 2);
         pos.y += platform::Random::Range(-2, 2);
-        platform::Color c{platform::Random::Range(0, 1), platform::Random::Range(0, 1), platform::Random::Range(0, 1), 1};
+        platform::Color c{platform::Random::Range(0, 1), platform::Random::Range(0, 1),
+                          platform::Random::Range(0, 1), 1};
         if (progress::PrefabManager* pm = progress::PrefabManager::Instance.get()) pm->MakeSparks(pos, c);
         co_await platform::WaitSeconds{0.1};
     }

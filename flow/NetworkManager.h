@@ -45,7 +45,7 @@ struct LocalMatchResult {
 };
 
 class NetworkManager : public platform::Component {
-public:
+  public:
     static constexpr double kSlowScale = 0.3;
     static constexpr float kSlowSeconds = 3;
     static constexpr float kExitDelay = 2;
@@ -110,7 +110,7 @@ public:
     /// without lives never wins); the earliest planet wins ties. -1 when none qualifies.
     static int PickWinner(const std::vector<battle::BattlePlanet*>& planets);
 
-private:
+  private:
     platform::Routine Salute(platform::Ref<battle::BattlePlanet> winnerPlanet);
     platform::Routine DelayedExit();
     void Award(const std::vector<battle::BattlePlanet*>& planets, battle::BattlePlanet* won);

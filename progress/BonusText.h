@@ -6,7 +6,7 @@
 namespace progress {
 
 class BonusText : public FloatingText {
-public:
+  public:
     static void Reflect(platform::Fields<BonusText>& f);
 };
 

@@ -20,7 +20,7 @@ class Text;
 namespace progress {
 
 class FloatingText : public platform::Component {
-public:
+  public:
     platform::Ref<platform::Text> textDisplay;
     bool _hasTarget = false;
     platform::Ref<platform::Object> _target;
@@ -39,13 +39,13 @@ public:
     void Update() override;
     void DestroySelf();
 
-protected:
+  protected:
     template <class T>
     static void ReflectCommon(platform::Fields<T>& f) {
         f("textDisplay", &T::textDisplay);
     }
 
-private:
+  private:
     void TurnToTarget();
 };
 

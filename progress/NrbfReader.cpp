@@ -17,7 +17,7 @@ namespace progress::nrbf {
 namespace {
 
 class StreamReader {
-public:
+  public:
     StreamReader(std::span<const uint8_t> in, const ReadLimits& limits) : in_(in), limits_(limits) {}
 
     Document run() {
@@ -38,7 +38,7 @@ public:
         return std::move(doc_);
     }
 
-private:
+  private:
     enum class Where { Top, Member, Element };
     struct Item {
         enum class Kind { Value, Ref, Nulls } kind = Kind::Value;
@@ -118,11 +118,20 @@ private:
 
     static size_t minimumSize(PrimitiveType t) {
         switch (t) {
-            case PrimitiveType::Boolean: case PrimitiveType::Byte: case PrimitiveType::SByte:
-            case PrimitiveType::Char: return 1;
-            case PrimitiveType::Int16: case PrimitiveType::UInt16: return 2;
-            case PrimitiveType::Int32: case PrimitiveType::UInt32: case PrimitiveType::Single: return 4;
-            default: return 8;
+            case PrimitiveType::Boolean:
+            case PrimitiveType::Byte:
+            case PrimitiveType::SByte:
+            case PrimitiveType::Char:
+                return 1;
+            case PrimitiveType::Int16:
+            case PrimitiveType::UInt16:
+                return 2;
+            case PrimitiveType::Int32:
+            case PrimitiveType::UInt32:
+            case PrimitiveType::Single:
+                return 4;
+            default:
+                return 8;
         }
     }
 
@@ -171,15 +180,20 @@ private:
         spec.type = t;
         switch (t) {
             case BinaryType::Primitive:
-            case BinaryType::PrimitiveArray: spec.primitive = primitiveType(); break;
-            case BinaryType::SystemClass: spec.className = lps("a class name"); break;
+            case BinaryType::PrimitiveArray:
+                spec.primitive = primitiveType();
+                break;
+            case BinaryType::SystemClass:
+                spec.className = lps("a class name");
+                break;
             case BinaryType::Class: {
                 spec.className = lps("a class name");
                 const size_t at = pos_;
                 spec.library = libraryName(i32(), at);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         return spec;
     }
@@ -195,7 +209,8 @@ private:
         if (id == 0) fail("object id 0 is not allowed", at);
         o.streamId = id;
         const uint32_t index = static_cast<uint32_t>(doc_.objects.size());
-        if (!byId_.emplace(id, index).second) fail("object id " + std::to_string(id) + " is defined twice", at);
+        if (!byId_.emplace(id, index).second)
+            fail("object id " + std::to_string(id) + " is defined twice", at);
         doc_.objects.push_back(std::move(o));
         return index;
     }
@@ -262,8 +277,9 @@ private:
                 case RecordType::ObjectNullMultiple:
                     if (where != Where::Element) break;
                     it.kind = Item::Kind::Nulls;
-                    it.nulls = type == RecordType::ObjectNullMultiple256 ? u8()
-                                                                          : static_cast<uint32_t>(count("null count"));
+                    it.nulls = type == RecordType::ObjectNullMultiple256
+                                   ? u8()
+                                   : static_cast<uint32_t>(count("null count"));
                     if (it.nulls == 0) fail("a null run of length 0", at);
                     return it;
                 default:
@@ -281,7 +297,8 @@ private:
             const size_t metaAt = pos_;
             const int32_t meta = i32();
             auto it = layoutById_.find(meta);
-            if (it == layoutById_.end()) fail("ClassWithId refers to unknown metadata id " + std::to_string(meta), metaAt);
+            if (it == layoutById_.end())
+                fail("ClassWithId refers to unknown metadata id " + std::to_string(meta), metaAt);
             layoutIndex = it->second;
         } else {
             ClassLayout layout;
@@ -304,7 +321,9 @@ private:
                 std::vector<BinaryType> kinds;
                 kinds.reserve(static_cast<size_t>(n));
                 for (int32_t i = 0; i < n; ++i) kinds.push_back(binaryType());
-                for (int32_t i = 0; i < n; ++i) layout.members[static_cast<size_t>(i)].type = additionalInfo(kinds[static_cast<size_t>(i)]);
+                for (int32_t i = 0; i < n; ++i)
+                    layout.members[static_cast<size_t>(i)].type =
+                        additionalInfo(kinds[static_cast<size_t>(i)]);
             }
             if (type == RecordType::ClassWithMembers || type == RecordType::ClassWithMembersAndTypes) {
                 const size_t libAt = pos_;
@@ -348,7 +367,8 @@ private:
         if (type == RecordType::BinaryArray) {
             const size_t shapeAt = pos_;
             const uint8_t shape = u8();
-            if (shape != kBinaryArraySingle) fail("unsupported array shape " + std::to_string(shape), shapeAt);
+            if (shape != kBinaryArraySingle)
+                fail("unsupported array shape " + std::to_string(shape), shapeAt);
             const size_t rankAt = pos_;
             const int32_t rank = i32();
             if (rank != 1) fail("unsupported array rank " + std::to_string(rank), rankAt);
@@ -436,7 +456,8 @@ private:
                 const Value& v = values[next++];
                 if (!v.isObject()) continue;
                 if (colour[v.object] == Grey) {
-                    fail("reference cycle through object id " + std::to_string(doc_.objects[v.object].streamId),
+                    fail("reference cycle through object id " +
+                             std::to_string(doc_.objects[v.object].streamId),
                          in_.size());
                 }
                 if (colour[v.object] == White) {

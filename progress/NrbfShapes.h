@@ -23,7 +23,7 @@ inline std::string stringListName() { return listTypeName("System.String", kRunt
 
 // Builds a Document; layouts are made once per class name.
 class ShapeBuilder {
-public:
+  public:
     Document doc;
 
     uint32_t layout(const std::string& name, const std::string& library, std::vector<MemberInfo> members) {
@@ -60,8 +60,8 @@ public:
             items = doc.addArray(elementType, std::move(elements));
             if (capacity == 0) emptyArrays_.emplace(listName, items);
         }
-        const uint32_t l = layout(listName, "",
-                                  {{"_items", itemsType}, {"_size", i32Type()}, {"_version", i32Type()}});
+        const uint32_t l =
+            layout(listName, "", {{"_items", itemsType}, {"_size", i32Type()}, {"_version", i32Type()}});
         const auto n = static_cast<int32_t>(size);
         return Value::ref(doc.addClass(l, {Value::ref(items), i32(n), i32(n)}));
     }
@@ -76,16 +76,17 @@ public:
     Value stringList(const std::vector<std::string>& v) {
         std::vector<Value> elements;
         for (const auto& s : v) elements.push_back(str(s));
-        return list(stringListName(), {BinaryType::StringArray, PrimitiveType::Int32, {}, {}}, TypeSpec::string(),
-                    std::move(elements), Value::null());
+        return list(stringListName(), {BinaryType::StringArray, PrimitiveType::Int32, {}, {}},
+                    TypeSpec::string(), std::move(elements), Value::null());
     }
 
     Value classList(const std::string& cls, std::vector<Value> elements) {
-        return list(listTypeName(cls, kGameLibrary), TypeSpec::userClass(cls + "[]", std::string(kGameLibrary)),
+        return list(listTypeName(cls, kGameLibrary),
+                    TypeSpec::userClass(cls + "[]", std::string(kGameLibrary)),
                     TypeSpec::userClass(cls, std::string(kGameLibrary)), std::move(elements), Value::null());
     }
 
-private:
+  private:
     std::map<std::string, uint32_t> layouts_;
     std::map<std::string, uint32_t> emptyArrays_;
 };
@@ -93,12 +94,10 @@ private:
 // Reads typed values out of a Document. Work is capped, so a small stream
 // whose shared references fan out cannot expand without bound.
 class ShapeReader {
-public:
+  public:
     explicit ShapeReader(const Document& doc) : doc_(doc) {}
 
-    const Object& root(const std::string& expected) {
-        return cls(Value::ref(doc_.root), expected, expected);
-    }
+    const Object& root(const std::string& expected) { return cls(Value::ref(doc_.root), expected, expected); }
 
     // A class instance of type `expected`; `where` names it in errors.
     const Object& cls(const Value& v, const std::string& expected, const std::string& where) {
@@ -159,7 +158,8 @@ public:
         if (v == nullptr || v->isNull()) return {};
         if (!v->isObject() || doc_.object(v->object).kind != Object::Kind::Class) fail(at, "expected a list");
         const Object& list = doc_.object(v->object);
-        if (!doc_.layoutOf(list).name.starts_with("System.Collections.Generic.List`1")) fail(at, "expected a list");
+        if (!doc_.layoutOf(list).name.starts_with("System.Collections.Generic.List`1"))
+            fail(at, "expected a list");
         const int32_t size = i32(list, "_size", at);
         const Value* items = doc_.member(list, "_items");
         if (items == nullptr) fail(at + "._items", "member is missing");
@@ -171,8 +171,8 @@ public:
         const Object* array = items->isObject() ? &doc_.object(items->object) : nullptr;
         if (array == nullptr || array->kind != Object::Kind::Array) fail(at + "._items", "expected an array");
         if (static_cast<size_t>(size) > array->values.size()) {
-            fail(at + "._size", std::to_string(size) + " exceeds the capacity " +
-                                    std::to_string(array->values.size()));
+            fail(at + "._size",
+                 std::to_string(size) + " exceeds the capacity " + std::to_string(array->values.size()));
         }
         charge(static_cast<size_t>(size), at);
         return {array->values.data(), static_cast<size_t>(size)};
@@ -196,7 +196,8 @@ public:
     }
 
     template <class T>
-    std::vector<T> classList(const Object& o, const char* name, const std::string& cls, const std::string& where,
+    std::vector<T> classList(const Object& o, const char* name, const std::string& cls,
+                             const std::string& where,
                              const std::function<T(const Object&, const std::string&)>& map) {
         std::vector<T> out;
         const std::string at = where + "." + name;
@@ -211,7 +212,8 @@ public:
     }
 
     // An enumeration member: its class record with `value__`, or a plain Int32.
-    int32_t enumeration(const Object& o, const char* name, const std::string& type, const std::string& where) {
+    int32_t enumeration(const Object& o, const char* name, const std::string& type,
+                        const std::string& where) {
         const std::string at = where + "." + name;
         const Value* v = doc_.member(o, name);
         if (v == nullptr) fail(at, "member is missing");
@@ -221,7 +223,7 @@ public:
         return i32(cls(*v, type, at), "value__", at);
     }
 
-private:
+  private:
     [[noreturn]] static void fail(const std::string& where, const std::string& what) {
         throw FormatError(where + ": " + what);
     }

@@ -15,21 +15,41 @@ namespace progress::nrbf {
 // Every error of the codec: malformed or hostile input, or a Document that
 // cannot be written. The message names the offset or the member at fault.
 class FormatError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // PrimitiveTypeEnumeration. Decimal is recognised but not supported.
 enum class PrimitiveType : uint8_t {
-    Boolean = 1, Byte = 2, Char = 3, Decimal = 5, Double = 6, Int16 = 7, Int32 = 8, Int64 = 9,
-    SByte = 10, Single = 11, TimeSpan = 12, DateTime = 13, UInt16 = 14, UInt32 = 15, UInt64 = 16,
-    Null = 17, String = 18,
+    Boolean = 1,
+    Byte = 2,
+    Char = 3,
+    Decimal = 5,
+    Double = 6,
+    Int16 = 7,
+    Int32 = 8,
+    Int64 = 9,
+    SByte = 10,
+    Single = 11,
+    TimeSpan = 12,
+    DateTime = 13,
+    UInt16 = 14,
+    UInt32 = 15,
+    UInt64 = 16,
+    Null = 17,
+    String = 18,
 };
 
 // BinaryTypeEnumeration.
 enum class BinaryType : uint8_t {
-    Primitive = 0, String = 1, Object = 2, SystemClass = 3, Class = 4,
-    ObjectArray = 5, StringArray = 6, PrimitiveArray = 7,
+    Primitive = 0,
+    String = 1,
+    Object = 2,
+    SystemClass = 3,
+    Class = 4,
+    ObjectArray = 5,
+    StringArray = 6,
+    PrimitiveArray = 7,
 };
 
 // The library names our streams use: the runtime's own library (implicit in
@@ -120,7 +140,7 @@ struct Object {
 
 // One object graph. Build it with the add* calls; `root` names the root object.
 class Document {
-public:
+  public:
     std::vector<ClassLayout> layouts;
     std::vector<Object> objects;
     uint32_t root = 0;

@@ -21,7 +21,7 @@ namespace {
 constexpr int kMaxNesting = 64;  // the reader's default limit, so our output always reads back
 
 class StreamWriter {
-public:
+  public:
     explicit StreamWriter(const Document& doc) : doc_(doc), assigned_(doc.objects.size(), 0) {}
 
     std::vector<uint8_t> run() {
@@ -43,7 +43,7 @@ public:
         return std::move(out_);
     }
 
-private:
+  private:
     static constexpr int64_t kNoPrevious = -1;
     static constexpr int64_t kLibraryPrevious = -2;
 
@@ -69,14 +69,27 @@ private:
 
     void primitive(const Primitive& p) {
         switch (p.type) {
-            case PrimitiveType::Boolean: u8(p.bits != 0 ? 1 : 0); return;
-            case PrimitiveType::Byte: case PrimitiveType::SByte: rawBytes(p.bits, 1); return;
-            case PrimitiveType::Int16: case PrimitiveType::UInt16: rawBytes(p.bits, 2); return;
-            case PrimitiveType::Int32: case PrimitiveType::UInt32: case PrimitiveType::Single:
+            case PrimitiveType::Boolean:
+                u8(p.bits != 0 ? 1 : 0);
+                return;
+            case PrimitiveType::Byte:
+            case PrimitiveType::SByte:
+                rawBytes(p.bits, 1);
+                return;
+            case PrimitiveType::Int16:
+            case PrimitiveType::UInt16:
+                rawBytes(p.bits, 2);
+                return;
+            case PrimitiveType::Int32:
+            case PrimitiveType::UInt32:
+            case PrimitiveType::Single:
                 rawBytes(p.bits, 4);
                 return;
-            case PrimitiveType::Int64: case PrimitiveType::UInt64: case PrimitiveType::Double:
-            case PrimitiveType::TimeSpan: case PrimitiveType::DateTime:
+            case PrimitiveType::Int64:
+            case PrimitiveType::UInt64:
+            case PrimitiveType::Double:
+            case PrimitiveType::TimeSpan:
+            case PrimitiveType::DateTime:
                 rawBytes(p.bits, 8);
                 return;
             case PrimitiveType::Char: {
@@ -94,8 +107,9 @@ private:
                 }
                 return;
             }
-            default: throw FormatError("primitive type " + std::to_string(static_cast<int>(p.type)) +
-                                       " cannot be written");
+            default:
+                throw FormatError("primitive type " + std::to_string(static_cast<int>(p.type)) +
+                                  " cannot be written");
         }
     }
 
@@ -155,15 +169,19 @@ private:
 
     void typeInfo(const TypeSpec& spec) {
         switch (spec.type) {
-            case BinaryType::Primitive: case BinaryType::PrimitiveArray:
+            case BinaryType::Primitive:
+            case BinaryType::PrimitiveArray:
                 u8(static_cast<uint8_t>(spec.primitive));
                 break;
-            case BinaryType::SystemClass: lps(spec.className); break;
+            case BinaryType::SystemClass:
+                lps(spec.className);
+                break;
             case BinaryType::Class:
                 lps(spec.className);
                 i32(libraryId(spec.library));
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -206,10 +224,12 @@ private:
         }
     }
 
-    void member(const TypeSpec& spec, const Value& v, int depth, const std::string& cls, const std::string& name) {
+    void member(const TypeSpec& spec, const Value& v, int depth, const std::string& cls,
+                const std::string& name) {
         if (spec.type == BinaryType::Primitive) {
             if (v.kind != Value::Kind::Primitive || v.primitive.type != spec.primitive) {
-                throw FormatError("member " + cls + "." + name + " must hold a primitive of its declared type");
+                throw FormatError("member " + cls + "." + name +
+                                  " must hold a primitive of its declared type");
             }
             primitive(v.primitive);
             return;
@@ -312,7 +332,9 @@ private:
                 librariesOf(index);
                 classRecord(id, index, 1);
                 break;
-            case Object::Kind::Array: array(id, o); break;
+            case Object::Kind::Array:
+                array(id, o);
+                break;
         }
     }
 

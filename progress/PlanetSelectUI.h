@@ -16,7 +16,7 @@ class Fields;
 namespace progress {
 
 class PlanetSelectUI : public platform::Component {
-public:
+  public:
     platform::Ref<platform::Image> planetImage;
     platform::Ref<platform::Image> slideLeft;
     platform::Ref<platform::Image> slideRight;

@@ -65,7 +65,8 @@ void PrefabManager::Awake() {
         platform::Object* o = engine().Instantiate(path, {}, 0, holder);
         battle::BattlePlanet* p = o ? o->GetComponent<battle::BattlePlanet>() : nullptr;
         if (!p) {
-            platform::LogError("catalogue: planet template \"" + path + "\" is missing or has no BattlePlanet");
+            platform::LogError("catalogue: planet template \"" + path +
+                               "\" is missing or has no BattlePlanet");
             continue;
         }
         battlePlanets.push_back(platform::MakeRef(p));
@@ -114,7 +115,8 @@ const SkinId* PrefabManager::GetSkinById(int id) const {
     return nullptr;
 }
 
-platform::Object* PrefabManager::MakeEffect(const std::string& path, platform::Vec3 pos, float rot, double lifetime) {
+platform::Object* PrefabManager::MakeEffect(const std::string& path, platform::Vec3 pos, float rot,
+                                            double lifetime) {
     if (path.empty()) return nullptr;
     platform::Object* o = engine().Instantiate(path, pos, rot);
     if (o) engine().Destroy(o, lifetime);
@@ -150,12 +152,14 @@ void PrefabManager::MakePlanetExplosion(platform::Vec3 pos, float rot, bool blue
 void PrefabManager::MakeSparks(platform::Object* tr, platform::Color clr) {
     if (!tr) return;
     platform::Object* o = MakeEffect(sparks, tr->Position(), tr->Rotation(), 2.0);
-    if (auto* pe = o ? o->GetComponentInChildren<platform::ParticleEmitter>() : nullptr) pe->SetStartColor(clr);
+    if (auto* pe = o ? o->GetComponentInChildren<platform::ParticleEmitter>() : nullptr)
+        pe->SetStartColor(clr);
 }
 
 void PrefabManager::MakeSparks(platform::Vec3 pos, platform::Color clr) {
     platform::Object* o = MakeEffect(sparks, pos, 0, 2.0);
-    if (auto* pe = o ? o->GetComponentInChildren<platform::ParticleEmitter>() : nullptr) pe->SetStartColor(clr);
+    if (auto* pe = o ? o->GetComponentInChildren<platform::ParticleEmitter>() : nullptr)
+        pe->SetStartColor(clr);
 }
 
 template <class Text>
@@ -170,7 +174,8 @@ Text* PrefabManager::MakeText(const std::string& path, platform::Vec3 pos) {
     return t;
 }
 
-void PrefabManager::MakeBonusText(int playerId, platform::Object* tr, const std::string& txt, platform::Color clr) {
+void PrefabManager::MakeBonusText(int playerId, platform::Object* tr, const std::string& txt,
+                                  platform::Color clr) {
     if (!tr) return;
     if (auto* t = MakeText<BonusText>(bonusText, tr->Position())) {
         t->StartText(playerId);
@@ -209,7 +214,8 @@ platform::Object* PrefabManager::RandomBonus(platform::Object* tr) {
     if (!pm || !tr) return nullptr;
     std::vector<std::string> pool = pm->BonusPool();
     if (pool.empty()) return nullptr;
-    const std::string& path = pool[static_cast<std::size_t>(platform::Random::Index(static_cast<int>(pool.size())))];
+    const std::string& path =
+        pool[static_cast<std::size_t>(platform::Random::Index(static_cast<int>(pool.size())))];
     float rot = platform::Random::Range(0, 360);
     if (battle::MatchContext::IsLocal()) return pm->engine().Instantiate(path, tr->Position(), rot);
     // Online the pickup is network-created for all peers (added with online play).

@@ -25,7 +25,7 @@ class BattlePlanet;
 namespace progress {
 
 class PrefabManager : public platform::Component {
-public:
+  public:
     static inline platform::Ref<PrefabManager> Instance;
 
     /// Template paths of the planet kinds in catalogue order (consecutive ascending ids).
@@ -89,16 +89,18 @@ public:
 
     // --- floating texts ---
     void MakeBonusText(int playerId, platform::Object* tr, const std::string& txt, platform::Color clr);
-    void MakeBonusText(platform::Object* player, platform::Object* tr, const std::string& txt, platform::Color clr);
+    void MakeBonusText(platform::Object* player, platform::Object* tr, const std::string& txt,
+                       platform::Color clr);
     /// The text appears 0.5 units below tr.
-    void MakeScoreText(platform::Object* player, platform::Object* tr, const std::string& txt, platform::Color clr);
+    void MakeScoreText(platform::Object* player, platform::Object* tr, const std::string& txt,
+                       platform::Color clr);
 
     /// Drops one random bonus pickup at tr (helpful ones twice as likely); returns it or null.
     static platform::Object* RandomBonus(platform::Object* tr);
     /// The pool RandomBonus draws from: goodBonuses twice, then badBonuses.
     std::vector<std::string> BonusPool() const;
 
-private:
+  private:
     platform::Object* MakeEffect(const std::string& path, platform::Vec3 pos, float rot, double lifetime);
     template <class Text>
     Text* MakeText(const std::string& path, platform::Vec3 pos);

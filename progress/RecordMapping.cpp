@@ -8,19 +8,19 @@
 namespace progress::saved {
 
 using nrbf::BinaryType;
+using nrbf::boolType;
 using nrbf::Document;
+using nrbf::floatType;
 using nrbf::FormatError;
+using nrbf::i32Type;
+using nrbf::intListName;
 using nrbf::MemberInfo;
 using nrbf::Object;
 using nrbf::Primitive;
 using nrbf::PrimitiveType;
+using nrbf::stringListName;
 using nrbf::TypeSpec;
 using nrbf::Value;
-using nrbf::boolType;
-using nrbf::floatType;
-using nrbf::i32Type;
-using nrbf::intListName;
-using nrbf::stringListName;
 using Builder = nrbf::ShapeBuilder;
 using Mapper = nrbf::ShapeReader;
 
@@ -38,14 +38,13 @@ const std::string kAsteroid = "TrainingManager+AsteroidDescription";
 const std::string kVector = "TrainingManager+PVector";
 const std::string kQuaternion = "TrainingManager+PQuaternion";
 
-const char* const kSkillNames[] = {"obsoletePlasma", "densePlasma",       "selectiveGravityBonus",
-                                   "toxicFind",      "droneDefence",      "explodeAfterDeath",
-                                   "minePunch",      "ufoControl",        "quickLooting"};
-bool SkillList::*const kSkillFlags[] = {&SkillList::obsoletePlasma, &SkillList::densePlasma,
-                                        &SkillList::selectiveGravityBonus, &SkillList::toxicFind,
-                                        &SkillList::droneDefence, &SkillList::explodeAfterDeath,
-                                        &SkillList::minePunch, &SkillList::ufoControl,
-                                        &SkillList::quickLooting};
+const char* const kSkillNames[] = {"obsoletePlasma", "densePlasma",  "selectiveGravityBonus",
+                                   "toxicFind",      "droneDefence", "explodeAfterDeath",
+                                   "minePunch",      "ufoControl",   "quickLooting"};
+bool SkillList::*const kSkillFlags[] = {
+    &SkillList::obsoletePlasma, &SkillList::densePlasma,  &SkillList::selectiveGravityBonus,
+    &SkillList::toxicFind,      &SkillList::droneDefence, &SkillList::explodeAfterDeath,
+    &SkillList::minePunch,      &SkillList::ufoControl,   &SkillList::quickLooting};
 
 TypeSpec userType(const std::string& name) { return TypeSpec::userClass(name, kGame); }
 std::string classListName(const std::string& cls) { return nrbf::listTypeName(cls, kGame); }
@@ -66,8 +65,8 @@ Value vectorValue(Builder& b, const PVector& v) {
 }
 
 Value quaternionValue(Builder& b, const PQuaternion& q) {
-    const uint32_t l = b.layout(kQuaternion, kGame,
-                                {{"x", floatType()}, {"y", floatType()}, {"z", floatType()}, {"w", floatType()}});
+    const uint32_t l = b.layout(
+        kQuaternion, kGame, {{"x", floatType()}, {"y", floatType()}, {"z", floatType()}, {"w", floatType()}});
     return Value::ref(b.doc.addClass(
         l, {Builder::single(q.x), Builder::single(q.y), Builder::single(q.z), Builder::single(q.w)}));
 }
@@ -153,7 +152,7 @@ Document toValue(const GameSave& s) {
     const uint32_t l = b.layout(kGameSave, kGame, members);
     std::vector<Value> v = {b.intList(s.availablePlanetsId), b.intList(s.acquiredSkins),
                             Builder::i32(s.crystalsCount),   Builder::i32(s.yellowCrystalsCount),
-                            skillsValue(b, s.skillList),           skillsValue(b, s.acquiredSkills),
+                            skillsValue(b, s.skillList),     skillsValue(b, s.acquiredSkills),
                             Builder::i32(s.sockets),         b.stringList(s.completedCampaignLevels),
                             Builder::i32(s.currentCampaign)};
     b.doc.root = b.doc.addClass(l, std::move(v));
@@ -170,7 +169,8 @@ void fromValue(const Document& doc, GameSave& out) {
     s.crystalsCount = m.i32(r, "crystalsCount", at);
     s.yellowCrystalsCount = m.i32(r, "yellowCrystalsCount", at);
     s.skillList = skillsFrom(m, m.optionalCls(r, "skillList", kSkillList, at), at + ".skillList");
-    s.acquiredSkills = skillsFrom(m, m.optionalCls(r, "acquiredSkills", kSkillList, at), at + ".acquiredSkills");
+    s.acquiredSkills =
+        skillsFrom(m, m.optionalCls(r, "acquiredSkills", kSkillList, at), at + ".acquiredSkills");
     s.sockets = m.i32(r, "sockets", at);
     s.completedCampaignLevels = m.stringList(r, "completedCampaignLevels", at);
     s.currentCampaign = m.i32(r, "currentCampaign", at);
@@ -181,14 +181,14 @@ void fromValue(const Document& doc, GameSave& out) {
 
 namespace {
 const char* const kStatBools[] = {"firstTimeConnected", "firstGameStarted", "firstGameCompleted"};
-const char* const kStatInts[] = {"gamesPlayed",      "gamesPlayedOnline", "gamesPlayedOffline", "crystalsSpend",
-                                 "onlineWins",       "crystalsAcquired",  "gamesPlayedWithAI",  "winAI"};
+const char* const kStatInts[] = {"gamesPlayed", "gamesPlayedOnline", "gamesPlayedOffline", "crystalsSpend",
+                                 "onlineWins",  "crystalsAcquired",  "gamesPlayedWithAI",  "winAI"};
 bool StatSave::*const kStatBoolFields[] = {&StatSave::firstTimeConnected, &StatSave::firstGameStarted,
                                            &StatSave::firstGameCompleted};
-int32_t StatSave::*const kStatIntFields[] = {&StatSave::gamesPlayed,      &StatSave::gamesPlayedOnline,
+int32_t StatSave::*const kStatIntFields[] = {&StatSave::gamesPlayed,        &StatSave::gamesPlayedOnline,
                                              &StatSave::gamesPlayedOffline, &StatSave::crystalsSpend,
-                                             &StatSave::onlineWins,       &StatSave::crystalsAcquired,
-                                             &StatSave::gamesPlayedWithAI, &StatSave::winAI};
+                                             &StatSave::onlineWins,         &StatSave::crystalsAcquired,
+                                             &StatSave::gamesPlayedWithAI,  &StatSave::winAI};
 }  // namespace
 
 Document toValue(const StatSave& s) {
@@ -243,36 +243,47 @@ Document toValue(const LevelDescription& level) {
     std::vector<Value> planets;
     for (const PlanetDescription& p : level.planets) {
         const uint32_t pl = b.layout(kPlanet, kGame,
-                                     {{"skinID", i32Type()}, {"id", i32Type()}, {"isHuman", boolType()},
-                                      {"autoCoolDown", floatType()}, {"autoRange", floatType()},
-                                      {"layer", i32Type()}, {"isCampaignPlayer", boolType()},
-                                      {"position", userType(kVector)}, {"rotation", userType(kQuaternion)},
+                                     {{"skinID", i32Type()},
+                                      {"id", i32Type()},
+                                      {"isHuman", boolType()},
+                                      {"autoCoolDown", floatType()},
+                                      {"autoRange", floatType()},
+                                      {"layer", i32Type()},
+                                      {"isCampaignPlayer", boolType()},
+                                      {"position", userType(kVector)},
+                                      {"rotation", userType(kQuaternion)},
                                       {"maxHealth", i32Type()}});
         planets.push_back(Value::ref(b.doc.addClass(
             pl, {Builder::i32(p.skinID), Builder::i32(p.id), Builder::boolean(p.isHuman),
                  Builder::single(p.autoCoolDown), Builder::single(p.autoRange), Builder::i32(p.layer),
-                 Builder::boolean(p.isCampaignPlayer), vectorValue(b, p.position), quaternionValue(b, p.rotation),
-                 Builder::i32(p.maxHealth)})));
+                 Builder::boolean(p.isCampaignPlayer), vectorValue(b, p.position),
+                 quaternionValue(b, p.rotation), Builder::i32(p.maxHealth)})));
     }
     std::vector<Value> spawners;
     for (const SpawnerDescription& s : level.spawners) {
-        const uint32_t sl = b.layout(
-            kSpawner, kGame,
-            {{"pause", floatType()}, {"prefabs", TypeSpec::systemClass(stringListName())},
-             {"isActive", boolType()}, {"position", userType(kVector)}, {"rotation", userType(kQuaternion)},
-             {"setNormalAsteroidSpeed", boolType()}, {"ufoAttacksPlayer", boolType()}});
+        const uint32_t sl = b.layout(kSpawner, kGame,
+                                     {{"pause", floatType()},
+                                      {"prefabs", TypeSpec::systemClass(stringListName())},
+                                      {"isActive", boolType()},
+                                      {"position", userType(kVector)},
+                                      {"rotation", userType(kQuaternion)},
+                                      {"setNormalAsteroidSpeed", boolType()},
+                                      {"ufoAttacksPlayer", boolType()}});
         spawners.push_back(Value::ref(b.doc.addClass(
             sl, {Builder::single(s.pause), b.stringList(s.prefabs), Builder::boolean(s.isActive),
-                 vectorValue(b, s.position), quaternionValue(b, s.rotation), Builder::boolean(s.setNormalAsteroidSpeed),
-                 Builder::boolean(s.ufoAttacksPlayer)})));
+                 vectorValue(b, s.position), quaternionValue(b, s.rotation),
+                 Builder::boolean(s.setNormalAsteroidSpeed), Builder::boolean(s.ufoAttacksPlayer)})));
     }
     std::vector<Value> asteroids;
     for (const AsteroidDescription& a : level.asteroids) {
         const uint32_t al = b.layout(kAsteroid, kGame,
-                                     {{"prefab", TypeSpec::string()}, {"position", userType(kVector)},
-                                      {"rotation", userType(kQuaternion)}, {"isMoving", boolType()}});
-        asteroids.push_back(Value::ref(b.doc.addClass(
-            al, {b.str(a.prefab), vectorValue(b, a.position), quaternionValue(b, a.rotation), Builder::boolean(a.isMoving)})));
+                                     {{"prefab", TypeSpec::string()},
+                                      {"position", userType(kVector)},
+                                      {"rotation", userType(kQuaternion)},
+                                      {"isMoving", boolType()}});
+        asteroids.push_back(
+            Value::ref(b.doc.addClass(al, {b.str(a.prefab), vectorValue(b, a.position),
+                                           quaternionValue(b, a.rotation), Builder::boolean(a.isMoving)})));
     }
 
     std::vector<Value> v = {b.enumeration(kCriteria, static_cast<int32_t>(level.criteria)),
@@ -312,11 +323,14 @@ void fromValue(const Document& doc, LevelDescription& out) {
     level.winSkinId = m.i32(r, "winSkinId", at);
     level.winSkill = skillsFrom(m, m.optionalCls(r, "winSkill", kSkillList, at), at + ".winSkill");
     level.planets = m.classList<PlanetDescription>(
-        r, "planets", kPlanet, at, [&m](const Object& o, const std::string& w) { return planetFrom(m, o, w); });
+        r, "planets", kPlanet, at,
+        [&m](const Object& o, const std::string& w) { return planetFrom(m, o, w); });
     level.spawners = m.classList<SpawnerDescription>(
-        r, "spawners", kSpawner, at, [&m](const Object& o, const std::string& w) { return spawnerFrom(m, o, w); });
+        r, "spawners", kSpawner, at,
+        [&m](const Object& o, const std::string& w) { return spawnerFrom(m, o, w); });
     level.asteroids = m.classList<AsteroidDescription>(
-        r, "asteroids", kAsteroid, at, [&m](const Object& o, const std::string& w) { return asteroidFrom(m, o, w); });
+        r, "asteroids", kAsteroid, at,
+        [&m](const Object& o, const std::string& w) { return asteroidFrom(m, o, w); });
     out = std::move(level);
 }
 
@@ -327,7 +341,9 @@ std::vector<uint8_t> encode(const StatSave& s) { return nrbf::writeDocument(toVa
 std::vector<uint8_t> encode(const LevelDescription& l) { return nrbf::writeDocument(toValue(l)); }
 void decode(std::span<const uint8_t> bytes, GameSave& out) { fromValue(nrbf::readDocument(bytes), out); }
 void decode(std::span<const uint8_t> bytes, StatSave& out) { fromValue(nrbf::readDocument(bytes), out); }
-void decode(std::span<const uint8_t> bytes, LevelDescription& out) { fromValue(nrbf::readDocument(bytes), out); }
+void decode(std::span<const uint8_t> bytes, LevelDescription& out) {
+    fromValue(nrbf::readDocument(bytes), out);
+}
 
 template <class Record>
 void saveRecordFile(const std::string& path, const Record& record) {

@@ -49,11 +49,16 @@ void ConnectBattle() {
         SoundManager defaults;
         const SoundManager& m = sm ? *sm : defaults;
         switch (s) {
-            case battle::BattleSound::PlanetShot: return m.planetShot;
-            case battle::BattleSound::PlanetExplosion: return m.planetExplosion;
-            case battle::BattleSound::HitShield: return m.hitShield;
-            case battle::BattleSound::HitShieldIndestructible: return m.hitShieldIndestructible;
-            case battle::BattleSound::ShortCircuit: return m.shortCircuit;
+            case battle::BattleSound::PlanetShot:
+                return m.planetShot;
+            case battle::BattleSound::PlanetExplosion:
+                return m.planetExplosion;
+            case battle::BattleSound::HitShield:
+                return m.hitShield;
+            case battle::BattleSound::HitShieldIndestructible:
+                return m.hitShieldIndestructible;
+            case battle::BattleSound::ShortCircuit:
+                return m.shortCircuit;
         }
         return {};
     };

@@ -58,7 +58,8 @@ void ConnectLinks() {
         if (StatManager* m = Stats()) m->FirstGameCompleted(true);
     };
     SaveLinks::countLocalGame = [](const LocalGameCount& c) {
-        if (StatManager* m = Stats()) m->CountLocalGame(c.crystalsAcquired, c.againstComputer, c.computerBeaten);
+        if (StatManager* m = Stats())
+            m->CountLocalGame(c.crystalsAcquired, c.againstComputer, c.computerBeaten);
     };
     SaveLinks::shieldSelectedOnline = [](const std::string& name) {
         if (StatManager* m = Stats()) m->ShieldSelectedOnline(name);

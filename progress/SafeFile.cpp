@@ -90,7 +90,8 @@ std::vector<uint8_t> readWholeFile(const std::string& path, size_t maxBytes) {
     while (f) {
         f.read(buffer, sizeof buffer);
         const auto n = static_cast<size_t>(f.gcount());
-        if (bytes.size() + n > maxBytes) failPath(path, "is larger than " + std::to_string(maxBytes) + " bytes", 0);
+        if (bytes.size() + n > maxBytes)
+            failPath(path, "is larger than " + std::to_string(maxBytes) + " bytes", 0);
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
     if (f.bad()) failPath(path, "cannot read", errno);

@@ -8,7 +8,9 @@ void SaveLinks::AddAndSaveCrystals(int n) {
 void SaveLinks::SaveProgress() {
     if (saveProgress) saveProgress();
 }
-std::vector<int> SaveLinks::AvailablePlanets() { return availablePlanets ? availablePlanets() : std::vector<int>{1}; }
+std::vector<int> SaveLinks::AvailablePlanets() {
+    return availablePlanets ? availablePlanets() : std::vector<int>{1};
+}
 void SaveLinks::UnlockPlanet(int id) {
     if (unlockPlanet) unlockPlanet(id);
 }

@@ -149,7 +149,8 @@ void SaveManager::ResetRound() {
 }
 
 bool SaveManager::UnlockPlanet(int id) {
-    if (std::find(availablePlanetsId.begin(), availablePlanetsId.end(), id) != availablePlanetsId.end()) return false;
+    if (std::find(availablePlanetsId.begin(), availablePlanetsId.end(), id) != availablePlanetsId.end())
+        return false;
     availablePlanetsId.push_back(id);
     return true;
 }
@@ -182,15 +183,24 @@ void SaveManager::Apply(const GameSave& save) {
 
 bool* SaveManager::SkillFlag(SkillList& list, SkillType t) {
     switch (t) {
-        case SkillType::ObsoletePlasma: return &list.obsoletePlasma;
-        case SkillType::DensePlasma: return &list.densePlasma;
-        case SkillType::SelectiveGravityBonus: return &list.selectiveGravityBonus;
-        case SkillType::ToxicFind: return &list.toxicFind;
-        case SkillType::DroneDefence: return &list.droneDefence;
-        case SkillType::ExplodeAfterDeath: return &list.explodeAfterDeath;
-        case SkillType::MinePunch: return &list.minePunch;
-        case SkillType::UfoControl: return &list.ufoControl;
-        case SkillType::QuickLooting: return &list.quickLooting;
+        case SkillType::ObsoletePlasma:
+            return &list.obsoletePlasma;
+        case SkillType::DensePlasma:
+            return &list.densePlasma;
+        case SkillType::SelectiveGravityBonus:
+            return &list.selectiveGravityBonus;
+        case SkillType::ToxicFind:
+            return &list.toxicFind;
+        case SkillType::DroneDefence:
+            return &list.droneDefence;
+        case SkillType::ExplodeAfterDeath:
+            return &list.explodeAfterDeath;
+        case SkillType::MinePunch:
+            return &list.minePunch;
+        case SkillType::UfoControl:
+            return &list.ufoControl;
+        case SkillType::QuickLooting:
+            return &list.quickLooting;
     }
     return nullptr;
 }

@@ -41,7 +41,7 @@ struct RestartValues {
 };
 
 class SaveManager : public platform::Component {
-public:
+  public:
     /// The nine skills, each with its flag in SkillList (same order).
     enum class SkillType : std::int32_t {
         ObsoletePlasma = 0,
@@ -74,17 +74,17 @@ public:
     static constexpr int kFirstRunSockets = 1;
 
     // --- fields (saved ones marked); the first-run values come from the scene data ---
-    std::vector<int> availablePlanetsId{1};  // saved; unlock order
-    std::vector<int> availableSkinsId;       // game data: the skin screen's offer, in order
-    std::vector<int> acquiredSkins{1};       // saved
-    int crystalsCount = 0;                   // saved; blue crystals
-    int yellowCrystalsCount = 0;             // saved
-    SkillList skillList;                     // saved; skills in sockets
-    SkillList acquiredSkills;                // saved; owned skills
-    int sockets = kSocketsFromCatalogue;     // saved
+    std::vector<int> availablePlanetsId{1};            // saved; unlock order
+    std::vector<int> availableSkinsId;                 // game data: the skin screen's offer, in order
+    std::vector<int> acquiredSkins{1};                 // saved
+    int crystalsCount = 0;                             // saved; blue crystals
+    int yellowCrystalsCount = 0;                       // saved
+    SkillList skillList;                               // saved; skills in sockets
+    SkillList acquiredSkills;                          // saved; owned skills
+    int sockets = kSocketsFromCatalogue;               // saved
     std::vector<std::string> completedCampaignLevels;  // saved; LevelDescription ids
-    int currentCampaign = -1;                // saved; 1 the one campaign, -1 none chosen
-    int yellowCrystalsOnRound = 0;           // not saved; picked up in the current match
+    int currentCampaign = -1;                          // saved; 1 the one campaign, -1 none chosen
+    int yellowCrystalsOnRound = 0;                     // not saved; picked up in the current match
 
     static void Reflect(platform::Fields<SaveManager>& f);
     void Awake() override;
@@ -127,7 +127,7 @@ public:
     static bool* SkillFlag(SkillList& list, SkillType t);
     static bool HasSkill(const SkillList& list, SkillType t);
 
-private:
+  private:
     void ResolveFirstRunSockets();
 };
 

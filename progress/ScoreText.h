@@ -6,7 +6,7 @@
 namespace progress {
 
 class ScoreText : public FloatingText {
-public:
+  public:
     static void Reflect(platform::Fields<ScoreText>& f);
 };
 

@@ -55,10 +55,14 @@ inline void Set(TextKey key, const std::string& value) { platform::Settings().Se
 /// any other number gives player 1's key.
 inline constexpr IntKey PlayerPlanetKey(int player) {
     switch (player) {
-        case 2: return kPlanetId2;
-        case 3: return kPlanetId3;
-        case 4: return kPlanetId4;
-        default: return kPlanetId;
+        case 2:
+            return kPlanetId2;
+        case 3:
+            return kPlanetId3;
+        case 4:
+            return kPlanetId4;
+        default:
+            return kPlanetId;
     }
 }
 

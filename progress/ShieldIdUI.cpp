@@ -33,7 +33,8 @@ void ShieldIdUI::SetActive(bool isSplit) {
     ShieldManager* m = Manager();
     if (m)
         if (ShieldIdUI* prev = m->curShieldIdUI.get(); prev && prev != this) prev->SetInactive();
-    int skinId = (isSplit && playerIndex >= 2 && playerIndex <= 4) ? playerIndex : settings::Get(settings::kSkin);
+    int skinId =
+        (isSplit && playerIndex >= 2 && playerIndex <= 4) ? playerIndex : settings::Get(settings::kSkin);
     PrefabManager* pm = PrefabManager::Instance.get();
     if (const SkinId* skin = pm ? pm->GetSkinById(skinId) : nullptr)
         if (platform::Image* img = planetImage.get()) img->sprite = skin->sprite;

@@ -19,7 +19,7 @@ namespace progress {
 class ShieldManager;
 
 class ShieldIdUI : public platform::Component {
-public:
+  public:
     static constexpr float kBigScale = 1.45f;
 
     platform::Ref<platform::Image> shieldImage;
@@ -43,7 +43,7 @@ public:
     void SetLocked();
     void SetOpen();
 
-private:
+  private:
     ShieldManager* Manager() const;
     void PlayAnimated(const char* state);
     void Particles(bool play);

@@ -35,22 +35,36 @@ void ShieldManager::Reflect(platform::Fields<ShieldManager>& f) {
 
 ShieldManager* ShieldManager::ForPlayer(int player) {
     switch (player) {
-        case 1: return Instance1.get();
-        case 2: return Instance2.get();
-        case 3: return Instance3.get();
-        case 4: return Instance4.get();
-        default: return nullptr;
+        case 1:
+            return Instance1.get();
+        case 2:
+            return Instance2.get();
+        case 3:
+            return Instance3.get();
+        case 4:
+            return Instance4.get();
+        default:
+            return nullptr;
     }
 }
 
 void ShieldManager::OnEnable() {
     loaded = false;
     switch (playerIndex) {
-        case 1: Instance1 = platform::MakeRef(this); break;
-        case 2: Instance2 = platform::MakeRef(this); break;
-        case 3: Instance3 = platform::MakeRef(this); break;
-        case 4: Instance4 = platform::MakeRef(this); break;
-        default: break;
+        case 1:
+            Instance1 = platform::MakeRef(this);
+            break;
+        case 2:
+            Instance2 = platform::MakeRef(this);
+            break;
+        case 3:
+            Instance3 = platform::MakeRef(this);
+            break;
+        case 4:
+            Instance4 = platform::MakeRef(this);
+            break;
+        default:
+            break;
     }
     LoadPrefs();
     LoadPlanets();
@@ -96,8 +110,9 @@ ShieldIdUI* ShieldManager::AddCard(const battle::BattlePlanet& planet, int slot)
     // Until the card becomes active it shows the planet kind's own picture.
     if (platform::Image* img = card->planetImage.get()) img->sprite = planet.planetImage;
     if (planet.animatedShield)
-        platform::LogWarningOnce("planet list: animated planet pictures are not copied; the still picture of planet " +
-                                 std::to_string(planet.id) + " is shown");
+        platform::LogWarningOnce(
+            "planet list: animated planet pictures are not copied; the still picture of planet " +
+            std::to_string(planet.id) + " is shown");
     card->id = planet.id;
     card->shortDescription = planet.shortDescription;
     o->SetLocalScale({1, 1, 1});
@@ -125,11 +140,13 @@ void ShieldManager::LoadPlanets() {
     const std::vector<int> unlocked = SaveLinks::AvailablePlanets();
     int slot = 1;
     if (!showAllShields) {
-        if (auto* rt = Content()) rt->sizeDelta = {static_cast<float>(unlocked.size()) * kSlot + 2 * kSlot, kHeight};
+        if (auto* rt = Content())
+            rt->sizeDelta = {static_cast<float>(unlocked.size()) * kSlot + 2 * kSlot, kHeight};
         for (int id : unlocked) {
             const battle::BattlePlanet* planet = pm ? pm->GetShieldById(id) : nullptr;
             if (!planet) {
-                platform::LogWarningOnce("planet list: unlocked planet " + std::to_string(id) + " is not in the catalogue");
+                platform::LogWarningOnce("planet list: unlocked planet " + std::to_string(id) +
+                                         " is not in the catalogue");
                 continue;
             }
             if (ShieldIdUI* card = AddCard(*planet, slot++)) card->uiHasParticles = planet->uiHasParticles;
@@ -138,8 +155,10 @@ void ShieldManager::LoadPlanets() {
         std::vector<const battle::BattlePlanet*> offered;
         if (pm)
             for (auto& ref : pm->battlePlanets)
-                if (const battle::BattlePlanet* p = ref.get(); p && p->showInAIChallenge) offered.push_back(p);
-        if (auto* rt = Content()) rt->sizeDelta = {static_cast<float>(offered.size()) * kSlot + 2 * kSlot, kHeight};
+                if (const battle::BattlePlanet* p = ref.get(); p && p->showInAIChallenge)
+                    offered.push_back(p);
+        if (auto* rt = Content())
+            rt->sizeDelta = {static_cast<float>(offered.size()) * kSlot + 2 * kSlot, kHeight};
         for (const battle::BattlePlanet* planet : offered) {
             ShieldIdUI* card = AddCard(*planet, slot++);
             if (!card) continue;

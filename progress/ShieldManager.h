@@ -30,7 +30,7 @@ namespace progress {
 class ShieldIdUI;
 
 class ShieldManager : public platform::Component {
-public:
+  public:
     /// One slot of the list (a card or a spacer), the content's height and the glide speed.
     static constexpr float kSlot = 360;
     static constexpr float kHeight = 435;
@@ -80,7 +80,7 @@ public:
     float FirstPlacementX() const;
     platform::RectTransform* Content() const;
 
-protected:
+  protected:
     platform::Routine PlaceList();
     void AddSpacer(int slot);
     ShieldIdUI* AddCard(const battle::BattlePlanet& planet, int slot);

@@ -8,7 +8,7 @@
 namespace progress {
 
 class ShieldManager2 : public ShieldManager {
-public:
+  public:
     static inline platform::Ref<ShieldManager2> Instance;
 
     static void Reflect(platform::Fields<ShieldManager2>& f);

@@ -38,7 +38,8 @@ void SkillMgrUI::Awake() {
 void SkillMgrUI::RefreshCrystals() {
     SaveManager* sm = SaveManager::Instance.get();
     if (platform::Text* t = blueCrystalDisplay.get()) t->text = std::to_string(sm ? sm->crystalsCount : 0);
-    if (platform::Text* t = yellowCrystalDisplay.get()) t->text = std::to_string(sm ? sm->yellowCrystalsCount : 0);
+    if (platform::Text* t = yellowCrystalDisplay.get())
+        t->text = std::to_string(sm ? sm->yellowCrystalsCount : 0);
 }
 
 void SkillMgrUI::OnEnable() {
@@ -51,7 +52,8 @@ void SkillMgrUI::OnEnable() {
     sm->UpdateSkillsOnSocketsCountChange();
     for (std::size_t k = 1; k < selectedSkills.size() && k <= 2; ++k)
         if (platform::Image* img = selectedSkills[k].get())
-            if (platform::Object* frame = img->object()->Parent()) frame->SetActive(static_cast<int>(k) < sm->sockets);
+            if (platform::Object* frame = img->object()->Parent())
+                frame->SetActive(static_cast<int>(k) < sm->sockets);
     int j = 0;
     if (j < sm->sockets) {
         for (auto& ref : registeredSkills) {

@@ -22,7 +22,7 @@ namespace progress {
 class SkillUI;
 
 class SkillMgrUI : public platform::Component {
-public:
+  public:
     static constexpr const char* kNoSocketsHint = "You should choose planet with Weapon Sockets available";
 
     platform::Ref<platform::Text> skillDescriptionDisplay;

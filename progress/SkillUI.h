@@ -20,7 +20,7 @@ class Fields;
 namespace progress {
 
 class SkillUI : public platform::Component {
-public:
+  public:
     bool isActive = false;  // sits in a socket
     int cost = 0;           // yellow crystals
     bool isAcquired = false;

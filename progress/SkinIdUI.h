@@ -17,7 +17,7 @@ class Fields;
 namespace progress {
 
 class SkinIdUI : public platform::Component {
-public:
+  public:
     platform::Ref<platform::Image> _spriteRenderer;  // the skin picture
     platform::Ref<platform::Image> selector;         // selection frame
     int id = 0;

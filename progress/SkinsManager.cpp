@@ -135,11 +135,16 @@ void SkinsManager::ChooseMe(SkinIdUI& button) {
 
 const char* SkinsManager::SocketText(int sockets) {
     switch (sockets) {
-        case 0: return "";
-        case 1: return "+1 weapon slot";
-        case 2: return "+2 weapon slots";
-        case 3: return "+3 weapon slots";
-        default: return nullptr;
+        case 0:
+            return "";
+        case 1:
+            return "+1 weapon slot";
+        case 2:
+            return "+2 weapon slots";
+        case 3:
+            return "+3 weapon slots";
+        default:
+            return nullptr;
     }
 }
 
@@ -152,7 +157,8 @@ void SkinsManager::BuyMePopUp() {
     SetText(costDisplay, std::to_string(skin->cost));
     Show(buyMePopup, true);
     interactable = false;
-    for (std::size_t i = 1; i < slots.size() && i <= 2; ++i) Show(slots[i], static_cast<int>(i) < skin->sockets);
+    for (std::size_t i = 1; i < slots.size() && i <= 2; ++i)
+        Show(slots[i], static_cast<int>(i) < skin->sockets);
     if (const char* text = SocketText(skin->sockets)) {
         if (platform::Text* label = popupDescription.get()) {
             label->text = text;

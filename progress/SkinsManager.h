@@ -24,7 +24,7 @@ namespace progress {
 class SkinIdUI;
 
 class SkinsManager : public platform::Component {
-public:
+  public:
     platform::Ref<platform::Object> container;  // holds the skin buttons
     std::string skinPrefab;                     // template of one SkinIdUI button
     platform::Ref<platform::Object> buyMePopup;

@@ -16,7 +16,7 @@ class Fields;
 namespace progress {
 
 class SoundManager : public platform::Component {
-public:
+  public:
     static inline platform::Ref<SoundManager> Instance;
 
     std::string planetShot = "PlanetShot";

@@ -53,14 +53,15 @@ void StatManager::FirstGameCompleted(bool v) {
 void StatManager::GamesPlayed(int v) {
     gamesPlayed = v;
     if (v != 10 && v != 50) return;
-    platform::Analytics::CustomEvent(v == 10 ? "10games" : "50games", {
-                                                                          {"gamesOnline", gamesPlayedOnline},
-                                                                          {"onlineWins", onlineWins},
-                                                                          {"gamesOffline", gamesPlayedOffline},
-                                                                          {"gamesAI", gamesPlayedWithAI},
-                                                                          {"winAI", winAI},
-                                                                          {"crystalsAcquired", crystalsAcquired},
-                                                                      });
+    platform::Analytics::CustomEvent(v == 10 ? "10games" : "50games",
+                                     {
+                                         {"gamesOnline", gamesPlayedOnline},
+                                         {"onlineWins", onlineWins},
+                                         {"gamesOffline", gamesPlayedOffline},
+                                         {"gamesAI", gamesPlayedWithAI},
+                                         {"winAI", winAI},
+                                         {"crystalsAcquired", crystalsAcquired},
+                                     });
 }
 
 void StatManager::GamesPlayedOnline(int v) {
@@ -78,9 +79,15 @@ void StatManager::CrystalsAcquired(int v) {
     crystalsAcquired = v;
 }
 
-void StatManager::CampaignLevelPlayed(const std::string& cName) { platform::Analytics::CustomEvent("cmpLev_" + cName); }
-void StatManager::ShieldSelectedOnline(const std::string& sName) { platform::Analytics::CustomEvent("onl_" + sName); }
-void StatManager::ShieldSelectedOffline(const std::string& sName) { platform::Analytics::CustomEvent("off_" + sName); }
+void StatManager::CampaignLevelPlayed(const std::string& cName) {
+    platform::Analytics::CustomEvent("cmpLev_" + cName);
+}
+void StatManager::ShieldSelectedOnline(const std::string& sName) {
+    platform::Analytics::CustomEvent("onl_" + sName);
+}
+void StatManager::ShieldSelectedOffline(const std::string& sName) {
+    platform::Analytics::CustomEvent("off_" + sName);
+}
 
 void StatManager::CountLocalGame(int crystals, bool againstComputer, bool computerBeaten) {
     GamesPlayed(GamesPlayed() + 1);

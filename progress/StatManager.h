@@ -14,7 +14,7 @@
 namespace progress {
 
 class StatManager : public platform::Component {
-public:
+  public:
     /// The saved record of "/stat1.ffr".
     using StatSave = saved::StatSave;
 

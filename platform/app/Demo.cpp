@@ -82,7 +82,8 @@ void DemoReporter::Update() {
     if (!t) return;
     DemoCounter* c = counter.get();
     std::string name = nameField ? nameField->text : std::string();
-    t->text = (name.empty() ? std::string("Core hits: ") : name + "'s core hits: ") + std::to_string(c ? c->enters : 0);
+    t->text = (name.empty() ? std::string("Core hits: ") : name + "'s core hits: ") +
+              std::to_string(c ? c->enters : 0);
 }
 
 Routine DemoReporter::Report() {
@@ -98,8 +99,8 @@ Routine DemoReporter::Report() {
             }
         DemoCounter* c = counter.get();
         std::printf("t=%.2f steps=%lld balls=%d centre=(%.4f, %.4f) enters=%d inside=%d\n", engine().Time(),
-                    engine().StepCount(), balls, balls ? sx / balls : 0.0, balls ? sy / balls : 0.0, c ? c->enters : 0,
-                    c ? c->inside : 0);
+                    engine().StepCount(), balls, balls ? sx / balls : 0.0, balls ? sy / balls : 0.0,
+                    c ? c->enters : 0, c ? c->inside : 0);
         std::fflush(stdout);
     }
 }

@@ -19,7 +19,7 @@ class InputField;
 class ComponentRegistry;
 
 class DemoLauncher : public Component {
-public:
+  public:
     std::string ballTemplate = "Demo/Ball";
     int count = 6;
     float interval = 0.5f;
@@ -31,19 +31,19 @@ public:
     /// Launches one ball from the launcher along heading (degrees).
     void LaunchAt(float heading);
 
-private:
+  private:
     Routine Launch();
 };
 
 class DemoSpinner : public Component {
-public:
+  public:
     float degreesPerStep = 3;
     static void Reflect(Fields<DemoSpinner>& f);
     void FixedUpdate() override;
 };
 
 class DemoCounter : public Component {
-public:
+  public:
     int enters = 0;
     int inside = 0;
     static void Reflect(Fields<DemoCounter>& f);
@@ -52,13 +52,13 @@ public:
 };
 
 class DemoBall : public Component {
-public:
+  public:
     static void Reflect(Fields<DemoBall>& f);
     void OnCollisionEnter2D(Collider2D& other) override;
 };
 
 class DemoReporter : public Component {
-public:
+  public:
     Ref<DemoCounter> counter;
     Ref<Text> label;
     Ref<InputField> nameField;
@@ -66,7 +66,7 @@ public:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     Routine Report();
 };
 

@@ -20,7 +20,7 @@ class SoundBank;
 class UiSystem;
 
 class GameWindow {
-public:
+  public:
     /// Opens what the options ask for. Throws std::runtime_error with a message for the user.
     explicit GameWindow(const Options& opt);
     ~GameWindow();
@@ -32,7 +32,7 @@ public:
 
     Input& GetInput() { return *input_; }
 
-private:
+  private:
     void PollEvents(Engine& e);
     void Render(Engine& e, bool present);
     void Shake();

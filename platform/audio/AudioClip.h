@@ -18,7 +18,9 @@ struct AudioClip {
     std::vector<float> samples;  // frames() * channels values
 
     int Frames() const { return channels > 0 ? static_cast<int>(samples.size()) / channels : 0; }
-    double DurationSeconds() const { return sampleRate > 0 ? static_cast<double>(Frames()) / sampleRate : 0.0; }
+    double DurationSeconds() const {
+        return sampleRate > 0 ? static_cast<double>(Frames()) / sampleRate : 0.0;
+    }
     /// Sample of `channel` at `frame`; a mono clip answers the same for both channels.
     float At(int frame, int channel) const {
         return samples[static_cast<size_t>(frame) * channels + (channels == 1 ? 0 : channel)];

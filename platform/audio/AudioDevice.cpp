@@ -15,7 +15,7 @@ namespace platform {
 
 // Holds SDL's lock of the device, so the audio thread is not inside the mixer.
 class AudioDevice::Lock {
-public:
+  public:
     explicit Lock(unsigned int device) : device_(device) {
         if (device_ != 0) SDL_LockAudioDevice(device_);
     }
@@ -25,7 +25,7 @@ public:
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 
-private:
+  private:
     unsigned int device_;
 };
 
@@ -36,7 +36,7 @@ namespace {
 // the device opens: on failure our one warning says what happened; on success
 // they are passed on unchanged.
 class StderrHold {
-public:
+  public:
     StderrHold() {
 #ifdef SPINSHOT_HAS_FD_REDIRECT
         std::fflush(stderr);
@@ -72,7 +72,7 @@ public:
 #endif
     }
 
-private:
+  private:
 #ifdef SPINSHOT_HAS_FD_REDIRECT
     void Restore() {
         if (saved_ >= 0) {
@@ -102,7 +102,8 @@ bool AudioDevice::Open(const AudioDeviceOptions& options, std::ostream* warnings
     if (options.headless) return false;
     std::ostream& warn = warnings ? *warnings : std::cerr;
 
-    if (!options.driver.empty()) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, options.driver.c_str(), SDL_HINT_OVERRIDE);
+    if (!options.driver.empty())
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, options.driver.c_str(), SDL_HINT_OVERRIDE);
     StderrHold hold;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         hold.Release(false);

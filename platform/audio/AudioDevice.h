@@ -13,14 +13,14 @@
 namespace platform {
 
 struct AudioDeviceOptions {
-    bool headless = false;       // true: never touch SDL audio, stay silent without warning
+    bool headless = false;  // true: never touch SDL audio, stay silent without warning
     int voices = Mixer::kDefaultVoices;
-    int bufferFrames = 1024;     // device buffer, a power of two
-    std::string driver;          // empty: SDL's choice (SDL_AUDIODRIVER is honoured)
+    int bufferFrames = 1024;  // device buffer, a power of two
+    std::string driver;       // empty: SDL's choice (SDL_AUDIODRIVER is honoured)
 };
 
 class AudioDevice {
-public:
+  public:
     AudioDevice();
     ~AudioDevice();
     AudioDevice(const AudioDevice&) = delete;
@@ -51,7 +51,7 @@ public:
     /// device and this call take turns on the same voices.
     void MixInto(float* out, int frames);
 
-private:
+  private:
     class Lock;
     static void Callback(void* self, unsigned char* stream, int bytes);
 

@@ -71,7 +71,8 @@ void Mixer::PauseAll(bool paused) { paused_ = paused; }
 void Mixer::SetMasterVolume(float volume) { master_ = std::max(0.0f, volume); }
 
 int Mixer::ActiveVoices() const {
-    return static_cast<int>(std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.active; }));
+    return static_cast<int>(
+        std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.active; }));
 }
 
 float Mixer::SoftClip(float x) {

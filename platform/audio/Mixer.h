@@ -21,7 +21,7 @@ struct VoiceHandle {
 };
 
 class Mixer {
-public:
+  public:
     static constexpr int kDefaultVoices = 32;
 
     /// `voices` >= 1 is the number of clips that can sound at once.
@@ -58,7 +58,7 @@ public:
     /// smoothly toward ±1 and never exceeds it.
     static float SoftClip(float x);
 
-private:
+  private:
     struct Voice {
         std::shared_ptr<const AudioClip> clip;
         bool active = false;

@@ -12,7 +12,7 @@
 namespace platform {
 
 class SoundBank {
-public:
+  public:
     /// Synthesises every *.json recipe of `folder`, in name order. A bad recipe is
     /// skipped and its message (file and field) appended to `errors`; the other
     /// clips still load. A missing folder is one error. Returns the number loaded.
@@ -27,7 +27,7 @@ public:
     std::vector<std::string> Names() const;
     size_t Size() const { return clips_.size(); }
 
-private:
+  private:
     std::map<std::string, std::shared_ptr<const AudioClip>> clips_;
 };
 

@@ -3,10 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 namespace platform {
 
@@ -29,7 +28,7 @@ std::string Describe(float min, float max) {
 // Reads the fields of one JSON object, remembering which were read so that
 // misspelt fields are reported instead of silently ignored.
 class FieldReader {
-public:
+  public:
     FieldReader(const json& j, std::string path, const std::string& source)
         : j_(j), path_(std::move(path)), source_(source) {
         if (!j_.is_object()) Fail(path_.empty() ? "(top level)" : path_, "expected an object");
@@ -68,7 +67,8 @@ public:
         if (!v.is_number_integer()) Fail(FieldPath(key), "expected a whole number");
         const int64_t i = v.get<int64_t>();
         if (i < min || i > max) {
-            Fail(FieldPath(key), "expected a whole number in [" + std::to_string(min) + ", " + std::to_string(max) + "]");
+            Fail(FieldPath(key),
+                 "expected a whole number in [" + std::to_string(min) + ", " + std::to_string(max) + "]");
         }
         return i;
     }
@@ -86,7 +86,7 @@ public:
         }
     }
 
-private:
+  private:
     const json& j_;
     std::string path_;
     const std::string& source_;
@@ -116,7 +116,8 @@ Envelope ParseEnvelope(const json& j, const std::string& path, const std::string
     return e;
 }
 
-Modulation ParseModulation(const json& j, const std::string& path, const std::string& source, float maxDepth) {
+Modulation ParseModulation(const json& j, const std::string& path, const std::string& source,
+                           float maxDepth) {
     FieldReader r(j, path, source);
     Modulation m;
     m.rate = r.RequiredNumber("rate", 0.0f, 2000.0f);
@@ -173,14 +174,16 @@ SynthLayer ParseLayer(const json& j, const std::string& path, const std::string&
         }
     }
     if (l.wave == Waveform::Square) l.duty = r.Number("duty", l.duty, 0.01f, 0.99f);
-    if (r.Has("vibrato")) l.vibrato = ParseModulation(r.Get("vibrato"), r.FieldPath("vibrato"), source, 24.0f);
+    if (r.Has("vibrato"))
+        l.vibrato = ParseModulation(r.Get("vibrato"), r.FieldPath("vibrato"), source, 24.0f);
     if (r.Has("tremolo")) l.tremolo = ParseModulation(r.Get("tremolo"), r.FieldPath("tremolo"), source, 1.0f);
     l.gain = r.Number("gain", l.gain, 0.0f, 16.0f);
     l.pan = r.Number("pan", l.pan, -1.0f, 1.0f);
     if (r.Has("envelope")) l.envelope = ParseEnvelope(r.Get("envelope"), r.FieldPath("envelope"), source);
     l.lowpass = r.Number("lowpass", l.lowpass, 0.0f, 22050.0f);
     l.lowpassEnd = r.Number("lowpassEnd", l.lowpassEnd, 1.0f, 22050.0f);
-    if (r.Has("lowpassEnd") && l.lowpass == 0.0f) r.Fail(r.FieldPath("lowpassEnd"), "a filter sweep needs 'lowpass'");
+    if (r.Has("lowpassEnd") && l.lowpass == 0.0f)
+        r.Fail(r.FieldPath("lowpassEnd"), "a filter sweep needs 'lowpass'");
     l.highpass = r.Number("highpass", l.highpass, 0.0f, 22050.0f);
     l.seed = r.Integer("seed", l.seed, 0, std::numeric_limits<int32_t>::max());
     if (l.wave == Waveform::Voice) {
@@ -188,7 +191,8 @@ SynthLayer ParseLayer(const json& j, const std::string& path, const std::string&
         const json& syl = r.Get("syllables");
         if (!syl.is_array() || syl.empty()) r.Fail(r.FieldPath("syllables"), "expected a non-empty array");
         for (size_t i = 0; i < syl.size(); ++i) {
-            l.syllables.push_back(ParseSyllable(syl[i], r.FieldPath("syllables") + "[" + std::to_string(i) + "]", source));
+            l.syllables.push_back(
+                ParseSyllable(syl[i], r.FieldPath("syllables") + "[" + std::to_string(i) + "]", source));
         }
     }
     r.Finish();
@@ -204,7 +208,7 @@ bool VowelFormants(const std::string& vowel, float (&f)[3]) {
     };
     // Rough formants of an adult male voice.
     static constexpr Entry kVowels[] = {
-        {"a", 750, 1200, 2500}, {"e", 500, 1800, 2500}, {"i", 300, 2250, 3000}, {"o", 500, 850, 2450},
+        {"a", 750, 1200, 2500}, {"e", 500, 1800, 2500},  {"i", 300, 2250, 3000},  {"o", 500, 850, 2450},
         {"u", 330, 800, 2300},  {"ae", 660, 1700, 2400}, {"uh", 600, 1150, 2450}, {"er", 480, 1350, 1700},
         {"m", 280, 1000, 2200}, {"n", 280, 1700, 2600},
     };

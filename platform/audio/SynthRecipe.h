@@ -35,7 +35,7 @@ struct Syllable {
     float pitch = 140.0f;
     float pitchEnd = -1.0f;  // < 0: same as pitch
     std::string vowel = "a";
-    std::string vowelEnd;    // empty: same as vowel
+    std::string vowelEnd;  // empty: same as vowel
     float hiss = 0.0f;
     float hissEnd = 0.0f;
     float gap = 0.03f;
@@ -48,16 +48,16 @@ struct SynthLayer {
     float freq = 0.0f;      // Hz; for noise a sample-and-hold rate, 0 = white noise
     float freqEnd = -1.0f;  // < 0: no sweep
     Sweep sweep = Sweep::Exponential;
-    float duty = 0.5f;      // square only
+    float duty = 0.5f;  // square only
     Modulation vibrato;
     Modulation tremolo;
     float gain = 1.0f;
-    float pan = 0.0f;       // -1 left .. 1 right, stereo clips only
+    float pan = 0.0f;  // -1 left .. 1 right, stereo clips only
     Envelope envelope;
-    float lowpass = 0.0f;   // Hz, 0 = off
+    float lowpass = 0.0f;  // Hz, 0 = off
     float lowpassEnd = -1.0f;
-    float highpass = 0.0f;  // Hz, 0 = off
-    int64_t seed = -1;      // < 0: derived from the recipe seed and the layer index
+    float highpass = 0.0f;            // Hz, 0 = off
+    int64_t seed = -1;                // < 0: derived from the recipe seed and the layer index
     std::vector<Syllable> syllables;  // voice only
 };
 
@@ -83,7 +83,7 @@ struct SynthRecipe {
     std::string name;
     float length = 0.0f;  // seconds, required
     int channels = 1;
-    float peak = 0.8f;    // the finished clip is scaled to this peak; 0 = leave as mixed
+    float peak = 0.8f;  // the finished clip is scaled to this peak; 0 = leave as mixed
     int64_t seed = 1;
     std::vector<SynthLayer> layers;
     float lowpass = 0.0f;
@@ -96,7 +96,7 @@ struct SynthRecipe {
 /// Bad recipe data. The message names the source (file) and the field,
 /// e.g. "Sounds/Shot.json: layers[1].envelope.attack: expected a number >= 0".
 class RecipeError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -13,7 +13,7 @@ constexpr double kRate = kAudioSampleRate;
 
 // Small deterministic generator for noise and crackle.
 class Rng {
-public:
+  public:
     explicit Rng(uint64_t seed) : s_(static_cast<uint32_t>(seed * 2654435761u) | 1u) {}
     uint32_t NextU32() {
         s_ ^= s_ << 13;
@@ -22,9 +22,9 @@ public:
         return s_;
     }
     float Uniform() { return static_cast<float>(NextU32() >> 8) * (1.0f / 16777216.0f); }  // [0, 1)
-    float Signed() { return Uniform() * 2.0f - 1.0f; }                                        // [-1, 1)
+    float Signed() { return Uniform() * 2.0f - 1.0f; }                                     // [-1, 1)
 
-private:
+  private:
     uint32_t s_;
 };
 
@@ -45,7 +45,7 @@ double PolyBlep(double t, double dt) {
 // sin(2 pi x) for x in [0, 1) from a table with linear interpolation: plenty
 // accurate for sound (error below 1e-6) and much cheaper than std::sin per sample.
 class SineTable {
-public:
+  public:
     static constexpr int kSize = 4096;
     SineTable() {
         for (int i = 0; i <= kSize; ++i) table_[static_cast<size_t>(i)] = std::sin(kTwoPi * i / kSize);
@@ -55,10 +55,11 @@ public:
         const double pos = x * kSize;
         const int i = static_cast<int>(pos);
         const double frac = pos - i;
-        return table_[static_cast<size_t>(i)] + frac * (table_[static_cast<size_t>(i) + 1] - table_[static_cast<size_t>(i)]);
+        return table_[static_cast<size_t>(i)] +
+               frac * (table_[static_cast<size_t>(i) + 1] - table_[static_cast<size_t>(i)]);
     }
 
-private:
+  private:
     double table_[kSize + 1];
 };
 
@@ -261,7 +262,8 @@ void ShapeLayer(const SynthLayer& l, std::vector<float>& buf, int layerFrames) {
         if (l.lowpass > 0.0f) {
             if (lpSweep && i % 16 == 0) {
                 const double u = layerFrames > 1 ? static_cast<double>(i) / (layerFrames - 1) : 0.0;
-                lpCoef = OnePoleCoefficient(l.lowpass * std::pow(static_cast<double>(l.lowpassEnd) / l.lowpass, u));
+                lpCoef = OnePoleCoefficient(l.lowpass *
+                                            std::pow(static_cast<double>(l.lowpassEnd) / l.lowpass, u));
             }
             // Two one-pole stages: 12 dB per octave, enough to really darken noise.
             lp += lpCoef * (x - lp);
@@ -351,7 +353,8 @@ void AddCrackle(const SynthRecipe& r, std::vector<float>& mix, int channels, int
         }
         if (std::fabs(click) < 1e-4) continue;
         const double v = click * rng.Signed();
-        for (int c = 0; c < channels; ++c) mix[static_cast<size_t>(i) * channels + c] += static_cast<float>(v);
+        for (int c = 0; c < channels; ++c)
+            mix[static_cast<size_t>(i) * channels + c] += static_cast<float>(v);
         click *= 0.93;  // each click rings out over a couple of milliseconds
     }
 }
@@ -385,8 +388,8 @@ AudioClip Synthesize(const SynthRecipe& recipe) {
             n = std::min(n, ToFrames(l.envelope.attack + l.envelope.decay) + 1);
         }
         if (n <= 0) continue;
-        const uint64_t seed = l.seed >= 0 ? static_cast<uint64_t>(l.seed)
-                                          : static_cast<uint64_t>(recipe.seed) * 7919u + li + 1;
+        const uint64_t seed =
+            l.seed >= 0 ? static_cast<uint64_t>(l.seed) : static_cast<uint64_t>(recipe.seed) * 7919u + li + 1;
         Rng rng(seed);
         std::vector<float> buf(static_cast<size_t>(n));
         if (l.wave == Waveform::Voice) {

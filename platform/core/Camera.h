@@ -18,7 +18,7 @@ struct ScreenArea {
 };
 
 class Camera : public Component {
-public:
+  public:
     float orthographicSize = 5;
     float aspect = 540.0f / 960.0f;
     bool flipped = false;

@@ -19,7 +19,7 @@ namespace platform {
 class Collider2D;
 
 class Component {
-public:
+  public:
     Component() = default;
     virtual ~Component() = default;
     Component(const Component&) = delete;
@@ -61,7 +61,7 @@ public:
     virtual void OnBecameVisible() {}
     virtual void OnBecameInvisible() {}
 
-private:
+  private:
     friend class Object;
     friend class Engine;
     friend class ComponentRegistry;

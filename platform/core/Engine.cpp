@@ -320,18 +320,31 @@ void Engine::RunRoutines() {
         const WaitCondition& w = s->h.promise().wait;
         bool ready = false;
         switch (w.kind) {
-            case WaitCondition::Kind::None: ready = true; break;
-            case WaitCondition::Kind::Scaled: ready = time_ >= w.until - 1e-9; break;
-            case WaitCondition::Kind::Real: ready = realTime_ >= w.until - 1e-9; break;
-            case WaitCondition::Kind::Frame: ready = frameCount_ > w.frame; break;
-            case WaitCondition::Kind::Until: ready = w.pred && w.pred(); break;
-            case WaitCondition::Kind::Child: ready = !w.child || w.child->done || w.child->stopped; break;
+            case WaitCondition::Kind::None:
+                ready = true;
+                break;
+            case WaitCondition::Kind::Scaled:
+                ready = time_ >= w.until - 1e-9;
+                break;
+            case WaitCondition::Kind::Real:
+                ready = realTime_ >= w.until - 1e-9;
+                break;
+            case WaitCondition::Kind::Frame:
+                ready = frameCount_ > w.frame;
+                break;
+            case WaitCondition::Kind::Until:
+                ready = w.pred && w.pred();
+                break;
+            case WaitCondition::Kind::Child:
+                ready = !w.child || w.child->done || w.child->stopped;
+                break;
         }
         if (ready) Resume(s);
     }
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                   [](const std::shared_ptr<RoutineState>& s) { return s->done || s->stopped; }),
-                    routines_.end());
+    routines_.erase(
+        std::remove_if(routines_.begin(), routines_.end(),
+                       [](const std::shared_ptr<RoutineState>& s) { return s->done || s->stopped; }),
+        routines_.end());
 }
 
 void Engine::InvokeLater(const std::shared_ptr<LifeToken>& owner, double delay, std::function<void()> fn,
@@ -355,8 +368,9 @@ void Engine::RunInvokes() {
         (ready ? due : keep).push_back(std::move(inv));
     }
     invokes_ = std::move(keep);
-    std::stable_sort(due.begin(), due.end(),
-                     [](const Invoke& a, const Invoke& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
+    std::stable_sort(due.begin(), due.end(), [](const Invoke& a, const Invoke& b) {
+        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+    });
     for (auto& inv : due) {
         if (inv.hasOwner) {
             auto tok = inv.owner.lock();
@@ -419,7 +433,8 @@ void Engine::DestroyNow(Object* o) {
 
 void Engine::FlushDestroyed() {
     // OnDestroy may destroy more: loop until nothing is pending.
-    for (int guard = 0; guard < 64 && (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()); ++guard) {
+    for (int guard = 0; guard < 64 && (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty());
+         ++guard) {
         std::vector<Component*> comps;
         comps.swap(pendingComponentDestroy_);
         for (Component* c : comps) {
@@ -474,7 +489,9 @@ RoutineHandle Component::StartRoutine(Routine r) {
 
 void Component::StopAllRoutines() { engine().StopRoutines(this); }
 
-void Component::Invoke(std::function<void()> fn, double delay) { engine().InvokeLater(token_, delay, std::move(fn)); }
+void Component::Invoke(std::function<void()> fn, double delay) {
+    engine().InvokeLater(token_, delay, std::move(fn));
+}
 
 // ---------------------------------------------------------------- awaiters
 

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
-#include <map>
 #include <string_view>
 #include <typeindex>
 #include <vector>
@@ -28,16 +28,16 @@ class TemplateLibrary;
 struct RoutineState;
 
 struct EngineConfig {
-    bool headless = true;      // simulated time: every frame lasts exactly frameStep
+    bool headless = true;  // simulated time: every frame lasts exactly frameStep
     double frameStep = 1.0 / 60.0;
     double fixedStep = 0.02;   // physics step in scaled seconds
     int maxStepsPerFrame = 8;  // a slow frame slows the game rather than spiralling
     std::uint64_t seed = 1;
-    std::string resourceDir;   // defaults to the build's resource folder
+    std::string resourceDir;  // defaults to the build's resource folder
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(EngineConfig cfg = {});
     ~Engine();
     Engine(const Engine&) = delete;
@@ -96,9 +96,9 @@ public:
 
     // --- time ---
     double timeScale = 1.0;
-    double Time() const { return time_; }                 // scaled game clock
+    double Time() const { return time_; }  // scaled game clock
     double FixedTime() const { return fixedTime_; }
-    double RealTime() const { return realTime_; }         // real seconds since start
+    double RealTime() const { return realTime_; }  // real seconds since start
     double DeltaTime() const { return inFixed_ ? cfg_.fixedStep : deltaTime_; }
     double UnscaledDeltaTime() const { return unscaledDelta_; }
     double FixedDeltaTime() const { return cfg_.fixedStep; }
@@ -134,12 +134,13 @@ public:
     // --- used by Component and routines ---
     RoutineHandle StartRoutine(Component* owner, Routine r);
     void StopRoutines(Component* owner);
-    void InvokeLater(const std::shared_ptr<LifeToken>& owner, double delay, std::function<void()> fn, bool realTime = false);
+    void InvokeLater(const std::shared_ptr<LifeToken>& owner, double delay, std::function<void()> fn,
+                     bool realTime = false);
     void QueueStart(Component* c);
     void StartChild(std::shared_ptr<RoutineState> parentState, Routine::Handle child);
     RoutineState* RunningRoutine() const { return running_; }
 
-private:
+  private:
     friend class Object;
     friend class Component;
     friend class TemplateLibrary;

@@ -19,7 +19,7 @@ class Component;
 class Engine;
 
 class Object {
-public:
+  public:
     std::string name;
     std::string tag;
 
@@ -125,7 +125,7 @@ public:
     Component* AttachComponent(std::unique_ptr<Component> c, bool wake = true);
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
-private:
+  private:
     friend class Engine;
     friend class Physics;
     Object(Engine* e, std::uint64_t id, std::string n);
@@ -151,7 +151,7 @@ private:
     float localRot_ = 0;
     Vec3 localScale_{1, 1, 1};
 
-public:
+  public:
     // Engine bookkeeping for the physics body of this object (opaque to game code).
     void* physicsBody = nullptr;
     Vec2 physicsPos{};

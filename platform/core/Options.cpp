@@ -59,11 +59,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             return true;
         };
         std::string v;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--verbose") o.verbose = true;
-        else if (a == "--autoplay") o.autoplay = true;
-        else if (a == "--exit-after-match") o.exitAfterMatch = true;
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--verbose")
+            o.verbose = true;
+        else if (a == "--autoplay")
+            o.autoplay = true;
+        else if (a == "--exit-after-match")
+            o.exitAfterMatch = true;
         else if (a == "--scene") {
             if (!value(o.scene)) return false;
         } else if (a == "--data-dir") {
@@ -100,8 +105,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!value(v)) return false;
             auto x = v.find('x');
             std::uint64_t w = 0, h = 0;
-            if (x == std::string::npos || !ToU64(v.substr(0, x), w) || !ToU64(v.substr(x + 1), h) || w < 64 || h < 64 ||
-                w > 8192 || h > 8192) {
+            if (x == std::string::npos || !ToU64(v.substr(0, x), w) || !ToU64(v.substr(x + 1), h) || w < 64 ||
+                h < 64 || w > 8192 || h > 8192) {
                 error = "--size needs WIDTHxHEIGHT between 64 and 8192, not \"" + v + "\"";
                 return false;
             }

@@ -14,9 +14,9 @@ struct Options {
     bool verbose = false;
     bool autoplay = false;
     bool exitAfterMatch = false;
-    std::string scene;             // empty: the game's first scene
+    std::string scene;  // empty: the game's first scene
     std::optional<double> maxSeconds;
-    std::uint64_t seed = 0;        // 0: seeded from the clock
+    std::uint64_t seed = 0;  // 0: seeded from the clock
     bool seedGiven = false;
     std::string dataDir;
     std::string screenshot;

@@ -135,7 +135,8 @@ void Physics::LoadLayerSettings(const std::string& path) {
         return l;
     };
     if (j.contains("layers")) {
-        if (!j["layers"].is_object()) throw DataError(path + ": layers: expected an object of number -> name");
+        if (!j["layers"].is_object())
+            throw DataError(path + ": layers: expected an object of number -> name");
         for (auto& [k, v] : j["layers"].items()) {
             int l = -1;
             try {
@@ -158,7 +159,8 @@ void Physics::LoadLayerSettings(const std::string& path) {
         int i = 0;
         for (auto& pair : j["ignore"]) {
             std::string f = "ignore[" + std::to_string(i++) + "]";
-            if (!pair.is_array() || pair.size() != 2) throw DataError(path + ": " + f + ": expected [layer, layer]");
+            if (!pair.is_array() || pair.size() != 2)
+                throw DataError(path + ": " + f + ": expected [layer, layer]");
             IgnoreLayerCollision(layerOf(pair[0], f), layerOf(pair[1], f), true);
         }
     }
@@ -166,7 +168,8 @@ void Physics::LoadLayerSettings(const std::string& path) {
         int i = 0;
         for (auto& pair : j["collide"]) {
             std::string f = "collide[" + std::to_string(i++) + "]";
-            if (!pair.is_array() || pair.size() != 2) throw DataError(path + ": " + f + ": expected [layer, layer]");
+            if (!pair.is_array() || pair.size() != 2)
+                throw DataError(path + ": " + f + ": expected [layer, layer]");
             IgnoreLayerCollision(layerOf(pair[0], f), layerOf(pair[1], f), false);
         }
     }
@@ -182,9 +185,12 @@ static RigidbodyType2D TypeFor(const Object* o) {
 
 static b2BodyType ToB2(RigidbodyType2D t) {
     switch (t) {
-        case RigidbodyType2D::Dynamic: return b2_dynamicBody;
-        case RigidbodyType2D::Kinematic: return b2_kinematicBody;
-        default: return b2_staticBody;
+        case RigidbodyType2D::Dynamic:
+            return b2_dynamicBody;
+        case RigidbodyType2D::Kinematic:
+            return b2_kinematicBody;
+        default:
+            return b2_staticBody;
     }
 }
 
@@ -239,7 +245,8 @@ void Physics::BodyChanged(Object* o) {
         ApplyMass(o);
         if (type == b2_dynamicBody) {
             if (rb->pendingForce_.SqrLength() > 0) body->ApplyForceToCenter(B(rb->pendingForce_), true);
-            if (rb->pendingImpulse_.SqrLength() > 0) body->ApplyLinearImpulseToCenter(B(rb->pendingImpulse_), true);
+            if (rb->pendingImpulse_.SqrLength() > 0)
+                body->ApplyLinearImpulseToCenter(B(rb->pendingImpulse_), true);
             if (rb->pendingTorque_ != 0) body->ApplyTorque(rb->pendingTorque_, true);
             if (rb->pendingAngularImpulse_ != 0) body->ApplyAngularImpulse(rb->pendingAngularImpulse_, true);
             rb->pendingForce_ = rb->pendingImpulse_ = {};
@@ -299,7 +306,8 @@ void Physics::BuildFixture(Collider2D* c) {
         if (ok && std::fabs(area) > 1e-4f) {
             poly.Set(pts.data(), static_cast<int32>(pts.size()));
         } else {
-            LogWarningOnce("polygon collider on \"" + o->name + "\" is not a convex polygon; using a small box");
+            LogWarningOnce("polygon collider on \"" + o->name +
+                           "\" is not a convex polygon; using a small box");
             poly.SetAsBox(0.05f, 0.05f, B(off), 0);
         }
         shape = &poly;
@@ -415,7 +423,8 @@ void Physics::DetectTriggers() {
     for (std::size_t i = 0; i < list.size(); ++i) {
         Collider2D* c = list[i];
         if (!Usable(c)) continue;
-        c->fixture->GetShape()->ComputeAABB(&boxes[i], XfOf(c->object()->Position().xy(), c->object()->Rotation()), 0);
+        c->fixture->GetShape()->ComputeAABB(&boxes[i],
+                                            XfOf(c->object()->Position().xy(), c->object()->Rotation()), 0);
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
         Collider2D* a = list[i];
@@ -430,9 +439,11 @@ void Physics::DetectTriggers() {
             swept.Combine(pb);
         }
         b2AABB& cur = boxes[i];
-        float ext = std::max(0.01f, std::min(cur.upperBound.x - cur.lowerBound.x, cur.upperBound.y - cur.lowerBound.y) * 0.5f);
+        float ext = std::max(
+            0.01f, std::min(cur.upperBound.x - cur.lowerBound.x, cur.upperBound.y - cur.lowerBound.y) * 0.5f);
         float moved = (pos - prev).Length();
-        int samples = moved > ext * 0.5f ? std::min(64, static_cast<int>(std::ceil(moved / (ext * 0.5f)))) : 0;
+        int samples =
+            moved > ext * 0.5f ? std::min(64, static_cast<int>(std::ceil(moved / (ext * 0.5f)))) : 0;
         bool rbA = a->AttachedRigidbody() != nullptr;
         for (std::size_t k = 0; k < list.size(); ++k) {
             Collider2D* b = list[k];
@@ -445,7 +456,8 @@ void Physics::DetectTriggers() {
             bool hit = Overlaps(a, pos, b);
             // A fast trigger is swept along its path since the last step, so it cannot
             // jump over a thin collider between two steps.
-            for (int s = 1; !hit && s < samples; ++s) hit = Overlaps(a, prev + (pos - prev) * (static_cast<float>(s) / samples), b);
+            for (int s = 1; !hit && s < samples; ++s)
+                hit = Overlaps(a, prev + (pos - prev) * (static_cast<float>(s) / samples), b);
             if (!hit) continue;
             seen.insert(key);
             now.push_back({MakeRef(a), MakeRef(b), a->id_, b->id_});
@@ -475,9 +487,12 @@ void Physics::Deliver(std::vector<Pair>& enters, std::vector<Pair>& exits, bool 
         for (std::size_t k = 0; k < comps.size(); ++k) {
             Component* c = comps[k].get();
             if (c->Token()->destroying || !c->IsEnabled()) continue;
-            if (kind == 0) c->OnTriggerEnter2D(*other);
-            else if (kind == 1) c->OnTriggerExit2D(*other);
-            else c->OnCollisionEnter2D(*other);
+            if (kind == 0)
+                c->OnTriggerEnter2D(*other);
+            else if (kind == 1)
+                c->OnTriggerExit2D(*other);
+            else
+                c->OnCollisionEnter2D(*other);
         }
     };
     for (auto& p : exits) {
@@ -500,9 +515,10 @@ void Physics::Deliver(std::vector<Pair>& enters, std::vector<Pair>& exits, bool 
         send(p.b.get(), p.a.get(), solid ? 2 : 0);
     }
     if (!skipped.empty())
-        touching_.erase(std::remove_if(touching_.begin(), touching_.end(),
-                                       [&](const Pair& p) { return skipped.count(PairKey(p.ida, p.idb)) > 0; }),
-                        touching_.end());
+        touching_.erase(
+            std::remove_if(touching_.begin(), touching_.end(),
+                           [&](const Pair& p) { return skipped.count(PairKey(p.ida, p.idb)) > 0; }),
+            touching_.end());
 }
 
 // ---------------------------------------------------------------- queries
@@ -529,7 +545,8 @@ std::vector<RaycastHit2D> Physics::RaycastAll(Vec2 origin, Vec2 direction, float
             hits.push_back({c, c->object(), origin + dir * d, V(out.normal), d});
         }
     }
-    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.distance < b.distance; });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.distance < b.distance; });
     return hits;
 }
 
@@ -551,7 +568,8 @@ std::vector<Collider2D*> Physics::OverlapCircleAll(Vec2 center, float radius, La
     std::vector<Collider2D*> out;
     for (Collider2D* c : colliders_) {
         if (!Usable(c) || !((mask >> c->object()->Layer()) & 1u)) continue;
-        if (b2TestOverlap(&circle, 0, c->fixture->GetShape(), 0, cx, XfOf(c->object()->Position().xy(), c->object()->Rotation())))
+        if (b2TestOverlap(&circle, 0, c->fixture->GetShape(), 0, cx,
+                          XfOf(c->object()->Position().xy(), c->object()->Rotation())))
             out.push_back(c);
     }
     return out;
@@ -592,7 +610,8 @@ void Rigidbody2D::SetVelocity(Vec2 v) {
     if (b2Body* b = BodyOf(object()); b && b->GetType() != b2_staticBody) b->SetLinearVelocity(B(v));
 }
 float Rigidbody2D::AngularVelocity() const {
-    if (b2Body* b = BodyOf(object()); b && b->GetType() != b2_staticBody) return b->GetAngularVelocity() * kRad2Deg;
+    if (b2Body* b = BodyOf(object()); b && b->GetType() != b2_staticBody)
+        return b->GetAngularVelocity() * kRad2Deg;
     return angularVelocity_;
 }
 void Rigidbody2D::SetAngularVelocity(float d) {
@@ -602,8 +621,10 @@ void Rigidbody2D::SetAngularVelocity(float d) {
 void Rigidbody2D::AddForce(Vec2 f, ForceMode2D mode) {
     b2Body* b = BodyOf(object());
     if (b && b->GetType() == b2_dynamicBody) {
-        if (mode == ForceMode2D::Force) b->ApplyForceToCenter(B(f), true);
-        else b->ApplyLinearImpulseToCenter(B(f), true);
+        if (mode == ForceMode2D::Force)
+            b->ApplyForceToCenter(B(f), true);
+        else
+            b->ApplyLinearImpulseToCenter(B(f), true);
         return;
     }
     (mode == ForceMode2D::Force ? pendingForce_ : pendingImpulse_) += f;
@@ -611,8 +632,10 @@ void Rigidbody2D::AddForce(Vec2 f, ForceMode2D mode) {
 void Rigidbody2D::AddTorque(float t, ForceMode2D mode) {
     b2Body* b = BodyOf(object());
     if (b && b->GetType() == b2_dynamicBody) {
-        if (mode == ForceMode2D::Force) b->ApplyTorque(t, true);
-        else b->ApplyAngularImpulse(t, true);
+        if (mode == ForceMode2D::Force)
+            b->ApplyTorque(t, true);
+        else
+            b->ApplyAngularImpulse(t, true);
         return;
     }
     (mode == ForceMode2D::Force ? pendingTorque_ : pendingAngularImpulse_) += t;

@@ -34,7 +34,7 @@ enum class ForceMode2D { Force, Impulse };
 /// A collider: trigger or solid. Switch it off and on with SetEnabled; contacts with it stop
 /// at once and resume from the next physics step.
 class Collider2D : public Component {
-public:
+  public:
     bool isTrigger = false;
     Vec2 offset{};
 
@@ -55,20 +55,20 @@ public:
     bool hasPrev = false;
     virtual std::vector<float> ShapeSignature() const = 0;
 
-private:
+  private:
     friend class Physics;
     std::uint64_t id_ = 0;
 };
 
 class CircleCollider2D : public Collider2D {
-public:
+  public:
     float radius = 0.5f;
     static void Reflect(Fields<CircleCollider2D>& f);
     std::vector<float> ShapeSignature() const override;
 };
 
 class BoxCollider2D : public Collider2D {
-public:
+  public:
     Vec2 size{1, 1};
     static void Reflect(Fields<BoxCollider2D>& f);
     std::vector<float> ShapeSignature() const override;
@@ -76,18 +76,18 @@ public:
 
 /// A convex polygon (up to 8 points, counter-clockwise or clockwise).
 class PolygonCollider2D : public Collider2D {
-public:
+  public:
     std::vector<Vec2> points;
     static void Reflect(Fields<PolygonCollider2D>& f);
     std::vector<float> ShapeSignature() const override;
 };
 
 class Rigidbody2D : public Component {
-public:
+  public:
     RigidbodyType2D bodyType = RigidbodyType2D::Dynamic;
     float mass = 1;
-    float drag = 0;            // linear damping
-    float angularDrag = 0.05f; // angular damping
+    float drag = 0;             // linear damping
+    float angularDrag = 0.05f;  // angular damping
     bool freezeRotation = false;
     static void Reflect(Fields<Rigidbody2D>& f);
 
@@ -104,7 +104,7 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
+  private:
     friend class Physics;
     Vec2 velocity_{};
     float angularVelocity_ = 0;
@@ -125,7 +125,7 @@ using LayerMask = std::uint32_t;
 inline constexpr LayerMask kAllLayers = 0xFFFFFFFFu;
 
 class Physics {
-public:
+  public:
     explicit Physics(Engine& e);
     ~Physics();
 
@@ -139,7 +139,9 @@ public:
     void IgnoreLayerCollision(int a, int b, bool ignore = true);
     bool LayersCollide(int a, int b) const;
     /// The mask of layers that layer collides with.
-    LayerMask CollisionMask(int layer) const { return (layer >= 0 && layer < 32) ? matrix_[static_cast<std::size_t>(layer)] : 0; }
+    LayerMask CollisionMask(int layer) const {
+        return (layer >= 0 && layer < 32) ? matrix_[static_cast<std::size_t>(layer)] : 0;
+    }
     /// Reads layer names and ignored pairs; throws DataError naming the file and field.
     void LoadLayerSettings(const std::string& path);
 
@@ -162,7 +164,7 @@ public:
     b2World& World() { return *world_; }
     std::size_t ColliderCount() const { return colliders_.size(); }
 
-private:
+  private:
     struct Pair {
         Ref<Collider2D> a, b;
         std::uint64_t ida, idb;

@@ -10,7 +10,7 @@
 namespace platform {
 
 class Rng {
-public:
+  public:
     explicit Rng(std::uint64_t seed = 1) { Seed(seed); }
     void Seed(std::uint64_t seed);
     std::uint64_t Next();  // 64 raw bits
@@ -23,9 +23,11 @@ public:
     /// Uniform real in [0, 1].
     float Value() { return Range(0.0f, 1.0f); }
     template <class T>
-    const T& Pick(const std::vector<T>& v) { return v[static_cast<std::size_t>(Index(static_cast<int>(v.size())))]; }
+    const T& Pick(const std::vector<T>& v) {
+        return v[static_cast<std::size_t>(Index(static_cast<int>(v.size())))];
+    }
 
-private:
+  private:
     std::uint64_t s_[4]{};
 };
 

@@ -13,7 +13,7 @@ struct LifeToken {
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}  // NOLINT
     Ref(T* p, std::weak_ptr<LifeToken> token) : ptr_(p), token_(std::move(token)) {}
@@ -27,12 +27,15 @@ public:
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }
-    void reset() { ptr_ = nullptr; token_.reset(); }
+    void reset() {
+        ptr_ = nullptr;
+        token_.reset();
+    }
 
     T* Raw() const { return ptr_; }
     const std::weak_ptr<LifeToken>& Token() const { return token_; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     std::weak_ptr<LifeToken> token_;
 };

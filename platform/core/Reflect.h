@@ -33,7 +33,7 @@ using Json = nlohmann::json;
 
 /// Resolves references once a whole template or scene has been built.
 class LoadContext {
-public:
+  public:
     std::string file;
     /// Finds the object at a reference path; null when there is none.
     std::function<Object*(std::string_view)> find;
@@ -70,7 +70,7 @@ void ReadField(T& out, const Json& v, LoadContext& ctx, const std::string& where
 /// The field table of one type.
 template <class T>
 class Fields {
-public:
+  public:
     using Setter = std::function<void(T&, const Json&, LoadContext&, const std::string&)>;
     template <class M, class C>
     void operator()(const char* name, M C::*member) {
@@ -99,7 +99,8 @@ public:
         return table;
     }
     /// Reads every member of obj found in the JSON object; unknown names are errors.
-    static void ReadAll(T& obj, const Json& j, LoadContext& ctx, const std::string& where, std::initializer_list<std::string_view> skip = {}) {
+    static void ReadAll(T& obj, const Json& j, LoadContext& ctx, const std::string& where,
+                        std::initializer_list<std::string_view> skip = {}) {
         if (!j.is_object()) ctx.Fail(where, "expected an object");
         const Fields& t = Table();
         for (auto& [k, v] : j.items()) {
@@ -112,7 +113,7 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<Entry> entries_;
 };
 
@@ -179,7 +180,9 @@ struct FieldCodec<Vec3> {
 Color ParseColor(const Json& v, LoadContext& c, const std::string& w);
 template <>
 struct FieldCodec<Color> {
-    static void Read(Color& o, const Json& v, LoadContext& c, const std::string& w) { o = ParseColor(v, c, w); }
+    static void Read(Color& o, const Json& v, LoadContext& c, const std::string& w) {
+        o = ParseColor(v, c, w);
+    }
 };
 
 template <class T>
@@ -188,7 +191,8 @@ struct FieldCodec<std::vector<T>> {
         if (!v.is_array()) c.Fail(w, "expected a list");
         o.clear();
         o.resize(v.size());
-        for (std::size_t i = 0; i < v.size(); ++i) ReadField(o[i], v[i], c, w + "[" + std::to_string(i) + "]");
+        for (std::size_t i = 0; i < v.size(); ++i)
+            ReadField(o[i], v[i], c, w + "[" + std::to_string(i) + "]");
     }
 };
 
@@ -235,7 +239,8 @@ struct FieldCodec {
                     }
             }
             std::string names;
-            for (auto& [name, val] : EnumNames<T>::values) names += std::string(names.empty() ? "" : ", ") + name;
+            for (auto& [name, val] : EnumNames<T>::values)
+                names += std::string(names.empty() ? "" : ", ") + name;
             c.Fail(w, "expected one of " + names);
         } else if constexpr (IsReflectable<T>::value) {
             Fields<T>::ReadAll(o, v, c, w);

@@ -12,7 +12,9 @@ namespace platform {
 template <>
 struct EnumNames<RigidbodyType2D> {
     static constexpr std::pair<const char*, RigidbodyType2D> values[] = {
-        {"Dynamic", RigidbodyType2D::Dynamic}, {"Kinematic", RigidbodyType2D::Kinematic}, {"Static", RigidbodyType2D::Static}};
+        {"Dynamic", RigidbodyType2D::Dynamic},
+        {"Kinematic", RigidbodyType2D::Kinematic},
+        {"Static", RigidbodyType2D::Static}};
 };
 
 ComponentRegistry& ComponentRegistry::Get() {
@@ -109,7 +111,8 @@ std::string RefPath(const Json& v, LoadContext& c, const std::string& w, bool& i
     isNull = v.is_null();
     if (isNull) return {};
     if (v.is_string()) return v.get<std::string>();
-    if (v.is_object() && v.contains("ref") && v["ref"].is_string() && v.size() == 1) return v["ref"].get<std::string>();
+    if (v.is_object() && v.contains("ref") && v["ref"].is_string() && v.size() == 1)
+        return v["ref"].get<std::string>();
     c.Fail(w, "expected a reference {\"ref\": \"Child/Path\"} or null");
 }
 

@@ -19,7 +19,7 @@ struct ComponentType {
 };
 
 class ComponentRegistry {
-public:
+  public:
     static ComponentRegistry& Get();
 
     template <class T>
@@ -44,7 +44,7 @@ public:
     const ComponentType* Find(std::string_view name) const;
     std::vector<std::string> Names() const;
 
-private:
+  private:
     std::map<std::string, ComponentType, std::less<>> types_;
 };
 

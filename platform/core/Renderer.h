@@ -11,7 +11,7 @@ template <class T>
 class Fields;
 
 class Renderer : public Component {
-public:
+  public:
     /// Half extents of the drawn area in the object's local units (before scale).
     Vec2 bounds{0.5f, 0.5f};
     Color color{};

@@ -18,14 +18,14 @@ struct RoutineState;
 
 struct WaitCondition {
     enum class Kind { None, Scaled, Real, Frame, Until, Child } kind = Kind::None;
-    double until = 0;              // Scaled/Real: clock value to wake at
-    long long frame = 0;           // Frame: wake on a frame after this one
-    std::function<bool()> pred;    // Until
+    double until = 0;                     // Scaled/Real: clock value to wake at
+    long long frame = 0;                  // Frame: wake on a frame after this one
+    std::function<bool()> pred;           // Until
     std::shared_ptr<RoutineState> child;  // Child: wake when it has finished
 };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         WaitCondition wait;
         std::exception_ptr exception;
@@ -69,7 +69,7 @@ public:
     };
     ChildAwaiter operator co_await() && { return ChildAwaiter{this}; }
 
-private:
+  private:
     Handle h_;
 };
 
@@ -97,13 +97,15 @@ struct NextFrame {
 struct WaitUntil {
     std::function<bool()> pred;
     bool await_ready() const { return pred(); }
-    void await_suspend(Routine::Handle h) const { h.promise().wait = {WaitCondition::Kind::Until, 0, 0, pred, {}}; }
+    void await_suspend(Routine::Handle h) const {
+        h.promise().wait = {WaitCondition::Kind::Until, 0, 0, pred, {}};
+    }
     void await_resume() const noexcept {}
 };
 
 /// A started routine; a default RoutineHandle refers to none.
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     explicit RoutineHandle(std::weak_ptr<RoutineState> s) : s_(std::move(s)) {}
     /// True while the routine has neither finished nor been stopped.
@@ -111,7 +113,7 @@ public:
     /// Stops the routine; safe to call on a finished or empty handle.
     void Stop();
 
-private:
+  private:
     std::weak_ptr<RoutineState> s_;
 };
 

@@ -35,7 +35,7 @@ struct Sound {
 
 /// A sound source on an object.
 class AudioSource : public Component {
-public:
+  public:
     std::string clip;
     float volume = 1.0f;
     bool playOnAwake = false;
@@ -47,7 +47,9 @@ public:
     /// Plays this source's clip once.
     void Play() { PlayOneShot(clip, 1.0f); }
     /// Plays any clip once on this source.
-    void PlayOneShot(const std::string& name, float volumeScale = 1.0f) { Sound::Play(name, volume * volumeScale); }
+    void PlayOneShot(const std::string& name, float volumeScale = 1.0f) {
+        Sound::Play(name, volume * volumeScale);
+    }
 };
 
 }  // namespace platform

@@ -194,7 +194,8 @@ SettingsStore& Settings() {
 
 std::string Analytics::File() { return DataDir() + "/analytics.jsonl"; }
 
-void Analytics::CustomEvent(const std::string& name, const std::vector<std::pair<std::string, long long>>& params) {
+void Analytics::CustomEvent(const std::string& name,
+                            const std::vector<std::pair<std::string, long long>>& params) {
     nlohmann::ordered_json j;
     j["event"] = name;
     if (Engine::HasCurrent()) j["time"] = Engine::Current().RealTime();

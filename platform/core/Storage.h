@@ -28,12 +28,13 @@ bool ReadTextFile(const std::string& path, std::string& out);
 /// Writes bytes to path through a temporary file in the same folder, flushed to disk and
 /// renamed over the old file: afterwards the old or the new content is whole. On failure
 /// returns false with a message in error, and the old file is untouched.
-bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr);
+bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size,
+                     std::string* error = nullptr);
 /// Moves an unreadable file aside as "<path>.unreadable-N" and returns the new name ("" on failure).
 std::string MoveAside(const std::string& path);
 
 class SettingsStore {
-public:
+  public:
     /// Opens the store kept in file (missing file: empty store). A corrupt file is moved aside
     /// with one warning, and the store starts empty.
     explicit SettingsStore(std::string file);
@@ -46,7 +47,7 @@ public:
     void DeleteKey(std::string_view key);
     const std::string& File() const { return file_; }
 
-private:
+  private:
     void Save();
     std::string file_;
     std::map<std::string, int, std::less<>> ints_;
@@ -60,7 +61,8 @@ SettingsStore& Settings();
 /// appended as one JSON line to analytics.jsonl in the data folder (and echoed to standard
 /// error with --verbose).
 struct Analytics {
-    static void CustomEvent(const std::string& name, const std::vector<std::pair<std::string, long long>>& params = {});
+    static void CustomEvent(const std::string& name,
+                            const std::vector<std::pair<std::string, long long>>& params = {});
     static std::string File();
 };
 

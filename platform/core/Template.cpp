@@ -13,7 +13,8 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
-TemplateLibrary::TemplateLibrary(Engine& e, std::string resourceDir) : engine_(e), dir_(std::move(resourceDir)) {}
+TemplateLibrary::TemplateLibrary(Engine& e, std::string resourceDir)
+    : engine_(e), dir_(std::move(resourceDir)) {}
 
 void TemplateLibrary::CheckPath(std::string_view path, const std::string& where) {
     // Resource paths come from data: keep them inside the resource folder.
@@ -23,7 +24,9 @@ void TemplateLibrary::CheckPath(std::string_view path, const std::string& where)
     if (!ok) throw DataError(where + ": \"" + std::string(path) + "\" is not a valid resource path");
 }
 
-std::string TemplateLibrary::FilePath(std::string_view path) const { return dir_ + "/" + std::string(path) + ".json"; }
+std::string TemplateLibrary::FilePath(std::string_view path) const {
+    return dir_ + "/" + std::string(path) + ".json";
+}
 
 bool TemplateLibrary::Exists(std::string_view path) const {
     try {
@@ -50,7 +53,8 @@ const Json& TemplateLibrary::Load(std::string_view path) {
     return cache_.emplace(std::string(path), std::move(j)).first->second;
 }
 
-const char* const TemplateLibrary::kDataFolders[] = {"Scenes", "Shapes", "Sounds", "Input", "Animations", "Particles"};
+const char* const TemplateLibrary::kDataFolders[] = {"Scenes", "Shapes",     "Sounds",
+                                                     "Input",  "Animations", "Particles"};
 
 std::vector<std::string> TemplateLibrary::AllTemplatePaths() const {
     std::vector<std::string> out;
@@ -81,13 +85,15 @@ static int LayerFrom(Engine& e, const Json& v, LoadContext& ctx, const std::stri
     ctx.Fail(w, "expected a layer number or name");
 }
 
-Object* TemplateLibrary::BuildNode(const Json& node, LoadContext& ctx, const std::string& where, Object* parent,
-                                   std::vector<Object*>& created) {
+Object* TemplateLibrary::BuildNode(const Json& node, LoadContext& ctx, const std::string& where,
+                                   Object* parent, std::vector<Object*>& created) {
     if (!node.is_object()) ctx.Fail(where, "expected an object");
-    static const char* known[] = {"name", "tag", "layer", "active", "position", "rotation", "scale", "persistent",
-                                  "components", "children", "template", "set", "comment"};
+    static const char* known[] = {"name",     "tag",   "layer",      "active",     "position",
+                                  "rotation", "scale", "persistent", "components", "children",
+                                  "template", "set",   "comment"};
     for (auto& [k, v] : node.items())
-        if (std::find_if(std::begin(known), std::end(known), [&](const char* s) { return k == s; }) == std::end(known))
+        if (std::find_if(std::begin(known), std::end(known), [&](const char* s) { return k == s; }) ==
+            std::end(known))
             ctx.Fail(where + "." + k, "unknown field");
 
     Object* o = nullptr;
@@ -167,7 +173,8 @@ Object* TemplateLibrary::BuildNode(const Json& node, LoadContext& ctx, const std
     return o;
 }
 
-void TemplateLibrary::ApplyOverrides(Object* root, const Json& set, LoadContext& ctx, const std::string& where) {
+void TemplateLibrary::ApplyOverrides(Object* root, const Json& set, LoadContext& ctx,
+                                     const std::string& where) {
     // "set": {"Projectile": {...}, "Gun/FirePoint:SpriteRenderer": {...}} changes fields of
     // components inside a nested template instance.
     if (!set.is_object()) ctx.Fail(where, "expected an object");
@@ -228,13 +235,16 @@ void TemplateLibrary::Discard(std::vector<Object*>& created) {
     // Nothing woke yet: remove the half-built objects without any callbacks.
     std::vector<Object*> roots;
     for (Object* o : created)
-        if (!o->Parent() || std::find(created.begin(), created.end(), o->Parent()) == created.end()) roots.push_back(o);
+        if (!o->Parent() || std::find(created.begin(), created.end(), o->Parent()) == created.end())
+            roots.push_back(o);
     for (Object* r : roots) engine_.DestroyNow(r);
-    engine_.objects_.erase(std::remove(engine_.objects_.begin(), engine_.objects_.end(), nullptr), engine_.objects_.end());
+    engine_.objects_.erase(std::remove(engine_.objects_.begin(), engine_.objects_.end(), nullptr),
+                           engine_.objects_.end());
     created.clear();
 }
 
-Object* TemplateLibrary::InstantiateOrThrow(std::string_view path, Vec3 position, float rotationDeg, Object* parent) {
+Object* TemplateLibrary::InstantiateOrThrow(std::string_view path, Vec3 position, float rotationDeg,
+                                            Object* parent) {
     std::vector<Object*> created;
     Object* root = nullptr;
     try {
@@ -250,7 +260,8 @@ Object* TemplateLibrary::InstantiateOrThrow(std::string_view path, Vec3 position
     return root;
 }
 
-Object* TemplateLibrary::Instantiate(std::string_view path, Vec3 position, float rotationDeg, Object* parent) {
+Object* TemplateLibrary::Instantiate(std::string_view path, Vec3 position, float rotationDeg,
+                                     Object* parent) {
     try {
         return InstantiateOrThrow(path, position, rotationDeg, parent);
     } catch (const DataError& e) {
@@ -270,7 +281,8 @@ const SceneDef& TemplateLibrary::Scene(const std::string& name) {
     std::string file = FilePath(path);
     if (!Exists(path)) throw DataError(file + ": no such scene \"" + name + "\"");
     const Json& j = Load(path);
-    if (!j.contains("objects") || !j["objects"].is_array()) throw DataError(file + ": objects: expected a list of objects");
+    if (!j.contains("objects") || !j["objects"].is_array())
+        throw DataError(file + ": objects: expected a list of objects");
     SceneDef d{name, file, &j};
     return scenes_.emplace(name, d).first->second;
 }

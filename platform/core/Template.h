@@ -23,7 +23,7 @@ struct SceneDef {
 };
 
 class TemplateLibrary {
-public:
+  public:
     TemplateLibrary(Engine& e, std::string resourceDir);
 
     /// The parsed file of a resource path; throws DataError naming the file.
@@ -46,7 +46,7 @@ public:
     /// Every template's resource path (files of the data folders and top-level settings excluded), sorted.
     std::vector<std::string> AllTemplatePaths() const;
 
-private:
+  private:
     Object* BuildTree(std::string_view path, std::vector<Object*>& created);
     Object* BuildNode(const Json& node, LoadContext& ctx, const std::string& where, Object* parent,
                       std::vector<Object*>& created);

@@ -1,9 +1,9 @@
 #include "platform/gfx/AnimationClip.h"
 
-#include "platform/gfx/JsonRead.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "platform/gfx/JsonRead.h"
 
 namespace platform {
 
@@ -33,7 +33,8 @@ std::vector<Keyframe> ReadTrack(const JsonFields& f, const char* key, bool pair)
     for (size_t i = 0; i < arr.size(); ++i) {
         const std::string p = f.FieldPath(key) + "[" + std::to_string(i) + "]";
         const auto& k = arr[i];
-        if (!k.is_array() || k.size() != 2 || !k[0].is_number()) throw DataError(p + ": expected [time, value]");
+        if (!k.is_array() || k.size() != 2 || !k[0].is_number())
+            throw DataError(p + ": expected [time, value]");
         Keyframe kf;
         kf.time = k[0].get<float>();
         const auto& v = k[1];
@@ -45,7 +46,8 @@ std::vector<Keyframe> ReadTrack(const JsonFields& f, const char* key, bool pair)
             throw DataError(p + (pair ? ": value must be a number or [x, y]" : ": value must be a number"));
         }
         if (!std::isfinite(kf.time) || kf.time < 0.f) throw DataError(p + ": time must not be negative");
-        if (!keys.empty() && kf.time <= keys.back().time) throw DataError(p + ": times must be strictly ascending");
+        if (!keys.empty() && kf.time <= keys.back().time)
+            throw DataError(p + ": times must be strictly ascending");
         keys.push_back(kf);
     }
     return keys;
@@ -82,7 +84,8 @@ namespace {
 
 AnimationClip ParseClipAt(const nlohmann::json& json, std::string path) {
     const JsonFields f(json, std::move(path));
-    static const char* kKeys[] = {"name", "loop", "length", "scale", "rotation", "position", "opacity", "comment"};
+    static const char* kKeys[] = {"name",     "loop",     "length",  "scale",
+                                  "rotation", "position", "opacity", "comment"};
     for (const auto& [key, value] : json.items())
         if (std::none_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; }))
             f.Fail(key.c_str(), "unknown field");

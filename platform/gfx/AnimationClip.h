@@ -3,14 +3,13 @@
 // position offset and opacity, linearly interpolated. Pure logic; the owner
 // applies the sampled pose to its object and sprite.
 
-#include "platform/gfx/GfxTypes.h"
-
-#include <nlohmann/json_fwd.hpp>
-
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/gfx/GfxTypes.h"
 
 namespace platform {
 
@@ -52,7 +51,7 @@ std::map<std::string, AnimationClip> ParseAnimationSet(const nlohmann::json& jso
 
 // Plays one named state of a set at a time (an animator).
 class AnimationPlayer {
-public:
+  public:
     explicit AnimationPlayer(const std::map<std::string, AnimationClip>* clips = nullptr) : clips_(clips) {}
     void SetClips(const std::map<std::string, AnimationClip>* clips) { clips_ = clips; }
     // Starts the named state from its beginning; false (and nothing changes) if unknown.
@@ -65,7 +64,7 @@ public:
     const std::string* Current() const { return current_ ? &current_->name : nullptr; }
     float Time() const { return time_; }
 
-private:
+  private:
     const std::map<std::string, AnimationClip>* clips_;
     const AnimationClip* current_ = nullptr;
     float time_ = 0.f;

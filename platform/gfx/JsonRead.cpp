@@ -21,8 +21,11 @@ Rgba ParseColour(const nlohmann::json& value, const std::string& path) {
         const std::string s = value.get<std::string>();
         bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#';
         for (size_t i = 1; ok && i < s.size(); ++i) ok = IsHex(s[i]);
-        if (!ok) throw DataError(path + ": expected a colour \"#rrggbb\" or \"#rrggbbaa\", got \"" + s + "\"");
-        auto byte = [&](size_t i) { return static_cast<float>(HexValue(s[i]) * 16 + HexValue(s[i + 1])) / 255.f; };
+        if (!ok)
+            throw DataError(path + ": expected a colour \"#rrggbb\" or \"#rrggbbaa\", got \"" + s + "\"");
+        auto byte = [&](size_t i) {
+            return static_cast<float>(HexValue(s[i]) * 16 + HexValue(s[i + 1])) / 255.f;
+        };
         return {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.f};
     }
     if (value.is_array() && (value.size() == 3 || value.size() == 4)) {

@@ -3,25 +3,24 @@
 // from JSON. Every failure throws DataError whose message names the source
 // ("where") and the full path of the offending field.
 
-#include "platform/gfx/GfxTypes.h"
-
 #include <nlohmann/json.hpp>
-
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/gfx/GfxTypes.h"
+
 namespace platform {
 
 class DataError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A view of one JSON object with its path, e.g. "ship.json: layers[2]".
 class JsonFields {
-public:
+  public:
     JsonFields(const nlohmann::json& object, std::string path);
 
     const nlohmann::json& Json() const { return j_; }
@@ -44,7 +43,7 @@ public:
     // A nested object; fails if the field is present but not an object.
     JsonFields Object(const char* key) const;
 
-private:
+  private:
     const nlohmann::json& j_;
     std::string path_;
 };

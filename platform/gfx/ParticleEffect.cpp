@@ -1,11 +1,11 @@
 #include "platform/gfx/ParticleEffect.h"
 
-#include "platform/gfx/JsonRead.h"
-#include "platform/gfx/SplitMix.h"
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
+
+#include "platform/gfx/JsonRead.h"
+#include "platform/gfx/SplitMix.h"
 
 namespace platform {
 
@@ -32,9 +32,10 @@ void ReadRange(const JsonFields& f, const char* key, float& lo, float& hi) {
 
 ParticleEffectDef ParseParticleEffect(const nlohmann::json& json, std::string_view where) {
     const JsonFields f(json, std::string(where) + ":");
-    static const char* kKeys[] = {"name", "count", "emitDuration", "lifetime", "speed", "direction", "spread",
-                                  "spin", "startColor", "endColor", "startScale", "endScale", "fade",
-                                  "gravity", "drag", "duration", "shape", "size", "comment"};
+    static const char* kKeys[] = {"name",       "count",    "emitDuration", "lifetime",   "speed",
+                                  "direction",  "spread",   "spin",         "startColor", "endColor",
+                                  "startScale", "endScale", "fade",         "gravity",    "drag",
+                                  "duration",   "shape",    "size",         "comment"};
     for (const auto& [key, value] : json.items())
         if (std::none_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; }))
             f.Fail(key.c_str(), "unknown field");

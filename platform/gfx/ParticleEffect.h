@@ -3,40 +3,39 @@
 // simulation. Pure logic: positions are in the effect's own frame (world
 // units, y up); whoever owns the effect places and draws it.
 
-#include "platform/gfx/GfxTypes.h"
-
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/gfx/GfxTypes.h"
 
 namespace platform {
 
 struct ParticleEffectDef {
     std::string name;
-    int count = 20;              // particles emitted in total
-    float emitDuration = 0.f;    // 0: all at once; else spread evenly over this many seconds
-    float lifetimeMin = 0.5f;    // seconds each particle lives
+    int count = 20;            // particles emitted in total
+    float emitDuration = 0.f;  // 0: all at once; else spread evenly over this many seconds
+    float lifetimeMin = 0.5f;  // seconds each particle lives
     float lifetimeMax = 1.f;
-    float speedMin = 1.f;        // world units per second
+    float speedMin = 1.f;  // world units per second
     float speedMax = 3.f;
-    float direction = 0.f;       // degrees counter-clockwise from +x, centre of the spread
-    float spread = 360.f;        // full width of the emission cone, degrees
-    float spinMin = 0.f;         // degrees per second
+    float direction = 0.f;  // degrees counter-clockwise from +x, centre of the spread
+    float spread = 360.f;   // full width of the emission cone, degrees
+    float spinMin = 0.f;    // degrees per second
     float spinMax = 0.f;
     Rgba startColor;
-    Rgba endColor;               // colour at the end of a particle's life (alpha times fade)
+    Rgba endColor;  // colour at the end of a particle's life (alpha times fade)
     float startScale = 1.f;
     float endScale = 0.f;
-    bool fade = true;            // opacity goes to 0 over each particle's life
-    float gravity = 0.f;         // world units per second squared, pulling towards -y
-    float drag = 0.f;            // fraction of velocity lost per second
-    float duration = 1.f;        // the effect is finished after this many seconds (0: when all particles died)
+    bool fade = true;      // opacity goes to 0 over each particle's life
+    float gravity = 0.f;   // world units per second squared, pulling towards -y
+    float drag = 0.f;      // fraction of velocity lost per second
+    float duration = 1.f;  // the effect is finished after this many seconds (0: when all particles died)
     std::string shape = "particle";  // shape drawn for each particle
-    float size = 0.2f;           // world size of a particle at scale 1
+    float size = 0.2f;               // world size of a particle at scale 1
 };
 
 // Parses an effect; throws DataError naming the field.
@@ -52,7 +51,7 @@ struct Particle {
 };
 
 class ParticleSystem {
-public:
+  public:
     // Uniform numbers in [0, 1) come from `random`, e.g. the match's seeded
     // generator, so that a seed reproduces an effect.
     ParticleSystem(const ParticleEffectDef& def, std::function<float()> random);
@@ -74,7 +73,7 @@ public:
     float ScaleOf(const Particle& p) const;  // multiply by def.size for world size
     const ParticleEffectDef& Def() const { return def_; }
 
-private:
+  private:
     void Emit(int n);
 
     ParticleEffectDef def_;

@@ -1,9 +1,9 @@
 #pragma once
 // PNG files through libpng. RGBA8, straight alpha, rows top to bottom.
 
-#include "platform/gfx/Rasterizer.h"
-
 #include <string>
+
+#include "platform/gfx/Rasterizer.h"
 
 namespace platform {
 

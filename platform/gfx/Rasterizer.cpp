@@ -1,9 +1,9 @@
 #include "platform/gfx/Rasterizer.h"
 
-#include "platform/gfx/SplitMix.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "platform/gfx/SplitMix.h"
 
 // Every layer is evaluated at each sample point as a straight colour with a
 // coverage alpha and composited front-over-back in premultiplied form; the
@@ -29,7 +29,8 @@ Box Intersect(Box a, Box b) {
 Box GeometryBounds(const Geometry& g, float grow) {
     Box b;
     switch (g.kind) {
-        case GeometryKind::None: return b;
+        case GeometryKind::None:
+            return b;
         case GeometryKind::Circle:
         case GeometryKind::Ring:
         case GeometryKind::Arc:
@@ -38,7 +39,8 @@ Box GeometryBounds(const Geometry& g, float grow) {
         case GeometryKind::Polygon:
         case GeometryKind::Line: {
             b = {1e30f, 1e30f, -1e30f, -1e30f};
-            for (auto p : g.points) b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
+            for (auto p : g.points)
+                b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
             if (g.kind == GeometryKind::Line) grow += g.width * 0.5f;
             break;
         }
@@ -53,7 +55,8 @@ Box GeometryBounds(const Geometry& g, float grow) {
 using Rng = SplitMix;
 
 float Hash01(int x, int y, uint32_t seed) {
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+    uint32_t h =
+        static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
     return static_cast<float>(h & 0xFFFFFFu) / static_cast<float>(0xFFFFFF);
@@ -95,7 +98,7 @@ struct Dot {
 
 // Uniform grid over a box; each cell lists the dots that reach into it.
 class DotGrid {
-public:
+  public:
     void Build(std::vector<Dot> dots, Box area, bool wrap, Float2 period) {
         dots_ = std::move(dots);
         area_ = area;
@@ -134,9 +137,11 @@ public:
         return q;
     }
 
-private:
+  private:
     static constexpr int kCells = 16;
-    static int Cell(float v, float origin, float size) { return static_cast<int>(std::floor((v - origin) / size)); }
+    static int Cell(float v, float origin, float size) {
+        return static_cast<int>(std::floor((v - origin) / size));
+    }
     std::vector<Dot> dots_;
     std::vector<int> cells_[kCells * kCells];
     Box area_;
@@ -160,8 +165,12 @@ void Prepare(Prepared& pr, const Layer& l, Float2 box) {
     Box b = whole;
     Rng rng(l.seed);
     switch (l.kind) {
-        case LayerKind::Geometry: b = GeometryBounds(l.geometry, l.feather + l.stroke * 0.5f); break;
-        case LayerKind::Glow: b = {l.center.x - l.radius, l.center.y - l.radius, l.center.x + l.radius, l.center.y + l.radius}; break;
+        case LayerKind::Geometry:
+            b = GeometryBounds(l.geometry, l.feather + l.stroke * 0.5f);
+            break;
+        case LayerKind::Glow:
+            b = {l.center.x - l.radius, l.center.y - l.radius, l.center.x + l.radius, l.center.y + l.radius};
+            break;
         case LayerKind::Craters: {
             // Best of several candidates (the one farthest from the craters so
             // far) spreads craters evenly instead of letting them clump.
@@ -187,9 +196,12 @@ void Prepare(Prepared& pr, const Layer& l, Float2 box) {
                 }
                 dots.push_back({best, r, l.color});
             }
-            pr.dots.Build(std::move(dots), {l.center.x - l.radius, l.center.y - l.radius, l.center.x + l.radius, l.center.y + l.radius}, false, {});
-            b = {l.center.x - l.radius - l.maxSize, l.center.y - l.radius - l.maxSize, l.center.x + l.radius + l.maxSize,
-                 l.center.y + l.radius + l.maxSize};
+            pr.dots.Build(
+                std::move(dots),
+                {l.center.x - l.radius, l.center.y - l.radius, l.center.x + l.radius, l.center.y + l.radius},
+                false, {});
+            b = {l.center.x - l.radius - l.maxSize, l.center.y - l.radius - l.maxSize,
+                 l.center.x + l.radius + l.maxSize, l.center.y + l.radius + l.maxSize};
             break;
         }
         case LayerKind::Stars: {
@@ -221,8 +233,11 @@ void Prepare(Prepared& pr, const Layer& l, Float2 box) {
             pr.bandPhase = rng.Range(0.f, 2.f * kPi);
             break;
         }
-        case LayerKind::Clouds: pr.noiseOffset = {rng.Range(0.f, 100.f), rng.Range(0.f, 100.f)}; break;
-        default: break;
+        case LayerKind::Clouds:
+            pr.noiseOffset = {rng.Range(0.f, 100.f), rng.Range(0.f, 100.f)};
+            break;
+        default:
+            break;
     }
     if (l.clip.kind != GeometryKind::None) b = Intersect(b, GeometryBounds(l.clip, 0.f));
     pr.bounds = b;
@@ -243,8 +258,10 @@ Rgba Evaluate(const Prepared& pr, Float2 p, Float2 box) {
             float d = SignedDistance(l.geometry, p);
             if (l.stroke > 0.f) d = std::fabs(d) - l.stroke * 0.5f;
             float cov = 0.f;
-            if (d <= 0.f) cov = 1.f;
-            else if (l.feather > 0.f && d < l.feather) cov = (1.f - d / l.feather) * (1.f - d / l.feather);
+            if (d <= 0.f)
+                cov = 1.f;
+            else if (l.feather > 0.f && d < l.feather)
+                cov = (1.f - d / l.feather) * (1.f - d / l.feather);
             Rgba c = l.color;
             c.a *= cov;
             return c;
@@ -292,9 +309,11 @@ Rgba Evaluate(const Prepared& pr, Float2 p, Float2 box) {
                 if (dist2 > d.radius * d.radius) continue;
                 const Float2 inner = q - Float2{-0.22f * d.radius, 0.22f * d.radius};
                 const bool wall = inner.x * inner.x + inner.y * inner.y > 0.86f * 0.86f * d.radius * d.radius;
-                const Rgba c = wall ? Lerp(d.color, Rgba{l.rimColor.r, l.rimColor.g, l.rimColor.b, d.color.a}, l.rimColor.a) : d.color;
-                acc = {c.r * c.a + acc.r * (1.f - c.a), c.g * c.a + acc.g * (1.f - c.a), c.b * c.a + acc.b * (1.f - c.a),
-                       c.a + acc.a * (1.f - c.a)};
+                const Rgba c = wall ? Lerp(d.color, Rgba{l.rimColor.r, l.rimColor.g, l.rimColor.b, d.color.a},
+                                           l.rimColor.a)
+                                    : d.color;
+                acc = {c.r * c.a + acc.r * (1.f - c.a), c.g * c.a + acc.g * (1.f - c.a),
+                       c.b * c.a + acc.b * (1.f - c.a), c.a + acc.a * (1.f - c.a)};
             }
             if (acc.a <= 0.f) return none;
             return {acc.r / acc.a, acc.g / acc.a, acc.b / acc.a, acc.a};
@@ -303,7 +322,8 @@ Rgba Evaluate(const Prepared& pr, Float2 p, Float2 box) {
             const float s = l.scale / std::max(box.x, box.y);
             float n = 0.f, amp = 0.5f, norm = 0.f, f = 1.f;
             for (int o = 0; o < l.octaves; ++o) {
-                n += amp * ValueNoise(p.x * s * f + pr.noiseOffset.x, p.y * s * f + pr.noiseOffset.y, l.seed + o);
+                n += amp *
+                     ValueNoise(p.x * s * f + pr.noiseOffset.x, p.y * s * f + pr.noiseOffset.y, l.seed + o);
                 norm += amp;
                 amp *= 0.5f;
                 f *= 2.f;
@@ -366,13 +386,17 @@ RasterImage RasterizeShape(const Shape& shape, int pixelW, int pixelH, int sampl
             const Rgba s = Evaluate(pr, p, shape.box);
             const float sa = std::clamp(s.a * l.opacity, 0.f, 1.f);
             if (sa <= 0.f) continue;
-            c = {s.r * sa + c.r * (1.f - sa), s.g * sa + c.g * (1.f - sa), s.b * sa + c.b * (1.f - sa), sa + c.a * (1.f - sa)};
+            c = {s.r * sa + c.r * (1.f - sa), s.g * sa + c.g * (1.f - sa), s.b * sa + c.b * (1.f - sa),
+                 sa + c.a * (1.f - sa)};
         }
         return c;
     };
     auto at = [&](int px, int py, int i, int j) {
-        return Float2{-shape.box.x * 0.5f + (static_cast<float>(px) + (static_cast<float>(i) + 0.5f) / static_cast<float>(n)) * sx,
-                      shape.box.y * 0.5f - (static_cast<float>(py) + (static_cast<float>(j) + 0.5f) / static_cast<float>(n)) * sy};
+        return Float2{
+            -shape.box.x * 0.5f +
+                (static_cast<float>(px) + (static_cast<float>(i) + 0.5f) / static_cast<float>(n)) * sx,
+            shape.box.y * 0.5f -
+                (static_cast<float>(py) + (static_cast<float>(j) + 0.5f) / static_cast<float>(n)) * sy};
     };
     // The four corner samples of a pixel decide: where they agree the pixel
     // is flat or smooth and their mean is used; elsewhere (edges) all
@@ -381,8 +405,8 @@ RasterImage RasterizeShape(const Shape& shape, int pixelW, int pixelH, int sampl
     const float tolerance = 10.f / 255.f;  // linear gradients average alike with 4 or 16 samples
     for (int py = 0; py < pixelH; ++py) {
         for (int px = 0; px < pixelW; ++px) {
-            const Premul corner[4] = {sample(at(px, py, 0, 0)), sample(at(px, py, last, 0)), sample(at(px, py, 0, last)),
-                                      sample(at(px, py, last, last))};
+            const Premul corner[4] = {sample(at(px, py, 0, 0)), sample(at(px, py, last, 0)),
+                                      sample(at(px, py, 0, last)), sample(at(px, py, last, last))};
             float lo[4] = {2.f, 2.f, 2.f, 2.f}, hi[4] = {-1.f, -1.f, -1.f, -1.f};
             float r = 0.f, g = 0.f, b = 0.f, a = 0.f;
             for (const Premul& c : corner) {
@@ -391,22 +415,40 @@ RasterImage RasterizeShape(const Shape& shape, int pixelW, int pixelH, int sampl
                     lo[k] = std::min(lo[k], v[k]);
                     hi[k] = std::max(hi[k], v[k]);
                 }
-                r += c.r; g += c.g; b += c.b; a += c.a;
+                r += c.r;
+                g += c.g;
+                b += c.b;
+                a += c.a;
             }
             bool flat = n > 1;
             for (int k = 0; k < 4; ++k) flat = flat && hi[k] - lo[k] <= tolerance;
             if (flat) {
-                r *= 0.25f; g *= 0.25f; b *= 0.25f; a *= 0.25f;
+                r *= 0.25f;
+                g *= 0.25f;
+                b *= 0.25f;
+                a *= 0.25f;
             } else {
                 for (int j = 0; j < n; ++j) {
                     for (int i = 0; i < n; ++i) {
                         if ((i == 0 || i == last) && (j == 0 || j == last)) continue;  // already taken
                         const Premul c = sample(at(px, py, i, j));
-                        r += c.r; g += c.g; b += c.b; a += c.a;
+                        r += c.r;
+                        g += c.g;
+                        b += c.b;
+                        a += c.a;
                     }
                 }
-                if (n == 1) { r *= 0.25f; g *= 0.25f; b *= 0.25f; a *= 0.25f; }
-                else { r *= inv; g *= inv; b *= inv; a *= inv; }
+                if (n == 1) {
+                    r *= 0.25f;
+                    g *= 0.25f;
+                    b *= 0.25f;
+                    a *= 0.25f;
+                } else {
+                    r *= inv;
+                    g *= inv;
+                    b *= inv;
+                    a *= inv;
+                }
             }
             uint8_t* out = &img.rgba[(static_cast<size_t>(py) * pixelW + px) * 4];
             if (a > 0.f) {
@@ -431,7 +473,9 @@ RasterImage RasterizeShape(const Shape& shape, int pixelW, int pixelH, int sampl
                     if (x < 0 || y < 0 || x >= pixelW || y >= pixelH) continue;
                     const uint8_t* s = &src[(static_cast<size_t>(y) * pixelW + x) * 4];
                     if (s[3] == 0) continue;
-                    sum[0] += s[0]; sum[1] += s[1]; sum[2] += s[2];
+                    sum[0] += s[0];
+                    sum[1] += s[1];
+                    sum[2] += s[2];
                     ++cnt;
                 }
             if (cnt > 0)
@@ -447,7 +491,8 @@ RasterImage TransformImage(const RasterImage& src, float drawW, float drawH, flo
     const float a = rotationDeg * kPi / 180.f;
     const float c = std::cos(a), s = std::sin(a);
     out.width = std::max(1, static_cast<int>(std::ceil(std::fabs(drawW * c) + std::fabs(drawH * s) - 1e-3f)));
-    out.height = std::max(1, static_cast<int>(std::ceil(std::fabs(drawW * s) + std::fabs(drawH * c) - 1e-3f)));
+    out.height =
+        std::max(1, static_cast<int>(std::ceil(std::fabs(drawW * s) + std::fabs(drawH * c) - 1e-3f)));
     // Keep the canvas parity equal to the drawn size so the centre stays on the same sub-pixel.
     out.rgba.assign(static_cast<size_t>(out.width) * out.height * 4, 0);
     const float kx = static_cast<float>(src.width) / drawW, ky = static_cast<float>(src.height) / drawH;
@@ -480,7 +525,8 @@ RasterImage TransformImage(const RasterImage& src, float drawW, float drawH, flo
             texel(ix + 1, iy + 1, acc, tx * ty);
             if (acc[3] <= 0.f) continue;
             uint8_t* o = &out.rgba[(static_cast<size_t>(y) * out.width + x) * 4];
-            for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>(std::clamp(acc[k] / acc[3] + 0.5f, 0.f, 255.f));
+            for (int k = 0; k < 3; ++k)
+                o[k] = static_cast<uint8_t>(std::clamp(acc[k] / acc[3] + 0.5f, 0.f, 255.f));
             o[3] = static_cast<uint8_t>(std::clamp(acc[3] + 0.5f, 0.f, 255.f));
         }
     }

@@ -2,10 +2,10 @@
 // CPU rasteriser for shapes. Deterministic: the same shape and size always
 // give the same bytes.
 
-#include "platform/gfx/Shape.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "platform/gfx/Shape.h"
 
 namespace platform {
 

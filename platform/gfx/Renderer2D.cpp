@@ -1,13 +1,13 @@
 #include "platform/gfx/Renderer2D.h"
 
-#include "platform/gfx/TextCache.h"
-#include "platform/gfx/TextureCache.h"
-
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/gfx/TextCache.h"
+#include "platform/gfx/TextureCache.h"
 
 namespace platform {
 
@@ -69,7 +69,8 @@ std::unique_ptr<Renderer2D> Renderer2D::Create(const RendererOptions& options, s
         return nullptr;
     }
     r->renderer_ = SDL_CreateRenderer(r->window_, -1, options.headless ? SDL_RENDERER_SOFTWARE : 0);
-    if (!r->renderer_ && !options.headless) r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!r->renderer_ && !options.headless)
+        r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!r->renderer_) {
         SetError(error, std::string("cannot create renderer: ") + SDL_GetError());
         return nullptr;
@@ -113,7 +114,8 @@ void Renderer2D::BeginFrame(Rgba clear) {
     SDL_RenderFillRectF(renderer_, &arena);
 }
 
-void Renderer2D::QueueCopy(int space, int order, SDL_Texture* texture, float x, float y, float w, float h, Rgba tint) {
+void Renderer2D::QueueCopy(int space, int order, SDL_Texture* texture, float x, float y, float w, float h,
+                           Rgba tint) {
     const Float2 c[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
     if (Queue(space, order, texture, c, tint)) queue_.back().copy = true;
 }
@@ -158,13 +160,15 @@ void Renderer2D::DrawSprite(const Shape& shape, Float2 position, float rotationD
         if (!t.texture) return;
         const Float2 c = camera_.WorldToScreen(position, viewport_);
         QueueCopy(0, sortingOrder, t.texture, std::round(c.x - 0.5f * static_cast<float>(t.w)),
-                  std::round(c.y - 0.5f * static_cast<float>(t.h)), static_cast<float>(t.w), static_cast<float>(t.h), tint);
+                  std::round(c.y - 0.5f * static_cast<float>(t.h)), static_cast<float>(t.w),
+                  static_cast<float>(t.h), tint);
         return;
     }
     SDL_Texture* tex = textures_->Get(shape, BucketSize(pw), BucketSize(ph));
     if (!tex) return;
     Float2 world[4];
-    PlaceCorners(position, rotationDeg, scale, -0.5f * shape.box.x, 0.5f * shape.box.y, shape.box.x, shape.box.y, world);
+    PlaceCorners(position, rotationDeg, scale, -0.5f * shape.box.x, 0.5f * shape.box.y, shape.box.x,
+                 shape.box.y, world);
     Float2 screen[4];
     for (int i = 0; i < 4; ++i) screen[i] = camera_.WorldToScreen(world[i], viewport_);
     Queue(0, sortingOrder, tex, screen, tint);
@@ -185,14 +189,17 @@ void Renderer2D::DrawText(std::string_view text, Float2 position, float rotation
     if (!t) return;
     const float unit = style.size / static_cast<float>(px);  // world units per texture pixel (before scale)
     const float w = static_cast<float>(t->width) * unit, h = static_cast<float>(t->height) * unit;
-    const float top = style.valign == TextVAlign::Top ? 0.f : style.valign == TextVAlign::Middle ? 0.5f * h : h;
+    const float top = style.valign == TextVAlign::Top      ? 0.f
+                      : style.valign == TextVAlign::Middle ? 0.5f * h
+                                                           : h;
     Float2 world[4];
     PlaceCorners(position, rotationDeg, scale, AlignLeft(style.align, w), top, w, h, world);
     Float2 screen[4];
     for (int i = 0; i < 4; ++i) screen[i] = camera_.WorldToScreen(world[i], viewport_);
     // Upright text at its rendered size is a plain copy.
-    const bool upright = std::fabs(screen[0].y - screen[1].y) < 0.5f && std::fabs(screen[1].x - screen[2].x) < 0.5f &&
-                         screen[1].x > screen[0].x && screen[3].y > screen[0].y &&
+    const bool upright = std::fabs(screen[0].y - screen[1].y) < 0.5f &&
+                         std::fabs(screen[1].x - screen[2].x) < 0.5f && screen[1].x > screen[0].x &&
+                         screen[3].y > screen[0].y &&
                          std::fabs(screen[1].x - screen[0].x - static_cast<float>(t->width)) < 1.f;
     if (upright) {
         QueueCopy(0, sortingOrder, t->texture, std::round(screen[0].x), std::round(screen[0].y),
@@ -226,8 +233,8 @@ void Renderer2D::DrawScreenSprite(const Shape& shape, const ScreenRect& rect, Rg
     Queue(1, sortingOrder, tex, c, tint);
 }
 
-void Renderer2D::DrawScreenRoundedRect(const ScreenRect& rect, float cornerPx, Rgba fill, float borderPx, Rgba border,
-                                       int sortingOrder) {
+void Renderer2D::DrawScreenRoundedRect(const ScreenRect& rect, float cornerPx, Rgba fill, float borderPx,
+                                       Rgba border, int sortingOrder) {
     if (rect.w <= 0.f || rect.h <= 0.f) return;
     // Built in pixel units at the rectangle's own size, so corners keep their radius.
     const float w = static_cast<float>(BucketSize(rect.w)), h = static_cast<float>(BucketSize(rect.h));
@@ -251,18 +258,22 @@ void Renderer2D::DrawScreenRoundedRect(const ScreenRect& rect, float cornerPx, R
     DrawScreenSprite(s, rect, {1.f, 1.f, 1.f, 1.f}, sortingOrder);
 }
 
-void Renderer2D::DrawScreenText(std::string_view text, Float2 position, const TextStyle& style, int sortingOrder) {
+void Renderer2D::DrawScreenText(std::string_view text, Float2 position, const TextStyle& style,
+                                int sortingOrder) {
     const int px = std::clamp(static_cast<int>(std::lround(style.size)), 4, 256);
     const TextTexture* t = texts_->Get(text, px, style.bold);
     if (!t) return;
     const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
     const float left = position.x + AlignLeft(style.align, w);
-    const float top = position.y - (style.valign == TextVAlign::Top ? 0.f : style.valign == TextVAlign::Middle ? 0.5f * h : h);
+    const float top = position.y - (style.valign == TextVAlign::Top      ? 0.f
+                                    : style.valign == TextVAlign::Middle ? 0.5f * h
+                                                                         : h);
     QueueCopy(1, sortingOrder, t->texture, std::round(left), std::round(top), w, h, style.color);
 }
 
 Float2 Renderer2D::MeasureScreenText(std::string_view text, const TextStyle& style) {
-    const TextTexture* t = texts_->Get(text, std::clamp(static_cast<int>(std::lround(style.size)), 4, 256), style.bold);
+    const TextTexture* t =
+        texts_->Get(text, std::clamp(static_cast<int>(std::lround(style.size)), 4, 256), style.bold);
     if (!t) return {0.f, 0.f};
     return {static_cast<float>(t->width), static_cast<float>(t->height)};
 }
@@ -273,8 +284,8 @@ void Renderer2D::EndFrame() {
     });
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;
-    const SDL_Rect arena{static_cast<int>(viewport_.x), static_cast<int>(viewport_.y), static_cast<int>(viewport_.w),
-                         static_cast<int>(viewport_.h)};
+    const SDL_Rect arena{static_cast<int>(viewport_.x), static_cast<int>(viewport_.y),
+                         static_cast<int>(viewport_.w), static_cast<int>(viewport_.h)};
     int clipSpace = -1;
     size_t i = 0;
     while (i < queue_.size()) {
@@ -284,7 +295,8 @@ void Renderer2D::EndFrame() {
             SDL_RenderSetClipRect(renderer_, clipSpace == 0 ? &arena : nullptr);
         }
         if (first.copy) {
-            const SDL_FRect dst{first.v[0].x, first.v[0].y, first.v[2].x - first.v[0].x, first.v[2].y - first.v[0].y};
+            const SDL_FRect dst{first.v[0].x, first.v[0].y, first.v[2].x - first.v[0].x,
+                                first.v[2].y - first.v[0].y};
             SDL_SetTextureColorMod(first.texture, first.color[0], first.color[1], first.color[2]);
             SDL_SetTextureAlphaMod(first.texture, first.color[3]);
             SDL_RenderCopyF(renderer_, first.texture, nullptr, &dst);
@@ -305,11 +317,12 @@ void Renderer2D::EndFrame() {
             const Item& it = queue_[j];
             const int base = static_cast<int>(verts.size());
             for (const Vertex& v : it.v)
-                verts.push_back({{v.x, v.y}, {it.color[0], it.color[1], it.color[2], it.color[3]}, {v.u, v.v}});
+                verts.push_back(
+                    {{v.x, v.y}, {it.color[0], it.color[1], it.color[2], it.color[3]}, {v.u, v.v}});
             for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base + k);
         }
-        SDL_RenderGeometry(renderer_, first.texture, verts.data(), static_cast<int>(verts.size()), indices.data(),
-                           static_cast<int>(indices.size()));
+        SDL_RenderGeometry(renderer_, first.texture, verts.data(), static_cast<int>(verts.size()),
+                           indices.data(), static_cast<int>(indices.size()));
         building_.quads += static_cast<int>(j - i);
         ++building_.batches;
         i = j;
@@ -328,7 +341,8 @@ RasterImage Renderer2D::ReadPixels() const {
     img.width = w;
     img.height = h;
     img.rgba.resize(static_cast<size_t>(w) * h * 4);
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), w * 4) != 0) return RasterImage{};
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), w * 4) != 0)
+        return RasterImage{};
     return img;
 }
 

@@ -5,14 +5,14 @@
 // and are clipped to the letterboxed arena, screen items (UI) are in output
 // pixels and drawn above the world. Main thread only.
 
-#include "platform/gfx/Camera.h"
-#include "platform/gfx/Rasterizer.h"
-#include "platform/gfx/Shape.h"
-
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/gfx/Camera.h"
+#include "platform/gfx/Rasterizer.h"
+#include "platform/gfx/Shape.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -24,7 +24,7 @@ class TextureCache;
 class TextCache;
 
 struct RendererOptions {
-    int width = 540;                 // window size in pixels (portrait phone shape)
+    int width = 540;  // window size in pixels (portrait phone shape)
     int height = 960;
     std::string title = "Spinshot";
     // Headless: SDL's offscreen video driver and the software renderer, so
@@ -54,13 +54,13 @@ struct ScreenRect {
 };
 
 struct FrameStats {
-    int quads = 0;       // textured quads and copies drawn
-    int batches = 0;     // SDL_RenderGeometry and SDL_RenderCopy calls
-    int culled = 0;      // world sprites outside the view
+    int quads = 0;    // textured quads and copies drawn
+    int batches = 0;  // SDL_RenderGeometry and SDL_RenderCopy calls
+    int culled = 0;   // world sprites outside the view
 };
 
 class Renderer2D {
-public:
+  public:
     // Creates the window and renderer. Returns null and fills *error if SDL
     // cannot provide them. Calls SDL_DisableScreenSaver.
     static std::unique_ptr<Renderer2D> Create(const RendererOptions& options, std::string* error = nullptr);
@@ -81,12 +81,14 @@ public:
     void BeginFrame(Rgba clear);
     // World sprite: the shape's box times `scale` in world units, centred on
     // `position`, turned `rotationDeg` counter-clockwise, colour multiplied by `tint`.
-    void DrawSprite(const Shape& shape, Float2 position, float rotationDeg, Float2 scale, Rgba tint, int sortingOrder);
+    void DrawSprite(const Shape& shape, Float2 position, float rotationDeg, Float2 scale, Rgba tint,
+                    int sortingOrder);
     // World text of height style.size world units; `scale` (-1, -1) turns it upside down.
-    void DrawText(std::string_view text, Float2 position, float rotationDeg, Float2 scale, const TextStyle& style,
-                  int sortingOrder);
+    void DrawText(std::string_view text, Float2 position, float rotationDeg, Float2 scale,
+                  const TextStyle& style, int sortingOrder);
     // Screen items, drawn above every world item.
-    void DrawScreenSprite(const Shape& shape, const ScreenRect& rect, Rgba tint, int sortingOrder, float rotationDeg = 0.f);
+    void DrawScreenSprite(const Shape& shape, const ScreenRect& rect, Rgba tint, int sortingOrder,
+                          float rotationDeg = 0.f);
     void DrawScreenRoundedRect(const ScreenRect& rect, float cornerPx, Rgba fill, float borderPx, Rgba border,
                                int sortingOrder);
     void DrawScreenText(std::string_view text, Float2 position, const TextStyle& style, int sortingOrder);
@@ -104,7 +106,7 @@ public:
     SDL_Window* Window() const { return window_; }
     SDL_Renderer* Sdl() const { return renderer_; }
 
-private:
+  private:
     Renderer2D() = default;
     struct Vertex {
         float x, y, u, v;

@@ -1,11 +1,11 @@
 #include "platform/gfx/Shape.h"
 
-#include "platform/gfx/JsonRead.h"
-
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <set>
+
+#include "platform/gfx/JsonRead.h"
 
 namespace platform {
 
@@ -24,23 +24,37 @@ struct TypeInfo {
 
 const TypeInfo kTypes[] = {
     {"circle", LayerKind::Geometry, GeometryKind::Circle, {"center", "radius", "feather", "stroke"}},
-    {"ring", LayerKind::Geometry, GeometryKind::Ring, {"center", "radius", "innerRadius", "feather", "stroke"}},
-    {"arc", LayerKind::Geometry, GeometryKind::Arc,
+    {"ring",
+     LayerKind::Geometry,
+     GeometryKind::Ring,
+     {"center", "radius", "innerRadius", "feather", "stroke"}},
+    {"arc",
+     LayerKind::Geometry,
+     GeometryKind::Arc,
      {"center", "radius", "innerRadius", "startAngle", "endAngle", "roundCaps", "feather", "stroke"}},
     {"polygon", LayerKind::Geometry, GeometryKind::Polygon, {"points", "feather", "stroke"}},
     {"line", LayerKind::Geometry, GeometryKind::Line, {"points", "width", "closed", "feather"}},
-    {"roundedRect", LayerKind::Geometry, GeometryKind::RoundedRect,
+    {"roundedRect",
+     LayerKind::Geometry,
+     GeometryKind::RoundedRect,
      {"center", "size", "cornerRadius", "feather", "stroke"}},
     {"radialGradient", LayerKind::RadialGradient, GeometryKind::None, {"center", "radius", "stops"}},
     {"linearGradient", LayerKind::LinearGradient, GeometryKind::None, {"from", "to", "stops"}},
     {"glow", LayerKind::Glow, GeometryKind::None, {"center", "radius", "falloff"}},
-    {"bands", LayerKind::Bands, GeometryKind::None,
+    {"bands",
+     LayerKind::Bands,
+     GeometryKind::None,
      {"colors", "count", "angle", "wobble", "frequency", "softness", "seed"}},
-    {"craters", LayerKind::Craters, GeometryKind::None,
+    {"craters",
+     LayerKind::Craters,
+     GeometryKind::None,
      {"count", "seed", "minSize", "maxSize", "rimColor", "center", "radius"}},
     {"clouds", LayerKind::Clouds, GeometryKind::None, {"scale", "threshold", "softness", "octaves", "seed"}},
     {"stripes", LayerKind::Stripes, GeometryKind::None, {"angle", "width", "gap"}},
-    {"stars", LayerKind::Stars, GeometryKind::None, {"count", "seed", "minSize", "maxSize", "colors", "tile"}},
+    {"stars",
+     LayerKind::Stars,
+     GeometryKind::None,
+     {"count", "seed", "minSize", "maxSize", "colors", "tile"}},
 };
 
 const TypeInfo* FindType(const std::string& name) {
@@ -55,7 +69,8 @@ std::string TypeList() {
     return s;
 }
 
-void CheckKeys(const JsonFields& f, std::initializer_list<const char*> extra, const std::set<std::string>& common) {
+void CheckKeys(const JsonFields& f, std::initializer_list<const char*> extra,
+               const std::set<std::string>& common) {
     for (const auto& [key, value] : f.Json().items()) {
         if (common.count(key)) continue;
         if (std::find_if(extra.begin(), extra.end(), [&](const char* k) { return key == k; }) != extra.end())
@@ -81,7 +96,9 @@ Geometry ParseGeometry(const JsonFields& f, GeometryKind kind) {
     g.kind = kind;
     g.center = f.Point("center", {0.f, 0.f});
     switch (kind) {
-        case GeometryKind::Circle: g.radius = Positive(f, "radius", 0.5f); break;
+        case GeometryKind::Circle:
+            g.radius = Positive(f, "radius", 0.5f);
+            break;
         case GeometryKind::Ring:
         case GeometryKind::Arc:
             g.radius = Positive(f, "radius", 0.5f);
@@ -93,7 +110,9 @@ Geometry ParseGeometry(const JsonFields& f, GeometryKind kind) {
                 g.roundCaps = f.Bool("roundCaps", false);
             }
             break;
-        case GeometryKind::Polygon: g.points = f.Points("points", 3); break;
+        case GeometryKind::Polygon:
+            g.points = f.Points("points", 3);
+            break;
         case GeometryKind::Line:
             g.points = f.Points("points", 2);
             g.width = Positive(f, "width", 0.05f);
@@ -105,7 +124,8 @@ Geometry ParseGeometry(const JsonFields& f, GeometryKind kind) {
             g.cornerRadius = NonNegative(f, "cornerRadius", 0.f);
             g.cornerRadius = std::min(g.cornerRadius, std::min(g.size.x, g.size.y) * 0.5f);
             break;
-        case GeometryKind::None: break;
+        case GeometryKind::None:
+            break;
     }
     return g;
 }
@@ -115,20 +135,23 @@ Geometry ParseClip(const JsonFields& layer) {
     const std::string type = f.RequiredString("type");
     const TypeInfo* info = FindType(type);
     if (!info || info->kind != LayerKind::Geometry)
-        f.Fail("type", "clip must be one of circle, ring, arc, polygon, line, roundedRect; got \"" + type + "\"");
+        f.Fail("type",
+               "clip must be one of circle, ring, arc, polygon, line, roundedRect; got \"" + type + "\"");
     static const std::set<std::string> kClipCommon = {"type"};
     CheckKeys(f, info->keys, kClipCommon);
     return ParseGeometry(f, info->geometry);
 }
 
 std::vector<GradientStop> ParseStops(const JsonFields& f) {
-    if (!f.Has("stops") || !f.Json().at("stops").is_array()) f.Fail("stops", "expected a list of [t, colour]");
+    if (!f.Has("stops") || !f.Json().at("stops").is_array())
+        f.Fail("stops", "expected a list of [t, colour]");
     const auto& arr = f.Json().at("stops");
     std::vector<GradientStop> stops;
     for (size_t i = 0; i < arr.size(); ++i) {
         const std::string p = f.FieldPath("stops") + "[" + std::to_string(i) + "]";
         const auto& s = arr[i];
-        if (!s.is_array() || s.size() != 2 || !s[0].is_number()) throw DataError(p + ": expected [t, colour]");
+        if (!s.is_array() || s.size() != 2 || !s[0].is_number())
+            throw DataError(p + ": expected [t, colour]");
         GradientStop stop{s[0].get<float>(), ParseColour(s[1], p + "[1]")};
         if (!stops.empty() && stop.t < stops.back().t) throw DataError(p + ": stops must be in ascending t");
         stops.push_back(stop);
@@ -223,26 +246,42 @@ Layer ParseLayer(const JsonFields& f) {
 
 // FNV-1a over the bytes of every field that changes the picture.
 class Hasher {
-public:
+  public:
     void Bytes(const void* p, size_t n) {
         const auto* b = static_cast<const unsigned char*>(p);
         for (size_t i = 0; i < n; ++i) h_ = (h_ ^ b[i]) * 1099511628211ull;
     }
     void F(float v) { Bytes(&v, sizeof v); }
     void I(int64_t v) { Bytes(&v, sizeof v); }
-    void P(Float2 p) { F(p.x); F(p.y); }
-    void C(Rgba c) { F(c.r); F(c.g); F(c.b); F(c.a); }
+    void P(Float2 p) {
+        F(p.x);
+        F(p.y);
+    }
+    void C(Rgba c) {
+        F(c.r);
+        F(c.g);
+        F(c.b);
+        F(c.a);
+    }
     void G(const Geometry& g) {
         I(static_cast<int>(g.kind));
         if (g.kind == GeometryKind::None) return;
-        P(g.center); F(g.radius); F(g.innerRadius); F(g.startAngle); F(g.endAngle); I(g.roundCaps);
+        P(g.center);
+        F(g.radius);
+        F(g.innerRadius);
+        F(g.startAngle);
+        F(g.endAngle);
+        I(g.roundCaps);
         I(static_cast<int64_t>(g.points.size()));
         for (auto p : g.points) P(p);
-        I(g.closed); F(g.width); P(g.size); F(g.cornerRadius);
+        I(g.closed);
+        F(g.width);
+        P(g.size);
+        F(g.cornerRadius);
     }
     uint64_t Value() const { return h_; }
 
-private:
+  private:
     uint64_t h_ = 14695981039346656037ull;
 };
 
@@ -254,15 +293,39 @@ void FinishShape(Shape& shape) {
     h.I(static_cast<int64_t>(shape.layers.size()));
     for (const Layer& l : shape.layers) {
         h.I(static_cast<int>(l.kind));
-        h.G(l.geometry); h.G(l.clip); h.C(l.color); h.F(l.opacity); h.F(l.feather); h.F(l.stroke);
+        h.G(l.geometry);
+        h.G(l.clip);
+        h.C(l.color);
+        h.F(l.opacity);
+        h.F(l.feather);
+        h.F(l.stroke);
         h.I(static_cast<int64_t>(l.stops.size()));
-        for (const auto& s : l.stops) { h.F(s.t); h.C(s.color); }
-        h.P(l.from); h.P(l.to); h.P(l.center); h.F(l.radius); h.F(l.falloff);
+        for (const auto& s : l.stops) {
+            h.F(s.t);
+            h.C(s.color);
+        }
+        h.P(l.from);
+        h.P(l.to);
+        h.P(l.center);
+        h.F(l.radius);
+        h.F(l.falloff);
         h.I(static_cast<int64_t>(l.colors.size()));
         for (const auto& c : l.colors) h.C(c);
-        h.C(l.rimColor); h.I(l.count); h.I(l.seed); h.F(l.minSize); h.F(l.maxSize); h.F(l.angle);
-        h.F(l.width); h.F(l.gap); h.F(l.wobble); h.F(l.frequency); h.F(l.softness); h.F(l.scale);
-        h.F(l.threshold); h.I(l.octaves); h.I(l.tile);
+        h.C(l.rimColor);
+        h.I(l.count);
+        h.I(l.seed);
+        h.F(l.minSize);
+        h.F(l.maxSize);
+        h.F(l.angle);
+        h.F(l.width);
+        h.F(l.gap);
+        h.F(l.wobble);
+        h.F(l.frequency);
+        h.F(l.softness);
+        h.F(l.scale);
+        h.F(l.threshold);
+        h.I(l.octaves);
+        h.I(l.tile);
     }
     shape.hash = h.Value();
 }
@@ -280,7 +343,8 @@ Shape ParseShape(const nlohmann::json& json, std::string_view where) {
     const auto& layers = json.at("layers");
     if (layers.empty()) f.Fail("layers", "needs at least one layer");
     for (size_t i = 0; i < layers.size(); ++i)
-        shape.layers.push_back(ParseLayer(JsonFields(layers[i], f.FieldPath("layers") + "[" + std::to_string(i) + "]")));
+        shape.layers.push_back(
+            ParseLayer(JsonFields(layers[i], f.FieldPath("layers") + "[" + std::to_string(i) + "]")));
     FinishShape(shape);
     return shape;
 }

@@ -1,7 +1,7 @@
-#include "platform/gfx/Shape.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "platform/gfx/Shape.h"
 
 namespace platform {
 
@@ -26,7 +26,8 @@ float PolygonDistance(const std::vector<Float2>& pts, Float2 p) {
         const Float2 a = pts[j], b = pts[i];
         best = std::min(best, SegmentDistance(p, a, b));
         // Even-odd crossing of a ray towards +x.
-        if ((b.y > p.y) != (a.y > p.y) && p.x < (a.x - b.x) * (p.y - b.y) / (a.y - b.y) + b.x) inside = !inside;
+        if ((b.y > p.y) != (a.y > p.y) && p.x < (a.x - b.x) * (p.y - b.y) / (a.y - b.y) + b.x)
+            inside = !inside;
     }
     return inside ? -best : best;
 }
@@ -59,19 +60,24 @@ float ArcDistance(const Geometry& g, Float2 p) {
 
 float SignedDistance(const Geometry& g, Float2 p) {
     switch (g.kind) {
-        case GeometryKind::None: return -1e30f;
-        case GeometryKind::Circle: return Length(p - g.center) - g.radius;
+        case GeometryKind::None:
+            return -1e30f;
+        case GeometryKind::Circle:
+            return Length(p - g.center) - g.radius;
         case GeometryKind::Ring: {
             const float dist = Length(p - g.center);
             return std::fabs(dist - 0.5f * (g.radius + g.innerRadius)) - 0.5f * (g.radius - g.innerRadius);
         }
-        case GeometryKind::Arc: return ArcDistance(g, p);
-        case GeometryKind::Polygon: return PolygonDistance(g.points, p);
+        case GeometryKind::Arc:
+            return ArcDistance(g, p);
+        case GeometryKind::Polygon:
+            return PolygonDistance(g.points, p);
         case GeometryKind::Line: {
             float best = 1e30f;
             for (size_t i = 0; i + 1 < g.points.size(); ++i)
                 best = std::min(best, SegmentDistance(p, g.points[i], g.points[i + 1]));
-            if (g.closed && g.points.size() > 2) best = std::min(best, SegmentDistance(p, g.points.back(), g.points[0]));
+            if (g.closed && g.points.size() > 2)
+                best = std::min(best, SegmentDistance(p, g.points.back(), g.points[0]));
             return best - 0.5f * g.width;
         }
         case GeometryKind::RoundedRect: {

@@ -1,12 +1,11 @@
 #include "platform/gfx/ShapeLibrary.h"
 
-#include "platform/gfx/JsonRead.h"
-
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/gfx/JsonRead.h"
 
 namespace platform {
 

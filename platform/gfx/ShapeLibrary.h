@@ -3,13 +3,13 @@
 // (resources/Shapes). A shape is named by its file name without ".json"
 // unless the file gives a "name". Pointers stay valid for the library's life.
 
-#include "platform/gfx/Shape.h"
-
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/gfx/Shape.h"
 
 namespace platform {
 
@@ -18,7 +18,7 @@ namespace platform {
 std::optional<Shape> LoadShapeFile(const std::string& path, std::string* error = nullptr);
 
 class ShapeLibrary {
-public:
+  public:
     // Loads every *.json in `folder` (sorted by name). Bad files are skipped
     // and their errors kept in Errors(); returns the number loaded.
     int LoadFolder(const std::string& folder);
@@ -29,7 +29,7 @@ public:
     std::vector<std::string> Names() const;
     const std::vector<std::string>& Errors() const { return errors_; }
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<Shape>> shapes_;
     std::vector<std::string> errors_;
 };

@@ -7,7 +7,7 @@
 namespace platform {
 
 class SplitMix {
-public:
+  public:
     // The seed is scrambled first so that neighbouring seeds give unrelated streams.
     explicit SplitMix(uint64_t seed) : s_(Mix(seed + 0x2545F4914F6CDD1Dull)) {}
     uint64_t Next() { return Mix(s_ += 0x9E3779B97F4A7C15ull); }
@@ -16,7 +16,7 @@ public:
     // Uniform in [a, b).
     float Range(float a, float b) { return a + (b - a) * Unit(); }
 
-private:
+  private:
     static uint64_t Mix(uint64_t z) {
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;

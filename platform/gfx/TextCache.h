@@ -24,9 +24,10 @@ struct TextTexture {
 };
 
 class TextCache {
-public:
+  public:
     // Needs TTF_Init to have succeeded (Renderer2D does that).
-    TextCache(SDL_Renderer* renderer, std::string regularPath = kRegularFontPath, std::string boldPath = kBoldFontPath);
+    TextCache(SDL_Renderer* renderer, std::string regularPath = kRegularFontPath,
+              std::string boldPath = kBoldFontPath);
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
@@ -39,7 +40,7 @@ public:
     void Trim(int idleFrames = 120);
     size_t Count() const { return texts_.size(); }
 
-private:
+  private:
     TTF_Font* Font(int pixelSize, bool bold);
 
     struct Entry {

@@ -1,11 +1,11 @@
 #include "platform/gfx/TextureCache.h"
 
-#include "platform/gfx/Rasterizer.h"
-
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/gfx/Rasterizer.h"
 
 namespace platform {
 
@@ -21,7 +21,8 @@ int BucketSize(float pixels) {
 
 SDL_Texture* CreateTexture(SDL_Renderer* renderer, const RasterImage& image) {
     if (!renderer || image.width <= 0 || image.height <= 0) return nullptr;
-    SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
+    SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                         image.width, image.height);
     if (!tex) return nullptr;
     SDL_UpdateTexture(tex, nullptr, image.rgba.data(), image.width * 4);
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -56,8 +57,8 @@ SDL_Texture* TextureCache::Get(const Shape& shape, int w, int h) {
     return e ? e->texture : nullptr;
 }
 
-TextureCache::Sized TextureCache::GetTransformed(const Shape& shape, int baseW, int baseH, int drawW, int drawH,
-                                                 int angleStep) {
+TextureCache::Sized TextureCache::GetTransformed(const Shape& shape, int baseW, int baseH, int drawW,
+                                                 int drawH, int angleStep) {
     angleStep = ((angleStep % kAngleSteps) + kAngleSteps) % kAngleSteps;
     const Key key{shape.hash, drawW, drawH, angleStep};
     auto it = entries_.find(key);
@@ -68,7 +69,8 @@ TextureCache::Sized TextureCache::GetTransformed(const Shape& shape, int baseW, 
     Entry* base = Base(shape, baseW, baseH);
     if (!base) return {};
     const float degrees = 360.f * static_cast<float>(angleStep) / static_cast<float>(kAngleSteps);
-    const RasterImage img = TransformImage(base->image, static_cast<float>(drawW), static_cast<float>(drawH), degrees);
+    const RasterImage img =
+        TransformImage(base->image, static_cast<float>(drawW), static_cast<float>(drawH), degrees);
     Entry e;
     e.texture = CreateTexture(renderer_, img);
     if (!e.texture) return {};

@@ -3,10 +3,10 @@
 // size) and owned by the cache. Textures are valid until the cache is cleared
 // or destroyed, or until an entry idles out in Trim().
 
-#include "platform/gfx/Rasterizer.h"
-
 #include <cstdint>
 #include <unordered_map>
+
+#include "platform/gfx/Rasterizer.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -19,7 +19,7 @@ namespace platform {
 int BucketSize(float pixels);
 
 class TextureCache {
-public:
+  public:
     explicit TextureCache(SDL_Renderer* renderer) : renderer_(renderer) {}
     ~TextureCache();
     TextureCache(const TextureCache&) = delete;
@@ -51,17 +51,20 @@ public:
     size_t Bytes() const { return bytes_; }
     int Rasterised() const { return rasterised_; }  // total rasterisations so far
 
-private:
+  private:
     struct Key {
         uint64_t hash;
         int w;
         int h;
         int angle;  // -1: the rasterised base texture
-        bool operator==(const Key& o) const { return hash == o.hash && w == o.w && h == o.h && angle == o.angle; }
+        bool operator==(const Key& o) const {
+            return hash == o.hash && w == o.w && h == o.h && angle == o.angle;
+        }
     };
     struct KeyHash {
         size_t operator()(const Key& k) const {
-            return static_cast<size_t>(k.hash ^ (static_cast<uint64_t>(k.w) << 40) ^ (static_cast<uint64_t>(k.h) << 20) ^
+            return static_cast<size_t>(k.hash ^ (static_cast<uint64_t>(k.w) << 40) ^
+                                       (static_cast<uint64_t>(k.h) << 20) ^
                                        (static_cast<uint64_t>(k.angle + 1) << 52));
         }
     };

@@ -13,7 +13,7 @@ template <class T>
 class Fields;
 
 class Bar : public Component {
-public:
+  public:
     float value = 100;
     float maxValue = 100;
     Color fillColor{0.2f, 0.9f, 0.4f, 1};

@@ -15,7 +15,7 @@ template <class T>
 class Fields;
 
 class Button : public Component {
-public:
+  public:
     bool interactable = true;
     std::string clickSound = "PressButton";
     std::function<void()> onClick;

@@ -14,7 +14,7 @@ template <class T>
 class Fields;
 
 class Canvas : public Component {
-public:
+  public:
     Vec2 referenceSize{540, 960};
     bool worldSpace = false;
     float worldUnitsPerPixel = 0.01f;
@@ -28,7 +28,9 @@ public:
     float scale = 1.0f;
     Vec2 screenOffset{};
     /// Window pixel position to canvas units (screen canvases).
-    Vec2 ScreenToCanvas(Vec2 px) const { return {(px.x - screenOffset.x) / scale, (px.y - screenOffset.y) / scale}; }
+    Vec2 ScreenToCanvas(Vec2 px) const {
+        return {(px.x - screenOffset.x) / scale, (px.y - screenOffset.y) / scale};
+    }
     /// Canvas units to window pixels (screen canvases).
     Vec2 CanvasToScreen(Vec2 c) const { return {screenOffset.x + c.x * scale, screenOffset.y + c.y * scale}; }
     /// Sets scale and screenOffset for a window of w x h pixels, the reference area centred.

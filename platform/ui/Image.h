@@ -13,13 +13,13 @@ template <class T>
 class Fields;
 
 class Image : public Component {
-public:
-    std::string sprite;            // shape name; "" draws a rounded panel in color
+  public:
+    std::string sprite;  // shape name; "" draws a rounded panel in color
     Color color{1, 1, 1, 1};
     float fillAmount = 1.0f;
-    float cornerRadius = 12;       // panel corners when sprite is ""
+    float cornerRadius = 12;  // panel corners when sprite is ""
     bool preserveAspect = false;
-    bool raycastTarget = true;     // blocks touches from reaching the arena below
+    bool raycastTarget = true;  // blocks touches from reaching the arena below
     static void Reflect(Fields<Image>& f);
 };
 

@@ -18,7 +18,7 @@ class Fields;
 class Text;
 
 class InputField : public Component {
-public:
+  public:
     std::string text;
     std::string placeholder;
     int characterLimit = 16;

@@ -17,7 +17,7 @@ struct Mapping {
 struct Placement {
     UiRect layout;  // in the layout units of the chain
     Mapping map;
-    Vec2 pivot;     // layout units
+    Vec2 pivot;  // layout units
 };
 
 Placement Place(const Object* o) {
@@ -75,7 +75,9 @@ UiRect RectTransform::Rect() const {
     return r;
 }
 
-Canvas* RectTransform::OwnerCanvas() const { return object() ? object()->GetComponentInParent<Canvas>() : nullptr; }
+Canvas* RectTransform::OwnerCanvas() const {
+    return object() ? object()->GetComponentInParent<Canvas>() : nullptr;
+}
 
 Vec2 RectTransform::PivotPoint() const {
     const Placement p = Place(object());
@@ -97,7 +99,8 @@ void RectTransform::SyncTransform() {
     Vec2 world;
     if (c->worldSpace) {
         const float u = c->worldUnitsPerPixel;
-        world = co->TransformPoint({(pt.x - 0.5f * c->referenceSize.x) * u, -(pt.y - 0.5f * c->referenceSize.y) * u});
+        world = co->TransformPoint(
+            {(pt.x - 0.5f * c->referenceSize.x) * u, -(pt.y - 0.5f * c->referenceSize.y) * u});
     } else {
         world = co->Position().xy() + Vec2{pt.x, -pt.y};
     }

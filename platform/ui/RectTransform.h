@@ -21,7 +21,7 @@ struct UiRect {
 };
 
 class RectTransform : public Component {
-public:
+  public:
     Vec2 anchorMin{0.5f, 0.5f};  // (0,0) is the parent's top-left, (1,1) its bottom-right
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};

@@ -60,7 +60,8 @@ void ScrollRect::MoveBy(Vec2 delta) {
         fn(at);
     }
     if (!calls.empty())
-        UiActions::Run(calls, std::to_string(at.x) + "," + std::to_string(at.y), "scroll area \"" + object()->name + "\"");
+        UiActions::Run(calls, std::to_string(at.x) + "," + std::to_string(at.y),
+                       "scroll area \"" + object()->name + "\"");
 }
 
 void ScrollRect::Update() {

@@ -18,7 +18,7 @@ class Fields;
 class RectTransform;
 
 class ScrollRect : public Component {
-public:
+  public:
     Ref<RectTransform> content;
     bool horizontal = true;
     bool vertical = false;

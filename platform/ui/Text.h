@@ -11,10 +11,20 @@ namespace platform {
 template <class T>
 class Fields;
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 class Text : public Component {
-public:
+  public:
     std::string text;
     float fontSize = 28;  // canvas units (line height)
     Color color{1, 1, 1, 1};

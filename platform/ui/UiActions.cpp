@@ -31,7 +31,8 @@ void UiActions::Run(const std::vector<UiCall>& calls, const std::string& value, 
             continue;
         }
         if (!it->second(*target, call.argument.empty() ? value : call.argument))
-            LogWarningOnce(std::string(who) + ": object \"" + target->name + "\" has no component for \"" + call.method + "\"");
+            LogWarningOnce(std::string(who) + ": object \"" + target->name + "\" has no component for \"" +
+                           call.method + "\"");
     }
 }
 

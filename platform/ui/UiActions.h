@@ -26,7 +26,7 @@ struct UiCall {
 };
 
 class UiActions {
-public:
+  public:
     /// Returns false when the object has no component of the handler's type.
     using Handler = std::function<bool(Object&, const std::string&)>;
 
@@ -43,13 +43,14 @@ public:
     /// Shorthand for operations without an argument.
     template <class T>
     static void Register(const std::string& name, void (T::*method)()) {
-        Register<T>(name, std::function<void(T&, const std::string&)>([method](T& c, const std::string&) { (c.*method)(); }));
+        Register<T>(name, std::function<void(T&, const std::string&)>(
+                              [method](T& c, const std::string&) { (c.*method)(); }));
     }
     static bool Has(std::string_view name);
     /// Runs every call in order; a missing target or handler is reported (naming who) and skipped.
     static void Run(const std::vector<UiCall>& calls, const std::string& value, std::string_view who);
 
-private:
+  private:
     static std::map<std::string, Handler, std::less<>>& Table();
 };
 

@@ -69,7 +69,7 @@ void Visit(Object* o, Canvas& canvas, UiNode ctx, const std::function<void(const
 }
 
 class Builder {
-public:
+  public:
     Builder(UiDrawList& out, const std::vector<const Object*>& pressed, double time)
         : out_(out), pressed_(pressed), time_(time) {}
 
@@ -81,14 +81,18 @@ public:
         const Button* button = Enabled(o->GetComponent<Button>());
         const bool pressed = button && std::find(pressed_.begin(), pressed_.end(), o) != pressed_.end();
         const Image* image = Enabled(o->GetComponent<Image>());
-        if (image) ImageItem(n, *image, button != nullptr, pressed);
-        else if (button) Panel(n.rect, Press(kAccent, pressed), std::min(24.0f, n.rect.h * 0.3f), 2.5f, kAccentEdge, true, o);
+        if (image)
+            ImageItem(n, *image, button != nullptr, pressed);
+        else if (button)
+            Panel(n.rect, Press(kAccent, pressed), std::min(24.0f, n.rect.h * 0.3f), 2.5f, kAccentEdge, true,
+                  o);
         if (const Bar* bar = Enabled(o->GetComponent<Bar>())) BarItems(n, *bar);
-        if (const InputField* field = Enabled(o->GetComponent<InputField>())) FieldItems(n, *field, image != nullptr);
+        if (const InputField* field = Enabled(o->GetComponent<InputField>()))
+            FieldItems(n, *field, image != nullptr);
         if (const Text* text = Enabled(o->GetComponent<Text>())) TextItem(n, *text);
     }
 
-private:
+  private:
     template <class T>
     static const T* Enabled(const T* c) {
         return c && c->IsEnabled() ? c : nullptr;
@@ -105,7 +109,8 @@ private:
         it.source = src;
         return it;
     }
-    void Panel(const UiRect& r, Color fill, float corner, float border, Color edge, bool gloss, const Object* src) {
+    void Panel(const UiRect& r, Color fill, float corner, float border, Color edge, bool gloss,
+               const Object* src) {
         if (r.w <= 0 || r.h <= 0) return;
         UiDrawItem& it = Add(UiDrawKind::Panel, r, fill, src);
         it.corner = corner;
@@ -113,7 +118,8 @@ private:
         it.borderColor = Tint(edge);
         it.gloss = gloss;
     }
-    void Sprite(const UiRect& r, const std::string& name, Color tint, float fill, bool keepAspect, const Object* src) {
+    void Sprite(const UiRect& r, const std::string& name, Color tint, float fill, bool keepAspect,
+                const Object* src) {
         UiDrawItem& it = Add(UiDrawKind::Sprite, r, tint, src);
         it.sprite = name;
         it.fill = std::clamp(fill, 0.0f, 1.0f);
@@ -128,15 +134,19 @@ private:
         }
         UiRect r = n.rect;
         r.w *= std::clamp(img.fillAmount, 0.0f, 1.0f);
-        if (isButton) Panel(r, c, img.cornerRadius, 2.5f, Edge(c), true, n.object);
-        else Panel(r, c, img.cornerRadius, 0, {}, false, n.object);
+        if (isButton)
+            Panel(r, c, img.cornerRadius, 2.5f, Edge(c), true, n.object);
+        else
+            Panel(r, c, img.cornerRadius, 0, {}, false, n.object);
     }
 
     void BarItems(const UiNode& n, const Bar& bar) {
         const UiRect& r = n.rect;
         const float frac = bar.Fraction();
-        if (!bar.frameSprite.empty()) Sprite(r, bar.frameSprite, {1, 1, 1, 1}, 1, false, n.object);
-        else Panel(r, bar.backColor, r.h * 0.5f, 0, {}, false, n.object);
+        if (!bar.frameSprite.empty())
+            Sprite(r, bar.frameSprite, {1, 1, 1, 1}, 1, false, n.object);
+        else
+            Panel(r, bar.backColor, r.h * 0.5f, 0, {}, false, n.object);
         if (!bar.fillSprite.empty()) {
             if (frac > 0) Sprite(r, bar.fillSprite, bar.fillColor, frac, false, n.object);
             return;
@@ -151,8 +161,10 @@ private:
     void FieldItems(const UiNode& n, const InputField& f, bool hasImage) {
         const Color edge = f.focused ? kFocusEdge : kFieldEdge;
         const float corner = std::min(14.0f, n.rect.h * 0.5f);
-        if (!hasImage) Panel(n.rect, kFieldFill, corner, f.focused ? 3.0f : 2.0f, edge, false, n.object);
-        else if (f.focused) Panel(n.rect, {0, 0, 0, 0}, corner, 3.0f, edge, false, n.object);
+        if (!hasImage)
+            Panel(n.rect, kFieldFill, corner, f.focused ? 3.0f : 2.0f, edge, false, n.object);
+        else if (f.focused)
+            Panel(n.rect, {0, 0, 0, 0}, corner, 3.0f, edge, false, n.object);
         if (const Text* label = f.textComponent.get()) {
             fields_[label] = &f;
             return;

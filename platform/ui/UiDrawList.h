@@ -65,11 +65,11 @@ struct UiDrawList {
 struct UiNode {
     Object* object = nullptr;
     Canvas* canvas = nullptr;
-    UiRect rect;           // canvas units (the parent's rectangle for objects without one)
-    bool visible = true;   // false when wholly outside an enclosing scroll area
-    UiRect clip;           // the enclosing scroll area's view, when clipped
+    UiRect rect;          // canvas units (the parent's rectangle for objects without one)
+    bool visible = true;  // false when wholly outside an enclosing scroll area
+    UiRect clip;          // the enclosing scroll area's view, when clipped
     bool clipped = false;
-    bool dimmed = false;   // inside a button that is not interactable
+    bool dimmed = false;  // inside a button that is not interactable
 };
 
 /// Active canvases that are not nested in another: world canvases first, then screen

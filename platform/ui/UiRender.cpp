@@ -46,18 +46,22 @@ TextAlign Horizontal(TextAnchor a) {
     switch (a) {
         case TextAnchor::UpperLeft:
         case TextAnchor::MiddleLeft:
-        case TextAnchor::LowerLeft: return TextAlign::Left;
+        case TextAnchor::LowerLeft:
+            return TextAlign::Left;
         case TextAnchor::UpperRight:
         case TextAnchor::MiddleRight:
-        case TextAnchor::LowerRight: return TextAlign::Right;
-        default: return TextAlign::Center;
+        case TextAnchor::LowerRight:
+            return TextAlign::Right;
+        default:
+            return TextAlign::Center;
     }
 }
 
 // 0 top, 1 middle, 2 bottom.
 int Vertical(TextAnchor a) { return static_cast<int>(a) / 3; }
 
-std::vector<std::string> Wrap(const std::string& text, float maxW, const std::function<float(const std::string&)>& width) {
+std::vector<std::string> Wrap(const std::string& text, float maxW,
+                              const std::function<float(const std::string&)>& width) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -99,10 +103,10 @@ struct UiSystem::RenderCache {
         const Color& f = it.color;
         const Color& e = it.borderColor;
         char key[256];
-        std::snprintf(key, sizeof key, "panel:%ld:%ld:%ld:%ld:%ld:%ld:%ld:%ld:%ld:%ld:%ld:%ld:%d", Q(w, 0.5f), Q(h, 0.5f),
-                      Q(it.corner, 0.5f), Q(it.border, 0.25f), Q(f.r, 1 / 255.f), Q(f.g, 1 / 255.f), Q(f.b, 1 / 255.f),
-                      Q(f.a, 1 / 255.f), Q(e.r, 1 / 255.f), Q(e.g, 1 / 255.f), Q(e.b, 1 / 255.f), Q(e.a, 1 / 255.f),
-                      it.gloss ? 1 : 0);
+        std::snprintf(key, sizeof key, "panel:%ld:%ld:%ld:%ld:%ld:%ld:%ld:%ld:%ld:%ld:%ld:%ld:%d", Q(w, 0.5f),
+                      Q(h, 0.5f), Q(it.corner, 0.5f), Q(it.border, 0.25f), Q(f.r, 1 / 255.f),
+                      Q(f.g, 1 / 255.f), Q(f.b, 1 / 255.f), Q(f.a, 1 / 255.f), Q(e.r, 1 / 255.f),
+                      Q(e.g, 1 / 255.f), Q(e.b, 1 / 255.f), Q(e.a, 1 / 255.f), it.gloss ? 1 : 0);
         auto found = shapes.find(key);
         if (found != shapes.end()) return found->second;
         Shape s;
@@ -112,11 +116,14 @@ struct UiSystem::RenderCache {
         if (f.a > 0) s.layers.push_back(body);
         if (it.gloss && f.a > 0) {
             // Light from above: a bright top half fading out, a slightly darker bottom.
-            s.layers.push_back(Gradient({0, 0.5f * h}, {0, 0.05f * h}, {1, 1, 1, 0.30f}, {1, 1, 1, 0.04f}, body.geometry));
-            s.layers.push_back(Gradient({0, 0}, {0, -0.5f * h}, {0, 0, 0, 0}, {0, 0, 0, 0.20f}, body.geometry));
+            s.layers.push_back(
+                Gradient({0, 0.5f * h}, {0, 0.05f * h}, {1, 1, 1, 0.30f}, {1, 1, 1, 0.04f}, body.geometry));
+            s.layers.push_back(
+                Gradient({0, 0}, {0, -0.5f * h}, {0, 0, 0, 0}, {0, 0, 0, 0.20f}, body.geometry));
         }
         if (it.border > 0 && e.a > 0) {
-            Layer edge = RoundedLayer(w - it.border, h - it.border, body.geometry.cornerRadius - 0.5f * it.border, ToRgba(e));
+            Layer edge = RoundedLayer(w - it.border, h - it.border,
+                                      body.geometry.cornerRadius - 0.5f * it.border, ToRgba(e));
             edge.stroke = it.border;
             s.layers.push_back(edge);
         }
@@ -164,25 +171,29 @@ void UiSystem::Draw(Engine& engine, Renderer2D& r) {
         const int order = cp.sortingOrder;
         // Canvas units to window pixels (screen) or world points (world).
         auto toWorld = [&cp](Vec2 c) {
-            const Vec2 local{(c.x - 0.5f * cp.referenceSize.x) * cp.unit.x, -(c.y - 0.5f * cp.referenceSize.y) * cp.unit.y};
+            const Vec2 local{(c.x - 0.5f * cp.referenceSize.x) * cp.unit.x,
+                             -(c.y - 0.5f * cp.referenceSize.y) * cp.unit.y};
             const Vec2 w = cp.origin + local.Rotated(cp.rotation);
             return Float2{w.x, w.y};
         };
         auto toScreen = [&cp](const UiRect& rc) {
-            return ScreenRect{cp.offset.x + rc.x * cp.scale, cp.offset.y + rc.y * cp.scale, rc.w * cp.scale, rc.h * cp.scale};
+            return ScreenRect{cp.offset.x + rc.x * cp.scale, cp.offset.y + rc.y * cp.scale, rc.w * cp.scale,
+                              rc.h * cp.scale};
         };
         auto drawShape = [&](const Shape& s, UiRect rc, Color tint) {
             if (cp.world) {
                 const Vec2 c = rc.Center();
-                r.DrawSprite(s, toWorld(c), cp.rotation, {rc.w * cp.unit.x / s.box.x, rc.h * cp.unit.y / s.box.y},
-                             ToRgba(tint), order);
+                r.DrawSprite(s, toWorld(c), cp.rotation,
+                             {rc.w * cp.unit.x / s.box.x, rc.h * cp.unit.y / s.box.y}, ToRgba(tint), order);
             } else {
                 r.DrawScreenSprite(s, toScreen(rc), ToRgba(tint), order);
             }
         };
 
         switch (it.kind) {
-            case UiDrawKind::Panel: drawShape(cache_->Panel(it), it.rect, {1, 1, 1, 1}); break;
+            case UiDrawKind::Panel:
+                drawShape(cache_->Panel(it), it.rect, {1, 1, 1, 1});
+                break;
             case UiDrawKind::Sprite: {
                 const Shape* s = shapes_ ? shapes_->Find(it.sprite) : nullptr;
                 if (!s) {
@@ -208,13 +219,17 @@ void UiSystem::Draw(Engine& engine, Renderer2D& r) {
                 const float measureScale = cp.world ? 1.0f : cp.scale;
                 TextStyle probe = style;
                 probe.size = it.fontSize * measureScale;
-                auto width = [&](const std::string& s) { return r.MeasureScreenText(s, probe).x / measureScale; };
+                auto width = [&](const std::string& s) {
+                    return r.MeasureScreenText(s, probe).x / measureScale;
+                };
                 const std::vector<std::string> lines = Wrap(it.text, it.rect.w, width);
                 const Float2 m = r.MeasureScreenText("Ag", probe);
                 const float lineH = m.y > 0 ? m.y / measureScale : it.fontSize * 1.17f;
                 const float total = lineH * static_cast<float>(lines.size());
                 const int v = Vertical(it.alignment);
-                const float top = v == 0 ? it.rect.y : v == 1 ? it.rect.y + 0.5f * (it.rect.h - total) : it.rect.y + it.rect.h - total;
+                const float top = v == 0   ? it.rect.y
+                                  : v == 1 ? it.rect.y + 0.5f * (it.rect.h - total)
+                                           : it.rect.y + it.rect.h - total;
                 const float ax = style.align == TextAlign::Left    ? it.rect.x
                                  : style.align == TextAlign::Right ? it.rect.x + it.rect.w
                                                                    : it.rect.x + 0.5f * it.rect.w;
@@ -226,7 +241,8 @@ void UiSystem::Draw(Engine& engine, Renderer2D& r) {
                         r.DrawText(line, toWorld(at), cp.rotation, {1, 1}, st, order);
                     } else {
                         st.size = it.fontSize * cp.scale;
-                        r.DrawScreenText(line, {cp.offset.x + at.x * cp.scale, cp.offset.y + at.y * cp.scale}, st, order);
+                        r.DrawScreenText(line, {cp.offset.x + at.x * cp.scale, cp.offset.y + at.y * cp.scale},
+                                         st, order);
                     }
                 };
                 const float d = std::max(1.0f / std::max(cp.scale, 0.01f), it.fontSize * 0.06f);
@@ -241,10 +257,13 @@ void UiSystem::Draw(Engine& engine, Renderer2D& r) {
                 if (it.caret) {
                     const std::string& last = lines.empty() ? std::string() : lines.back();
                     const float w = it.caretAtStart ? 0 : width(last);
-                    const float left = style.align == TextAlign::Left ? ax : style.align == TextAlign::Right ? ax - w : ax - 0.5f * w;
+                    const float left = style.align == TextAlign::Left    ? ax
+                                       : style.align == TextAlign::Right ? ax - w
+                                                                         : ax - 0.5f * w;
                     const float cw = std::max(2.0f, it.fontSize * 0.07f);
                     // An empty field shows the caret just before its placeholder.
-                    const float x = it.caretAtStart ? (style.align == TextAlign::Left ? ax - cw - 1 : ax) : left + w + 1;
+                    const float x =
+                        it.caretAtStart ? (style.align == TextAlign::Left ? ax - cw - 1 : ax) : left + w + 1;
                     const float y = top + lineH * static_cast<float>(lines.empty() ? 0 : lines.size() - 1);
                     UiDrawItem caret;
                     caret.rect = {x, y + lineH * 0.15f, cw, lineH * 0.7f};

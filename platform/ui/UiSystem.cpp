@@ -85,7 +85,9 @@ Object* UiSystem::HitTest(Engine& engine, Vec2 px, Canvas** canvasOut) {
     return nullptr;
 }
 
-bool UiSystem::TouchOverInterface(Engine& engine, Vec2 windowPx) { return HitTest(engine, windowPx) != nullptr; }
+bool UiSystem::TouchOverInterface(Engine& engine, Vec2 windowPx) {
+    return HitTest(engine, windowPx) != nullptr;
+}
 
 bool UiSystem::TouchConsumed(int touchId) const {
     auto it = presses_.find(touchId);
@@ -162,7 +164,8 @@ void UiSystem::Ended(Engine& engine, Press& p, Vec2 px) {
 
 void UiSystem::HandleInput(Engine& engine, const Input& input) {
     // Touches that ended last frame were kept so that TouchConsumed still answered then.
-    for (auto it = presses_.begin(); it != presses_.end();) it = it->second.finished ? presses_.erase(it) : std::next(it);
+    for (auto it = presses_.begin(); it != presses_.end();)
+        it = it->second.finished ? presses_.erase(it) : std::next(it);
     for (const Touch& t : input.Touches()) {
         const Vec2 px{t.x, t.y};
         if (t.phase == TouchPhase::Began) {
@@ -174,7 +177,9 @@ void UiSystem::HandleInput(Engine& engine, const Input& input) {
         Press& p = it->second;
         switch (t.phase) {
             case TouchPhase::Moved:
-            case TouchPhase::Stationary: Moved(engine, p, px); break;
+            case TouchPhase::Stationary:
+                Moved(engine, p, px);
+                break;
             case TouchPhase::Ended:
                 Ended(engine, p, px);
                 p.finished = true;
@@ -183,7 +188,8 @@ void UiSystem::HandleInput(Engine& engine, const Input& input) {
                 if (ScrollRect* sr = p.scroll.get(); sr && p.dragging) sr->dragging = false;
                 p.finished = true;
                 break;
-            case TouchPhase::Began: break;
+            case TouchPhase::Began:
+                break;
         }
     }
     const bool enter = input.KeyPressed("Return") || input.KeyPressed("Keypad Enter");

@@ -28,7 +28,7 @@ class Canvas;
 void RegisterUiComponents(ComponentRegistry& r);
 
 class UiSystem {
-public:
+  public:
     /// shapes: the pictures Image and Bar sprites name (may be set later; null draws none).
     explicit UiSystem(const ShapeLibrary* shapes = nullptr);
     ~UiSystem();
@@ -56,7 +56,7 @@ public:
     /// Finger movement (window pixels) after which a press on a scroll area becomes a drag.
     float dragThreshold = 10.0f;
 
-private:
+  private:
     struct Press {
         Ref<Button> button;
         Ref<InputField> field;

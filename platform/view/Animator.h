@@ -19,7 +19,7 @@ template <class T>
 class Fields;
 
 class Animator : public Component {
-public:
+  public:
     /// Resource path of the animation set, e.g. "Animations/Planet".
     std::string clips;
     /// State to play when the object starts ("" for none).
@@ -42,7 +42,7 @@ public:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     bool LoadClips();
     void Apply();
     std::unique_ptr<AnimationPlayer> player_;

@@ -16,13 +16,13 @@ template <class T>
 class Fields;
 
 class ParticleEmitter : public Component {
-public:
-    std::string effect;           // resource path, e.g. "Effects/WhiteBurst"
+  public:
+    std::string effect;  // resource path, e.g. "Effects/WhiteBurst"
     bool playOnAwake = true;
     bool destroyWhenDone = true;
-    bool overrideColor = false;   // use startColor instead of the definition's
+    bool overrideColor = false;  // use startColor instead of the definition's
     Color startColor{};
-    float startScale = 1.0f;      // multiplies every particle's size
+    float startScale = 1.0f;  // multiplies every particle's size
     static void Reflect(Fields<ParticleEmitter>& f);
 
     ParticleEmitter();
@@ -37,7 +37,7 @@ public:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     std::unique_ptr<ParticleSystem> system_;
 };
 

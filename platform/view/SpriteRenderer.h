@@ -9,7 +9,7 @@
 namespace platform {
 
 class SpriteRenderer : public Renderer {
-public:
+  public:
     /// Shape name, e.g. "planet_terra" for resources/Shapes/planet_terra.json; "" draws nothing.
     std::string sprite;
     /// World size of the picture at scale 1.

@@ -116,7 +116,8 @@ void ParticleEmitter::Play() {
         return;
     }
     // Effects draw from their own seed, so they never change the game's random draws.
-    std::uint64_t seed = object()->Id() * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(engine().FrameCount());
+    std::uint64_t seed =
+        object()->Id() * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(engine().FrameCount());
     system_ = std::make_unique<ParticleSystem>(*def, seed);
     if (overrideColor) system_->SetStartColor({startColor.r, startColor.g, startColor.b, startColor.a});
 }

@@ -14,7 +14,7 @@ namespace platform {
 class Engine;
 
 class ViewResources {
-public:
+  public:
     explicit ViewResources(Engine& e) : engine_(e) {}
     static ViewResources& Get(Engine& e);
     /// The shape of that name (resources/Shapes/<name>.json), or null (warned once).
@@ -25,7 +25,7 @@ public:
     const ParticleEffectDef* Particles(const std::string& path);
     ShapeLibrary& Shapes();
 
-private:
+  private:
     Engine& engine_;
     bool shapesLoaded_ = false;
     ShapeLibrary shapes_;

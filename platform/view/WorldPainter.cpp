@@ -40,7 +40,8 @@ void PaintWorld(Engine& e, Renderer2D& r) {
         Vec3 sc = o->LossyScale();
         // size is the picture's world size: the renderer scales the shape's own box.
         Float2 box = BoxOf(*shape);
-        Float2 size{s->size.x * sc.x / box.x * (s->flipX ? -1.f : 1.f), s->size.y * sc.y / box.y * (s->flipY ? -1.f : 1.f)};
+        Float2 size{s->size.x * sc.x / box.x * (s->flipX ? -1.f : 1.f),
+                    s->size.y * sc.y / box.y * (s->flipY ? -1.f : 1.f)};
         Color c = s->color;
         r.DrawSprite(*shape, {p.x, p.y}, o->Rotation(), size, {c.r, c.g, c.b, c.a * s->animationOpacity},
                      s->sortingOrder);

@@ -15,13 +15,13 @@ namespace fs = std::filesystem;
 
 // The clips the game's sound holder and screens ask for by name.
 const char* const kShippedSounds[] = {
-    "PlanetShot", "PlanetExplosion", "HitAsteroid", "HitShield", "HitShieldIndestructible",
-    "ShortCircuit", "PressButton", "Houston", "BonusGood", "BonusPower", "BonusBad",
-    "CrystalPickup", "MatchWin", "CountdownTick"};
+    "PlanetShot",   "PlanetExplosion", "HitAsteroid", "HitShield",    "HitShieldIndestructible",
+    "ShortCircuit", "PressButton",     "Houston",     "BonusGood",    "BonusPower",
+    "BonusBad",     "CrystalPickup",   "MatchWin",    "CountdownTick"};
 
 // Synthesises the shipped recipes once for the whole suite.
 class ShippedSounds : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         bank_ = std::make_unique<SoundBank>();
         errors_.clear();
@@ -57,7 +57,8 @@ TEST_F(ShippedSounds, AreAudibleCleanAndAsLongAsTheirRecipes) {
         EXPECT_GT(clip->Rms(), 0.02f);
         // Audible from the start (no dead air before a game event's sound), quiet at the end.
         EXPECT_GT(testutil::RmsBetween(*clip, 0.0, 0.03), 0.01);
-        EXPECT_LT(testutil::RmsBetween(*clip, clip->DurationSeconds() - 0.003, clip->DurationSeconds()), 0.05);
+        EXPECT_LT(testutil::RmsBetween(*clip, clip->DurationSeconds() - 0.003, clip->DurationSeconds()),
+                  0.05);
     }
 }
 
@@ -77,10 +78,13 @@ TEST_F(ShippedSounds, DifferFromEachOther) {
 }
 
 TEST(SoundBank, SkipsABadRecipeAndNamesItsFileAndField) {
-    const fs::path dir = fs::temp_directory_path() / ("spinshot_sounds_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("spinshot_sounds_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::create_directories(dir);
     std::ofstream(dir / "Good.json") << R"({ "length": 0.1, "layers": [ { "freq": 440 } ] })";
-    std::ofstream(dir / "Broken.json") << R"({ "length": 0.1, "layers": [ { "wave": "sine", "freq": 440, "gain": -2 } ] })";
+    std::ofstream(dir / "Broken.json")
+        << R"({ "length": 0.1, "layers": [ { "wave": "sine", "freq": 440, "gain": -2 } ] })";
     std::ofstream(dir / "notes.txt") << "not a recipe";
     SoundBank bank;
     std::vector<std::string> errors;

@@ -19,7 +19,8 @@ TEST(SynthRecipe, ParsesFieldsAndKeepsDefaults) {
           { "wave": "voice", "syllables": [ { "length": 0.2, "vowel": "o", "vowelEnd": "i", "hiss": 0.05 } ] }
         ],
         "echo": { "delay": 0.1 }
-    })", "Sounds/Test.json");
+    })",
+                                           "Sounds/Test.json");
     EXPECT_EQ(r.name, "Test");
     EXPECT_FLOAT_EQ(r.length, 0.5f);
     EXPECT_EQ(r.channels, 2);
@@ -51,8 +52,10 @@ struct BadRecipe {
 // Keeps the case names that test listings show short and readable.
 void PrintTo(const BadRecipe& b, std::ostream* os) {
     for (const char* c = b.field; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '.' || *c == '[' || *c == ']') *os << *c;
-        else if (*c == ' ') *os << '_';
+        if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '.' || *c == '[' || *c == ']')
+            *os << *c;
+        else if (*c == ' ')
+            *os << '_';
     }
 }
 
@@ -72,33 +75,43 @@ TEST_P(SynthRecipeErrors, NameFileAndField) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SynthRecipeErrors,
     ::testing::Values(
-        BadRecipe{R"({ "length": 0.2, )", "invalid JSON"},
-        BadRecipe{R"([1, 2])", "expected an object"},
+        BadRecipe{R"({ "length": 0.2, )", "invalid JSON"}, BadRecipe{R"([1, 2])", "expected an object"},
         BadRecipe{R"({ "layers": [ { "wave": "sine", "freq": 440 } ] })", "length: required"},
-        BadRecipe{R"({ "length": "long", "layers": [ { "wave": "sine", "freq": 1 } ] })", "length: expected a number"},
+        BadRecipe{R"({ "length": "long", "layers": [ { "wave": "sine", "freq": 1 } ] })",
+                  "length: expected a number"},
         BadRecipe{R"({ "length": 0.2 })", "layers: required"},
         BadRecipe{R"({ "length": 0.2, "layers": [] })", "layers: expected a non-empty array"},
-        BadRecipe{R"({ "length": 0.2, "channels": 3, "layers": [ { "freq": 1 } ] })", "channels: expected a whole number in [1, 2]"},
+        BadRecipe{R"({ "length": 0.2, "channels": 3, "layers": [ { "freq": 1 } ] })",
+                  "channels: expected a whole number in [1, 2]"},
         BadRecipe{R"({ "length": 0.2, "layers": [ { "wave": "sine" } ] })", "layers[0].freq: required"},
-        BadRecipe{R"({ "length": 0.2, "layers": [ { "wave": "sine", "freq": 1 }, { "wave": "organ", "freq": 1 } ] })",
-                  "layers[1].wave: unknown wave 'organ'"},
+        BadRecipe{
+            R"({ "length": 0.2, "layers": [ { "wave": "sine", "freq": 1 }, { "wave": "organ", "freq": 1 } ] })",
+            "layers[1].wave: unknown wave 'organ'"},
         BadRecipe{R"({ "length": 0.2, "layers": [ { "freq": 440, "envelope": { "attack": -1 } } ] })",
                   "layers[0].envelope.attack: expected a number >= 0"},
         BadRecipe{R"({ "length": 0.2, "layers": [ { "freq": 440, "envelope": { "sustain": 2 } } ] })",
                   "layers[0].envelope.sustain: expected a number in [0, 1]"},
-        BadRecipe{R"({ "length": 0.2, "layers": [ { "freq": 440, "atack": 0.1 } ] })", "layers[0].atack: unknown field"},
+        BadRecipe{R"({ "length": 0.2, "layers": [ { "freq": 440, "atack": 0.1 } ] })",
+                  "layers[0].atack: unknown field"},
         BadRecipe{R"({ "length": 0.2, "layers": [ { "freq": 440, "start": 0.3 } ] })", "layers[0].start"},
         BadRecipe{R"({ "length": 0.2, "layers": [ { "freq": 440, "sweep": "log" } ] })", "layers[0].sweep"},
-        BadRecipe{R"({ "length": 0.2, "layers": [ { "wave": "noise", "freqEnd": 100 } ] })", "layers[0].freqEnd"},
-        BadRecipe{R"({ "length": 0.2, "layers": [ { "freq": 440, "lowpassEnd": 100 } ] })", "layers[0].lowpassEnd"},
-        BadRecipe{R"({ "length": 0.2, "layers": [ { "freq": 440, "vibrato": { "rate": 5 } } ] })", "layers[0].vibrato.depth: required"},
+        BadRecipe{R"({ "length": 0.2, "layers": [ { "wave": "noise", "freqEnd": 100 } ] })",
+                  "layers[0].freqEnd"},
+        BadRecipe{R"({ "length": 0.2, "layers": [ { "freq": 440, "lowpassEnd": 100 } ] })",
+                  "layers[0].lowpassEnd"},
+        BadRecipe{R"({ "length": 0.2, "layers": [ { "freq": 440, "vibrato": { "rate": 5 } } ] })",
+                  "layers[0].vibrato.depth: required"},
         BadRecipe{R"({ "length": 0.2, "layers": [ { "wave": "voice" } ] })", "layers[0].syllables: required"},
-        BadRecipe{R"({ "length": 0.2, "layers": [ { "wave": "voice", "syllables": [ { "length": 0.1, "vowel": "q" } ] } ] })",
-                  "layers[0].syllables[0].vowel: unknown vowel 'q'"},
-        BadRecipe{R"({ "length": 0.2, "layers": [ { "freq": 440 } ], "echo": { "delay": 0.1, "feedback": 1.5 } })",
-                  "echo.feedback"},
-        BadRecipe{R"({ "length": 0.2, "layers": [ { "freq": 440 } ], "distortion": {} })", "distortion.drive: required"},
-        BadRecipe{R"({ "length": 0.2, "layers": [ { "freq": 440 } ], "reverb": 1 })", "reverb: unknown field"}));
+        BadRecipe{
+            R"({ "length": 0.2, "layers": [ { "wave": "voice", "syllables": [ { "length": 0.1, "vowel": "q" } ] } ] })",
+            "layers[0].syllables[0].vowel: unknown vowel 'q'"},
+        BadRecipe{
+            R"({ "length": 0.2, "layers": [ { "freq": 440 } ], "echo": { "delay": 0.1, "feedback": 1.5 } })",
+            "echo.feedback"},
+        BadRecipe{R"({ "length": 0.2, "layers": [ { "freq": 440 } ], "distortion": {} })",
+                  "distortion.drive: required"},
+        BadRecipe{R"({ "length": 0.2, "layers": [ { "freq": 440 } ], "reverb": 1 })",
+                  "reverb: unknown field"}));
 
 TEST(SynthRecipe, MissingFileIsARecipeErrorNamingThePath) {
     try {

@@ -15,7 +15,8 @@ using testutil::RmsBetween;
 AudioClip Render(const std::string& json) { return Synthesize(ParseSynthRecipe(json, "test.json")); }
 
 TEST(Synthesizer, SineHasItsFrequencyLengthAndPeak) {
-    const AudioClip c = Render(R"({ "length": 1.0, "peak": 0.5, "layers": [ { "wave": "sine", "freq": 441 } ] })");
+    const AudioClip c =
+        Render(R"({ "length": 1.0, "peak": 0.5, "layers": [ { "wave": "sine", "freq": 441 } ] })");
     EXPECT_EQ(c.sampleRate, 44100);
     EXPECT_EQ(c.channels, 1);
     EXPECT_EQ(c.Frames(), 44100);
@@ -36,7 +37,8 @@ TEST(Synthesizer, SweepsFollowTheirCurve) {
     // 200 Hz to 2000 Hz over one second: an exponential sweep passes 632 Hz at the
     // middle, a linear one 1100 Hz.
     const AudioClip ex = Render(R"({ "length": 1.0, "layers": [ { "freq": 200, "freqEnd": 2000 } ] })");
-    const AudioClip lin = Render(R"({ "length": 1.0, "layers": [ { "freq": 200, "freqEnd": 2000, "sweep": "linear" } ] })");
+    const AudioClip lin =
+        Render(R"({ "length": 1.0, "layers": [ { "freq": 200, "freqEnd": 2000, "sweep": "linear" } ] })");
     EXPECT_NEAR(Crossings(ex, 0.45, 0.55), 63, 4);
     EXPECT_NEAR(Crossings(lin, 0.45, 0.55), 110, 4);
     EXPECT_NEAR(Crossings(ex, 0.0, 0.05), 10, 2);
@@ -44,13 +46,14 @@ TEST(Synthesizer, SweepsFollowTheirCurve) {
 }
 
 TEST(Synthesizer, EnvelopeShapesTheLayer) {
-    const AudioClip c = Render(R"({ "length": 1.0, "peak": 0, "layers": [ { "freq": 500, "start": 0.2, "length": 0.6,
+    const AudioClip c =
+        Render(R"({ "length": 1.0, "peak": 0, "layers": [ { "freq": 500, "start": 0.2, "length": 0.6,
         "envelope": { "attack": 0.1, "decay": 0.1, "sustain": 0.5, "release": 0.1 } } ] })");
-    EXPECT_EQ(RmsBetween(c, 0.0, 0.199), 0.0);                        // before the layer starts
+    EXPECT_EQ(RmsBetween(c, 0.0, 0.199), 0.0);                             // before the layer starts
     EXPECT_LT(RmsBetween(c, 0.2, 0.22), 0.2 * RmsBetween(c, 0.29, 0.31));  // rising
-    EXPECT_NEAR(RmsBetween(c, 0.4, 0.6), 0.5 / std::sqrt(2.0), 0.01);  // sustain level of a unit sine
-    EXPECT_LT(RmsBetween(c, 0.78, 0.8), 0.1);                          // released
-    EXPECT_EQ(RmsBetween(c, 0.801, 1.0), 0.0);                         // the layer is over
+    EXPECT_NEAR(RmsBetween(c, 0.4, 0.6), 0.5 / std::sqrt(2.0), 0.01);      // sustain level of a unit sine
+    EXPECT_LT(RmsBetween(c, 0.78, 0.8), 0.1);                              // released
+    EXPECT_EQ(RmsBetween(c, 0.801, 1.0), 0.0);                             // the layer is over
 }
 
 TEST(Synthesizer, LayersAddAndPanInStereo) {
@@ -72,7 +75,8 @@ TEST(Synthesizer, LowpassDarkensNoise) {
     };
     const AudioClip white = Render(R"({ "length": 0.3, "layers": [ { "wave": "noise" } ] })");
     const AudioClip dark = Render(R"({ "length": 0.3, "layers": [ { "wave": "noise", "lowpass": 400 } ] })");
-    const AudioClip bright = Render(R"({ "length": 0.3, "layers": [ { "wave": "noise", "lowpass": 400 } ], "highpass": 3000 })");
+    const AudioClip bright =
+        Render(R"({ "length": 0.3, "layers": [ { "wave": "noise", "lowpass": 400 } ], "highpass": 3000 })");
     EXPECT_LT(roughness(dark), 0.3 * roughness(white));
     EXPECT_GT(roughness(bright), 2.0 * roughness(dark));
 }
@@ -94,19 +98,22 @@ TEST(Synthesizer, VoiceSpeaksInSyllablesWithGaps) {
     EXPECT_LT(RmsBetween(c, 0.25, 0.45), 0.01 * first);  // the pause between syllables
     EXPECT_GT(RmsBetween(c, 0.52, 0.58), 0.02);          // hiss of the second syllable
     EXPECT_GT(RmsBetween(c, 0.65, 0.75), 0.05);
-    EXPECT_LT(RmsBetween(c, 0.82, 1.0), 0.01 * first);   // the voice is done
+    EXPECT_LT(RmsBetween(c, 0.82, 1.0), 0.01 * first);  // the voice is done
 }
 
 TEST(Synthesizer, IsDeterministicAndSeeded) {
-    const std::string a = R"({ "length": 0.2, "seed": 1, "layers": [ { "wave": "noise" } ], "crackle": { "rate": 100, "gain": 1 } })";
-    const std::string b = R"({ "length": 0.2, "seed": 2, "layers": [ { "wave": "noise" } ], "crackle": { "rate": 100, "gain": 1 } })";
+    const std::string a =
+        R"({ "length": 0.2, "seed": 1, "layers": [ { "wave": "noise" } ], "crackle": { "rate": 100, "gain": 1 } })";
+    const std::string b =
+        R"({ "length": 0.2, "seed": 2, "layers": [ { "wave": "noise" } ], "crackle": { "rate": 100, "gain": 1 } })";
     EXPECT_EQ(Render(a).samples, Render(a).samples);
     EXPECT_NE(Render(a).samples, Render(b).samples);
 }
 
 TEST(Synthesizer, DistortionStaysInRangeAndAddsHarmonics) {
     const AudioClip clean = Render(R"({ "length": 1.0, "peak": 0, "layers": [ { "freq": 200 } ] })");
-    const AudioClip hard = Render(R"({ "length": 1.0, "peak": 0, "layers": [ { "freq": 200 } ], "distortion": { "drive": 8 } })");
+    const AudioClip hard = Render(
+        R"({ "length": 1.0, "peak": 0, "layers": [ { "freq": 200 } ], "distortion": { "drive": 8 } })");
     EXPECT_LE(hard.Peak(), 1.0f + 1e-5f);
     // A driven sine is squarer: its RMS approaches its peak.
     EXPECT_NEAR(clean.Rms() / clean.Peak(), 0.707f, 0.01f);

@@ -25,7 +25,7 @@ namespace battletest {
 /// Stands in for every damageable kind; remembers each call. As a Bonus it carries the
 /// pickup's fields too.
 class TestTarget : public platform::Component, public arena::IDamageable, public battle::BonusFields {
-public:
+  public:
     ObjectType kind = ObjectType::Asteroid;
     bool visible = true;
     std::vector<std::string> calls;
@@ -47,7 +47,9 @@ public:
         calls.push_back("MakePunch");
         punch = d;
     }
-    void DamageAsteroid(int playerId) override { calls.push_back("DamageAsteroid(" + std::to_string(playerId) + ")"); }
+    void DamageAsteroid(int playerId) override {
+        calls.push_back("DamageAsteroid(" + std::to_string(playerId) + ")");
+    }
     ObjectType ReturnType() override { return kind; }
     platform::Object* ReturnGameObject() override { return object(); }
     void TakeControl(battle::BattlePlanet* t) override {
@@ -83,7 +85,8 @@ inline battle::BattlePlanet* MakePlanet(platform::Engine& e, platform::Vec2 pos,
 
 /// A shot from the test template, started (it flies from the next physics step).
 inline battle::Projectile* MakeShot(platform::Engine& e, platform::Vec2 pos, float rot, int layer,
-                                    battle::BattlePlanet* owner = nullptr, const char* path = "Shots/TestShot") {
+                                    battle::BattlePlanet* owner = nullptr,
+                                    const char* path = "Shots/TestShot") {
     platform::Object* o = e.Templates().InstantiateOrThrow(path, pos, rot, nullptr);
     o->SetLayer(layer);
     auto* p = o->GetComponent<battle::Projectile>();
@@ -92,7 +95,8 @@ inline battle::Projectile* MakeShot(platform::Engine& e, platform::Vec2 pos, flo
 }
 
 /// A stand-in target with a trigger collider.
-inline TestTarget* MakeTarget(platform::Engine& e, platform::Vec2 pos, arena::ObjectType kind, int layer = 10) {
+inline TestTarget* MakeTarget(platform::Engine& e, platform::Vec2 pos, arena::ObjectType kind,
+                              int layer = 10) {
     platform::Object* o = e.CreateObject("Target");
     o->SetPosition(pos);
     o->SetLayer(layer);

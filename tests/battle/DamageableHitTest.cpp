@@ -79,26 +79,62 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, DamageableBranch,
     ::testing::Values(
         Case{"Asteroid", ObjectType::Asteroid, nullptr, false, true, {"DamageAsteroid()"}, nullptr},
-        Case{"AstronautGetsTheShot", ObjectType::Astronaut, nullptr, false, true, {"DamageAsteroid(tr)"},
+        Case{"AstronautGetsTheShot",
+             ObjectType::Astronaut,
+             nullptr,
+             false,
+             true,
+             {"DamageAsteroid(tr)"},
              [](Scene&, TestTarget& tg, Projectile& p) { EXPECT_EQ(tg.lastTr, p.object()); }},
-        Case{"UfoTakenUnderControl", ObjectType::Ufo, &SkillList::ufoControl, false, true, {"TakeControl"},
+        Case{"UfoTakenUnderControl",
+             ObjectType::Ufo,
+             &SkillList::ufoControl,
+             false,
+             true,
+             {"TakeControl"},
              [](Scene& s, TestTarget& tg, Projectile&) { EXPECT_EQ(tg.controlTarget, s.opponent); }},
         Case{"UfoControlWithoutOpponent", ObjectType::Ufo, &SkillList::ufoControl, false, false, {}, nullptr},
-        Case{"MinePunchTowardTheOpponent", ObjectType::Mine, &SkillList::minePunch, false, true, {"MakePunch"},
+        Case{"MinePunchTowardTheOpponent",
+             ObjectType::Mine,
+             &SkillList::minePunch,
+             false,
+             true,
+             {"MakePunch"},
              [](Scene&, TestTarget& tg, Projectile&) {
                  platform::Vec2 d = platform::Vec2{3, 4}.Normalized();
                  EXPECT_NEAR(tg.punch.x, d.x * 60, 1e-3);
                  EXPECT_NEAR(tg.punch.y, 80 + d.y * 60, 1e-3);
              }},
-        Case{"MinePunchAlongTheShotOnly", ObjectType::Mine, &SkillList::minePunch, false, false, {"MakePunch"},
+        Case{"MinePunchAlongTheShotOnly",
+             ObjectType::Mine,
+             &SkillList::minePunch,
+             false,
+             false,
+             {"MakePunch"},
              [](Scene&, TestTarget& tg, Projectile&) {
                  EXPECT_NEAR(tg.punch.x, 0, 1e-3);
                  EXPECT_NEAR(tg.punch.y, 80, 1e-3);
              }},
-        Case{"MineWithoutSkillExplodes", ObjectType::Mine, nullptr, false, true, {"DamageAsteroid()"}, nullptr},
-        Case{"QuickLootingTesla", ObjectType::Tesla, &SkillList::quickLooting, false, true, {"JustDestroy"},
+        Case{"MineWithoutSkillExplodes",
+             ObjectType::Mine,
+             nullptr,
+             false,
+             true,
+             {"DamageAsteroid()"},
+             nullptr},
+        Case{"QuickLootingTesla",
+             ObjectType::Tesla,
+             &SkillList::quickLooting,
+             false,
+             true,
+             {"JustDestroy"},
              [](Scene& s, TestTarget&, Projectile&) { EXPECT_EQ(s.owner->doubleShotCount, 3); }},
-        Case{"QuickLootingUfoGivesSniper", ObjectType::Ufo, &SkillList::quickLooting, false, true, {"JustDestroy"},
+        Case{"QuickLootingUfoGivesSniper",
+             ObjectType::Ufo,
+             &SkillList::quickLooting,
+             false,
+             true,
+             {"JustDestroy"},
              [](Scene& s, TestTarget&, Projectile&) {
                  EXPECT_FLOAT_EQ(s.owner->sniperModeTimer, 7);
                  TestTarget* b = nullptr;
@@ -108,20 +144,41 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_TRUE(b->ownerSet);
                  EXPECT_EQ(b->localOwner.get(), s.owner);
              }},
-        Case{"QuickLootingAsteroid", ObjectType::Asteroid, &SkillList::quickLooting, false, true, {"DamageAsteroid()"},
+        Case{"QuickLootingAsteroid",
+             ObjectType::Asteroid,
+             &SkillList::quickLooting,
+             false,
+             true,
+             {"DamageAsteroid()"},
              nullptr},
-        Case{"OwnedBonusIsCollectedForTheShooter", ObjectType::Bonus, nullptr, false, true, {"DamageAsteroid(tr)"},
+        Case{"OwnedBonusIsCollectedForTheShooter",
+             ObjectType::Bonus,
+             nullptr,
+             false,
+             true,
+             {"DamageAsteroid(tr)"},
              [](Scene& s, TestTarget& tg, Projectile&) {
                  EXPECT_EQ(tg.lastTr, s.owner->object());
                  EXPECT_TRUE(tg.damaged);
                  EXPECT_EQ(s.owner->pierceShotCount, 1);
              }},
-        Case{"OwnerlessShotDestroysABonusForNobody", ObjectType::Bonus, nullptr, true, true, {"DamageAsteroid(tr)"},
+        Case{"OwnerlessShotDestroysABonusForNobody",
+             ObjectType::Bonus,
+             nullptr,
+             true,
+             true,
+             {"DamageAsteroid(tr)"},
              [](Scene& s, TestTarget& tg, Projectile&) {
                  EXPECT_EQ(tg.lastTr, nullptr);
                  EXPECT_EQ(s.owner->pierceShotCount, 0);
              }},
-        Case{"OwnerlessShotOnAnAsteroid", ObjectType::Asteroid, nullptr, true, true, {"DamageAsteroid()"}, nullptr}),
+        Case{"OwnerlessShotOnAnAsteroid",
+             ObjectType::Asteroid,
+             nullptr,
+             true,
+             true,
+             {"DamageAsteroid()"},
+             nullptr}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(DamageableHit, BonusHitTwiceIsGivenOnceAndTheSecondShotFliesOn) {
@@ -168,7 +225,8 @@ TEST(DamageableHit, FourPlayerHitScoresAHundredWithACyanText) {
     s.owner->scoreMode = true;
     std::string text;
     platform::Color clr{};
-    MatchContext::makeScoreText = [&](platform::Object*, platform::Object*, const std::string& t, platform::Color c) {
+    MatchContext::makeScoreText = [&](platform::Object*, platform::Object*, const std::string& t,
+                                      platform::Color c) {
         text = t;
         clr = c;
     };

@@ -142,13 +142,16 @@ TEST_F(DeathFixture, ExplodeAfterDeathFiresEightProjectiles45DegreesApart) {
 
 struct CanvasFixture : DeathFixture {
     battle::BonusCanvas* bc = nullptr;
-    platform::Text* label(const char* n) { return e->FindObject("Canvas")->Find(n)->GetComponent<platform::Text>(); }
+    platform::Text* label(const char* n) {
+        return e->FindObject("Canvas")->Find(n)->GetComponent<platform::Text>();
+    }
     platform::Object* root(const char* n) { return e->FindObject("Canvas")->Find(n); }
     void SetUp() override {
         DeathFixture::SetUp();
         platform::Object* c = e->CreateObject("Canvas");
         bc = c->AddComponent<battle::BonusCanvas>();
-        auto add = [&](const char* name, platform::Ref<platform::Text>& t, platform::Ref<platform::Image>& img) {
+        auto add = [&](const char* name, platform::Ref<platform::Text>& t,
+                       platform::Ref<platform::Image>& img) {
             platform::Object* r = e->CreateObject(name, c);
             img = platform::MakeRef(r->AddComponent<platform::Image>());
             t = platform::MakeRef(r->AddComponent<platform::Text>());

@@ -123,7 +123,9 @@ TEST_P(SniperWindow, SlowsTheGunNearItsRestDirection) {
 INSTANTIATE_TEST_SUITE_P(Angles, SniperWindow,
                          ::testing::Values(SniperCase{10, true}, SniperCase{30, false}, SniperCase{340, true},
                                            SniperCase{300, false}),
-                         [](const auto& i) { return "At" + std::to_string(static_cast<int>(i.param.angle)); });
+                         [](const auto& i) {
+                             return "At" + std::to_string(static_cast<int>(i.param.angle));
+                         });
 
 TEST_F(FireFixture, SniperModeEndsAndHidesItsIndicators) {
     p->BonusSniperMode();
@@ -190,13 +192,16 @@ TEST_P(LocalBot, FiresWithinFiveDegreesOfItsTarget) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Angles, LocalBot,
-    ::testing::Values(BotCase{"RestOnTarget", 0, 3, true}, BotCase{"RestJustOff", 0, 6, false},
-                      BotCase{"RestFromBelowNeverMatches", 0, 357, false}, BotCase{"MinusTwentyAt340", -20, 340, true},
-                      BotCase{"MinusTwentyAt336", -20, 336, true}, BotCase{"MinusTwentyAt330", -20, 330, false},
-                      BotCase{"TenAt14", 10, 14, true}, BotCase{"TenAt16", 10, 16, false}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Angles, LocalBot,
+                         ::testing::Values(BotCase{"RestOnTarget", 0, 3, true},
+                                           BotCase{"RestJustOff", 0, 6, false},
+                                           BotCase{"RestFromBelowNeverMatches", 0, 357, false},
+                                           BotCase{"MinusTwentyAt340", -20, 340, true},
+                                           BotCase{"MinusTwentyAt336", -20, 336, true},
+                                           BotCase{"MinusTwentyAt330", -20, 330, false},
+                                           BotCase{"TenAt14", 10, 14, true},
+                                           BotCase{"TenAt16", 10, 16, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(FireFixture, LocalBotWaitsForItsCoolDownAndDrawsANewAngleEvenWhenRefused) {
     p->isBot = true;

@@ -9,7 +9,8 @@ using test::TestProbe;
 
 namespace {
 
-Object* Body(Engine& e, const char* name, Vec2 pos, RigidbodyType2D type, bool withBody, bool trigger, float radius = 0.5f) {
+Object* Body(Engine& e, const char* name, Vec2 pos, RigidbodyType2D type, bool withBody, bool trigger,
+             float radius = 0.5f) {
     Object* o = e.CreateObject(name);
     o->SetPosition(pos);
     if (withBody) o->AddComponent<Rigidbody2D>()->bodyType = type;
@@ -54,12 +55,13 @@ TEST_P(TriggerPairs, ReportWhenOneSideHasABody) {
 using T = RigidbodyType2D;
 INSTANTIATE_TEST_SUITE_P(
     Kinds, TriggerPairs,
-    ::testing::Values(PairCase{"KinematicTriggerVsStatic", true, T::Kinematic, true, false, T::Static, false, true},
-                      PairCase{"KinematicVsKinematicTriggers", true, T::Kinematic, true, true, T::Kinematic, true, true},
-                      PairCase{"DynamicTriggerVsStaticTrigger", true, T::Dynamic, true, false, T::Static, true, true},
-                      PairCase{"StaticTriggerVsDynamicSolid", false, T::Static, true, true, T::Dynamic, false, true},
-                      PairCase{"TwoFixedTriggers", false, T::Static, true, false, T::Static, true, false},
-                      PairCase{"TwoSolids", true, T::Kinematic, false, false, T::Static, false, false}),
+    ::testing::Values(
+        PairCase{"KinematicTriggerVsStatic", true, T::Kinematic, true, false, T::Static, false, true},
+        PairCase{"KinematicVsKinematicTriggers", true, T::Kinematic, true, true, T::Kinematic, true, true},
+        PairCase{"DynamicTriggerVsStaticTrigger", true, T::Dynamic, true, false, T::Static, true, true},
+        PairCase{"StaticTriggerVsDynamicSolid", false, T::Static, true, true, T::Dynamic, false, true},
+        PairCase{"TwoFixedTriggers", false, T::Static, true, false, T::Static, true, false},
+        PairCase{"TwoSolids", true, T::Kinematic, false, false, T::Static, false, false}),
     [](const auto& pinfo) { return std::string(pinfo.param.name); });
 
 TEST(Physics, FastShotCannotJumpAThinShield) {

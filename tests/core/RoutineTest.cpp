@@ -25,12 +25,13 @@ struct Waiter : Component {
 struct ScaleCase {
     double scale;
     bool real;
-    double runFrames;     // frames of 1/60 s to run
+    double runFrames;  // frames of 1/60 s to run
     bool expectEnded;
 };
 
 void PrintTo(const ScaleCase& c, std::ostream* os) {
-    *os << (c.real ? "real" : "scaled") << " wait at scale " << c.scale << " over " << c.runFrames << " frames";
+    *os << (c.real ? "real" : "scaled") << " wait at scale " << c.scale << " over " << c.runFrames
+        << " frames";
 }
 
 class RoutineScale : public ::testing::TestWithParam<ScaleCase> {};

@@ -67,7 +67,8 @@ TEST_P(BadTemplates, ErrorNamesFileAndField) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadTemplates,
     ::testing::Values(BadCase{"Things/BadField", "components[1] (TestProbe).speed: expected a number"},
-                      BadCase{"Things/BadType", "children[0].components[0].type: unknown component type \"NoSuchThing\""},
+                      BadCase{"Things/BadType",
+                              "children[0].components[0].type: unknown component type \"NoSuchThing\""},
                       BadCase{"Things/BadRef", "target: no object at \"Missing/Child\""},
                       BadCase{"Things/Broken", "not valid JSON"}, BadCase{"Things/Loop", "nest too deep"},
                       BadCase{"Things/Missing", "no such template"}));

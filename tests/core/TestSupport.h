@@ -18,7 +18,7 @@ inline std::vector<std::string>& Log() {
 }
 
 class TestProbe : public platform::Component {
-public:
+  public:
     std::string label = "probe";
     float speed = 1;
     platform::Ref<platform::Object> target;
@@ -49,7 +49,7 @@ public:
 };
 
 class TestSingleton : public platform::Component {
-public:
+  public:
     static inline platform::Ref<TestSingleton> Instance;
     std::string label;
     static void Reflect(platform::Fields<TestSingleton>& f) { f("label", &TestSingleton::label); }

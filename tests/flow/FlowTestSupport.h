@@ -21,7 +21,8 @@ namespace flowtest {
 
 inline std::unique_ptr<platform::Engine> MakeGameEngine(std::uint64_t seed = 1) {
     static int n = 0;
-    auto dir = std::filesystem::temp_directory_path() / ("spinshot-flow-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    auto dir = std::filesystem::temp_directory_path() /
+               ("spinshot-flow-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
     std::filesystem::remove_all(dir);
     platform::SetDataDir(dir.string());
     battle::MatchContext::Reset();

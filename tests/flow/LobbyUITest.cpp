@@ -37,9 +37,10 @@ TEST(LobbyUI, OpensTheScreenTheLastMatchNamed) {
         const char* screen;
     };
     // The online and campaign results have no screen in this menu yet: the mode selection opens.
-    for (Case c : {Case{StartScreen::ModeSelectScreen, "ModeSelect"}, Case{StartScreen::Split2Mode, "Result"},
-                   Case{StartScreen::Split4Mode, "Result"}, Case{StartScreen::AI2Mode, "Result"},
-                   Case{StartScreen::ScreenOnline, "ModeSelect"}, Case{StartScreen::Campaign, "ModeSelect"}}) {
+    for (Case c :
+         {Case{StartScreen::ModeSelectScreen, "ModeSelect"}, Case{StartScreen::Split2Mode, "Result"},
+          Case{StartScreen::Split4Mode, "Result"}, Case{StartScreen::AI2Mode, "Result"},
+          Case{StartScreen::ScreenOnline, "ModeSelect"}, Case{StartScreen::Campaign, "ModeSelect"}}) {
         menutest::MenuRig rig;
         SaveManager::RestartValue.StartScreen = c.start;
         rig.LoadLobby();
@@ -104,15 +105,16 @@ TEST(LobbyUI, FourPlayerMatchStartsOnlyWhenAllFourAreReady) {
     rig.LoadLobby();
     flow::LobbyUI& l = rig.Lobby();
     l.OnSplit4Button();
-    std::vector<platform::Button*> buttons = {l.ready4s1Button.get(), l.ready4s2Button.get(), l.ready4s3Button.get(),
-                                              l.ready4s4Button.get()};
+    std::vector<platform::Button*> buttons = {l.ready4s1Button.get(), l.ready4s2Button.get(),
+                                              l.ready4s3Button.get(), l.ready4s4Button.get()};
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         ASSERT_NE(buttons[i], nullptr);
         EXPECT_TRUE(buttons[i]->interactable);
         buttons[i]->Click();
         EXPECT_FALSE(buttons[i]->interactable);
         rig.Frames(1);
-        EXPECT_EQ(rig.engine->SceneName(), i + 1 < buttons.size() ? "Lobby" : "Fight4Local") << "after " << i + 1;
+        EXPECT_EQ(rig.engine->SceneName(), i + 1 < buttons.size() ? "Lobby" : "Fight4Local")
+            << "after " << i + 1;
     }
 }
 
@@ -160,14 +162,15 @@ TEST(LobbyUI, EveryButtonOfTheMenuReachesAScreenOrAMatch) {
         const char* button;
         const char* screen;
     };
-    for (Step s : {Step{"Menu/ModeSelect/Play", "LocalModes"}, Step{"Menu/LocalModes/Computer", "AI2"},
-                   Step{"Menu/AI2/Back", "LocalModes"}, Step{"Menu/LocalModes/Split", "SplitModes"},
-                   Step{"Menu/SplitModes/Four", "Split4"}, Step{"Menu/Split4/Back", "SplitModes"},
-                   Step{"Menu/SplitModes/Two", "Split2"}, Step{"Menu/Split2/Back", "SplitModes"},
-                   Step{"Menu/SplitModes/Back", "LocalModes"}, Step{"Menu/LocalModes/Back", "ModeSelect"},
-                   Step{"Menu/ModeSelect/Shop", "SkinSelect"}, Step{"Menu/SkinSelect/SkillsTab", "AbilitySelect"},
-                   Step{"Menu/AbilitySelect/SkinsTab", "SkinSelect"}, Step{"Menu/SkinSelect/Ok", "ModeSelect"},
-                   Step{"Menu/ModeSelect/SkinPreview", "SkinSelect"}, Step{"Menu/SkinSelect/Back", "ModeSelect"}}) {
+    for (Step s :
+         {Step{"Menu/ModeSelect/Play", "LocalModes"}, Step{"Menu/LocalModes/Computer", "AI2"},
+          Step{"Menu/AI2/Back", "LocalModes"}, Step{"Menu/LocalModes/Split", "SplitModes"},
+          Step{"Menu/SplitModes/Four", "Split4"}, Step{"Menu/Split4/Back", "SplitModes"},
+          Step{"Menu/SplitModes/Two", "Split2"}, Step{"Menu/Split2/Back", "SplitModes"},
+          Step{"Menu/SplitModes/Back", "LocalModes"}, Step{"Menu/LocalModes/Back", "ModeSelect"},
+          Step{"Menu/ModeSelect/Shop", "SkinSelect"}, Step{"Menu/SkinSelect/SkillsTab", "AbilitySelect"},
+          Step{"Menu/AbilitySelect/SkinsTab", "SkinSelect"}, Step{"Menu/SkinSelect/Ok", "ModeSelect"},
+          Step{"Menu/ModeSelect/SkinPreview", "SkinSelect"}, Step{"Menu/SkinSelect/Back", "ModeSelect"}}) {
         platform::Button* b = rig.Get<platform::Button>(s.button);
         ASSERT_NE(b, nullptr) << s.button;
         b->Click();

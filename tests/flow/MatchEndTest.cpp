@@ -69,13 +69,19 @@ TEST(WinnerRules, MostLivesOrTopScoreAndTheEarliestOfEqualsWins) {
         int winner;
     };
     const Case cases[] = {
-        {false, {2, 0}, 0},  {false, {0, 1}, 1},  {false, {1, 1}, 0},  {false, {0, 0}, -1},
-        {true, {300, 500, 500, 100}, 1}, {true, {0, 0, 0, 0}, 0}, {true, {0, 0, 0, 200}, 3},
+        {false, {2, 0}, 0},
+        {false, {0, 1}, 1},
+        {false, {1, 1}, 0},
+        {false, {0, 0}, -1},
+        {true, {300, 500, 500, 100}, 1},
+        {true, {0, 0, 0, 0}, 0},
+        {true, {0, 0, 0, 200}, 3},
     };
     for (const Case& c : cases) {
         std::vector<BattlePlanet*> ps;
         for (int v : c.values) ps.push_back(Bare(*e, c.scoreMode, c.scoreMode ? 3 : v, c.scoreMode ? v : 0));
-        EXPECT_EQ(NetworkManager::PickWinner(ps), c.winner) << (c.scoreMode ? "score" : "lives") << " case, first value " << c.values[0];
+        EXPECT_EQ(NetworkManager::PickWinner(ps), c.winner)
+            << (c.scoreMode ? "score" : "lives") << " case, first value " << c.values[0];
     }
 }
 
@@ -110,9 +116,11 @@ TEST(LocalMatchEnd, LastLifeCrownsTheOtherFillsTheResultAndReturnsToLobbyTwoSeco
     EXPECT_EQ(spy.crystals.size(), 1u);
     EXPECT_EQ(m.nm().lastResult.winner, 1);
 
-    flowtest::RunUntil(*m.e, [&] { return m.e->Time() >= endedAt + 1.9; }, 5);
+    flowtest::RunUntil(
+        *m.e, [&] { return m.e->Time() >= endedAt + 1.9; }, 5);
     EXPECT_EQ(m.e->SceneName(), "Fight2Local");
-    flowtest::RunUntil(*m.e, [&] { return m.e->SceneName() == "Lobby"; }, 1);
+    flowtest::RunUntil(
+        *m.e, [&] { return m.e->SceneName() == "Lobby"; }, 1);
     EXPECT_EQ(m.e->SceneName(), "Lobby");
     EXPECT_NEAR(m.e->Time() - endedAt, 2.0, 0.05);
     EXPECT_FALSE(GameManagerLocal2::Instance) << "the manager is gone with its scene";
@@ -180,10 +188,12 @@ TEST(FourPlayerClock, ShowsTheTimeAndEndsTheMatchOnceWhenItPassesZero) {
     }
     ASSERT_TRUE(m.gm().timerDisplay);
     EXPECT_EQ(m.gm().timerDisplay->text, "0:11");
-    flowtest::RunUntil(*m.e, [&] { return m.e->Time() >= 10.8; }, 12);
+    flowtest::RunUntil(
+        *m.e, [&] { return m.e->Time() >= 10.8; }, 12);
     EXPECT_FALSE(m.nm().hasResult);
     testing::internal::CaptureStdout();
-    flowtest::RunUntil(*m.e, [&] { return m.e->SceneName() == "Lobby"; }, 4);
+    flowtest::RunUntil(
+        *m.e, [&] { return m.e->SceneName() == "Lobby"; }, 4);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(m.e->SceneName(), "Lobby");
     ASSERT_TRUE(m.nm().hasResult);
@@ -191,7 +201,9 @@ TEST(FourPlayerClock, ShowsTheTimeAndEndsTheMatchOnceWhenItPassesZero) {
     EXPECT_EQ(m.nm().lastResult.players.size(), 4u);
     EXPECT_EQ(m.nm().lastResult.startScreen, StartScreen::Split4Mode);
     std::size_t lines = 0;
-    for (std::size_t at = out.find("match-result "); at != std::string::npos; at = out.find("match-result ", at + 1)) ++lines;
+    for (std::size_t at = out.find("match-result "); at != std::string::npos;
+         at = out.find("match-result ", at + 1))
+        ++lines;
     EXPECT_EQ(lines, 1u) << out;
     EXPECT_EQ(spy.crystals.size(), 1u);
 }
@@ -206,7 +218,8 @@ TEST(FourPlayerClock, LeaderGetsTheSmallCrownAndTheEarliestOfEqualScoresLeads) {
 }
 
 TEST(ClockText, MinutesAndTwoDigitSeconds) {
-    const std::pair<float, const char*> cases[] = {{75.9f, "1:15"}, {9.5f, "0:09"}, {11, "0:11"}, {600, "10:00"}, {0, "0:00"}, {-3, "0:00"}};
+    const std::pair<float, const char*> cases[] = {{75.9f, "1:15"}, {9.5f, "0:09"}, {11, "0:11"},
+                                                   {600, "10:00"},  {0, "0:00"},    {-3, "0:00"}};
     for (auto& [t, s] : cases) EXPECT_EQ(GameManagerLocal2::FormatTime(t), s) << t;
 }
 

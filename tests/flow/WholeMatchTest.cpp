@@ -1,16 +1,16 @@
 // Whole matches on the real scenes, played by the computer on every planet.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "FlowTestSupport.h"
 #include "battle/BattlePlanet.h"
 #include "flow/GameManagerLocal2.h"
 #include "flow/NetworkManager.h"
 #include "platform/core/Device.h"
 #include "platform/core/Sound.h"
-
-#include <map>
-#include <vector>
-#include <string>
 
 using flow::NetworkManager;
 
@@ -31,10 +31,14 @@ TEST(WholeMatch, ComputerMatchesEndWithAWinnerAndReturnToLobby) {
         Autoplay autoplay;
         e->LoadSceneNow("Fight2AI");
         NetworkManager* nm = nullptr;
-        ASSERT_TRUE(flowtest::RunUntil(*e, [&] {
-            nm = NetworkManager::Instance.get();
-            return nm && nm->hasResult;
-        }, 600)) << "seed " << seed;
+        ASSERT_TRUE(flowtest::RunUntil(
+            *e,
+            [&] {
+                nm = NetworkManager::Instance.get();
+                return nm && nm->hasResult;
+            },
+            600))
+            << "seed " << seed;
         const flow::LocalMatchResult& r = nm->lastResult;
         EXPECT_EQ(r.scene, "Fight2AI");
         ASSERT_EQ(r.players.size(), 2u);
@@ -42,7 +46,8 @@ TEST(WholeMatch, ComputerMatchesEndWithAWinnerAndReturnToLobby) {
         EXPECT_GT(r.players[static_cast<std::size_t>(r.winner - 1)].lives, 0);
         EXPECT_EQ(r.players[static_cast<std::size_t>(2 - r.winner)].lives, 0);
         std::printf("seed %llu: %s\n", static_cast<unsigned long long>(seed), r.ToJson().c_str());
-        EXPECT_TRUE(flowtest::RunUntil(*e, [&] { return e->SceneName() == "Lobby"; }, 3));
+        EXPECT_TRUE(flowtest::RunUntil(
+            *e, [&] { return e->SceneName() == "Lobby"; }, 3));
     }
 }
 
@@ -55,10 +60,13 @@ TEST(WholeMatch, FourPlayersEndByTheClockWithScores) {
     Autoplay autoplay;
     e->LoadSceneNow("Fight4Local");
     NetworkManager* nm = nullptr;
-    ASSERT_TRUE(flowtest::RunUntil(*e, [&] {
-        nm = NetworkManager::Instance.get();
-        return nm && nm->hasResult;
-    }, 200));
+    ASSERT_TRUE(flowtest::RunUntil(
+        *e,
+        [&] {
+            nm = NetworkManager::Instance.get();
+            return nm && nm->hasResult;
+        },
+        200));
     const flow::LocalMatchResult& r = nm->lastResult;
     EXPECT_EQ(r.scene, "Fight4Local");
     ASSERT_EQ(r.players.size(), 4u);
@@ -82,10 +90,13 @@ TEST(WholeMatch, TheMatchPlaysItsSounds) {
     Autoplay autoplay;
     e->LoadSceneNow("Fight2Local");
     NetworkManager* nm = nullptr;
-    ASSERT_TRUE(flowtest::RunUntil(*e, [&] {
-        nm = NetworkManager::Instance.get();
-        return nm && nm->hasResult;
-    }, 600));
+    ASSERT_TRUE(flowtest::RunUntil(
+        *e,
+        [&] {
+            nm = NetworkManager::Instance.get();
+            return nm && nm->hasResult;
+        },
+        600));
     platform::Sound::play = nullptr;
     for (const char* clip : {"PlanetShot", "PlanetExplosion"}) EXPECT_GT(played[clip], 0) << clip;
     EXPECT_GT(played["HitShield"] + played["HitShieldIndestructible"], 0);
@@ -103,10 +114,13 @@ TEST(WholeMatch, ScreenStaysOnDuringAMatchOnly) {
     Autoplay autoplay;
     e->LoadSceneNow("Fight2AI");
     NetworkManager* nm = nullptr;
-    ASSERT_TRUE(flowtest::RunUntil(*e, [&] {
-        nm = NetworkManager::Instance.get();
-        return nm && nm->hasResult;
-    }, 600));
+    ASSERT_TRUE(flowtest::RunUntil(
+        *e,
+        [&] {
+            nm = NetworkManager::Instance.get();
+            return nm && nm->hasResult;
+        },
+        600));
     platform::Device::keepScreenOn = nullptr;
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_TRUE(calls[0]);

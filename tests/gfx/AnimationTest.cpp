@@ -1,9 +1,9 @@
-#include "platform/gfx/AnimationClip.h"
-#include "platform/gfx/JsonRead.h"
+#include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include <gtest/gtest.h>
+#include "platform/gfx/AnimationClip.h"
+#include "platform/gfx/JsonRead.h"
 
 namespace platform {
 namespace {
@@ -67,8 +67,10 @@ TEST(AnimationClip, ErrorsNameTheField) {
     };
     const Case cases[] = {
         {R"({"clips":[{"loop":true}]})", "a.json: clips[0].name: missing"},
-        {R"({"clips":[{"name":"A","scale":[[0,1],[0,2]]}]})", "clips[0].scale[1]: times must be strictly ascending"},
-        {R"({"clips":[{"name":"A","rotation":[[0,[1,2]]]}]})", "clips[0].rotation[0]: value must be a number"},
+        {R"({"clips":[{"name":"A","scale":[[0,1],[0,2]]}]})",
+         "clips[0].scale[1]: times must be strictly ascending"},
+        {R"({"clips":[{"name":"A","rotation":[[0,[1,2]]]}]})",
+         "clips[0].rotation[0]: value must be a number"},
         {R"({"clips":[{"name":"A","loop":true}]})", "clips[0].length: a looping clip"},
         {R"({"clips":[{"name":"A"},{"name":"A"}]})", "clips[1].name: duplicate"},
         {R"({"clips":[{"name":"A","alpha":[]}]})", "clips[0].alpha: unknown field"},

@@ -1,6 +1,6 @@
-#include "platform/gfx/Camera.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/gfx/Camera.h"
 
 namespace platform {
 namespace {
@@ -33,12 +33,13 @@ TEST_P(CameraRoundTrip, ScreenToWorldInvertsWorldToScreen) {
     EXPECT_NEAR(centre.y, c.vp.y + c.vp.h / 2, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, CameraRoundTrip,
-                         ::testing::Values(CameraCase{"plain", 1.f, {0.f, 0.f}, {0.f, 0.f, 540.f, 960.f}},
-                                           CameraCase{"flipped", -1.f, {0.f, 0.f}, {0.f, 0.f, 540.f, 960.f}},
-                                           CameraCase{"moved", 1.f, {3.f, -2.f}, {0.f, 0.f, 540.f, 960.f}},
-                                           CameraCase{"flipped moved letterboxed", -1.f, {-1.f, 4.f},
-                                                      {130.f, 0.f, 540.f, 960.f}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, CameraRoundTrip,
+    ::testing::Values(CameraCase{"plain", 1.f, {0.f, 0.f}, {0.f, 0.f, 540.f, 960.f}},
+                      CameraCase{"flipped", -1.f, {0.f, 0.f}, {0.f, 0.f, 540.f, 960.f}},
+                      CameraCase{"moved", 1.f, {3.f, -2.f}, {0.f, 0.f, 540.f, 960.f}},
+                      CameraCase{
+                          "flipped moved letterboxed", -1.f, {-1.f, 4.f}, {130.f, 0.f, 540.f, 960.f}}));
 
 TEST(Camera, MapsViewEdgesToScreenEdgesAndFlipTurnsTheView) {
     ViewCamera cam;
@@ -77,8 +78,8 @@ TEST(FitViewport, LetterboxesToKeepTheArenaAspect) {
     };
     const float aspect = 540.f / 960.f;
     for (const Case& c : {Case{540, 960, {0.f, 0.f, 540.f, 960.f}},
-                          Case{800, 960, {130.f, 0.f, 540.f, 960.f}},     // wide: bars left and right
-                          Case{540, 1200, {0.f, 120.f, 540.f, 960.f}},    // tall: bars top and bottom
+                          Case{800, 960, {130.f, 0.f, 540.f, 960.f}},   // wide: bars left and right
+                          Case{540, 1200, {0.f, 120.f, 540.f, 960.f}},  // tall: bars top and bottom
                           Case{1080, 1920, {0.f, 0.f, 1080.f, 1920.f}}}) {
         const Viewport v = FitViewport(c.w, c.h, aspect);
         EXPECT_FLOAT_EQ(v.x, c.want.x) << c.w << "x" << c.h;

@@ -4,16 +4,16 @@
 // mock-up (into the test temp folder, or SPINSHOT_CONTACT_SHEET /
 // SPINSHOT_ARENA_SHOT when set).
 
-#include "platform/gfx/PngFile.h"
-#include "platform/gfx/Renderer2D.h"
-#include "platform/gfx/ShapeLibrary.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+
+#include "platform/gfx/PngFile.h"
+#include "platform/gfx/Renderer2D.h"
+#include "platform/gfx/ShapeLibrary.h"
 
 namespace platform {
 namespace {
@@ -39,16 +39,36 @@ TEST(GameShapes, AllLoadAndTheNeededOnesPaint) {
     const int loaded = lib.LoadFolder(kShapes);
     for (const auto& e : lib.Errors()) ADD_FAILURE() << e;
     EXPECT_GT(loaded, 40);
-    std::vector<std::string> needed = {"gun_barrel", "shield_normal", "shield_indestructible", "shield_slowtime",
-                                       "shield_reflect", "shield_lowpower", "shot_blue", "shot_red", "shot_green",
-                                       "shot_pierce", "asteroid_big", "asteroid_small", "mine", "ufo", "crown",
-                                       "crown_small", "starfield_tile", "bar_frame", "bar_fill_health",
-                                       "bar_fill_energy", "button_primary", "button_secondary", "particle", "spark"};
-    for (const char* p : {"terra", "ocean", "mars", "jupiter", "neptune", "luna", "lava", "toxic", "desert", "frost",
-                          "amethyst", "candy"})
+    std::vector<std::string> needed = {"gun_barrel",
+                                       "shield_normal",
+                                       "shield_indestructible",
+                                       "shield_slowtime",
+                                       "shield_reflect",
+                                       "shield_lowpower",
+                                       "shot_blue",
+                                       "shot_red",
+                                       "shot_green",
+                                       "shot_pierce",
+                                       "asteroid_big",
+                                       "asteroid_small",
+                                       "mine",
+                                       "ufo",
+                                       "crown",
+                                       "crown_small",
+                                       "starfield_tile",
+                                       "bar_frame",
+                                       "bar_fill_health",
+                                       "bar_fill_energy",
+                                       "button_primary",
+                                       "button_secondary",
+                                       "particle",
+                                       "spark"};
+    for (const char* p : {"terra", "ocean", "mars", "jupiter", "neptune", "luna", "lava", "toxic", "desert",
+                          "frost", "amethyst", "candy"})
         needed.push_back(std::string("planet_") + p);
-    for (const char* b : {"pierce_shot", "double_shot", "shield_restore", "shield_off", "heal", "ammo", "slow_time",
-                          "asteroid_attack", "sniper_mode", "respawn_shield", "yellow_crystal", "brake_efficiency"})
+    for (const char* b :
+         {"pierce_shot", "double_shot", "shield_restore", "shield_off", "heal", "ammo", "slow_time",
+          "asteroid_attack", "sniper_mode", "respawn_shield", "yellow_crystal", "brake_efficiency"})
         needed.push_back(std::string("pickup_") + b);
     for (const auto& name : needed) {
         const Shape* s = lib.Find(name);
@@ -56,7 +76,8 @@ TEST(GameShapes, AllLoadAndTheNeededOnesPaint) {
             ADD_FAILURE() << "missing shape " << name;
             continue;
         }
-        const RasterImage img = RasterizeShape(*s, 32, std::max(1, static_cast<int>(std::lround(32 * s->box.y / s->box.x))), 2);
+        const RasterImage img =
+            RasterizeShape(*s, 32, std::max(1, static_cast<int>(std::lround(32 * s->box.y / s->box.x))), 2);
         int visible = 0;
         for (size_t i = 3; i < img.rgba.size(); i += 4) visible += img.rgba[i] > 16 ? 1 : 0;
         EXPECT_GT(visible, 10) << name << " paints almost nothing";
@@ -81,13 +102,16 @@ TEST(GameShapes, ContactSheetAndArenaPicture) {
     r->BeginFrame({0.03f, 0.04f, 0.1f, 1.f});
     for (size_t i = 0; i < names.size(); ++i) {
         const Shape& s = *lib.Find(names[i]);
-        const float cx = static_cast<float>((i % cols) * cell), cy = static_cast<float>((i / cols) * (cell + label));
+        const float cx = static_cast<float>((i % cols) * cell),
+                    cy = static_cast<float>((i / cols) * (cell + label));
         const float fit = 0.8f * static_cast<float>(cell) / std::max(s.box.x, s.box.y);
         const float w = s.box.x * fit, h = s.box.y * fit;
-        r->DrawScreenRoundedRect({cx + 4.f, cy + 4.f, cell - 8.f, cell + label - 8.f}, 10.f, {1.f, 1.f, 1.f, 0.04f}, 0.f,
-                                 {}, 0);
-        r->DrawScreenSprite(s, {cx + (cell - w) * 0.5f, cy + (cell - h) * 0.5f, w, h}, {1.f, 1.f, 1.f, 1.f}, 1);
-        r->DrawScreenText(names[i], {cx + cell * 0.5f, cy + cell + 2.f}, Style(12.f, {0.8f, 0.85f, 1.f, 1.f}), 2);
+        r->DrawScreenRoundedRect({cx + 4.f, cy + 4.f, cell - 8.f, cell + label - 8.f}, 10.f,
+                                 {1.f, 1.f, 1.f, 0.04f}, 0.f, {}, 0);
+        r->DrawScreenSprite(s, {cx + (cell - w) * 0.5f, cy + (cell - h) * 0.5f, w, h}, {1.f, 1.f, 1.f, 1.f},
+                            1);
+        r->DrawScreenText(names[i], {cx + cell * 0.5f, cy + cell + 2.f}, Style(12.f, {0.8f, 0.85f, 1.f, 1.f}),
+                          2);
     }
     r->EndFrame();
     const RasterImage sheet = r->ReadPixels();
@@ -103,7 +127,8 @@ TEST(GameShapes, ContactSheetAndArenaPicture) {
     auto a = Renderer2D::Create(ao, &err);
     ASSERT_TRUE(a) << err;
     a->MainCamera().orthographicSize = 8.f;
-    auto draw = [&](const char* name, Float2 p, float rot, float scale, int order, Rgba tint = {1.f, 1.f, 1.f, 1.f}) {
+    auto draw = [&](const char* name, Float2 p, float rot, float scale, int order,
+                    Rgba tint = {1.f, 1.f, 1.f, 1.f}) {
         const Shape* s = lib.Find(name);
         ASSERT_NE(s, nullptr) << name;
         a->DrawSprite(*s, p, rot, {scale, scale}, tint, order);
@@ -120,14 +145,15 @@ TEST(GameShapes, ContactSheetAndArenaPicture) {
     for (const P& p : {P{"planet_terra", {0.f, -5.6f}, 60.f}, P{"planet_mars", {0.f, 5.6f}, 250.f}}) {
         draw(p.skin, p.pos, 0.f, 2.2f, 2);
         const float g = p.gun * 3.14159265f / 180.f;
-        draw("gun_barrel", {p.pos.x + std::cos(g) * 1.25f, p.pos.y + std::sin(g) * 1.25f}, p.gun - 90.f, 1.f, 1);
+        draw("gun_barrel", {p.pos.x + std::cos(g) * 1.25f, p.pos.y + std::sin(g) * 1.25f}, p.gun - 90.f, 1.f,
+             1);
         const char* kinds[] = {"shield_normal", "shield_indestructible", "shield_slowtime", "shield_reflect",
                                "shield_lowpower"};
         // A segment sits on its ring, its local +y pointing away from the planet.
         for (int k = 0; k < 5; ++k) {
             const float seg = (p.gun + 40.f + static_cast<float>(k) * 56.f) * 3.14159265f / 180.f;
-            draw(kinds[k], {p.pos.x + std::cos(seg) * 1.3f, p.pos.y + std::sin(seg) * 1.3f}, seg * 180.f / 3.14159265f - 90.f,
-                 1.3f, 3);
+            draw(kinds[k], {p.pos.x + std::cos(seg) * 1.3f, p.pos.y + std::sin(seg) * 1.3f},
+                 seg * 180.f / 3.14159265f - 90.f, 1.3f, 3);
         }
         draw("crown_small", {p.pos.x - 1.7f, p.pos.y + 0.9f}, 0.f, 0.8f, 6);
     }
@@ -156,7 +182,8 @@ TEST(GameShapes, ContactSheetAndArenaPicture) {
         ASSERT_NE(energy, nullptr);
         a->DrawSprite(*energy, {2.4f, y}, 0.f, {1.4f, 1.4f}, {1.f, 1.f, 1.f, 1.f}, 8);
     }
-    a->DrawText("3 : 1", {0.f, 0.f}, 0.f, {1.f, 1.f}, Style(0.7f, {1.f, 1.f, 1.f, 0.85f}, TextAlign::Center, true), 9);
+    a->DrawText("3 : 1", {0.f, 0.f}, 0.f, {1.f, 1.f},
+                Style(0.7f, {1.f, 1.f, 1.f, 0.85f}, TextAlign::Center, true), 9);
     a->EndFrame();
     const RasterImage arena = a->ReadPixels();
     EXPECT_EQ(arena.width, 540);

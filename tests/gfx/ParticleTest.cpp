@@ -1,11 +1,10 @@
-#include "platform/gfx/JsonRead.h"
-#include "platform/gfx/ParticleEffect.h"
-
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "platform/gfx/JsonRead.h"
+#include "platform/gfx/ParticleEffect.h"
 
 namespace platform {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/gfx/Rasterizer.h"
+#include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include <gtest/gtest.h>
+#include "platform/gfx/Rasterizer.h"
 
 namespace platform {
 namespace {

@@ -1,16 +1,14 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
 #include "platform/gfx/PngFile.h"
 #include "platform/gfx/Renderer2D.h"
 #include "platform/gfx/TextureCache.h"
-
-#include <SDL.h>
-
-#include <nlohmann/json.hpp>
-
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <cmath>
-#include <filesystem>
 
 namespace platform {
 namespace {
@@ -25,7 +23,7 @@ TextStyle Style(float size, Rgba color) {
 }
 
 class RenderScene : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RendererOptions o;
         o.headless = true;
@@ -51,9 +49,11 @@ TEST_F(RenderScene, HeadlessScreenshotIsAPngOfTheRightSizeWithAPicture) {
         {"type":"arc","radius":0.5,"innerRadius":0.45,"startAngle":20,"endAngle":160,"color":[0.5,1,1,1]}]})");
     r_->BeginFrame({0.02f, 0.03f, 0.08f, 1.f});
     for (int i = 0; i < 20; ++i)
-        r_->DrawSprite(planet, {-2.f + 0.2f * i, -3.f + 0.3f * i}, 10.f * i, {1.f, 1.f}, {1.f, 1.f, 1.f, 1.f}, i % 3);
+        r_->DrawSprite(planet, {-2.f + 0.2f * i, -3.f + 0.3f * i}, 10.f * i, {1.f, 1.f}, {1.f, 1.f, 1.f, 1.f},
+                       i % 3);
     r_->DrawText("SPINSHOT", {0.f, 4.f}, 0.f, {1.f, 1.f}, Style(0.6f, {1.f, 0.92f, 0.02f, 1.f}), 5);
-    r_->DrawScreenRoundedRect({20.f, 880.f, 200.f, 60.f}, 16.f, {0.1f, 0.5f, 0.9f, 1.f}, 3.f, {1.f, 1.f, 1.f, 1.f}, 0);
+    r_->DrawScreenRoundedRect({20.f, 880.f, 200.f, 60.f}, 16.f, {0.1f, 0.5f, 0.9f, 1.f}, 3.f,
+                              {1.f, 1.f, 1.f, 1.f}, 0);
     r_->DrawScreenText("PLAY", {120.f, 910.f}, Style(28.f, {1.f, 1.f, 1.f, 1.f}), 1);
     r_->EndFrame();
     EXPECT_GT(r_->LastFrameStats().quads, 20);
@@ -129,7 +129,8 @@ TEST_F(RenderScene, ResizedWindowIsLetterboxedAndClipsTheWorld) {
 TEST_F(RenderScene, TexturesAreMadeOncePerShapeAndSize) {
     for (int frame = 0; frame < 3; ++frame) {
         r_->BeginFrame({0.f, 0.f, 0.f, 1.f});
-        for (int i = 0; i < 50; ++i) r_->DrawSprite(disc_, {0.1f * i - 2.f, 0.f}, 0.f, {1.f, 1.f}, {1.f, 1.f, 1.f, 1.f}, 0);
+        for (int i = 0; i < 50; ++i)
+            r_->DrawSprite(disc_, {0.1f * i - 2.f, 0.f}, 0.f, {1.f, 1.f}, {1.f, 1.f, 1.f, 1.f}, 0);
         r_->DrawSprite(disc_, {0.f, 2.f}, 0.f, {1.01f, 1.01f}, {1.f, 1.f, 1.f, 1.f}, 0);  // same size bucket
         r_->EndFrame();
     }

@@ -1,9 +1,9 @@
-#include "platform/gfx/JsonRead.h"
-#include "platform/gfx/Shape.h"
+#include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include <gtest/gtest.h>
+#include "platform/gfx/JsonRead.h"
+#include "platform/gfx/Shape.h"
 
 namespace platform {
 namespace {
@@ -40,17 +40,22 @@ TEST(ParseShape, ErrorsNameTheFileAndField) {
         const char* field;
     };
     const Case cases[] = {
-        {R"({"layers":[{"type":"circle","radius":"big"}]})", "ship.json: layers[0].radius: expected a number"},
-        {R"({"layers":[{"type":"circle"},{"type":"blob"}]})", "ship.json: layers[1].type: unknown layer type \"blob\""},
+        {R"({"layers":[{"type":"circle","radius":"big"}]})",
+         "ship.json: layers[0].radius: expected a number"},
+        {R"({"layers":[{"type":"circle"},{"type":"blob"}]})",
+         "ship.json: layers[1].type: unknown layer type \"blob\""},
         {R"({"layers":[{"type":"circle","radus":0.2}]})", "ship.json: layers[0].radus: unknown field"},
         {R"({"layers":[{"type":"circle","color":[1,2,0]}]})", "ship.json: layers[0].color: colour channels"},
         {R"({"layers":[{"type":"circle","color":"#12"}]})", "ship.json: layers[0].color: expected a colour"},
-        {R"({"layers":[{"type":"ring","radius":0.3,"innerRadius":0.4}]})", "layers[0].innerRadius: must be smaller"},
+        {R"({"layers":[{"type":"ring","radius":0.3,"innerRadius":0.4}]})",
+         "layers[0].innerRadius: must be smaller"},
         {R"({"layers":[{"type":"polygon","points":[[0,0],[1,0]]}]})", "layers[0].points: needs at least 3"},
-        {R"({"layers":[{"type":"polygon","points":[[0,0],[1,0],[1]]}]})", "layers[0].points[2]: expected a point"},
+        {R"({"layers":[{"type":"polygon","points":[[0,0],[1,0],[1]]}]})",
+         "layers[0].points[2]: expected a point"},
         {R"({"layers":[{"type":"linearGradient","stops":[[0.5,[1,1,1]],[0.2,[0,0,0]]]}]})",
          "layers[0].stops[1]: stops must be in ascending t"},
-        {R"({"layers":[{"type":"stars","clip":{"type":"glow"}}]})", "layers[0].clip.type: clip must be one of"},
+        {R"({"layers":[{"type":"stars","clip":{"type":"glow"}}]})",
+         "layers[0].clip.type: clip must be one of"},
         {R"({"layers":[{"type":"circle","opacity":2}]})", "layers[0].opacity: must lie between"},
         {R"({"layers":[]})", "ship.json: layers: needs at least one layer"},
         {R"({"box":[0,1],"layers":[{"type":"circle"}]})", "ship.json: box: both sides"},

@@ -107,8 +107,8 @@ TEST_F(Catalogue, EveryShieldKindAppearsOnSomePlanet) {
         e->Destroy(o);
     }
     EXPECT_TRUE(decelerator);
-    for (const char* k : {"regenerating", "breakable", "indestructible", "slowTime", "reflect", "followGun", "respawn",
-                          "sharedPower", "orbit"})
+    for (const char* k : {"regenerating", "breakable", "indestructible", "slowTime", "reflect", "followGun",
+                          "respawn", "sharedPower", "orbit"})
         EXPECT_TRUE(kinds.count(k)) << k;
 }
 
@@ -119,7 +119,9 @@ TEST_F(Catalogue, SkinsHaveUniqueIdsPicturesAndSocketsWithTheFirstFree) {
         EXPECT_TRUE(ids.insert(s.id).second) << s.id;
         EXPECT_GE(s.sockets, 0);
         EXPECT_LE(s.sockets, 3);
-        EXPECT_TRUE(std::filesystem::exists(std::string(SPINSHOT_RESOURCE_DIR) + "/Shapes/" + s.sprite + ".json")) << s.sprite;
+        EXPECT_TRUE(
+            std::filesystem::exists(std::string(SPINSHOT_RESOURCE_DIR) + "/Shapes/" + s.sprite + ".json"))
+            << s.sprite;
     }
     ASSERT_NE(pm->GetSkinById(1), nullptr);
     EXPECT_EQ(pm->GetSkinById(1)->cost, 0);
@@ -200,7 +202,8 @@ TEST(Resources, EveryTemplateInstantiatesWithoutADataError) {
     auto e = flowtest::MakeGameEngine();
     // Data files that are not object templates (pictures, sounds, keys, layers, particle
     // effect and animation definitions), and the engine demo's own templates.
-    const char* notTemplates[] = {"Shapes/", "Sounds/", "Input/", "Particles/", "Animations/", "Physics", "Demo/"};
+    const char* notTemplates[] = {"Shapes/",     "Sounds/", "Input/", "Particles/",
+                                  "Animations/", "Physics", "Demo/"};
     int checked = 0;
     for (const std::string& path : e->Templates().AllTemplatePaths()) {
         bool skip = false;
@@ -215,7 +218,8 @@ TEST(Resources, EveryTemplateInstantiatesWithoutADataError) {
         }
     }
     EXPECT_GT(checked, 30);
-    for (const char* scene : {"Lobby", "Fight2Local", "Fight4Local", "Fight2AI"}) EXPECT_NO_THROW(e->LoadSceneNow(scene)) << scene;
+    for (const char* scene : {"Lobby", "Fight2Local", "Fight4Local", "Fight2AI"})
+        EXPECT_NO_THROW(e->LoadSceneNow(scene)) << scene;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace nrbftest {
 
 class Bytes {
-public:
+  public:
     std::vector<uint8_t> v;
 
     Bytes& u8(std::initializer_list<int> bs) {
@@ -23,9 +23,7 @@ public:
         for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(u >> (8 * i)));
         return *this;
     }
-    Bytes& f32(float f) {
-        return i32(static_cast<int32_t>(std::bit_cast<uint32_t>(f)));
-    }
+    Bytes& f32(float f) { return i32(static_cast<int32_t>(std::bit_cast<uint32_t>(f))); }
     Bytes& str(const std::string& s) {
         auto n = static_cast<uint32_t>(s.size());
         do {

@@ -31,26 +31,40 @@ namespace {
 // the enumeration as its integer.
 
 json toJson(const saved::SkillList& s) {
-    return {{"obsoletePlasma", s.obsoletePlasma}, {"densePlasma", s.densePlasma},
-            {"selectiveGravityBonus", s.selectiveGravityBonus}, {"toxicFind", s.toxicFind},
-            {"droneDefence", s.droneDefence}, {"explodeAfterDeath", s.explodeAfterDeath},
-            {"minePunch", s.minePunch}, {"ufoControl", s.ufoControl}, {"quickLooting", s.quickLooting}};
+    return {{"obsoletePlasma", s.obsoletePlasma},
+            {"densePlasma", s.densePlasma},
+            {"selectiveGravityBonus", s.selectiveGravityBonus},
+            {"toxicFind", s.toxicFind},
+            {"droneDefence", s.droneDefence},
+            {"explodeAfterDeath", s.explodeAfterDeath},
+            {"minePunch", s.minePunch},
+            {"ufoControl", s.ufoControl},
+            {"quickLooting", s.quickLooting}};
 }
 
 json toJson(const saved::GameSave& g) {
-    return {{"availablePlanetsId", g.availablePlanetsId}, {"acquiredSkins", g.acquiredSkins},
-            {"crystalsCount", g.crystalsCount}, {"yellowCrystalsCount", g.yellowCrystalsCount},
-            {"skillList", toJson(g.skillList)}, {"acquiredSkills", toJson(g.acquiredSkills)},
-            {"sockets", g.sockets}, {"completedCampaignLevels", g.completedCampaignLevels},
+    return {{"availablePlanetsId", g.availablePlanetsId},
+            {"acquiredSkins", g.acquiredSkins},
+            {"crystalsCount", g.crystalsCount},
+            {"yellowCrystalsCount", g.yellowCrystalsCount},
+            {"skillList", toJson(g.skillList)},
+            {"acquiredSkills", toJson(g.acquiredSkills)},
+            {"sockets", g.sockets},
+            {"completedCampaignLevels", g.completedCampaignLevels},
             {"currentCampaign", g.currentCampaign}};
 }
 
 json toJson(const saved::StatSave& s) {
-    return {{"firstTimeConnected", s.firstTimeConnected}, {"firstGameStarted", s.firstGameStarted},
-            {"firstGameCompleted", s.firstGameCompleted}, {"gamesPlayed", s.gamesPlayed},
-            {"gamesPlayedOnline", s.gamesPlayedOnline}, {"gamesPlayedOffline", s.gamesPlayedOffline},
-            {"crystalsSpend", s.crystalsSpend}, {"onlineWins", s.onlineWins},
-            {"crystalsAcquired", s.crystalsAcquired}, {"gamesPlayedWithAI", s.gamesPlayedWithAI},
+    return {{"firstTimeConnected", s.firstTimeConnected},
+            {"firstGameStarted", s.firstGameStarted},
+            {"firstGameCompleted", s.firstGameCompleted},
+            {"gamesPlayed", s.gamesPlayed},
+            {"gamesPlayedOnline", s.gamesPlayedOnline},
+            {"gamesPlayedOffline", s.gamesPlayedOffline},
+            {"crystalsSpend", s.crystalsSpend},
+            {"onlineWins", s.onlineWins},
+            {"crystalsAcquired", s.crystalsAcquired},
+            {"gamesPlayedWithAI", s.gamesPlayedWithAI},
             {"winAI", s.winAI}};
 }
 
@@ -63,28 +77,47 @@ json toJson(const saved::PQuaternion& q) {
 json toJson(const saved::LevelDescription& l) {
     json planets = json::array(), spawners = json::array(), asteroids = json::array();
     for (const auto& p : l.planets) {
-        planets.push_back({{"skinID", p.skinID}, {"id", p.id}, {"isHuman", p.isHuman},
-                           {"autoCoolDown", num(p.autoCoolDown)}, {"autoRange", num(p.autoRange)},
-                           {"layer", p.layer}, {"isCampaignPlayer", p.isCampaignPlayer},
-                           {"position", toJson(p.position)}, {"rotation", toJson(p.rotation)},
+        planets.push_back({{"skinID", p.skinID},
+                           {"id", p.id},
+                           {"isHuman", p.isHuman},
+                           {"autoCoolDown", num(p.autoCoolDown)},
+                           {"autoRange", num(p.autoRange)},
+                           {"layer", p.layer},
+                           {"isCampaignPlayer", p.isCampaignPlayer},
+                           {"position", toJson(p.position)},
+                           {"rotation", toJson(p.rotation)},
                            {"maxHealth", p.maxHealth}});
     }
     for (const auto& s : l.spawners) {
-        spawners.push_back({{"pause", num(s.pause)}, {"prefabs", s.prefabs}, {"isActive", s.isActive},
-                            {"position", toJson(s.position)}, {"rotation", toJson(s.rotation)},
+        spawners.push_back({{"pause", num(s.pause)},
+                            {"prefabs", s.prefabs},
+                            {"isActive", s.isActive},
+                            {"position", toJson(s.position)},
+                            {"rotation", toJson(s.rotation)},
                             {"setNormalAsteroidSpeed", s.setNormalAsteroidSpeed},
                             {"ufoAttacksPlayer", s.ufoAttacksPlayer}});
     }
     for (const auto& a : l.asteroids) {
-        asteroids.push_back({{"prefab", a.prefab}, {"position", toJson(a.position)},
-                             {"rotation", toJson(a.rotation)}, {"isMoving", a.isMoving}});
+        asteroids.push_back({{"prefab", a.prefab},
+                             {"position", toJson(a.position)},
+                             {"rotation", toJson(a.rotation)},
+                             {"isMoving", a.isMoving}});
     }
-    return {{"criteria", static_cast<int32_t>(l.criteria)}, {"winCount", l.winCount}, {"name", l.name},
-            {"id", l.id}, {"description", l.description}, {"message", l.message},
-            {"messageRus", l.messageRus}, {"winBlueCrystals", l.winBlueCrystals},
-            {"winYellowCrystals", l.winYellowCrystals}, {"winShieldId", l.winShieldId},
-            {"winSkinId", l.winSkinId}, {"winSkill", toJson(l.winSkill)}, {"planets", planets},
-            {"spawners", spawners}, {"asteroids", asteroids}};
+    return {{"criteria", static_cast<int32_t>(l.criteria)},
+            {"winCount", l.winCount},
+            {"name", l.name},
+            {"id", l.id},
+            {"description", l.description},
+            {"message", l.message},
+            {"messageRus", l.messageRus},
+            {"winBlueCrystals", l.winBlueCrystals},
+            {"winYellowCrystals", l.winYellowCrystals},
+            {"winShieldId", l.winShieldId},
+            {"winSkinId", l.winSkinId},
+            {"winSkill", toJson(l.winSkill)},
+            {"planets", planets},
+            {"spawners", spawners},
+            {"asteroids", asteroids}};
 }
 
 // ---- Records we write ------------------------------------------------------
@@ -92,7 +125,7 @@ json toJson(const saved::LevelDescription& l) {
 saved::GameSave ourSave() {
     saved::GameSave g;
     g.availablePlanetsId = {1, 4, 2, 9, 7};  // capacity 8 > size 5
-    g.acquiredSkins = {};                     // empty, shares its array with ...
+    g.acquiredSkins = {};                    // empty, shares its array with ...
     g.crystalsCount = std::numeric_limits<int32_t>::max();
     g.yellowCrystalsCount = -5;
     g.skillList.toxicFind = true;
@@ -279,24 +312,28 @@ std::string firstDifference(const std::vector<uint8_t>& a, const std::vector<uin
 }
 
 class DotnetFormatter : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         if (!onPath("mono") || !onPath("mcs")) {
-            problem_ = "mono and mcs are not on PATH: install the Debian packages mono-mcs and mono-runtime "
-                       "(apt-get install -y mono-mcs mono-runtime) to check our files against the runtime's "
-                       "binary formatter";
+            problem_ =
+                "mono and mcs are not on PATH: install the Debian packages mono-mcs and mono-runtime "
+                "(apt-get install -y mono-mcs mono-runtime) to check our files against the runtime's "
+                "binary formatter";
             return;
         }
         dir_ = fs::temp_directory_path() / ("spinshot-nrbf-dotnet-" + std::to_string(getpid()));
         fs::create_directories(dir_);
-        const fs::path source = fs::path(SPINSHOT_TEST_DATA) / ".." / ".." / "tools" / "nrbf-check" / "NrbfCheck.cs";
+        const fs::path source =
+            fs::path(SPINSHOT_TEST_DATA) / ".." / ".." / "tools" / "nrbf-check" / "NrbfCheck.cs";
         const std::string cmd = "mcs -nologo -target:exe -out:" + (dir_ / "Spinshot.exe").string() + " " +
                                 source.string() + " >" + (dir_ / "mcs.log").string() + " 2>&1";
-        if (std::system(cmd.c_str()) != 0) problem_ = "mcs failed on " + source.string() + ":\n" + slurp(dir_ / "mcs.log");
+        if (std::system(cmd.c_str()) != 0)
+            problem_ = "mcs failed on " + source.string() + ":\n" + slurp(dir_ / "mcs.log");
     }
     static void TearDownTestSuite() {  // KEEP_NRBF_DIR=1 keeps the streams for a look
         std::error_code ec;
-        if (!dir_.empty()) if (!std::getenv("KEEP_NRBF_DIR")) fs::remove_all(dir_, ec);
+        if (!dir_.empty())
+            if (!std::getenv("KEEP_NRBF_DIR")) fs::remove_all(dir_, ec);
     }
     void SetUp() override {
         if (!problem_.empty()) FAIL() << problem_;
@@ -305,8 +342,8 @@ protected:
     // Runs the checker with `args`; its stdout is returned, a failure is reported.
     static std::string checker(const std::string& args) {
         const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
-        const std::string cmd = "mono " + (dir_ / "Spinshot.exe").string() + " " + args + " >" + out.string() +
-                                " 2>" + err.string();
+        const std::string cmd = "mono " + (dir_ / "Spinshot.exe").string() + " " + args + " >" +
+                                out.string() + " 2>" + err.string();
         const int rc = std::system(cmd.c_str());
         EXPECT_EQ(rc, 0) << "mono Spinshot.exe " << args << ":\n" << slurp(err);
         return slurp(out);

@@ -15,10 +15,12 @@ using nrbftest::kStringList;
 
 namespace {
 
-const char* const kSkills[] = {"obsoletePlasma", "densePlasma", "selectiveGravityBonus", "toxicFind", "droneDefence",
-                               "explodeAfterDeath", "minePunch", "ufoControl", "quickLooting"};
+const char* const kSkills[] = {"obsoletePlasma", "densePlasma",  "selectiveGravityBonus",
+                               "toxicFind",      "droneDefence", "explodeAfterDeath",
+                               "minePunch",      "ufoControl",   "quickLooting"};
 
-Bytes listRecord(int32_t id, const std::string& name, int itemsType, int32_t items, int32_t size, int32_t version) {
+Bytes listRecord(int32_t id, const std::string& name, int itemsType, int32_t items, int32_t size,
+                 int32_t version) {
     Bytes b;
     b.u8({0x04}).i32(id).str(name).i32(3).str("_items").str("_size").str("_version");
     b.u8({itemsType, 0, 0});
@@ -34,8 +36,9 @@ Bytes foreignGameSave() {
     Bytes b;
     b.header(100).library(7, kGame);
     b.u8({0x05}).i32(100).str("SaveManager+GameSave").i32(9);
-    for (const char* n : {"availablePlanetsId", "acquiredSkins", "crystalsCount", "yellowCrystalsCount",
-                          "skillList", "acquiredSkills", "sockets", "completedCampaignLevels", "currentCampaign"}) {
+    for (const char* n :
+         {"availablePlanetsId", "acquiredSkins", "crystalsCount", "yellowCrystalsCount", "skillList",
+          "acquiredSkills", "sockets", "completedCampaignLevels", "currentCampaign"}) {
         b.str(n);
     }
     b.u8({3, 3, 0, 0, 4, 4, 0, 3, 0});
@@ -89,17 +92,17 @@ TEST(NrbfReader, ForeignGameSaveWithClassWithIdForwardReferencesAndSharing) {
     };
     EXPECT_EQ(items("availablePlanetsId"), items("acquiredSkins"));  // one shared array
     const nrbf::Object& strings = d.object(items("completedCampaignLevels"));
-    EXPECT_EQ(strings.values[0].object, strings.values[1].object);   // one string, twice
+    EXPECT_EQ(strings.values[0].object, strings.values[1].object);  // one string, twice
     EXPECT_TRUE(strings.values[5].isNull());
 }
 
 TEST(NrbfReader, UntypedClassesBoxedPrimitivesAndBinaryArrays) {
     Bytes b;
     b.header(1);
-    b.u8({0x10}).i32(1).i32(4);                 // ArraySingleObject of 4
-    b.u8({0x08, 8}).i32(42);                    // MemberPrimitiveTyped Int32
+    b.u8({0x10}).i32(1).i32(4);  // ArraySingleObject of 4
+    b.u8({0x08, 8}).i32(42);     // MemberPrimitiveTyped Int32
     b.ref(2).u8({0x0A}).ref(3);
-    b.u8({0x07}).i32(2).u8({0}).i32(1).i32(2).u8({0, 8}).i32(5).i32(-6);  // BinaryArray of Int32
+    b.u8({0x07}).i32(2).u8({0}).i32(1).i32(2).u8({0, 8}).i32(5).i32(-6);          // BinaryArray of Int32
     b.u8({0x02}).i32(3).str("Untyped").i32(1).str("v").u8({0x08, 11}).f32(1.5f);  // SystemClassWithMembers
     b.end();
     b.u8({0xDE, 0xAD});  // old bytes behind the end record are never looked at
@@ -137,16 +140,20 @@ TEST(NrbfReader, HostileStreamsFailWithAClearError) {
     cases.push_back({"no header", Bytes().u8({0x05, 1, 0, 0, 0}), "no serialization header"});
     cases.push_back({"version", Bytes().u8({0}).i32(1).i32(-1).i32(2).i32(0).end(), "version"});
     cases.push_back({"no end", h(), "MessageEnd"});
-    cases.push_back({"string length", h().u8({0x06}).i32(1).u8({0xFF, 0xFF, 0xFF, 0xFF, 0x07, 'a'}), "remain"});
+    cases.push_back(
+        {"string length", h().u8({0x06}).i32(1).u8({0xFF, 0xFF, 0xFF, 0xFF, 0x07, 'a'}), "remain"});
     cases.push_back({"length prefix", h().u8({0x06}).i32(1).u8({0xFF, 0xFF, 0xFF, 0xFF, 0x7F}), "malformed"});
     cases.push_back({"primitive array", h().u8({0x0F}).i32(1).i32(0x7FFFFFFF).u8({8}), "remain"});
     cases.push_back({"member count", h().u8({0x04}).i32(1).str("X").i32(0x7FFFFFFF), "remain"});
     cases.push_back({"negative length", h().u8({0x11}).i32(1).i32(-1), "negative"});
-    cases.push_back({"null flood", h().u8({0x10}).i32(1).i32(0x7FFFFFFF).u8({0x0E}).i32(0x7FFFFFFF), "elements"});
+    cases.push_back(
+        {"null flood", h().u8({0x10}).i32(1).i32(0x7FFFFFFF).u8({0x0E}).i32(0x7FFFFFFF), "elements"});
     cases.push_back({"null overrun", h().u8({0x10}).i32(1).i32(2).u8({0x0D, 3}).end(), "overruns"});
     cases.push_back({"null run as member",
-                     h().u8({0x04}).i32(1).str("X").i32(1).str("a").u8({2}).u8({0x0D, 1}).end(), "cannot stand"});
-    cases.push_back({"cycle", h().u8({0x10}).i32(1).i32(1).ref(2).u8({0x10}).i32(2).i32(1).ref(1).end(), "cycle"});
+                     h().u8({0x04}).i32(1).str("X").i32(1).str("a").u8({2}).u8({0x0D, 1}).end(),
+                     "cannot stand"});
+    cases.push_back(
+        {"cycle", h().u8({0x10}).i32(1).i32(1).ref(2).u8({0x10}).i32(2).i32(1).ref(1).end(), "cycle"});
     cases.push_back({"self", h().u8({0x04}).i32(1).str("S").i32(1).str("me").u8({2}).ref(1).end(), "cycle"});
     cases.push_back({"method call", h().u8({0x15}), "unknown"});
     cases.push_back({"garbage type", h().u8({0x42}), "unknown"});
@@ -189,7 +196,8 @@ TEST(NrbfReader, MappingNamesTheMemberAtFault) {
         return b.i32(2);
     };
     std::vector<Case> cases;
-    cases.push_back({"wrong root", statRoot("Other", 0, 1).u8({1}).end(), "expected an instance of StatManager"});
+    cases.push_back(
+        {"wrong root", statRoot("Other", 0, 1).u8({1}).end(), "expected an instance of StatManager"});
     cases.push_back({"wrong type", statRoot("StatManager+StatSave", 0, 8).i32(1).end(),
                      "StatSave.firstTimeConnected: member has the wrong type"});
     cases.push_back({"missing", statRoot("StatManager+StatSave", 0, 1).u8({1}).end(),
@@ -210,7 +218,14 @@ TEST(NrbfReader, MappingNamesTheMemberAtFault) {
 TEST(NrbfReader, ListSizeBeyondCapacityIsRejected) {
     Bytes b;
     b.header(1).library(2, kGame);
-    b.u8({0x05}).i32(1).str("SaveManager+GameSave").i32(1).str("availablePlanetsId").u8({3}).str(kIntList).i32(2);
+    b.u8({0x05})
+        .i32(1)
+        .str("SaveManager+GameSave")
+        .i32(1)
+        .str("availablePlanetsId")
+        .u8({3})
+        .str(kIntList)
+        .i32(2);
     b.ref(3);
     b.add(listRecord(3, kIntList, 7, 4, 5, 0));
     b.u8({0x0F}).i32(4).i32(4).u8({8}).i32(1).i32(2).i32(3).i32(4);

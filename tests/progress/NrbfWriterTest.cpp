@@ -17,8 +17,9 @@ using nrbftest::kStringList;
 
 namespace {
 
-const char* const kSkills[] = {"obsoletePlasma", "densePlasma", "selectiveGravityBonus", "toxicFind", "droneDefence",
-                               "explodeAfterDeath", "minePunch", "ufoControl", "quickLooting"};
+const char* const kSkills[] = {"obsoletePlasma", "densePlasma",  "selectiveGravityBonus",
+                               "toxicFind",      "droneDefence", "explodeAfterDeath",
+                               "minePunch",      "ufoControl",   "quickLooting"};
 
 bool contains(const std::vector<uint8_t>& hay, const std::vector<uint8_t>& needle) {
     return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
@@ -66,8 +67,9 @@ TEST(NrbfWriter, GameSaveListsSkillsAndStringsInFormatterOrder) {
     want.header(1).library(2, kGame);
     // Root, id 1: members are references to ids 3.. handed out in member order.
     want.u8({0x05}).i32(1).str("SaveManager+GameSave").i32(9);
-    for (const char* n : {"availablePlanetsId", "acquiredSkins", "crystalsCount", "yellowCrystalsCount",
-                          "skillList", "acquiredSkills", "sockets", "completedCampaignLevels", "currentCampaign"}) {
+    for (const char* n :
+         {"availablePlanetsId", "acquiredSkins", "crystalsCount", "yellowCrystalsCount", "skillList",
+          "acquiredSkills", "sockets", "completedCampaignLevels", "currentCampaign"}) {
         want.str(n);
     }
     want.u8({3, 3, 0, 0, 4, 4, 0, 3, 0});
@@ -107,9 +109,9 @@ TEST(NrbfWriter, SpareCapacityBecomesTheShortestNullRecords) {
         std::vector<uint8_t> tail;  // after the last string, before MessageEnd
     };
     const Case cases[] = {
-        {3, {0x0A}},                          // capacity 4: one null
-        {5, {0x0D, 3}},                       // capacity 8: a run of 3
-        {257, {0x0D, 255}},                   // capacity 512: the longest short run
+        {3, {0x0A}},                            // capacity 4: one null
+        {5, {0x0D, 3}},                         // capacity 8: a run of 3
+        {257, {0x0D, 255}},                     // capacity 512: the longest short run
         {513, {0x0E, 0xFF, 0x01, 0x00, 0x00}},  // capacity 1024: 511 nulls
     };
     for (const Case& c : cases) {
@@ -175,8 +177,9 @@ TEST(NrbfWriter, LevelEnumerationIsInlineWithNegativeIdAndObjectListIsBinaryArra
 
 TEST(NrbfWriter, SharedStringIsWrittenOnceThenReferenced) {
     nrbf::Document d;
-    const uint32_t layout = d.addLayout(
-        {"Pair", std::string(nrbf::kGameLibrary), {{"a", nrbf::TypeSpec::string()}, {"b", nrbf::TypeSpec::string()}}});
+    const uint32_t layout = d.addLayout({"Pair",
+                                         std::string(nrbf::kGameLibrary),
+                                         {{"a", nrbf::TypeSpec::string()}, {"b", nrbf::TypeSpec::string()}}});
     const uint32_t s = d.addString("same");
     d.root = d.addClass(layout, {nrbf::Value::ref(s), nrbf::Value::ref(s)});
 
@@ -190,8 +193,7 @@ TEST(NrbfWriter, SharedStringIsWrittenOnceThenReferenced) {
 
 TEST(NrbfWriter, RefusesValuesThatDoNotFitTheirDeclaredType) {
     nrbf::Document d;
-    const uint32_t layout =
-        d.addLayout({"C", "", {{"n", nrbf::TypeSpec::prim(nrbf::PrimitiveType::Int32)}}});
+    const uint32_t layout = d.addLayout({"C", "", {{"n", nrbf::TypeSpec::prim(nrbf::PrimitiveType::Int32)}}});
     d.root = d.addClass(layout, {nrbf::Value::of(nrbf::Primitive::boolean(true))});
     EXPECT_THROW(nrbf::writeDocument(d), nrbf::FormatError);
     d.objects[0].values = {};

@@ -91,8 +91,8 @@ TEST(PlanetList, ChoosesTheCardCloseToTheMarkerAndEnlargesItWhenVeryClose) {
         bool chosen;
         bool big;
     };
-    for (Case c : {Case{std::sqrt(14999.0f), true, false}, Case{122.48f, false, false}, Case{std::sqrt(999.0f), true, true},
-                   Case{31.63f, true, false}}) {
+    for (Case c : {Case{std::sqrt(14999.0f), true, false}, Case{122.48f, false, false},
+                   Case{std::sqrt(999.0f), true, true}, Case{31.63f, true, false}}) {
         PutCard(m, 0, -100000);  // nothing near the marker
         m.OnUpdateView();
         platform::Settings().SetInt("PlanetId", 1);
@@ -117,7 +117,7 @@ TEST(PlanetList, GlidesTheChosenCardBackUnderTheMarker) {
     ShieldManager& m = rig.Own();
     ASSERT_FLOAT_EQ(m.TargetX(), -901);
     m.Content()->anchoredPosition.x = -901 + 100;  // released 100 units off, still nearest to planet 1
-    rig.Frames(6);                                  // 0.1 s at 600 units per second
+    rig.Frames(6);                                 // 0.1 s at 600 units per second
     EXPECT_NEAR(m.Content()->anchoredPosition.x, -901 + 40, 0.01);
     rig.Frames(30);
     EXPECT_FLOAT_EQ(m.Content()->anchoredPosition.x, -901);

@@ -117,8 +117,9 @@ TEST(RecordMapping, NullListsAndRecordsLoadAsNew) {
     Bytes b;
     b.header(1).library(2, kGame);
     b.u8({0x05}).i32(1).str("SaveManager+GameSave").i32(9);
-    for (const char* n : {"availablePlanetsId", "acquiredSkins", "crystalsCount", "yellowCrystalsCount",
-                          "skillList", "acquiredSkills", "sockets", "completedCampaignLevels", "currentCampaign"}) {
+    for (const char* n :
+         {"availablePlanetsId", "acquiredSkins", "crystalsCount", "yellowCrystalsCount", "skillList",
+          "acquiredSkills", "sockets", "completedCampaignLevels", "currentCampaign"}) {
         b.str(n);
     }
     b.u8({3, 3, 0, 0, 4, 4, 0, 3, 0});

@@ -53,10 +53,11 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 class SaveManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("spinshot_save_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ =
+            fs::temp_directory_path() /
+            ("spinshot_save_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         platform::SetDataDir(dir_.string());
         SaveManager::RestartValue = {};
@@ -281,8 +282,8 @@ TEST_F(SaveManagerTest, SkinIdSetsTheWinnerImageFromTheCatalogue) {
 TEST_F(SaveManagerTest, CorruptSaveIsMovedAsideReportedOnceAndTheNextSaveWorks) {
     const std::vector<uint8_t> whole = saved::encode(Sample());
     const std::vector<std::vector<uint8_t>> corrupt = {
-        {},                                                                  // empty file
-        {'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'},                   // not a stream
+        {},                                                                    // empty file
+        {'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'},                    // not a stream
         std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)  // cut short
     };
     for (std::size_t i = 0; i < corrupt.size(); ++i) {
@@ -389,10 +390,11 @@ TEST_F(SaveManagerTest, BattleAndMatchFlowHooksReachTheLiveManager) {
 
 TEST_F(SaveManagerTest, MissingSettingsKeysReadAsTheirDefaults) {
     namespace keys = progress::settings;
-    const std::pair<keys::IntKey, int> absent[] = {
-        {keys::kPlanetId, 1},  {keys::kPlanetId2, 1},        {keys::kPlanetId3, 1},
-        {keys::kPlanetId4, 1}, {keys::kPlanetsUnlocked1, 1}, {keys::kPlanetId1, 1},
-        {keys::kPlanetCarousel, 0}, {keys::kSkin, 1},        {keys::kSkinScreenActive, 1}};
+    const std::pair<keys::IntKey, int> absent[] = {{keys::kPlanetId, 1},         {keys::kPlanetId2, 1},
+                                                   {keys::kPlanetId3, 1},        {keys::kPlanetId4, 1},
+                                                   {keys::kPlanetsUnlocked1, 1}, {keys::kPlanetId1, 1},
+                                                   {keys::kPlanetCarousel, 0},   {keys::kSkin, 1},
+                                                   {keys::kSkinScreenActive, 1}};
     for (auto& [key, want] : absent) EXPECT_EQ(keys::Get(key), want) << key.name;
     EXPECT_FALSE(keys::Get(keys::kNickName).has_value());
 

@@ -25,7 +25,8 @@ struct SkillRig : menutest::MenuRig {
     explicit SkillRig(int sockets) {
         LoadLobby();
         Save().sockets = sockets;
-        for (int t = 0; t <= static_cast<int>(T::QuickLooting); ++t) *SaveManager::SkillFlag(Save().acquiredSkills, static_cast<T>(t)) = true;
+        for (int t = 0; t <= static_cast<int>(T::QuickLooting); ++t)
+            *SaveManager::SkillFlag(Save().acquiredSkills, static_cast<T>(t)) = true;
     }
     SkillMgrUI& Open() {
         Lobby().AbilitySelectButton();
@@ -48,8 +49,8 @@ struct SkillRig : menutest::MenuRig {
     bool Placed(T t) { return SaveManager::HasSkill(Save().skillList, t); }
 };
 
-constexpr int A = static_cast<int>(T::DensePlasma), B = static_cast<int>(T::ToxicFind), C = static_cast<int>(T::MinePunch),
-              D = static_cast<int>(T::UfoControl);
+constexpr int A = static_cast<int>(T::DensePlasma), B = static_cast<int>(T::ToxicFind),
+              C = static_cast<int>(T::MinePunch), D = static_cast<int>(T::UfoControl);
 
 }  // namespace
 
@@ -61,12 +62,12 @@ TEST(SkillShop, PlacementBySocketCount) {
     };
     const std::vector<Case> cases = {
         {1, {A}, {A, -1, -1}},
-        {1, {A, B}, {B, -1, -1}},            // the one socket changes hands
+        {1, {A, B}, {B, -1, -1}},  // the one socket changes hands
         {2, {A, B}, {A, B, -1}},
-        {2, {A, B, C}, {A, C, -1}},          // the last socket changes hands, socket 0 stays
+        {2, {A, B, C}, {A, C, -1}},  // the last socket changes hands, socket 0 stays
         {3, {A, B, C}, {A, B, C}},
         {3, {A, B, C, D}, {A, B, D}},
-        {3, {A, B, C, -B, D}, {A, D, C}},    // a freed socket 1 is taken first
+        {3, {A, B, C, -B, D}, {A, D, C}},  // a freed socket 1 is taken first
     };
     for (const Case& c : cases) {
         SkillRig rig(c.sockets);
@@ -78,7 +79,8 @@ TEST(SkillShop, PlacementBySocketCount) {
         progress::saved::loadRecordFile(SaveManager::FilePath(), disk);
         for (int t : {A, B, C, D}) {
             bool inSocket = std::find(c.expected.begin(), c.expected.end(), t) != c.expected.end();
-            EXPECT_EQ(rig.Placed(static_cast<T>(t)), inSocket) << "skill " << t << ", " << c.sockets << " sockets";
+            EXPECT_EQ(rig.Placed(static_cast<T>(t)), inSocket)
+                << "skill " << t << ", " << c.sockets << " sockets";
             EXPECT_EQ(SaveManager::HasSkill(disk.skillList, static_cast<T>(t)), inSocket);
             EXPECT_EQ(rig.Skill(static_cast<T>(t))->isActive, inSocket);
         }

@@ -117,8 +117,9 @@ TEST(SkinShop, OfferShowsTheSocketsOfTheSkin) {
         bool slot1, slot2, text;
         const char* caption;
     };
-    for (Case c : {Case{0, false, false, false, nullptr}, Case{1, false, false, true, "+1 weapon slot"},
-                   Case{2, true, false, true, "+2 weapon slots"}, Case{3, true, true, true, "+3 weapon slots"}}) {
+    for (Case c :
+         {Case{0, false, false, false, nullptr}, Case{1, false, false, true, "+1 weapon slot"},
+          Case{2, true, false, true, "+2 weapon slots"}, Case{3, true, true, true, "+3 weapon slots"}}) {
         rig.Skin(5).sockets = c.sockets;
         rig.Button(shop, 5)->ChooseMe();
         EXPECT_TRUE(shop.slots[0]->ActiveSelf());

@@ -30,10 +30,11 @@ struct Event {
 };
 
 class StatManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("spinshot_stat_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ =
+            fs::temp_directory_path() /
+            ("spinshot_stat_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         platform::SetDataDir(dir_.string());
         StatManager::isOnlineBotRun = {};
@@ -114,8 +115,8 @@ TEST_F(StatManagerTest, GameMilestonesFireOnceEachAtTheirExactCount) {
     StatManager& sm = Boot();
     TakeEvents();
     for (int v = 1; v <= 210; ++v) sm.GamesPlayedOnline(v);
-    EXPECT_EQ(TakeEventNames(),
-              (Names{"Online 10", "Online 20", "Online 30", "Online 40", "Online 50", "Online 100", "Online 200"}));
+    EXPECT_EQ(TakeEventNames(), (Names{"Online 10", "Online 20", "Online 30", "Online 40", "Online 50",
+                                       "Online 100", "Online 200"}));
     for (int v = 1; v <= 210; ++v) sm.GamesPlayedOffline(v);
     EXPECT_EQ(TakeEventNames(), (Names{"Offline 10", "Offline 20", "Offline 30", "Offline 40", "Offline 50",
                                        "Offline 100", "Offline 200"}));
@@ -154,9 +155,9 @@ TEST_F(StatManagerTest, TenAndFiftyGamesCarryTheCountsFromBeforeTheMatch) {
     std::vector<Event> events = TakeEvents();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].name, "10games");
-    const std::vector<std::pair<std::string, long long>> want = {{"gamesOnline", 3}, {"onlineWins", 2},
-                                                                 {"gamesOffline", 6}, {"gamesAI", 4},
-                                                                 {"winAI", 1},       {"crystalsAcquired", 40}};
+    const std::vector<std::pair<std::string, long long>> want = {
+        {"gamesOnline", 3}, {"onlineWins", 2}, {"gamesOffline", 6},
+        {"gamesAI", 4},     {"winAI", 1},      {"crystalsAcquired", 40}};
     EXPECT_EQ(events[0].params, want);
     EXPECT_EQ(sm.gamesPlayedOffline, 7);
     EXPECT_EQ(sm.gamesPlayedWithAI, 5);
@@ -171,9 +172,9 @@ TEST_F(StatManagerTest, TenAndFiftyGamesCarryTheCountsFromBeforeTheMatch) {
     events = TakeEvents();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].name, "50games");
-    const std::vector<std::pair<std::string, long long>> want50 = {{"gamesOnline", 3}, {"onlineWins", 2},
-                                                                   {"gamesOffline", 8}, {"gamesAI", 5},
-                                                                   {"winAI", 2},       {"crystalsAcquired", 48}};
+    const std::vector<std::pair<std::string, long long>> want50 = {
+        {"gamesOnline", 3}, {"onlineWins", 2}, {"gamesOffline", 8},
+        {"gamesAI", 5},     {"winAI", 2},      {"crystalsAcquired", 48}};
     EXPECT_EQ(events[0].params, want50);
     EXPECT_EQ(sm.gamesPlayedOnline, 4);
     EXPECT_EQ(sm.onlineWins, 2);

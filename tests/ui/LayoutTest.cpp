@@ -27,11 +27,23 @@ TEST(UiLayout, AnchorsPivotAndSizeTable) {
     const LayoutCase cases[] = {
         {"centred fixed", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 40}, {220, 460, 100, 40}},
         {"top-left corner, pivot top-left", {0, 0}, {0, 0}, {0, 0}, {10, 20}, {100, 40}, {10, 20, 100, 40}},
-        {"bottom-right corner, pivot bottom-right", {1, 1}, {1, 1}, {1, 1}, {-10, -20}, {100, 40}, {430, 900, 100, 40}},
+        {"bottom-right corner, pivot bottom-right",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {-10, -20},
+         {100, 40},
+         {430, 900, 100, 40}},
         {"pivot shifts a fixed element", {0.5f, 0}, {0.5f, 0}, {0, 1}, {0, 100}, {80, 50}, {270, 50, 80, 50}},
         {"full stretch with insets", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -100}, {20, 50, 500, 860}},
         {"stretch across the top band", {0, 0}, {1, 0}, {0.5f, 0}, {0, 30}, {0, 120}, {0, 30, 540, 120}},
-        {"stretch with pivot moves the span", {0, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-5, 0}, {-100, 60}, {95, 450, 440, 60}},
+        {"stretch with pivot moves the span",
+         {0, 0.5f},
+         {1, 0.5f},
+         {1, 0.5f},
+         {-5, 0},
+         {-100, 60},
+         {95, 450, 440, 60}},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,8 +95,11 @@ TEST(UiLayout, ScreenCanvasFitsTheWindowAndInputFollowsResize) {
         float scale;
         Vec2 offset;
     };
-    const Window windows[] = {{540, 960, 1, {0, 0}}, {1080, 1920, 2, {0, 0}}, {1000, 960, 1, {230, 0}},
-                              {540, 1200, 1, {0, 120}}, {270, 960, 0.5f, {0, 240}}};
+    const Window windows[] = {{540, 960, 1, {0, 0}},
+                              {1080, 1920, 2, {0, 0}},
+                              {1000, 960, 1, {230, 0}},
+                              {540, 1200, 1, {0, 120}},
+                              {270, 960, 0.5f, {0, 240}}};
     for (const Window& w : windows) {
         SCOPED_TRACE(std::to_string(w.w) + "x" + std::to_string(w.h));
         rig.ui.Layout(*rig.engine, w.w, w.h);

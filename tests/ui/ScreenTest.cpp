@@ -22,7 +22,7 @@ using platform::Vec2;
 using uitest::Rig;
 
 class ClickCounter : public platform::Component {
-public:
+  public:
     int clicks = 0;
     std::vector<std::string> arguments;
     std::string name;
@@ -37,8 +37,10 @@ public:
 struct ScreenRig : Rig {
     ScreenRig() {
         platform::ComponentRegistry::Get().Add<ClickCounter>("ClickCounter");
-        platform::UiActions::Register<ClickCounter>("ClickCounter.Count", [](ClickCounter& c, const std::string& a) { c.Count(a); });
-        platform::UiActions::Register<ClickCounter>("ClickCounter.Named", [](ClickCounter& c, const std::string& a) { c.name = a; });
+        platform::UiActions::Register<ClickCounter>(
+            "ClickCounter.Count", [](ClickCounter& c, const std::string& a) { c.Count(a); });
+        platform::UiActions::Register<ClickCounter>(
+            "ClickCounter.Named", [](ClickCounter& c, const std::string& a) { c.name = a; });
         platform::UiActions::Register<ClickCounter>("ClickCounter.Reset", &ClickCounter::Reset);
         engine->LoadSceneNow("UiScreen");
         menu = engine->FindObject("Menu");
@@ -46,7 +48,9 @@ struct ScreenRig : Rig {
         canvasObject = menu;
         canvas = menu->GetComponent<platform::Canvas>();
     }
-    Vec2 Centre(const char* path) { return menu->Find(path)->GetComponent<platform::RectTransform>()->Rect().Center(); }
+    Vec2 Centre(const char* path) {
+        return menu->Find(path)->GetComponent<platform::RectTransform>()->Rect().Center();
+    }
     platform::Object* menu;
     ClickCounter* counter;
 };
@@ -111,7 +115,8 @@ TEST(UiScreen, HeadlessRenderIsAPicture) {
     const uint8_t* online = at(rig.Centre("Panel/Online") + Vec2{-110, 0});
     EXPECT_LT(online[1], static_cast<int>(0.7 * 255 * 0.85));
     // The health bar is filled up to 65 %: green on the left, dark on the right.
-    const platform::UiRect bar = rig.menu->Find("Panel/Health")->GetComponent<platform::RectTransform>()->Rect();
+    const platform::UiRect bar =
+        rig.menu->Find("Panel/Health")->GetComponent<platform::RectTransform>()->Rect();
     const uint8_t* full = at({bar.x + bar.w * 0.3f, bar.y + bar.h * 0.5f});
     const uint8_t* empty = at({bar.x + bar.w * 0.85f, bar.y + bar.h * 0.5f});
     EXPECT_GT(full[1], full[0] + 80);

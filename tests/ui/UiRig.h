@@ -32,7 +32,8 @@ struct Rig {
     }
 
     /// A child element with a fixed size, centred at (cx, cy) canvas units.
-    platform::Object* Element(const std::string& name, Vec2 center, Vec2 size, platform::Object* parent = nullptr) {
+    platform::Object* Element(const std::string& name, Vec2 center, Vec2 size,
+                              platform::Object* parent = nullptr) {
         platform::Object* o = engine->CreateObject(name, parent ? parent : canvasObject);
         auto* rt = o->AddComponent<platform::RectTransform>();
         rt->anchorMin = rt->anchorMax = {0, 0};

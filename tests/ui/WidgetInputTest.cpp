@@ -91,8 +91,8 @@ TEST(UiButton, TopmostElementTakesTheTap) {
     int lower = 0, upper = 0;
     MakeButton(rig, "Lower", {270, 480}, lower);
     MakeButton(rig, "Upper", {300, 480}, upper);  // later sibling: drawn above Lower
-    rig.Tap({180, 480});  // only Lower here
-    rig.Tap({300, 480});  // both: Upper is on top
+    rig.Tap({180, 480});                          // only Lower here
+    rig.Tap({300, 480});                          // both: Upper is on top
     EXPECT_EQ(lower, 1);
     EXPECT_EQ(upper, 1);
 
@@ -156,7 +156,8 @@ struct FieldRig : Rig {
     }
     void Type(const std::string& text, int backspaces = 0) {
         std::vector<InputEvent> events;
-        for (int i = 0; i < backspaces; ++i) events.push_back(InputEvent::Key(InputEventType::KeyDown, "Backspace", i > 0));
+        for (int i = 0; i < backspaces; ++i)
+            events.push_back(InputEvent::Key(InputEventType::KeyDown, "Backspace", i > 0));
         if (!text.empty()) events.push_back(InputEvent::Typed(text));
         input.EndFrame();
         for (auto& e : events) input.Feed(e);
@@ -166,7 +167,8 @@ struct FieldRig : Rig {
         engine->Tick(engine->Config().frameStep);
         if (backspaces > 0) {
             input.EndFrame();
-            for (int i = 0; i < backspaces; ++i) input.Feed(InputEvent::Key(InputEventType::KeyUp, "Backspace"));
+            for (int i = 0; i < backspaces; ++i)
+                input.Feed(InputEvent::Key(InputEventType::KeyUp, "Backspace"));
         }
     }
     InputField* field;
@@ -197,7 +199,8 @@ TEST(UiInputField, TypingBackspaceCapitalsAndLimit) {
     EXPECT_EQ(rig.field->text, "JohANN");
     rig.Type("", 10);  // more backspaces than characters
     EXPECT_EQ(rig.field->text, "");
-    EXPECT_EQ(rig.changes, (std::vector<std::string>{"Jo", "John", "Joh", "Joh\xC3\xA9", "Joh", "JohANN", ""}));
+    EXPECT_EQ(rig.changes,
+              (std::vector<std::string>{"Jo", "John", "Joh", "Joh\xC3\xA9", "Joh", "JohANN", ""}));
     EXPECT_TRUE(rig.ended.empty());
 
     // A tap elsewhere ends editing; typing then goes nowhere.
@@ -232,7 +235,8 @@ struct ScrollRig : Rig {
         scroll->onMove = [this](Vec2 p) { moves.push_back(p); };
     }
     Button* Card(int index, int& clicks) {
-        return MakeButton(*this, "Card", {180.0f + 360.0f * static_cast<float>(index), 150}, clicks, content->object());
+        return MakeButton(*this, "Card", {180.0f + 360.0f * static_cast<float>(index), 150}, clicks,
+                          content->object());
     }
     ScrollRect* scroll;
     platform::RectTransform* content;
