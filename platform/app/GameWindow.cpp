@@ -159,7 +159,13 @@ int GameWindow::Run(Engine& e) {
             }
             return 0;
         }
-        if (renderer_ && !opt_.headless) Render(e, true);
+        if (renderer_ && !opt_.headless) {
+            auto drawStart = clock::now();
+            Render(e, true);
+            double ms = std::chrono::duration<double, std::milli>(clock::now() - drawStart).count();
+            if (ms > 33 && Verbose())
+                LogInfo("slow frame: drawing took " + std::to_string(static_cast<int>(ms)) + " ms");
+        }
         input_->EndFrame();
         if (!opt_.headless) {
             // Frame-rate cap.
