@@ -19,4 +19,15 @@ expect 2 '--max-seconds needs a number' -- --headless --max-seconds -1
 expect 2 'no such scene "Nope"' -- --headless --data-dir "$tmp" --scene Nope
 expect 2 'is not a valid resource path' -- --headless --data-dir "$tmp" --scene ../x
 expect 0 'usage: spinshot' -- --help
+
+# Corrupt data files: the game plays on with defaults and keeps the unreadable files aside.
+mkdir -p "$tmp/corrupt"
+head -c 300 /dev/urandom >"$tmp/corrupt/save1.ffr"
+printf 'not a stream' >"$tmp/corrupt/stat1.ffr"
+echo '{broken' >"$tmp/corrupt/settings.json"
+expect 0 'match-result' -- --headless --data-dir "$tmp/corrupt" --scene Fight2AI --autoplay --seed 1 --exit-after-match
+for f in save1.ffr stat1.ffr settings.json; do
+  [ -f "$tmp/corrupt/$f.unreadable-1" ] || { echo "FAIL: $f was not kept aside"; fail=1; }
+done
+cmp -s <(head -c 12 "$tmp/corrupt/stat1.ffr.unreadable-1") <(printf 'not a stream') || { echo "FAIL: the kept statistics file changed"; fail=1; }
 exit $fail
