@@ -132,6 +132,16 @@ int GameWindow::Run(Engine& e) {
     }
 
     using clock = std::chrono::steady_clock;
+    if (renderer_ && !opt_.headless) {
+        // Pictures are rasterised once at start-up rather than the first time they appear.
+        SyncCamera(e, *renderer_);
+        auto warmStart = clock::now();
+        int n = WarmPictures(e, *renderer_);
+        LogInfo("prepared " + std::to_string(n) + " pictures in " +
+                std::to_string(static_cast<int>(
+                    std::chrono::duration<double, std::milli>(clock::now() - warmStart).count())) +
+                " ms");
+    }
     auto last = clock::now();
     const bool shot = !opt_.screenshot.empty();
     while (!e.quitRequested) {

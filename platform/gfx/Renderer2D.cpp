@@ -136,6 +136,13 @@ bool Renderer2D::Queue(int space, int order, SDL_Texture* texture, const Float2 
     return true;
 }
 
+void Renderer2D::Prepare(const Shape& shape, Float2 scale) {
+    const float ppu = camera_.PixelsPerUnit(viewport_);
+    const float pw = std::fabs(shape.box.x * scale.x) * ppu, ph = std::fabs(shape.box.y * scale.y) * ppu;
+    if (pw < 1.f || ph < 1.f) return;
+    textures_->Get(shape, BucketSize(pw), BucketSize(ph));
+}
+
 void Renderer2D::DrawSprite(const Shape& shape, Float2 position, float rotationDeg, Float2 scale, Rgba tint,
                             int sortingOrder) {
     const float w = shape.box.x * scale.x, h = shape.box.y * scale.y;

@@ -83,6 +83,9 @@ class Renderer2D {
     // `position`, turned `rotationDeg` counter-clockwise, colour multiplied by `tint`.
     void DrawSprite(const Shape& shape, Float2 position, float rotationDeg, Float2 scale, Rgba tint,
                     int sortingOrder);
+    // Rasterises the shape at the size DrawSprite would give it with this scale, so that its
+    // first appearance costs nothing (used to warm the cache when the game starts).
+    void Prepare(const Shape& shape, Float2 scale);
     // World text of height style.size world units; `scale` (-1, -1) turns it upside down.
     void DrawText(std::string_view text, Float2 position, float rotationDeg, Float2 scale,
                   const TextStyle& style, int sortingOrder);

@@ -1,9 +1,13 @@
 #include "platform/view/WorldPainter.h"
 
 #include <cmath>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Template.h"
 #include "platform/gfx/Renderer2D.h"
 #include "platform/view/ParticleEmitter.h"
 #include "platform/view/SpriteRenderer.h"
@@ -62,6 +66,64 @@ void PaintWorld(Engine& e, Renderer2D& r) {
             r.DrawSprite(*shape, {wp.x, wp.y}, p.rotation + rot, {s / box.x, s / box.y}, sys->ColorOf(p), 50);
         }
     }
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+// Collects (shape, world size) of every SpriteRenderer in a template tree, with the node scales.
+void CollectSprites(const Json& node, float sx, float sy,
+                    std::set<std::pair<std::string, std::pair<float, float>>>& out) {
+    if (!node.is_object()) return;
+    if (auto it = node.find("scale"); it != node.end()) {
+        if (it->is_number()) {
+            sx *= it->get<float>();
+            sy *= it->get<float>();
+        } else if (it->is_array() && it->size() >= 2 && (*it)[0].is_number() && (*it)[1].is_number()) {
+            sx *= (*it)[0].get<float>();
+            sy *= (*it)[1].get<float>();
+        }
+    }
+    if (auto comps = node.find("components"); comps != node.end() && comps->is_array())
+        for (const Json& c : *comps) {
+            if (!c.is_object() || c.value("type", "") != "SpriteRenderer") continue;
+            auto sprite = c.find("sprite");
+            if (sprite == c.end() || !sprite->is_string()) continue;
+            float w = 1, h = 1;
+            if (auto size = c.find("size"); size != c.end() && size->is_array() && size->size() == 2 &&
+                                            (*size)[0].is_number() && (*size)[1].is_number()) {
+                w = (*size)[0].get<float>();
+                h = (*size)[1].get<float>();
+            }
+            out.insert({sprite->get<std::string>(), {std::fabs(w * sx), std::fabs(h * sy)}});
+        }
+    if (auto kids = node.find("children"); kids != node.end() && kids->is_array())
+        for (const Json& k : *kids) CollectSprites(k, sx, sy, out);
+}
+}  // namespace
+
+int WarmPictures(Engine& e, Renderer2D& r) {
+    ViewResources& res = ViewResources::Get(e);
+    TemplateLibrary& lib = e.Templates();
+    std::set<std::pair<std::string, std::pair<float, float>>> wanted;
+    for (const std::string& path : lib.AllTemplatePaths()) {
+        try {
+            CollectSprites(lib.Load(path), 1, 1, wanted);
+        } catch (const std::exception&) {
+            // A bad template is reported when it is created; warming just skips it.
+        }
+    }
+    int prepared = 0;
+    for (const auto& [name, size] : wanted) {
+        const Shape* shape = res.Shapes().Find(name);
+        if (!shape) continue;
+        Float2 box = BoxOf(*shape);
+        r.Prepare(*shape, {size.first / box.x, size.second / box.y});
+        ++prepared;
+    }
+    return prepared;
 }
 
 }  // namespace platform

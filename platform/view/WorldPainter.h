@@ -12,5 +12,9 @@ class Renderer2D;
 void SyncCamera(Engine& e, Renderer2D& r, float shakeX = 0, float shakeY = 0);
 /// Queues the world's sprites and particles.
 void PaintWorld(Engine& e, Renderer2D& r);
+/// Rasterises, at their drawn sizes, the pictures that every template's sprites and particle
+/// effects show, so that nothing stalls when a shot, an explosion or a crown first appears.
+/// Returns the number of pictures prepared.
+int WarmPictures(Engine& e, Renderer2D& r);
 
 }  // namespace platform
