@@ -1,6 +1,7 @@
 // Whole matches on the real scenes, played by the computer on every planet.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,20 +26,35 @@ struct Autoplay {
     ~Autoplay() { platform::SetCurrentOptions(platform::Options{}); }
 };
 
+// Sets a hook for one test and clears it again, however the test ends.
+template <class F>
+struct HookFor {
+    std::function<F>& hook;
+    HookFor(std::function<F>& h, std::function<F> f) : hook(h) { hook = std::move(f); }
+    ~HookFor() { hook = nullptr; }
+};
+
+// Loads the scene with every planet played by the computer and runs it until the match has a
+// result; returns the flow controller holding it, or null if none came within maxSeconds.
+NetworkManager* PlayToTheEnd(platform::Engine& e, const std::string& scene, double maxSeconds) {
+    e.LoadSceneNow(scene);
+    NetworkManager* nm = nullptr;
+    bool ended = flowtest::RunUntil(
+        e,
+        [&] {
+            nm = NetworkManager::Instance.get();
+            return nm && nm->hasResult;
+        },
+        maxSeconds);
+    return ended ? nm : nullptr;
+}
+
 TEST(WholeMatch, ComputerMatchesEndWithAWinnerAndReturnToLobby) {
     for (std::uint64_t seed : {1u, 2u, 3u, 4u}) {
         auto e = flowtest::MakeGameEngine(seed);
         Autoplay autoplay;
-        e->LoadSceneNow("Fight2AI");
-        NetworkManager* nm = nullptr;
-        ASSERT_TRUE(flowtest::RunUntil(
-            *e,
-            [&] {
-                nm = NetworkManager::Instance.get();
-                return nm && nm->hasResult;
-            },
-            600))
-            << "seed " << seed;
+        NetworkManager* nm = PlayToTheEnd(*e, "Fight2AI", 600);
+        ASSERT_NE(nm, nullptr) << "seed " << seed;
         const flow::LocalMatchResult& r = nm->lastResult;
         EXPECT_EQ(r.scene, "Fight2AI");
         ASSERT_EQ(r.players.size(), 2u);
@@ -51,22 +67,11 @@ TEST(WholeMatch, ComputerMatchesEndWithAWinnerAndReturnToLobby) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(WholeMatch, FourPlayersEndByTheClockWithScores) {
     auto e = flowtest::MakeGameEngine(5);
     Autoplay autoplay;
-    e->LoadSceneNow("Fight4Local");
-    NetworkManager* nm = nullptr;
-    ASSERT_TRUE(flowtest::RunUntil(
-        *e,
-        [&] {
-            nm = NetworkManager::Instance.get();
-            return nm && nm->hasResult;
-        },
-        200));
+    NetworkManager* nm = PlayToTheEnd(*e, "Fight4Local", 200);
+    ASSERT_NE(nm, nullptr);
     const flow::LocalMatchResult& r = nm->lastResult;
     EXPECT_EQ(r.scene, "Fight4Local");
     ASSERT_EQ(r.players.size(), 4u);
@@ -77,51 +82,25 @@ TEST(WholeMatch, FourPlayersEndByTheClockWithScores) {
     EXPECT_NE(r.ToJson().find("\"score\""), std::string::npos);
 }
 
-}  // namespace
-
-namespace {
-
-// A match is heard as well as seen: the shots, shield hits, explosions and the winner's
-// fanfare all reach the sound output.
+// A match is heard as well as seen: its shots, explosions and shield hits reach the sound output.
 TEST(WholeMatch, TheMatchPlaysItsSounds) {
     std::map<std::string, int> played;
-    platform::Sound::play = [&](const std::string& clip, float, float) { ++played[clip]; };
+    HookFor<void(const std::string&, float, float)> sound(
+        platform::Sound::play, [&](const std::string& clip, float, float) { ++played[clip]; });
     auto e = flowtest::MakeGameEngine(3);
     Autoplay autoplay;
-    e->LoadSceneNow("Fight2Local");
-    NetworkManager* nm = nullptr;
-    ASSERT_TRUE(flowtest::RunUntil(
-        *e,
-        [&] {
-            nm = NetworkManager::Instance.get();
-            return nm && nm->hasResult;
-        },
-        600));
-    platform::Sound::play = nullptr;
+    ASSERT_NE(PlayToTheEnd(*e, "Fight2Local", 600), nullptr);
     for (const char* clip : {"PlanetShot", "PlanetExplosion"}) EXPECT_GT(played[clip], 0) << clip;
     EXPECT_GT(played["HitShield"] + played["HitShieldIndestructible"], 0);
 }
 
-}  // namespace
-
-namespace {
-
 // The screen never dims while a match runs, and gets its own setting back when it ends.
 TEST(WholeMatch, ScreenStaysOnDuringAMatchOnly) {
     std::vector<bool> calls;
-    platform::Device::keepScreenOn = [&](bool on) { calls.push_back(on); };
+    HookFor<void(bool)> screen(platform::Device::keepScreenOn, [&](bool on) { calls.push_back(on); });
     auto e = flowtest::MakeGameEngine(2);
     Autoplay autoplay;
-    e->LoadSceneNow("Fight2AI");
-    NetworkManager* nm = nullptr;
-    ASSERT_TRUE(flowtest::RunUntil(
-        *e,
-        [&] {
-            nm = NetworkManager::Instance.get();
-            return nm && nm->hasResult;
-        },
-        600));
-    platform::Device::keepScreenOn = nullptr;
+    ASSERT_NE(PlayToTheEnd(*e, "Fight2AI", 600), nullptr);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_TRUE(calls[0]);
     EXPECT_FALSE(calls[1]);
