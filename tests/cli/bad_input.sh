@@ -42,4 +42,11 @@ for f in save1.ffr stat1.ffr settings.json; do
   [ -f "$tmp/corrupt/$f.unreadable-1" ] || { echo "FAIL: $f was not kept aside"; fail=1; }
 done
 cmp -s <(head -c 12 "$tmp/corrupt/stat1.ffr.unreadable-1") <(printf 'not a stream') || { echo "FAIL: the kept statistics file changed"; fail=1; }
+
+# No display and no --headless: one line that says so and suggests --headless, a non-zero exit
+# (no driver warnings, no window-less game left running).
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$bin" --data-dir "$tmp" 2>&1); rc=$?
+if [ "$rc" = 0 ] || [ "$rc" = 124 ] || [ "$(wc -l <<<"$out")" != 1 ] || ! grep -q -- '--headless' <<<"$out"; then
+  echo "FAIL: without a display -> rc=$rc, output: $out"; fail=1
+fi
 exit $fail
