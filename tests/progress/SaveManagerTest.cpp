@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "battle/MatchContext.h"
+#include "nrbf/NrbfWriter.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Storage.h"
-#include "progress/NrbfWriter.h"
 #include "progress/PrefabManager.h"
 #include "progress/RecordMapping.h"
 #include "progress/RegisterProgress.h"
@@ -25,7 +25,7 @@
 using progress::SaveManager;
 namespace fs = std::filesystem;
 namespace saved = progress::saved;
-namespace nrbf = progress::nrbf;
+namespace nrbf = nrbf;
 
 namespace {
 
