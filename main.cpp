@@ -32,6 +32,7 @@ int Run(const platform::Options& opt) {
                    ? opt.seed
                    : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     Engine engine(cfg);
+    LogInfo("resources: " + engine.Templates().ResourceDir());
     // The window comes first so that the scene's components find the input and sound ready.
     GameWindow window(opt);
     std::string first = opt.scene;
