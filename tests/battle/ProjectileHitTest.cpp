@@ -8,8 +8,8 @@
 #include "platform/view/SpriteRenderer.h"
 
 using namespace battletest;
-using arena::ObjectType;
 using battle::BattlePlanet;
+using battle::ObjectType;
 using battle::Projectile;
 using battle::Shield;
 

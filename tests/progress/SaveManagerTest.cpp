@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "battle/MatchContext.h"
-#include "flow/RegisterGame.h"
+#include "battle/RegisterBattle.h"
+#include "nrbf/NrbfWriter.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Storage.h"
-#include "progress/NrbfWriter.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/view/RegisterView.h"
 #include "progress/PrefabManager.h"
 #include "progress/RecordMapping.h"
 #include "progress/RegisterProgress.h"
@@ -26,7 +28,7 @@
 using progress::SaveManager;
 namespace fs = std::filesystem;
 namespace saved = progress::saved;
-namespace nrbf = progress::nrbf;
+namespace nrbf = nrbf;
 
 namespace {
 
@@ -62,9 +64,14 @@ class SaveManagerTest : public ::testing::Test {
         fs::remove_all(dir_);
         platform::SetDataDir(dir_.string());
         SaveManager::RestartValue = {};
+        // The catalogue planets need the engine's and the battle's components.
+        auto& r = platform::ComponentRegistry::Get();
+        platform::RegisterCoreComponents(r);
+        platform::RegisterViewComponents(r);
+        platform::RegisterUiComponents(r);
+        RegisterBattleComponents(r);
         progress::RegisterProgressComponents();
-        progress::RegisterSaveComponents(platform::ComponentRegistry::Get());
-        flow::RegisterGameComponents();  // the catalogue planets need every component
+        progress::RegisterSaveComponents(r);
     }
     void TearDown() override {
         engine_.reset();
