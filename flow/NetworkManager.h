@@ -99,6 +99,10 @@ class NetworkManager : public platform::Component {
     void StopLocalGame();
     /// Ends a campaign level (1 won, 0 lost) and returns to "Lobby" at once.
     void StopTraining(int isWin);
+    /// A local match that cannot be played (a planet or its shot cannot be made): says why,
+    /// awards and counts nothing, and returns to the mode selection at once. With
+    /// --exit-after-match the game then exits with status 1.
+    void AbortLocalMatch(const std::string& why);
 
     void ChangeScene(const std::string& sceneName);
     void OnButtonStartLocal2();
@@ -119,6 +123,7 @@ class NetworkManager : public platform::Component {
     double _matchStart = 0;
     bool _matchStopped = false;
     bool _exitWhenInLobby = false;
+    int _exitCodeInLobby = 0;
 };
 
 }  // namespace flow
