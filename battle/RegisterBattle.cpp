@@ -8,6 +8,7 @@
 #include "battle/Shield.h"
 #include "battle/ShotDisplay.h"
 #include "battle/TapZone.h"
+#include "battle/UfoRoute.h"
 #include "platform/core/Registry.h"
 
 void RegisterBattleComponents(platform::ComponentRegistry& r) {
@@ -19,4 +20,5 @@ void RegisterBattleComponents(platform::ComponentRegistry& r) {
     r.Add<battle::Shield>("Shield");
     r.Add<battle::LifePanel>("LifePanel");
     r.Add<battle::BonusCanvas>("BonusCanvas");
+    r.Add<battle::UfoRoute>("UfoRoute");
 }
