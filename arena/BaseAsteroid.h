@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "arena/IDamageable.h"
 #include "arena/Shredable.h"
+#include "battle/IDamageable.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
@@ -23,6 +23,9 @@ class Fields;
 }  // namespace platform
 
 namespace arena {
+
+using battle::IDamageable;
+using battle::ObjectType;
 
 class BaseAsteroid : public platform::Component, public IDamageable, public IShredable {
   public:

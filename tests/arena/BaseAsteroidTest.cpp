@@ -8,8 +8,8 @@
 
 using namespace arenatest;
 using arena::BaseAsteroid;
-using arena::ObjectType;
 using battle::MatchContext;
+using battle::ObjectType;
 using platform::Object;
 using platform::Vec2;
 
