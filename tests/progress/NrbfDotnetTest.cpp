@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "progress/LevelRecord.h"
 #include "progress/NrbfReader.h"
 #include "progress/NrbfWriter.h"
 #include "progress/RecordMapping.h"
@@ -411,4 +412,8 @@ TEST_F(DotnetFormatter, WeReadItsThreeRecords) {
     weReadTheirs("save", theirSave());
     weReadTheirs("stat", theirStat());
     weReadTheirs("level", theirLevel());
+    // The level file's own reader (which refuses streams of other programs) takes it too.
+    saved::LevelDescription level;
+    ASSERT_NO_THROW(progress::DecodeLevelFile(readWholeFile((dir_ / "theirs-level.ffr").string()), level));
+    EXPECT_TRUE(level == theirLevel());
 }
