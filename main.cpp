@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "flow/RegisterGame.h"
 #include "flow/TrainingManager.h"
+#include "menu/RegisterGame.h"
 #include "platform/app/Demo.h"
 #include "platform/app/GameWindow.h"
 #include "platform/core/DataError.h"
@@ -25,7 +25,7 @@ int Run(const platform::Options& opt) {
     SetDataDir(opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir);
     SetCurrentOptions(opt);
     RegisterDemoComponents(ComponentRegistry::Get());
-    flow::RegisterGameComponents();
+    menu::RegisterGameComponents();
 
     EngineConfig cfg;
     cfg.headless = opt.headless;
@@ -33,6 +33,7 @@ int Run(const platform::Options& opt) {
                    ? opt.seed
                    : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     Engine engine(cfg);
+    LogInfo("resources: " + engine.Templates().ResourceDir());
     // The window comes first so that the scene's components find the input and sound ready.
     GameWindow window(opt);
     std::string first = opt.scene;

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
+#include "nrbf/NrbfReader.h"
+#include "nrbf/NrbfWriter.h"
 #include "progress/LevelRecord.h"
-#include "progress/NrbfReader.h"
-#include "progress/NrbfWriter.h"
 #include "progress/RecordMapping.h"
 
 using namespace progress;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "progress/NrbfReader.h"
+#include "nrbf/NrbfReader.h"
 #include "progress/RecordMapping.h"
 #include "progress/SafeFile.h"
 
