@@ -8,6 +8,7 @@
 #include "battle/MatchContext.h"
 #include "battle/Projectile.h"
 #include "battle/Shield.h"
+#include "battle/UfoRoute.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"

@@ -11,6 +11,7 @@
 #include "battle/ShotDisplay.h"
 #include "battle/SoundManager.h"
 #include "battle/TapZone.h"
+#include "battle/UfoRoute.h"
 #include "platform/core/Registry.h"
 
 void RegisterBattleComponents(platform::ComponentRegistry& r) {
@@ -25,4 +26,5 @@ void RegisterBattleComponents(platform::ComponentRegistry& r) {
     r.Add<battle::SoundManager>("SoundManager");
     r.Add<battle::ScoreText>("ScoreText");
     r.Add<battle::BonusText>("BonusText");
+    r.Add<battle::UfoRoute>("UfoRoute");
 }
