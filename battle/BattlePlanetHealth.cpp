@@ -71,6 +71,7 @@ platform::Routine BattlePlanet::RespawnRoutine() {
     if (auto* r = planetImageRenderer.get()) r->SetEnabled(false);
     if (auto* r = gunImageRenderer.get()) r->SetEnabled(false);
     if (auto* c = _collider2D.get()) c->SetEnabled(false);
+    SetDeadLook(true);
 
     co_await platform::WaitSeconds{kRespawnDelay};
 
@@ -82,6 +83,8 @@ platform::Routine BattlePlanet::RespawnRoutine() {
     if (auto* r = planetImageRenderer.get()) r->SetEnabled(true);
     if (auto* r = gunImageRenderer.get()) r->SetEnabled(true);
     if (auto* c = _collider2D.get(); c && !_gameEnded) c->SetEnabled(true);
+    // A planet out of lives stays out of sight, though its routine brings it back.
+    if (curHealth > 0 || scoreMode) SetDeadLook(false);
     if (MatchContext::IsLocal()) {
         for (auto& s : shields)
             if (Shield* sh = s.get()) sh->RestoreAfterKill();
@@ -114,7 +117,10 @@ void BattlePlanet::AddScores(int scr) {
 }
 
 void BattlePlanet::ShowCrown() {
-    if (auto* c = crown.get()) c->SetActive(true);
+    if (auto* c = crown.get()) {
+        c->SetActive(true);
+        if (facesOpponentSeat) c->SetRotation(SeatRotation());
+    }
     if (auto* c = smallCrown.get()) c->SetActive(false);
 }
 

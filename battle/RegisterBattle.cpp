@@ -2,6 +2,7 @@
 
 #include "battle/BattlePlanet.h"
 #include "battle/BonusCanvas.h"
+#include "battle/DamageText.h"
 #include "battle/LifePanel.h"
 #include "battle/Projectile.h"
 #include "battle/RotationPoint.h"
@@ -19,4 +20,5 @@ void RegisterBattleComponents(platform::ComponentRegistry& r) {
     r.Add<battle::Shield>("Shield");
     r.Add<battle::LifePanel>("LifePanel");
     r.Add<battle::BonusCanvas>("BonusCanvas");
+    r.Add<battle::DamageText>("DamageText");
 }
