@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/RegisterGame.h"
+#include "menu/RegisterGame.h"
 #include "platform/app/Demo.h"
 #include "platform/app/GameWindow.h"
 #include "platform/core/DataError.h"
@@ -24,7 +24,7 @@ int Run(const platform::Options& opt) {
     SetDataDir(opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir);
     SetCurrentOptions(opt);
     RegisterDemoComponents(ComponentRegistry::Get());
-    flow::RegisterGameComponents();
+    menu::RegisterGameComponents();
 
     EngineConfig cfg;
     cfg.headless = opt.headless;

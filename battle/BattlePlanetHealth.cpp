@@ -79,12 +79,13 @@ platform::Routine BattlePlanet::RespawnRoutine() {
         MatchContext::BotKilled();
         co_return;
     }
+    // The loser of a lives match stays down: it must not fire in the seconds before the menu.
+    if (curHealth <= 0 && !scoreMode) co_return;
     _isPlaying = true;
     if (auto* r = planetImageRenderer.get()) r->SetEnabled(true);
     if (auto* r = gunImageRenderer.get()) r->SetEnabled(true);
     if (auto* c = _collider2D.get(); c && !_gameEnded) c->SetEnabled(true);
-    // A planet out of lives stays out of sight, though its routine brings it back.
-    if (curHealth > 0 || scoreMode) SetDeadLook(false);
+    SetDeadLook(false);
     if (MatchContext::IsLocal()) {
         for (auto& s : shields)
             if (Shield* sh = s.get()) sh->RestoreAfterKill();
