@@ -9,6 +9,7 @@
 #include "battle/PlayerColor.h"
 #include "battle/Projectile.h"
 #include "battle/Shield.h"
+#include "battle/UfoRoute.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"

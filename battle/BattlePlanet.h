@@ -29,6 +29,7 @@ class Projectile;
 class Shield;
 class LifePanel;
 class BonusCanvas;
+class UfoRoute;
 
 /// The networking service's record of a planet's owner (online only).
 struct PlayerRecord {
@@ -89,7 +90,7 @@ class BattlePlanet : public platform::Component {
     platform::Ref<platform::Animator> animator;
     platform::Ref<platform::AudioSource> audioSource;
     platform::Ref<platform::Object> _absorber;
-    platform::Ref<platform::Object> ufoRoute;
+    platform::Ref<UfoRoute> ufoRoute;
     platform::Ref<platform::Camera> _camera;
 
     // --- resource paths and shield slots ---

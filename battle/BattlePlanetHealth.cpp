@@ -1,6 +1,7 @@
 // Damage intake, death and respawn, the lives display, the score and the crowns.
 #include "battle/BattlePlanet.h"
 #include "battle/BonusCanvas.h"
+#include "battle/KillReports.h"
 #include "battle/LifePanel.h"
 #include "battle/MatchContext.h"
 #include "battle/Shield.h"
@@ -76,7 +77,7 @@ platform::Routine BattlePlanet::RespawnRoutine() {
     co_await platform::WaitSeconds{kRespawnDelay};
 
     if (MatchContext::IsTraining() && isBot && curHealth <= 0) {
-        MatchContext::BotKilled();
+        engine().Service<KillReports>().Report(Kill::Bot);
         co_return;
     }
     // The loser of a lives match stays down: it must not fire in the seconds before the menu.

@@ -12,6 +12,7 @@
 #include "battle/ShotDisplay.h"
 #include "battle/SoundManager.h"
 #include "battle/TapZone.h"
+#include "battle/UfoRoute.h"
 #include "platform/core/Registry.h"
 
 void RegisterBattleComponents(platform::ComponentRegistry& r) {
@@ -27,4 +28,5 @@ void RegisterBattleComponents(platform::ComponentRegistry& r) {
     r.Add<battle::ScoreText>("ScoreText");
     r.Add<battle::BonusText>("BonusText");
     r.Add<battle::DamageText>("DamageText");
+    r.Add<battle::UfoRoute>("UfoRoute");
 }
