@@ -123,6 +123,8 @@ void GameManagerLocal2::Start() {
             p->SetLayer(5 + player);
             p->isBot = player == 2 && isAIChallenge;
             p->autoGunner = autoplay && !p->isBot;
+            // The computer sits nowhere: its crown and texts face the human at the bottom.
+            p->facesOpponentSeat = player == 2 && isAIChallenge;
             p->InitializeLocally();
             SetSkin(p, player == 1 ? playerSkin : 2);
             battlePlanets.push_back(platform::MakeRef(p));
@@ -153,6 +155,9 @@ void GameManagerLocal2::Start() {
         p->scoreMode = true;
         p->autoGunner = autoplay;
         p->InitializeLocally();
+        // Bars, lives and score beside the planet, on the side toward the screen's middle.
+        const float toMiddle = -p->object()->Position().x * p->object()->Right().x;
+        p->ArrangeHudBeside(toMiddle >= 0 ? 1.0f : -1.0f);
         SetSkin(p, player == 1 ? playerSkin : player);
         battlePlanets.push_back(platform::MakeRef(p));
     }
