@@ -2,9 +2,8 @@
 // short, long, over a limit or unknown, saying what.
 #include <gtest/gtest.h>
 
-#include "platform/net/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 
-namespace proto = platform::net::proto;
 
 TEST(Protocol, EveryMessageRoundTrips) {
     std::vector<proto::Message> all = {
