@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/ComponentCast.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 
@@ -82,14 +83,14 @@ class Object {
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = detail::ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
         return out;
     }
     template <class T>
@@ -133,7 +134,7 @@ class Object {
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) {
         if (!includeInactive && !ActiveInHierarchy()) return;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
         for (auto* ch : children_) ch->CollectInChildren<T>(out, includeInactive);
     }
     void PropagateActive(bool becameActive);
