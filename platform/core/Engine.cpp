@@ -443,6 +443,7 @@ void Engine::DestroyNow(Object* o) {
         auto& sib = o->parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
         o->parent_ = nullptr;
+        o->InvalidateSubtree();
     }
     for (auto& c : o->components_) UnindexComponent(c.get());
     for (auto& slot : objects_)
