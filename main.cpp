@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "flow/RegisterGame.h"
+#include "flow/TrainingManager.h"
+#include "menu/RegisterGame.h"
 #include "platform/app/Demo.h"
 #include "platform/app/GameWindow.h"
 #include "platform/core/DataError.h"
@@ -24,7 +25,7 @@ int Run(const platform::Options& opt) {
     SetDataDir(opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir);
     SetCurrentOptions(opt);
     RegisterDemoComponents(ComponentRegistry::Get());
-    flow::RegisterGameComponents();
+    menu::RegisterGameComponents();
 
     EngineConfig cfg;
     cfg.headless = opt.headless;
@@ -32,12 +33,29 @@ int Run(const platform::Options& opt) {
                    ? opt.seed
                    : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     Engine engine(cfg);
+    LogInfo("resources: " + engine.Templates().ResourceDir());
     // The window comes first so that the scene's components find the input and sound ready.
     GameWindow window(opt);
     std::string first = opt.scene;
+    if (first.empty() && (!opt.level.empty() || !opt.levelFile.empty())) first = "FightTraining";
     if (first.empty()) first = engine.Templates().Exists("Scenes/Lobby") ? "Lobby" : "EngineDemo";
     engine.LoadSceneNow(first);
     return window.Run(engine);
+}
+
+/// --list-levels: one line per campaign level, "ID<tab>name<tab>criterion", in map order.
+int ListLevels(const platform::Options& opt) {
+    platform::SetDataDir(opt.dataDir.empty() ? platform::DefaultDataDir() : opt.dataDir);
+    try {
+        for (const progress::LevelRecord& rec : flow::AllCampaignLevels(SPINSHOT_RESOURCE_DIR)) {
+            const auto& l = rec._levelDescription;
+            std::printf("%s\t%s\t%s\n", l.id.c_str(), l.name.c_str(), progress::CriteriaName(l.criteria));
+        }
+    } catch (const progress::LevelError& e) {
+        platform::LogError(e.what());
+        return 2;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -54,6 +72,7 @@ int main(int argc, char** argv) {
         std::fputs(platform::UsageText().c_str(), stdout);
         return 0;
     }
+    if (opt.listLevels) return ListLevels(opt);
     try {
         return Run(opt);
     } catch (const platform::DataError& e) {

@@ -2,16 +2,18 @@
 
 #include <algorithm>
 
+#include "arena/ArenaLinks.h"
 #include "battle/BattlePlanet.h"
+#include "battle/BonusText.h"
 #include "battle/MatchContext.h"
+#include "battle/ScoreText.h"
+#include "battle/SoundManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
 #include "platform/view/ParticleEmitter.h"
-#include "progress/BonusText.h"
 #include "progress/SaveLinks.h"
-#include "progress/ScoreText.h"
 
 namespace progress {
 
@@ -56,6 +58,7 @@ void PrefabManager::Reflect(platform::Fields<PrefabManager>& f) {
 void PrefabManager::Awake() {
     if (!platform::ClaimInstance(Instance, this)) return;
     object()->DontDestroyOnLoad();
+    LinkArena();
     // The entries live under an inactive holder: they are read, never woken.
     platform::Object* holder = engine().CreateObject("PlanetCatalogue", object());
     holder->SetActive(false);
@@ -71,6 +74,28 @@ void PrefabManager::Awake() {
         }
         battlePlanets.push_back(platform::MakeRef(p));
     }
+}
+
+void PrefabManager::LinkArena() {
+    // Hazards read the live catalogue of their own engine, so a later edit of the lists counts.
+    engine().Service<arena::ArenaLinks>().catalogue = [self = platform::MakeRef(this)] {
+        arena::ArenaCatalogue c;
+        PrefabManager* pm = self.get();
+        if (!pm) return c;
+        c.source = "Managers/Persistent";
+        c.smallAsteroids = pm->smallAsteroids;
+        c.asteroidPrefabs = pm->asteroidPrefabs;
+        c.objects = pm->objects;
+        c.minePrj = pm->minePrj;
+        c.minePrj1 = pm->minePrj1;
+        c.rickMortyPrj = pm->rickMortyPrj;
+        c.sniperBonus = pm->sniperBonus;
+        c.alien1 = pm->alien1;
+        c.pauseBetweenAsteroids = pm->pauseBetweenAsteroids;
+        c.pauseBetweenComets = pm->pauseBetweenComets;
+        if (battle::SoundManager* sm = battle::SoundManager::Instance.get()) c.hitAsteroid = sm->hitAsteroid;
+        return c;
+    };
 }
 
 battle::BattlePlanet* PrefabManager::GetPlanetById(int id) const {
@@ -177,7 +202,7 @@ Text* PrefabManager::MakeText(const std::string& path, platform::Vec3 pos) {
 void PrefabManager::MakeBonusText(int playerId, platform::Object* tr, const std::string& txt,
                                   platform::Color clr) {
     if (!tr) return;
-    if (auto* t = MakeText<BonusText>(bonusText, tr->Position())) {
+    if (auto* t = MakeText<battle::BonusText>(bonusText, tr->Position())) {
         t->StartText(playerId);
         t->SetText(txt, clr);
     }
@@ -186,7 +211,7 @@ void PrefabManager::MakeBonusText(int playerId, platform::Object* tr, const std:
 void PrefabManager::MakeBonusText(platform::Object* player, platform::Object* tr, const std::string& txt,
                                   platform::Color clr) {
     if (!tr) return;
-    if (auto* t = MakeText<BonusText>(bonusText, tr->Position())) {
+    if (auto* t = MakeText<battle::BonusText>(bonusText, tr->Position())) {
         t->StartText(player);
         t->SetText(txt, clr);
     }
@@ -196,7 +221,7 @@ void PrefabManager::MakeScoreText(platform::Object* player, platform::Object* tr
                                   platform::Color clr) {
     if (!tr) return;
     platform::Vec3 p = tr->Position();
-    if (auto* t = MakeText<ScoreText>(scoreText, {p.x, p.y - 0.5f, p.z})) {
+    if (auto* t = MakeText<battle::ScoreText>(scoreText, {p.x, p.y - 0.5f, p.z})) {
         t->StartText(player);
         t->SetText(txt, clr);
     }

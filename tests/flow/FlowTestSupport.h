@@ -11,7 +11,7 @@
 #include <string>
 
 #include "battle/MatchContext.h"
-#include "flow/RegisterGame.h"
+#include "menu/RegisterGame.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Options.h"
 #include "platform/core/Storage.h"
@@ -19,7 +19,8 @@
 
 namespace flowtest {
 
-inline std::unique_ptr<platform::Engine> MakeGameEngine(std::uint64_t seed = 1) {
+inline std::unique_ptr<platform::Engine> MakeGameEngine(
+    std::uint64_t seed = 1, const std::string& resourceDir = SPINSHOT_RESOURCE_DIR) {
     static int n = 0;
     auto dir = std::filesystem::temp_directory_path() /
                ("spinshot-flow-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
@@ -28,10 +29,10 @@ inline std::unique_ptr<platform::Engine> MakeGameEngine(std::uint64_t seed = 1) 
     battle::MatchContext::Reset();
     progress::SaveLinks::Reset();
     platform::SetCurrentOptions(platform::Options{});
-    flow::RegisterGameComponents();
+    menu::RegisterGameComponents();
     platform::EngineConfig cfg;
     cfg.seed = seed;
-    cfg.resourceDir = SPINSHOT_RESOURCE_DIR;
+    cfg.resourceDir = resourceDir;
     return std::make_unique<platform::Engine>(cfg);
 }
 
