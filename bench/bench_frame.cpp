@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "battle/MatchContext.h"
-#include "flow/RegisterGame.h"
+#include "menu/RegisterGame.h"
 #include "platform/app/Demo.h"
 #include "platform/app/GameWindow.h"
 #include "platform/core/Camera.h"
@@ -62,7 +62,7 @@ void SetUpGame(const Options& opt) {
     battle::MatchContext::Reset();
     progress::SaveLinks::Reset();
     RegisterDemoComponents(ComponentRegistry::Get());
-    flow::RegisterGameComponents();
+    menu::RegisterGameComponents();
 }
 
 double Percentile(std::vector<double> v, double q) {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "battle/MatchContext.h"
-#include "flow/RegisterGame.h"
+#include "menu/RegisterGame.h"
 #include "platform/app/Demo.h"
 #include "platform/app/GameWindow.h"
 #include "platform/core/Engine.h"
@@ -67,7 +67,7 @@ double PlayMatch(const std::string& scene, std::uint64_t seed, const std::string
     battle::MatchContext::Reset();
     progress::SaveLinks::Reset();
     RegisterDemoComponents(ComponentRegistry::Get());
-    flow::RegisterGameComponents();
+    menu::RegisterGameComponents();
     EngineConfig cfg;
     cfg.headless = true;
     cfg.seed = seed;
