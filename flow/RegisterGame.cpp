@@ -1,5 +1,6 @@
 #include "flow/RegisterGame.h"
 
+#include "arena/RegisterPickups.h"
 #include "battle/RegisterBattle.h"
 #include "flow/RegisterFlow.h"
 #include "platform/core/Registry.h"
@@ -17,6 +18,7 @@ void RegisterGameComponents() {
     platform::RegisterViewComponents(r);
     platform::RegisterUiComponents(r);
     RegisterBattleComponents(r);
+    arena::RegisterPickupComponents(r);
     progress::RegisterProgressComponents();
     progress::RegisterSaveComponents(r);
     RegisterFlowComponents();

@@ -71,6 +71,7 @@ void PrefabManager::Awake() {
         }
         battlePlanets.push_back(platform::MakeRef(p));
     }
+    ConnectPickups();
 }
 
 battle::BattlePlanet* PrefabManager::GetPlanetById(int id) const {
