@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/RegisterGame.h"
+#include "menu/RegisterGame.h"
 #include "platform/app/Demo.h"
 #include "platform/app/GameWindow.h"
 #include "platform/core/DataError.h"
@@ -24,7 +24,7 @@ int Run(const platform::Options& opt) {
     SetDataDir(opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir);
     SetCurrentOptions(opt);
     RegisterDemoComponents(ComponentRegistry::Get());
-    flow::RegisterGameComponents();
+    menu::RegisterGameComponents();
 
     EngineConfig cfg;
     cfg.headless = opt.headless;
@@ -32,6 +32,7 @@ int Run(const platform::Options& opt) {
                    ? opt.seed
                    : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     Engine engine(cfg);
+    LogInfo("resources: " + engine.Templates().ResourceDir());
     // The window comes first so that the scene's components find the input and sound ready.
     GameWindow window(opt);
     std::string first = opt.scene;

@@ -3,8 +3,8 @@
 // sees, with an error drawn from its skill values.
 #include <cmath>
 
-#include "arena/IDamageable.h"
 #include "battle/BattlePlanet.h"
+#include "battle/IDamageable.h"
 #include "battle/MatchContext.h"
 #include "battle/PickupLink.h"
 #include "battle/Projectile.h"
@@ -116,9 +116,9 @@ void BattlePlanet::OnlineBotFire() {
     const int n = pierceShotCount;
     for (auto& h : hits) {
         if (!h.object) continue;
-        auto* d = h.object->GetComponent<arena::IDamageable>();
+        auto* d = h.object->GetComponent<battle::IDamageable>();
         if (n <= 0 && d) {
-            using T = arena::ObjectType;
+            using T = battle::ObjectType;
             bool candidate = false;
             switch (d->ReturnType()) {
                 case T::Bonus: {

@@ -78,6 +78,8 @@ platform::Routine BattlePlanet::RespawnRoutine() {
         MatchContext::BotKilled();
         co_return;
     }
+    // The loser of a lives match stays down: it must not fire in the seconds before the menu.
+    if (curHealth <= 0 && !scoreMode) co_return;
     _isPlaying = true;
     if (auto* r = planetImageRenderer.get()) r->SetEnabled(true);
     if (auto* r = gunImageRenderer.get()) r->SetEnabled(true);

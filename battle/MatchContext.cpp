@@ -4,9 +4,7 @@
 #include "platform/core/Sound.h"
 #include "platform/input/CurrentInput.h"
 
-namespace battle {}  // namespace battle
-
-namespace progress::saved {
+namespace battle {
 
 void SkillList::Reflect(platform::Fields<SkillList>& f) {
     f("obsoletePlasma", &SkillList::obsoletePlasma);
@@ -19,10 +17,6 @@ void SkillList::Reflect(platform::Fields<SkillList>& f) {
     f("ufoControl", &SkillList::ufoControl);
     f("quickLooting", &SkillList::quickLooting);
 }
-
-}  // namespace progress::saved
-
-namespace battle {
 
 bool MatchContext::IsLocal() { return isLocal ? isLocal() : true; }
 bool MatchContext::IsTraining() { return isTraining ? isTraining() : false; }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "battle/SkillList.h"
 #include "platform/core/Math.h"
-#include "progress/GameSaveRecord.h"
 
 namespace platform {
 class Object;
@@ -22,9 +22,6 @@ class Fields;
 namespace battle {
 
 class BattlePlanet;
-
-/// The nine skill flags, in their saved order. Only the flags placed in sockets act in battle.
-using SkillList = progress::saved::SkillList;
 
 /// The shared clips the battle plays (the sound manager's fields of the same names).
 enum class BattleSound { PlanetShot, PlanetExplosion, HitShield, HitShieldIndestructible, ShortCircuit };

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "arena/IDamageable.h"
 #include "battle/BattlePlanet.h"
+#include "battle/IDamageable.h"
 #include "battle/PickupLink.h"
 #include "battle/Shield.h"
 #include "platform/core/Engine.h"
@@ -18,8 +18,8 @@
 
 namespace battle {
 
-using arena::IDamageable;
-using arena::ObjectType;
+using battle::IDamageable;
+using battle::ObjectType;
 using platform::Object;
 using platform::Vec2;
 

@@ -2,11 +2,14 @@
 
 #include "battle/BattlePlanet.h"
 #include "battle/BonusCanvas.h"
+#include "battle/BonusText.h"
 #include "battle/LifePanel.h"
 #include "battle/Projectile.h"
 #include "battle/RotationPoint.h"
+#include "battle/ScoreText.h"
 #include "battle/Shield.h"
 #include "battle/ShotDisplay.h"
+#include "battle/SoundManager.h"
 #include "battle/TapZone.h"
 #include "platform/core/Registry.h"
 
@@ -19,4 +22,7 @@ void RegisterBattleComponents(platform::ComponentRegistry& r) {
     r.Add<battle::Shield>("Shield");
     r.Add<battle::LifePanel>("LifePanel");
     r.Add<battle::BonusCanvas>("BonusCanvas");
+    r.Add<battle::SoundManager>("SoundManager");
+    r.Add<battle::ScoreText>("ScoreText");
+    r.Add<battle::BonusText>("BonusText");
 }

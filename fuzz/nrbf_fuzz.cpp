@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "progress/NrbfReader.h"
-#include "progress/NrbfWriter.h"
+#include "nrbf/NrbfReader.h"
+#include "nrbf/NrbfWriter.h"
 #include "progress/RecordMapping.h"
 
 using namespace progress;

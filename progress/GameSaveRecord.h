@@ -7,29 +7,12 @@
 #include <string>
 #include <vector>
 
-namespace platform {
-template <class T>
-class Fields;
-}
+#include "battle/SkillList.h"
 
 namespace progress::saved {
 
-// Nine skill flags, one per SkillType, in this order; all false when new.
-struct SkillList {
-    bool obsoletePlasma = false;
-    bool densePlasma = false;
-    bool selectiveGravityBonus = false;
-    bool toxicFind = false;
-    bool droneDefence = false;
-    bool explodeAfterDeath = false;
-    bool minePunch = false;
-    bool ufoControl = false;
-    bool quickLooting = false;
-
-    friend bool operator==(const SkillList&, const SkillList&) = default;
-    /// Field table for templates (defined with the battle code, which reads skill lists from data).
-    static void Reflect(platform::Fields<SkillList>& f);
-};
+/// The skill flags as saved (the battle's own record).
+using SkillList = battle::SkillList;
 
 // Root record "SaveManager+GameSave".
 struct GameSave {

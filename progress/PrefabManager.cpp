@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "battle/BattlePlanet.h"
+#include "battle/BonusText.h"
 #include "battle/MatchContext.h"
+#include "battle/ScoreText.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
 #include "platform/view/ParticleEmitter.h"
-#include "progress/BonusText.h"
 #include "progress/SaveLinks.h"
-#include "progress/ScoreText.h"
 
 namespace progress {
 
@@ -178,7 +178,7 @@ Text* PrefabManager::MakeText(const std::string& path, platform::Vec3 pos) {
 void PrefabManager::MakeBonusText(int playerId, platform::Object* tr, const std::string& txt,
                                   platform::Color clr) {
     if (!tr) return;
-    if (auto* t = MakeText<BonusText>(bonusText, tr->Position())) {
+    if (auto* t = MakeText<battle::BonusText>(bonusText, tr->Position())) {
         t->StartText(playerId);
         t->SetText(txt, clr);
     }
@@ -187,7 +187,7 @@ void PrefabManager::MakeBonusText(int playerId, platform::Object* tr, const std:
 void PrefabManager::MakeBonusText(platform::Object* player, platform::Object* tr, const std::string& txt,
                                   platform::Color clr) {
     if (!tr) return;
-    if (auto* t = MakeText<BonusText>(bonusText, tr->Position())) {
+    if (auto* t = MakeText<battle::BonusText>(bonusText, tr->Position())) {
         t->StartText(player);
         t->SetText(txt, clr);
     }
@@ -197,7 +197,7 @@ void PrefabManager::MakeScoreText(platform::Object* player, platform::Object* tr
                                   platform::Color clr) {
     if (!tr) return;
     platform::Vec3 p = tr->Position();
-    if (auto* t = MakeText<ScoreText>(scoreText, {p.x, p.y - 0.5f, p.z})) {
+    if (auto* t = MakeText<battle::ScoreText>(scoreText, {p.x, p.y - 0.5f, p.z})) {
         t->StartText(player);
         t->SetText(txt, clr);
     }

@@ -1,8 +1,8 @@
 #include "progress/RecordMapping.h"
 
-#include "progress/NrbfReader.h"
-#include "progress/NrbfShapes.h"
-#include "progress/NrbfWriter.h"
+#include "nrbf/NrbfReader.h"
+#include "nrbf/NrbfShapes.h"
+#include "nrbf/NrbfWriter.h"
 #include "progress/SafeFile.h"
 
 namespace progress::saved {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "nrbf/NrbfValue.h"
 #include "progress/GameSaveRecord.h"
 #include "progress/LevelDescriptionRecord.h"
-#include "progress/NrbfValue.h"
 #include "progress/StatSaveRecord.h"
 
 namespace progress::saved {

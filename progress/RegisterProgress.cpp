@@ -1,12 +1,10 @@
 #include "progress/RegisterProgress.h"
 
 #include "battle/MatchContext.h"
+#include "battle/SoundManager.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Sound.h"
-#include "progress/BonusText.h"
 #include "progress/PrefabManager.h"
-#include "progress/ScoreText.h"
-#include "progress/SoundManager.h"
 
 namespace progress {
 
@@ -45,9 +43,9 @@ void ConnectBattle() {
         if (PrefabManager* pm = PrefabManager::Instance.get()) pm->MakeScoreText(player, at, txt, clr);
     };
     MatchContext::soundClip = [](battle::BattleSound s) -> std::string {
-        SoundManager* sm = SoundManager::Instance.get();
-        SoundManager defaults;
-        const SoundManager& m = sm ? *sm : defaults;
+        battle::SoundManager* sm = battle::SoundManager::Instance.get();
+        battle::SoundManager defaults;
+        const battle::SoundManager& m = sm ? *sm : defaults;
         switch (s) {
             case battle::BattleSound::PlanetShot:
                 return m.planetShot;
@@ -63,7 +61,7 @@ void ConnectBattle() {
         return {};
     };
     MatchContext::separateSound = [](const std::string& clip) {
-        if (SoundManager* sm = SoundManager::Instance.get())
+        if (battle::SoundManager* sm = battle::SoundManager::Instance.get())
             sm->SeparateSound(clip);
         else
             platform::Sound::Play(clip);
@@ -75,9 +73,6 @@ void ConnectBattle() {
 void RegisterProgressComponents() {
     auto& r = platform::ComponentRegistry::Get();
     r.Add<PrefabManager>("PrefabManager");
-    r.Add<SoundManager>("SoundManager");
-    r.Add<ScoreText>("ScoreText");
-    r.Add<BonusText>("BonusText");
     ConnectBattle();
 }
 

@@ -16,8 +16,92 @@ namespace progress {
 // ---------------------------------------------------------------------------------------------
 // Data files shared by the save and the statistics.
 
+namespace {
+
+constexpr int32_t kMaxSockets = 3;  // the most a skin gives
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+void AtLeastZero(const char* name, int32_t& v, std::vector<std::string>& fixes) {
+    if (v >= 0) return;
+    fixes.push_back(std::string(name) + " " + std::to_string(v) + " -> 0");
+    v = 0;
+}
+
+// Keeps the first of each id that `known` accepts.
+template <class Known>
+void KeepKnownIds(const char* name, std::vector<int32_t>& ids, Known known, std::vector<std::string>& fixes) {
+    std::vector<int32_t> kept;
+    for (int32_t id : ids)
+        if (known(id) && std::find(kept.begin(), kept.end(), id) == kept.end()) kept.push_back(id);
+    if (kept.size() == ids.size()) return;
+    fixes.push_back(std::string(name) + ": " + std::to_string(ids.size() - kept.size()) +
+                    " unknown or repeated ids dropped");
+    ids = std::move(kept);
+}
+
+// What the game itself could never have written: no negative balance, at most three sockets,
+// only catalogue planets and skins, each once. The catalogue checks wait for a catalogue.
+std::vector<std::string> CorrectLoaded(saved::GameSave& s) {
+    std::vector<std::string> fixes;
+    AtLeastZero("crystalsCount", s.crystalsCount, fixes);
+    AtLeastZero("yellowCrystalsCount", s.yellowCrystalsCount, fixes);
+    if (s.sockets < 0 || s.sockets > kMaxSockets) {
+        const int32_t to = std::clamp(s.sockets, 0, kMaxSockets);
+        fixes.push_back("sockets " + std::to_string(s.sockets) + " -> " + std::to_string(to));
+        s.sockets = to;
+    }
+    const PrefabManager* pm = PrefabManager::Instance.get();
+    const bool planets = pm && !pm->battlePlanets.empty();
+    KeepKnownIds(
+        "availablePlanetsId", s.availablePlanetsId,
+        [&](int32_t id) { return !planets || pm->GetPlanetById(id); }, fixes);
+    const bool skins = pm && !pm->allSkins.empty();
+    KeepKnownIds(
+        "acquiredSkins", s.acquiredSkins, [&](int32_t id) { return !skins || pm->GetSkinById(id); }, fixes);
+    return fixes;
+}
+
+std::vector<std::string> CorrectLoaded(saved::StatSave& s) {
+    std::vector<std::string> fixes;
+    AtLeastZero("gamesPlayed", s.gamesPlayed, fixes);
+    AtLeastZero("gamesPlayedOnline", s.gamesPlayedOnline, fixes);
+    AtLeastZero("gamesPlayedOffline", s.gamesPlayedOffline, fixes);
+    AtLeastZero("crystalsSpend", s.crystalsSpend, fixes);
+    AtLeastZero("onlineWins", s.onlineWins, fixes);
+    AtLeastZero("crystalsAcquired", s.crystalsAcquired, fixes);
+    AtLeastZero("gamesPlayedWithAI", s.gamesPlayedWithAI, fixes);
+    AtLeastZero("winAI", s.winAI, fixes);
+    return fixes;
+}
+
+// The file as it was, for a later look; the next save writes the corrected values.
+std::string CopyAside(const std::string& path) {
+    for (int i = 1; i < 1000; ++i) {
+        const std::string target = path + ".out-of-range-" + std::to_string(i);
+        std::error_code ec;
+        if (std::filesystem::exists(target, ec)) continue;
+        std::filesystem::copy_file(path, target, ec);
+        return ec ? std::string() : target;
+    }
+    return {};
+}
+
+}  // namespace
+
 template <class Record>
 bool LoadDataFile(const std::string& path, Record& out) {
+    platform::RemoveStaleTemp(path);
+    if (IsFolder(path)) {
+        platform::LogError(path + ": is a folder, not a data file; starting from the default values, " +
+                           "and nothing can be saved there until it is moved away");
+        return false;
+    }
     if (!platform::FileExists(path)) return false;
     Record loaded = out;
     try {
@@ -26,11 +110,19 @@ bool LoadDataFile(const std::string& path, Record& out) {
         // Keep the player's bytes for a later look, out of the way of the next save.
         const std::string moved = platform::MoveAside(path);
         // The codec's message names the file and the offset.
-        platform::LogError(std::string("saved data cannot be read: ") + e.what() + "; " +
-                           (moved.empty() ? std::string("it could not be moved aside")
-                                          : "kept as " + std::filesystem::path(moved).filename().string()) +
-                           ", starting from the default values");
+        platform::LogError(
+            std::string("saved data cannot be read: ") + e.what() + "; " +
+            (moved.empty() ? std::string("it could not be moved aside") : "kept as " + FileName(moved)) +
+            ", starting from the default values");
         return false;
+    }
+    if (const auto fixes = CorrectLoaded(loaded); !fixes.empty()) {
+        std::string list;
+        for (const auto& f : fixes) list += (list.empty() ? "" : "; ") + f;
+        const std::string kept = CopyAside(path);
+        platform::LogError(path + ": holds values the game never writes, corrected (" + list + "); " +
+                           (kept.empty() ? std::string("the file could not be copied aside")
+                                         : "the file as it was is kept as " + FileName(kept)));
     }
     out = std::move(loaded);
     return true;
@@ -38,6 +130,10 @@ bool LoadDataFile(const std::string& path, Record& out) {
 
 template <class Record>
 bool SaveDataFile(const std::string& path, const Record& record) {
+    if (IsFolder(path)) {
+        platform::LogError("cannot save: " + path + " is a folder, not a file; nothing was saved");
+        return false;
+    }
     try {
         std::error_code ec;
         const auto folder = std::filesystem::path(path).parent_path();
@@ -45,7 +141,9 @@ bool SaveDataFile(const std::string& path, const Record& record) {
         saved::saveRecordFile(path, record);
         return true;
     } catch (const std::exception& e) {
-        platform::LogError(std::string("cannot save: ") + e.what() + "; the previous file is kept");
+        platform::LogError(
+            std::string("cannot save: ") + e.what() +
+            (platform::FileExists(path) ? "; the previous file is kept" : "; nothing was saved"));
         return false;
     }
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game and its tests need (only those missing). Mono is
-# only for the test that reads our save files with the runtime's own binary formatter.
+# Installs the Debian packages that are missing: with --game only what building and playing the
+# game needs; otherwise also what the tests and benchmarks need. Mono is only for the test that
+# reads our save files with the runtime's own binary formatter.
 set -euo pipefail
-packages=(build-essential cmake pkg-config libbox2d-dev nlohmann-json3-dev libsdl2-dev libsdl2-ttf-dev
-          fonts-dejavu-core libpng-dev zlib1g-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-          mono-mcs mono-runtime)
+game=(build-essential cmake pkg-config libbox2d-dev nlohmann-json3-dev libsdl2-dev libsdl2-ttf-dev
+      fonts-dejavu-core libpng-dev zlib1g-dev)
+tests=(googletest libgtest-dev libgmock-dev libbenchmark-dev mono-mcs mono-runtime)
+packages=("${game[@]}")
+[ "${1:-}" = "--game" ] || packages+=("${tests[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

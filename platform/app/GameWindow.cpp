@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/app/DisplayCheck.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/SoundBank.h"
 #include "platform/core/Camera.h"
@@ -34,6 +36,10 @@ GameWindow::GameWindow(const Options& opt) : opt_(opt) {
     bool needWindow = !opt.headless || !opt.screenshot.empty();
     input_ = std::make_unique<Input>(opt.width, opt.height);
     SetCurrentInput(input_.get());
+    if (needWindow && !opt.headless) {
+        std::string why = NoDisplayReason([](const char* n) -> const char* { return std::getenv(n); });
+        if (!why.empty()) throw std::runtime_error(why);
+    }
     if (needWindow) {
         RendererOptions ro;
         ro.width = opt.width;

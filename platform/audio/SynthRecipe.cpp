@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/core/JsonText.h"
+
 namespace platform {
 
 namespace {
@@ -226,8 +228,8 @@ bool VowelFormants(const std::string& vowel, float (&f)[3]) {
 SynthRecipe ParseSynthRecipe(const std::string& jsonText, const std::string& source) {
     json j;
     try {
-        j = json::parse(jsonText);
-    } catch (const json::parse_error& e) {
+        j = ParseJsonText(jsonText);
+    } catch (const JsonTextError& e) {
         throw RecipeError(source + ": invalid JSON: " + e.what());
     }
     FieldReader r(j, "", source);

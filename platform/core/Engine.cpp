@@ -10,6 +10,7 @@
 #include "platform/core/Physics.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Renderer.h"
+#include "platform/core/ResourceDir.h"
 #include "platform/core/RoutineState.h"
 #include "platform/core/Template.h"
 
@@ -20,7 +21,7 @@ Engine* g_current = nullptr;
 }
 
 Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)), rng_(cfg_.seed) {
-    if (cfg_.resourceDir.empty()) cfg_.resourceDir = SPINSHOT_RESOURCE_DIR;
+    if (cfg_.resourceDir.empty()) cfg_.resourceDir = FindResourceDir();
     previous_ = g_current;
     g_current = this;
     physics_ = std::make_unique<Physics>(*this);

@@ -15,7 +15,8 @@ bool ToDouble(const std::string& s, double& v) {
     return errno == 0 && end && *end == '\0' && std::isfinite(v);
 }
 bool ToU64(const std::string& s, std::uint64_t& v) {
-    if (s.empty() || s[0] == '-') return false;
+    // strtoull skips blanks and wraps a minus sign around: " -1" would be 2^64 - 1.
+    if (s.empty() || s[0] < '0' || s[0] > '9') return false;
     char* end = nullptr;
     errno = 0;
     v = std::strtoull(s.c_str(), &end, 10);

@@ -10,7 +10,9 @@
 
 #include "platform/core/DataError.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
+#include "platform/core/Storage.h"
 
 namespace platform {
 
@@ -119,12 +121,12 @@ bool Physics::LayersCollide(int a, int b) const {
 }
 
 void Physics::LoadLayerSettings(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw DataError(path + ": cannot open the file");
+    std::string text;
+    if (!ReadTextFile(path, text)) throw DataError(path + ": cannot open the file");
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::exception& e) {
+        j = ParseJsonText(text);
+    } catch (const JsonTextError& e) {
         throw DataError(path + ": not valid JSON: " + e.what());
     }
     auto layerOf = [&](const nlohmann::json& v, const std::string& field) {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 
 namespace platform {
@@ -44,19 +45,26 @@ bool FileExists(const std::string& path) {
     return fs::is_regular_file(path, ec);
 }
 
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out) {
+namespace {
+// A read error (a folder, a device that refuses) throws from inside the stream buffer.
+template <class Bytes>
+bool ReadAll(const std::string& path, Bytes& out) {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        out.clear();
+        return false;
+    }
     return !in.bad();
 }
+}  // namespace
 
-bool ReadTextFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out) { return ReadAll(path, out); }
+
+bool ReadTextFile(const std::string& path, std::string& out) { return ReadAll(path, out); }
 
 bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* error) {
     auto fail = [&](const std::string& what) {
@@ -107,6 +115,12 @@ bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size
     return true;
 }
 
+void RemoveStaleTemp(const std::string& path) {
+    const std::string tmp = path + ".tmp";
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(tmp, ec))) fs::remove(tmp, ec);
+}
+
 std::string MoveAside(const std::string& path) {
     for (int i = 1; i < 1000; ++i) {
         std::string target = path + ".unreadable-" + std::to_string(i);
@@ -119,10 +133,34 @@ std::string MoveAside(const std::string& path) {
 }
 
 SettingsStore::SettingsStore(std::string file) : file_(std::move(file)) {
+    RemoveStaleTemp(file_);
+    std::error_code ec;
+    const auto st = fs::status(file_, ec);
+    if (ec || !fs::exists(st)) return;
+    if (fs::is_directory(st)) {
+        // Nothing can be written there either: play on with defaults and leave the folder be.
+        writable_ = false;
+        LogWarning(file_ +
+                   ": is a folder, not a settings file; playing with default settings, "
+                   "which are not kept");
+        return;
+    }
     std::string text;
-    if (!ReadTextFile(file_, text)) return;
+    if (!ReadTextFile(file_, text)) {
+        // Unreadable (no permission): the player's choices may still be in there, so the file
+        // is never written over; it is moved aside when that is possible.
+        const int err = errno;
+        std::string moved = MoveAside(file_);
+        writable_ = !moved.empty();
+        LogWarning(file_ + ": settings file cannot be read" +
+                   (err ? std::string(" (") + std::strerror(err) + ")" : std::string()) + "; " +
+                   (moved.empty() ? std::string("left as it is and not written to")
+                                  : "kept as " + fs::path(moved).filename().string()) +
+                   ", playing with default settings");
+        return;
+    }
     try {
-        auto j = nlohmann::json::parse(text);
+        auto j = ParseJsonText(text);
         if (!j.is_object()) throw std::runtime_error("expected an object");
         if (j.contains("ints"))
             for (auto& [k, v] : j.at("ints").items())
@@ -134,6 +172,7 @@ SettingsStore::SettingsStore(std::string file) : file_(std::move(file)) {
         ints_.clear();
         strings_.clear();
         std::string moved = MoveAside(file_);
+        writable_ = !moved.empty();
         LogWarning(file_ + ": settings file is unreadable (" + e.what() + "); kept as " +
                    (moved.empty() ? std::string("is") : moved) + ", starting with default settings");
     }
@@ -177,6 +216,7 @@ void SettingsStore::DeleteKey(std::string_view key) {
 }
 
 void SettingsStore::Save() {
+    if (!writable_) return;
     nlohmann::json j;
     j["ints"] = nlohmann::json::object();
     j["strings"] = nlohmann::json::object();

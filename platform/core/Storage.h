@@ -30,13 +30,17 @@ bool ReadTextFile(const std::string& path, std::string& out);
 /// returns false with a message in error, and the old file is untouched.
 bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size,
                      std::string* error = nullptr);
+/// Removes "<path>.tmp", the leftover of a WriteFileAtomic (or save) that was killed midway;
+/// path itself is whole either way. Call it before the file is first read.
+void RemoveStaleTemp(const std::string& path);
 /// Moves an unreadable file aside as "<path>.unreadable-N" and returns the new name ("" on failure).
 std::string MoveAside(const std::string& path);
 
 class SettingsStore {
   public:
-    /// Opens the store kept in file (missing file: empty store). A corrupt file is moved aside
-    /// with one warning, and the store starts empty.
+    /// Opens the store kept in file (missing file: empty store). A corrupt or unreadable file
+    /// is moved aside with one warning, and the store starts empty; when it cannot be moved
+    /// (or file is a folder) the store keeps its values in memory only and writes nothing.
     explicit SettingsStore(std::string file);
 
     bool HasKey(std::string_view key) const;
@@ -50,6 +54,7 @@ class SettingsStore {
   private:
     void Save();
     std::string file_;
+    bool writable_ = true;  // false when file_ holds something this store could not read
     std::map<std::string, int, std::less<>> ints_;
     std::map<std::string, std::string, std::less<>> strings_;
 };

@@ -5,9 +5,11 @@
 #include <fstream>
 
 #include "platform/core/Engine.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 #include "platform/core/Physics.h"
 #include "platform/core/Registry.h"
+#include "platform/core/Storage.h"
 
 namespace platform {
 
@@ -41,12 +43,14 @@ const Json& TemplateLibrary::Load(std::string_view path) {
     if (auto it = cache_.find(path); it != cache_.end()) return it->second;
     CheckPath(path, "resource path");
     std::string file = FilePath(path);
-    std::ifstream in(file);
-    if (!in) throw DataError(file + ": no such template (resource path \"" + std::string(path) + "\")");
+    if (!fs::exists(file))
+        throw DataError(file + ": no such template (resource path \"" + std::string(path) + "\")");
+    std::string text;
+    if (!ReadTextFile(file, text)) throw DataError(file + ": cannot read the file");
     Json j;
     try {
-        j = Json::parse(in);
-    } catch (const Json::exception& e) {
+        j = ParseJsonText(text);
+    } catch (const JsonTextError& e) {
         throw DataError(file + ": not valid JSON: " + e.what());
     }
     if (!j.is_object()) throw DataError(file + ": expected an object at the top");

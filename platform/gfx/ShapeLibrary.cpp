@@ -5,23 +5,25 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonText.h"
+#include "platform/core/Storage.h"
 #include "platform/gfx/JsonRead.h"
 
 namespace platform {
 
 std::optional<Shape> LoadShapeFile(const std::string& path, std::string* error) {
     const std::string name = std::filesystem::path(path).filename().string();
-    std::ifstream in(path);
-    if (!in) {
+    std::string text;
+    if (!ReadTextFile(path, text)) {
         if (error) *error = path + ": cannot open file";
         return std::nullopt;
     }
     try {
-        const nlohmann::json j = nlohmann::json::parse(in);
+        const nlohmann::json j = ParseJsonText(text);
         Shape s = ParseShape(j, name);
         if (s.name.empty()) s.name = std::filesystem::path(path).stem().string();
         return s;
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const JsonTextError& e) {
         if (error) *error = name + ": invalid JSON: " + e.what();
     } catch (const DataError& e) {
         if (error) *error = e.what();

@@ -2,11 +2,14 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <utility>
 
+#include "platform/core/JsonText.h"
+#include "platform/core/Storage.h"
 #include "platform/input/InputError.h"
 #include "platform/input/KeyNames.h"
 
@@ -160,8 +163,8 @@ std::vector<TimedInputEvent> ParseInputScript(std::string_view text, const std::
 
         Json obj;
         try {
-            obj = Json::parse(line);
-        } catch (const Json::parse_error& e) {
+            obj = ParseJsonText(line);
+        } catch (const JsonTextError& e) {
             throw InputDataError(source + ":" + std::to_string(lineNo) + ": not valid JSON: " + e.what());
         }
         if (!obj.is_object()) {
@@ -180,11 +183,13 @@ std::vector<TimedInputEvent> ParseInputScript(std::string_view text, const std::
 }
 
 std::vector<TimedInputEvent> LoadInputScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputDataError(path + ": cannot open input script");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseInputScript(text.str(), path);
+    // A folder opens like a file here and then reads as empty: that would replay nothing.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw InputDataError(path + ": is a folder, not an input script");
+    std::string text;
+    if (!ReadTextFile(path, text)) throw InputDataError(path + ": cannot open input script");
+    return ParseInputScript(text, path);
 }
 
 std::string FormatInputEvent(const TimedInputEvent& te) {

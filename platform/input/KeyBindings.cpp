@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/core/JsonText.h"
 #include "platform/input/InputError.h"
 #include "platform/input/KeyNames.h"
 
@@ -37,8 +38,8 @@ KeyBindings KeyBindings::Load(const std::string& path) {
 KeyBindings KeyBindings::Parse(std::string_view jsonText, const std::string& source) {
     nlohmann::json root;
     try {
-        root = nlohmann::json::parse(jsonText);
-    } catch (const nlohmann::json::parse_error& e) {
+        root = ParseJsonText(jsonText);
+    } catch (const JsonTextError& e) {
         throw InputDataError(source + ": not valid JSON: " + e.what());
     }
     if (!root.is_object()) Fail(source, "(root)", "expected an object");

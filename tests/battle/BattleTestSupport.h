@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "arena/IDamageable.h"
 #include "battle/BattlePlanet.h"
+#include "battle/IDamageable.h"
 #include "battle/MatchContext.h"
 #include "battle/PickupLink.h"
 #include "battle/Projectile.h"
@@ -24,7 +24,7 @@ namespace battletest {
 
 /// Stands in for every damageable kind; remembers each call. As a Bonus it carries the
 /// pickup's fields too.
-class TestTarget : public platform::Component, public arena::IDamageable, public battle::BonusFields {
+class TestTarget : public platform::Component, public battle::IDamageable, public battle::BonusFields {
   public:
     ObjectType kind = ObjectType::Asteroid;
     bool visible = true;
@@ -95,7 +95,7 @@ inline battle::Projectile* MakeShot(platform::Engine& e, platform::Vec2 pos, flo
 }
 
 /// A stand-in target with a trigger collider.
-inline TestTarget* MakeTarget(platform::Engine& e, platform::Vec2 pos, arena::ObjectType kind,
+inline TestTarget* MakeTarget(platform::Engine& e, platform::Vec2 pos, battle::ObjectType kind,
                               int layer = 10) {
     platform::Object* o = e.CreateObject("Target");
     o->SetPosition(pos);

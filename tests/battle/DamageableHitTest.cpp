@@ -6,9 +6,9 @@
 #include "BattleTestSupport.h"
 
 using namespace battletest;
-using arena::ObjectType;
 using battle::BattlePlanet;
 using battle::MatchContext;
+using battle::ObjectType;
 using battle::Projectile;
 using battle::SkillList;
 

@@ -18,7 +18,19 @@ expect 2 '--seed needs a whole number' -- --seed abc
 expect 2 '--max-seconds needs a number' -- --headless --max-seconds -1
 expect 2 'no such scene "Nope"' -- --headless --data-dir "$tmp" --scene Nope
 expect 2 'is not a valid resource path' -- --headless --data-dir "$tmp" --scene ../x
+expect 2 '--seed needs a whole number >= 0, not " -1"' -- --seed " -1"
 expect 0 'usage: spinshot' -- --help
+
+# Input scripts: a number out of range names the file and line; a folder is no script.
+echo '{"t": 1e400, "type": "down", "id": 1, "x": 10, "y": 10}' >"$tmp/huge.jsonl"
+expect 1 "$tmp/huge.jsonl:1: not valid JSON" -- --headless --data-dir "$tmp" --max-seconds 1 --input "$tmp/huge.jsonl"
+mkdir -p "$tmp/script-folder"
+expect 1 "$tmp/script-folder: is a folder, not an input script" -- --headless --data-dir "$tmp" --max-seconds 1 --input "$tmp/script-folder"
+
+# A settings file that is a folder: reported by name, and the match is played with defaults.
+mkdir -p "$tmp/odd/settings.json"
+expect 0 "$tmp/odd/settings.json: is a folder" -- --headless --data-dir "$tmp/odd" --scene Fight2AI --autoplay --seed 1 --exit-after-match
+[ -d "$tmp/odd/settings.json" ] || { echo "FAIL: the settings folder was moved"; fail=1; }
 
 # Corrupt data files: the game plays on with defaults and keeps the unreadable files aside.
 mkdir -p "$tmp/corrupt"
@@ -30,4 +42,11 @@ for f in save1.ffr stat1.ffr settings.json; do
   [ -f "$tmp/corrupt/$f.unreadable-1" ] || { echo "FAIL: $f was not kept aside"; fail=1; }
 done
 cmp -s <(head -c 12 "$tmp/corrupt/stat1.ffr.unreadable-1") <(printf 'not a stream') || { echo "FAIL: the kept statistics file changed"; fail=1; }
+
+# No display and no --headless: one line that says so and suggests --headless, a non-zero exit
+# (no driver warnings, no window-less game left running).
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$bin" --data-dir "$tmp" 2>&1); rc=$?
+if [ "$rc" = 0 ] || [ "$rc" = 124 ] || [ "$(wc -l <<<"$out")" != 1 ] || ! grep -q -- '--headless' <<<"$out"; then
+  echo "FAIL: without a display -> rc=$rc, output: $out"; fail=1
+fi
 exit $fail

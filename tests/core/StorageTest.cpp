@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Storage.h"
 
 using namespace platform;
@@ -47,6 +48,60 @@ TEST_F(StorageTest, CorruptSettingsAreKeptAsideAndDefaultsUsed) {
     Settings().SetInt("PlanetId", 2);
     SetDataDir(dir.string());
     EXPECT_EQ(Settings().GetInt("PlanetId"), 2);
+}
+
+TEST_F(StorageTest, UnreadableSettingsAreNeverWrittenOver) {
+    // A file that opens but cannot be read, for any user (root reads past permissions): the
+    // player's choices may be in there.
+    fs::create_directories(dir);
+    fs::create_symlink("/proc/self/clear_refs", dir / "settings.json");
+    testing::internal::CaptureStderr();
+    SetDataDir(dir.string());
+    EXPECT_FALSE(Settings().HasKey("PlanetId"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("settings.json: settings file cannot be read"), std::string::npos) << err;
+    Settings().SetInt("PlanetId", 2);
+    EXPECT_TRUE(fs::is_symlink(dir / "settings.json.unreadable-1")) << "the unreadable file is kept aside";
+    EXPECT_EQ(fs::read_symlink(dir / "settings.json.unreadable-1"), "/proc/self/clear_refs");
+    SetDataDir(dir.string());
+    EXPECT_EQ(Settings().GetInt("PlanetId"), 2);
+}
+
+TEST_F(StorageTest, SettingsFolderIsReportedAndPlayGoesOnWithDefaults) {
+    fs::create_directories(dir / "settings.json");
+    testing::internal::CaptureStderr();
+    SetDataDir(dir.string());
+    Settings().SetInt("PlanetId", 3);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("settings.json: is a folder"), std::string::npos) << err;
+    EXPECT_EQ(err.find("cannot save"), std::string::npos) << "one message, not one per change: " << err;
+    EXPECT_EQ(Settings().GetInt("PlanetId"), 3) << "the choice holds for this run";
+    EXPECT_TRUE(fs::is_directory(dir / "settings.json"));
+    EXPECT_FALSE(fs::exists(dir / "settings.json.tmp"));
+}
+
+TEST_F(StorageTest, StaleTemporaryFileOfAKilledWriteIsRemoved) {
+    fs::create_directories(dir);
+    { std::ofstream(dir / "settings.json") << R"({"ints": {"PlanetId": 4}})"; }
+    { std::ofstream(dir / "settings.json.tmp") << R"({"ints": {"Pla)"; }
+    SetDataDir(dir.string());
+    EXPECT_EQ(Settings().GetInt("PlanetId"), 4);
+    EXPECT_FALSE(fs::exists(dir / "settings.json.tmp"));
+}
+
+TEST(JsonText, NestingIsBoundedAndNumbersOutOfRangeAreErrors) {
+    const std::string deep = std::string(20000, '[') + std::string(20000, ']');
+    try {
+        ParseJsonText(deep);
+        FAIL() << "a list nested 20000 deep was taken";
+    } catch (const JsonTextError& e) {
+        EXPECT_NE(std::string(e.what()).find("nested deeper than 64 levels"), std::string::npos) << e.what();
+    }
+    const std::string ok = std::string(kMaxJsonNesting, '[') + std::string(kMaxJsonNesting, ']');
+    EXPECT_NO_THROW(ParseJsonText(ok));
+    EXPECT_THROW(ParseJsonText("[" + ok + "]"), JsonTextError);
+    EXPECT_THROW(ParseJsonText(R"({"t": 1e400})"), JsonTextError);
+    EXPECT_THROW(ParseJsonText("{"), JsonTextError);
 }
 
 TEST_F(StorageTest, AtomicWriteReplacesWholeOrNotAtAll) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 
 #include "TestSupport.h"
@@ -72,6 +75,35 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"Things/BadRef", "target: no object at \"Missing/Child\""},
                       BadCase{"Things/Broken", "not valid JSON"}, BadCase{"Things/Loop", "nest too deep"},
                       BadCase{"Things/Missing", "no such template"}));
+
+TEST(Template, DeeplyNestedChildrenAreRefusedNamingTheFile) {
+    // 20000 levels of children once overflowed the stack while the tree was built.
+    auto e = test::MakeEngine();
+    const auto dir = std::filesystem::temp_directory_path() / ("spinshot-deep-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "Things");
+    auto write = [&](const char* name, int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += R"({"name": "n", "children": [)";
+        text += "{}";
+        for (int i = 0; i < depth; ++i) text += "]}";
+        std::ofstream(dir / "Things" / (std::string(name) + ".json")) << text;
+    };
+    write("Deep", 20000);
+    write("Shallow", 20);
+    TemplateLibrary lib(*e, dir.string());
+    try {
+        lib.InstantiateOrThrow("Things/Deep", {}, 0, nullptr);
+        ADD_FAILURE() << "expected an error";
+    } catch (const DataError& err) {
+        const std::string msg = err.what();
+        EXPECT_NE(msg.find((dir / "Things/Deep.json").string()), std::string::npos) << msg;
+        EXPECT_NE(msg.find("nested deeper than"), std::string::npos) << msg;
+    }
+    Object* ok = lib.InstantiateOrThrow("Things/Shallow", {}, 0, nullptr);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_NE(ok->Find("n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n"), nullptr);
+    std::filesystem::remove_all(dir);
+}
 
 TEST(Template, ResourcePathsStayInsideTheResourceFolder) {
     auto e = test::MakeEngine();

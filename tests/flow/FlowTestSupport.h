@@ -11,7 +11,7 @@
 #include <string>
 
 #include "battle/MatchContext.h"
-#include "flow/RegisterGame.h"
+#include "menu/RegisterGame.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Options.h"
 #include "platform/core/Storage.h"
@@ -28,7 +28,7 @@ inline std::unique_ptr<platform::Engine> MakeGameEngine(std::uint64_t seed = 1) 
     battle::MatchContext::Reset();
     progress::SaveLinks::Reset();
     platform::SetCurrentOptions(platform::Options{});
-    flow::RegisterGameComponents();
+    menu::RegisterGameComponents();
     platform::EngineConfig cfg;
     cfg.seed = seed;
     cfg.resourceDir = SPINSHOT_RESOURCE_DIR;

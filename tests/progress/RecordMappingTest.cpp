@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <map>
 
-#include "NrbfBytes.h"
-#include "progress/NrbfReader.h"
-#include "progress/NrbfWriter.h"
+#include "nrbf/NrbfReader.h"
+#include "nrbf/NrbfWriter.h"
 #include "progress/RecordMapping.h"
 #include "progress/SafeFile.h"
+#include "tests/nrbf/NrbfBytes.h"
 
 using namespace progress;
 using nrbftest::Bytes;

@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "battle/MatchContext.h"
+#include "battle/RegisterBattle.h"
+#include "nrbf/NrbfWriter.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Storage.h"
-#include "progress/NrbfWriter.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/view/RegisterView.h"
 #include "progress/PrefabManager.h"
 #include "progress/RecordMapping.h"
 #include "progress/RegisterProgress.h"
@@ -25,7 +28,7 @@
 using progress::SaveManager;
 namespace fs = std::filesystem;
 namespace saved = progress::saved;
-namespace nrbf = progress::nrbf;
+namespace nrbf = nrbf;
 
 namespace {
 
@@ -61,8 +64,14 @@ class SaveManagerTest : public ::testing::Test {
         fs::remove_all(dir_);
         platform::SetDataDir(dir_.string());
         SaveManager::RestartValue = {};
+        // The catalogue planets need the engine's and the battle's components.
+        auto& r = platform::ComponentRegistry::Get();
+        platform::RegisterCoreComponents(r);
+        platform::RegisterViewComponents(r);
+        platform::RegisterUiComponents(r);
+        RegisterBattleComponents(r);
         progress::RegisterProgressComponents();
-        progress::RegisterSaveComponents(platform::ComponentRegistry::Get());
+        progress::RegisterSaveComponents(r);
     }
     void TearDown() override {
         engine_.reset();
@@ -70,16 +79,21 @@ class SaveManagerTest : public ::testing::Test {
     }
 
     /// A fresh run of the game on the test's data folder: the save template, started.
-    /// With skin1Sockets >= 0 a catalogue with skins 1 and 3 is there first.
-    SaveManager& Boot(int skin1Sockets = -1) {
+    /// With skin1Sockets >= 0 a catalogue with skins 1 and 3 (and the planet templates) is
+    /// there first.
+    SaveManager& Boot(int skin1Sockets = -1, const std::vector<std::string>& planets = {}) {
         engine_.reset();
         platform::EngineConfig cfg;
         cfg.seed = 1;
         cfg.resourceDir = SPINSHOT_RESOURCE_DIR;
         engine_ = std::make_unique<platform::Engine>(cfg);
         if (skin1Sockets >= 0) {
-            auto* pm = engine_->CreateObject("catalogue")->AddComponent<progress::PrefabManager>();
+            platform::Object* holder = engine_->CreateObject("catalogue");
+            holder->SetActive(false);  // wakes with its fields set, as from a template
+            auto* pm = holder->AddComponent<progress::PrefabManager>();
             pm->allSkins = {{1, "SkinOne", 0, skin1Sockets}, {3, "SkinThree", 50, 3}};
+            pm->planetTemplates = planets;
+            holder->SetActive(true);
         }
         engine_->Instantiate("Persistent/SaveManager");
         Frames(2);
@@ -324,6 +338,7 @@ TEST_F(SaveManagerTest, SaveInterruptedBeforeTheRenameLeavesTheOldFileLoadable) 
 
     SaveManager& second = Boot();
     EXPECT_EQ(second.ToGameSave(), Sample());
+    EXPECT_FALSE(fs::exists(SavePath() + ".tmp")) << "the leftover of the killed write is removed at start";
     second.AddAndSaveCrystals(1);
     EXPECT_EQ(OnDisk().crystalsCount, 121);
     EXPECT_FALSE(fs::exists(SavePath() + ".tmp"));
@@ -348,6 +363,55 @@ TEST_F(SaveManagerTest, FailedSaveReportsTheErrorAndKeepsThePreviousFile) {
     fs::remove_all(SavePath() + ".tmp");
     EXPECT_TRUE(sm.SaveProgress());
     EXPECT_EQ(OnDisk().crystalsCount, 5);
+}
+
+TEST_F(SaveManagerTest, ValuesTheGameNeverWritesAreCorrectedOnceAndTheFileIsKept) {
+    saved::GameSave bad = Sample();
+    bad.crystalsCount = -1;
+    bad.yellowCrystalsCount = -42;
+    bad.sockets = 7;
+    bad.availablePlanetsId.clear();
+    for (int i = 0; i < 300; ++i) bad.availablePlanetsId.push_back(i % 2 ? 2 : 300 + i);
+    bad.availablePlanetsId.push_back(1);
+    bad.acquiredSkins = {1, 3, 3, 99};
+    fs::create_directories(dir_);
+    const std::vector<uint8_t> bytes = saved::encode(bad);
+    WriteBytes(SavePath(), bytes);
+
+    ::testing::internal::CaptureStderr();
+    SaveManager& sm = Boot(1, {"Planets/Planet1", "Planets/Planet2"});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sm.crystalsCount, 0);
+    EXPECT_EQ(sm.yellowCrystalsCount, 0);
+    EXPECT_EQ(sm.sockets, 3);
+    EXPECT_EQ(sm.availablePlanetsId, (std::vector<int>{2, 1})) << "catalogue planets, each once, in order";
+    EXPECT_EQ(sm.acquiredSkins, (std::vector<int>{1, 3}));
+    EXPECT_EQ(sm.completedCampaignLevels, Sample().completedCampaignLevels) << "the rest is kept";
+    EXPECT_EQ(LinesMentioning(err, "save1.ffr"), 1) << err;
+    EXPECT_NE(err.find("crystalsCount -1 -> 0"), std::string::npos) << err;
+    EXPECT_EQ(FileBytes(SavePath() + ".out-of-range-1"), bytes) << "the file as it was is kept";
+    EXPECT_EQ(FileBytes(SavePath()), bytes) << "nothing is written before the next change";
+
+    // A sound save loads without a word.
+    sm.SaveProgress();
+    ::testing::internal::CaptureStderr();
+    Boot(1, {"Planets/Planet1", "Planets/Planet2"});
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(SaveManagerTest, SavePathThatIsAFolderIsReportedAndNeverCalledAPreviousFile) {
+    fs::create_directories(SavePath());
+    ::testing::internal::CaptureStderr();
+    SaveManager& sm = Boot();
+    const std::string atStart = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(atStart.find(SavePath() + ": is a folder"), std::string::npos) << atStart;
+    EXPECT_EQ(sm.crystalsCount, 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(sm.SaveProgress());
+    const std::string atSave = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(atSave.find("is a folder"), std::string::npos) << atSave;
+    EXPECT_EQ(atSave.find("previous file"), std::string::npos) << atSave;
+    EXPECT_TRUE(fs::is_directory(SavePath()));
 }
 
 TEST_F(SaveManagerTest, ASecondCopyDeactivatesItselfAndNeverLoads) {

@@ -1,0 +1,52 @@
+// A floating text that rises from a hit and glides toward the planet that earned it; the
+// shared behaviour of ScoreText and BonusText. It removes itself 1.5 s (game time) after it
+// starts, and turns upside down when its target sits higher on the screen, so the player at
+// the top can read it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+
+namespace platform {
+template <class T>
+class Fields;
+class Text;
+}  // namespace platform
+
+namespace battle {
+
+class FloatingText : public platform::Component {
+  public:
+    platform::Ref<platform::Text> textDisplay;
+    bool _hasTarget = false;
+    platform::Ref<platform::Object> _target;
+
+    /// Online matches: the planet object of a player id, or null. Unset until online play
+    /// exists, so StartText(playerId) finds no target.
+    static inline std::function<platform::Object*(int)> onlinePlanetOf;
+
+    /// Targets the online planet of playerId; -1 means no target.
+    void StartText(int playerId);
+    /// Targets player (a planet's object); null means no target.
+    void StartText(platform::Object* player);
+    void SetText(const std::string& txt, platform::Color clr);
+
+    void Start() override;
+    void Update() override;
+    void DestroySelf();
+
+  protected:
+    template <class T>
+    static void ReflectCommon(platform::Fields<T>& f) {
+        f("textDisplay", &T::textDisplay);
+    }
+
+  private:
+    void TurnToTarget();
+};
+
+}  // namespace battle

@@ -1,0 +1,332 @@
+#include "menu/LobbyUI.h"
+
+#include <array>
+#include <string>
+
+#include "battle/SoundManager.h"
+#include "flow/NetworkManager.h"
+#include "menu/SkinIdUI.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Reflect.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Sound.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiActions.h"
+#include "progress/PrefabManager.h"
+#include "progress/SaveManager.h"
+#include "progress/SettingsKeys.h"
+
+namespace menu {
+
+namespace {
+
+using progress::SaveManager;
+
+void SetText(const platform::Ref<platform::Text>& t, const std::string& s) {
+    if (platform::Text* label = t.get()) label->text = s;
+}
+
+}  // namespace
+
+void LobbyUI::Reflect(platform::Fields<LobbyUI>& f) {
+    f("modeSelectScreen", &LobbyUI::modeSelectScreen);
+    f("onlineModeScreen", &LobbyUI::onlineModeScreen);
+    f("hostGameScreen", &LobbyUI::hostGameScreen);
+    f("joinGameScreen", &LobbyUI::joinGameScreen);
+    f("restartScreen", &LobbyUI::restartScreen);
+    f("searchScreen", &LobbyUI::searchScreen);
+    f("restartScreenOnline", &LobbyUI::restartScreenOnline);
+    f("skinSelectScreen", &LobbyUI::skinSelectScreen);
+    f("abilitySelectScreen", &LobbyUI::abilitySelectScreen);
+    f("localModesScreen", &LobbyUI::localModesScreen);
+    f("splitModesScreen", &LobbyUI::splitModesScreen);
+    f("split2Mode", &LobbyUI::split2Mode);
+    f("split4Mode", &LobbyUI::split4Mode);
+    f("AI2Mode", &LobbyUI::AI2Mode);
+    f("CampaignsSelect", &LobbyUI::CampaignsSelect);
+    f("restartCampaign", &LobbyUI::restartCampaign);
+    f("Campaign01", &LobbyUI::Campaign01);
+    f("onlineModeButton", &LobbyUI::onlineModeButton);
+    f("localModeButton", &LobbyUI::localModeButton);
+    f("nickNameInput", &LobbyUI::nickNameInput);
+    f("playerNameHostText", &LobbyUI::playerNameHostText);
+    f("playerNameClientText", &LobbyUI::playerNameClientText);
+    f("playerNameSearchText", &LobbyUI::playerNameSearchText);
+    f("winnerText", &LobbyUI::winnerText);
+    f("crystalEarnedOnline", &LobbyUI::crystalEarnedOnline);
+    f("yellowCrystalEarnedOnline", &LobbyUI::yellowCrystalEarnedOnline);
+    f("crystalDisplayOnline", &LobbyUI::crystalDisplayOnline);
+    f("yellowCrystalDisplayOnline", &LobbyUI::yellowCrystalDisplayOnline);
+    f("restartButton", &LobbyUI::restartButton);
+    f("winImageLocal", &LobbyUI::winImageLocal);
+    f("crystalsEarnedLocal", &LobbyUI::crystalsEarnedLocal);
+    f("yellowCrystalsEarnedLocal", &LobbyUI::yellowCrystalsEarnedLocal);
+    f("crystalsDisplayLocal", &LobbyUI::crystalsDisplayLocal);
+    f("yellowCrystalsDisplayLocal", &LobbyUI::yellowCrystalsDisplayLocal);
+    f("lobbySkinIdUI", &LobbyUI::lobbySkinIdUI);
+    f("skinOrAbility", &LobbyUI::skinOrAbility);
+    f("ready1Button", &LobbyUI::ready1Button);
+    f("ready2Button", &LobbyUI::ready2Button);
+    f("ready4s1Button", &LobbyUI::ready4s1Button);
+    f("ready4s2Button", &LobbyUI::ready4s2Button);
+    f("ready4s3Button", &LobbyUI::ready4s3Button);
+    f("ready4s4Button", &LobbyUI::ready4s4Button);
+    f("crystalsEarnedCampaign", &LobbyUI::crystalsEarnedCampaign);
+    f("yellowCrystalsEarnedCampaign", &LobbyUI::yellowCrystalsEarnedCampaign);
+    f("crystalsDisplayCampaign", &LobbyUI::crystalsDisplayCampaign);
+    f("yellowCrystalsDisplayCampaign", &LobbyUI::yellowCrystalsDisplayCampaign);
+    f("campaignRestartCaption", &LobbyUI::campaignRestartCaption);
+    f("campaignRestartImage", &LobbyUI::campaignRestartImage);
+    f("campaignAdditionalSpawner", &LobbyUI::campaignAdditionalSpawner);
+    f("crystalsDisplayMain", &LobbyUI::crystalsDisplayMain);
+    f("yellowCrystalsDisplayMain", &LobbyUI::yellowCrystalsDisplayMain);
+}
+
+void LobbyUI::Awake() {
+    platform::ClaimInstance(Instance, this);
+    skinOrAbility = progress::settings::Get(progress::settings::kSkinScreenActive) == 1;
+}
+
+void LobbyUI::Start() {
+    if (auto nick = progress::settings::Get(progress::settings::kNickName)) {
+        if (platform::InputField* in = nickNameInput.get()) in->SetText(*nick);
+        SetText(playerNameHostText, *nick);
+        SetText(playerNameClientText, *nick);
+        SetText(playerNameSearchText, *nick);
+    }
+    SetInteractable(onlineModeButton, false);
+    SetScreen(StartScreenObject());
+}
+
+platform::Object* LobbyUI::StartScreenObject() {
+    const auto& rv = progress::SaveManager::RestartValue;
+    progress::SaveManager* sm = progress::SaveManager::Instance.get();
+    const int crystals = sm ? sm->crystalsCount : 0;
+    const int yellow = sm ? sm->yellowCrystalsCount : 0;
+    const int yellowRound = sm ? sm->yellowCrystalsOnRound : 0;
+    platform::Object* screen = nullptr;
+    switch (rv.StartScreen) {
+        case progress::StartScreen::ModeSelectScreen:
+            screen = modeSelectScreen.get();
+            break;
+        case progress::StartScreen::Campaign: {
+            SetText(campaignRestartCaption, rv.isCampaignLevelWin ? "you win" : "you need more practice");
+            progress::PrefabManager* pm = progress::PrefabManager::Instance.get();
+            if (platform::Image* img = campaignRestartImage.get(); img && pm)
+                img->sprite = rv.isCampaignLevelWin ? pm->levelWin : pm->levelLoose;
+            SetText(crystalsEarnedCampaign, std::to_string(rv.CrystalsCount));
+            SetText(yellowCrystalsEarnedCampaign, std::to_string(rv.YellowCrystalsCount));
+            SetText(crystalsDisplayCampaign, std::to_string(crystals));
+            SetText(yellowCrystalsDisplayCampaign, std::to_string(yellow));
+            screen = restartCampaign.get();
+            break;
+        }
+        case progress::StartScreen::ScreenOnline:
+            SetText(winnerText, rv.WinnerName);
+            SetText(crystalEarnedOnline, std::to_string(rv.CrystalsCount));
+            SetText(yellowCrystalEarnedOnline, std::to_string(yellowRound));
+            SetText(yellowCrystalDisplayOnline, std::to_string(yellow));
+            SetText(crystalDisplayOnline, std::to_string(crystals));
+            screen = restartScreenOnline.get();
+            break;
+        case progress::StartScreen::Split2Mode:
+        case progress::StartScreen::Split4Mode:
+        case progress::StartScreen::AI2Mode:
+            if (platform::Image* img = winImageLocal.get()) img->sprite = rv.WinnerImage;
+            SetText(crystalsEarnedLocal, std::to_string(rv.CrystalsCount));
+            SetText(yellowCrystalsEarnedLocal, std::to_string(yellowRound));
+            SetText(crystalsDisplayLocal, std::to_string(crystals));
+            SetText(yellowCrystalsDisplayLocal, std::to_string(yellow));
+            screen = restartScreen.get();
+            platform::LogInfo("menu: result screen: winner skin \"" + rv.WinnerImage +
+                              "\", crystals earned " + std::to_string(rv.CrystalsCount) + ", crystals " +
+                              std::to_string(crystals));
+            break;
+    }
+    // A screen this menu does not hold (online or campaign results before those screens
+    // exist) opens the mode selection rather than nothing.
+    return screen ? screen : modeSelectScreen.get();
+}
+
+platform::Object* LobbyUI::CurrentScreen() const {
+    for (const auto* s : {&modeSelectScreen, &onlineModeScreen, &hostGameScreen, &joinGameScreen,
+                          &searchScreen, &restartScreenOnline, &restartScreen, &skinSelectScreen,
+                          &abilitySelectScreen, &localModesScreen, &splitModesScreen, &split2Mode, &AI2Mode,
+                          &split4Mode, &CampaignsSelect, &restartCampaign, &Campaign01})
+        if (platform::Object* o = s->get(); o && o->ActiveSelf()) return o;
+    return nullptr;
+}
+
+void LobbyUI::SetScreen(platform::Object* screen) {
+    ready1 = ready2 = false;
+    ready4s1 = ready4s2 = ready4s3 = ready4s4 = false;
+    std::string nick = nickNameInput ? nickNameInput->text : std::string();
+    if (platform::Object* bonus = campaignAdditionalBonusObject.get();
+        bonus && screen != restartCampaign.get()) {
+        engine().Destroy(bonus);
+        campaignAdditionalBonusObject.reset();
+    }
+    progress::settings::Set(progress::settings::kNickName, nick);
+    if (platform::InputField* in = nickNameInput.get()) in->SetText(nick);
+    SetText(playerNameHostText, nick);
+    SetText(playerNameClientText, nick);
+    for (const auto* s : {&modeSelectScreen, &onlineModeScreen, &hostGameScreen, &joinGameScreen,
+                          &searchScreen, &restartScreenOnline, &restartScreen, &skinSelectScreen,
+                          &abilitySelectScreen, &localModesScreen, &splitModesScreen, &split2Mode, &AI2Mode,
+                          &split4Mode, &CampaignsSelect, &restartCampaign, &Campaign01})
+        if (platform::Object* o = s->get()) o->SetActive(false);
+    // A ready screen that opens takes presses again.
+    if (screen && screen == split2Mode.get()) {
+        SetInteractable(ready1Button, true);
+        SetInteractable(ready2Button, true);
+    }
+    if (screen && screen == split4Mode.get())
+        for (auto* b : {&ready4s1Button, &ready4s2Button, &ready4s3Button, &ready4s4Button})
+            SetInteractable(*b, true);
+    if (screen) screen->SetActive(true);
+    LoadSkin();
+    progress::SaveManager* sm = progress::SaveManager::Instance.get();
+    SetText(crystalsDisplayMain, std::to_string(sm ? sm->crystalsCount : 0));
+    SetText(yellowCrystalsDisplayMain, std::to_string(sm ? sm->yellowCrystalsCount : 0));
+    if (screen) platform::LogInfo("menu: screen " + screen->name);
+}
+
+void LobbyUI::SetInteractable(const platform::Ref<platform::Button>& b, bool on) {
+    if (platform::Button* button = b.get()) button->interactable = on;
+}
+
+void LobbyUI::OnBackToMain() { SetScreen(modeSelectScreen.get()); }
+void LobbyUI::OnButtonLocalModes() { SetScreen(localModesScreen.get()); }
+
+void LobbyUI::OnSplitModesButton() {
+    battle::SoundManager* snd = battle::SoundManager::Instance.get();
+    platform::Sound::Play(snd ? snd->pressButton : std::string("PressButton"));
+    SetScreen(splitModesScreen.get());
+}
+
+void LobbyUI::OnSplit2Button() { SetScreen(split2Mode.get()); }
+void LobbyUI::OnSplit4Button() { SetScreen(split4Mode.get()); }
+void LobbyUI::OnButtonAi2() { SetScreen(AI2Mode.get()); }
+
+void LobbyUI::OnSkinSelectButton() {
+    SetScreen(skinOrAbility ? skinSelectScreen.get() : abilitySelectScreen.get());
+}
+
+void LobbyUI::SkinSelectButton() {
+    skinOrAbility = true;
+    SetScreen(skinSelectScreen.get());
+    progress::settings::Set(progress::settings::kSkinScreenActive, 1);
+}
+
+void LobbyUI::AbilitySelectButton() {
+    skinOrAbility = false;
+    SetScreen(abilitySelectScreen.get());
+    progress::settings::Set(progress::settings::kSkinScreenActive, 0);
+}
+
+void LobbyUI::LoadSkin() {
+    if (menu::SkinIdUI* s = lobbySkinIdUI.get()) s->SetImage();
+}
+
+void LobbyUI::OnRestartButton() {
+    switch (progress::SaveManager::RestartValue.StartScreen) {
+        case progress::StartScreen::Split2Mode:
+            SetScreen(split2Mode.get());
+            break;
+        case progress::StartScreen::Split4Mode:
+            SetScreen(split4Mode.get());
+            break;
+        case progress::StartScreen::AI2Mode:
+            SetScreen(AI2Mode.get());
+            break;
+        default:
+            break;
+    }
+}
+
+void LobbyUI::ExitApplication() {
+    engine().exitCode = 0;
+    engine().quitRequested = true;
+}
+
+void LobbyUI::OnButtonStartAI2() {
+    if (flow::NetworkManager* nm = flow::NetworkManager::Instance.get()) nm->OnButtonStartAI2();
+}
+
+void LobbyUI::SetReady1(bool v) {
+    ready1 = v;
+    SetInteractable(ready1Button, false);
+    CheckReady2();
+}
+void LobbyUI::SetReady2(bool v) {
+    ready2 = v;
+    SetInteractable(ready2Button, false);
+    CheckReady2();
+}
+void LobbyUI::SetReady4S1(bool v) {
+    ready4s1 = v;
+    SetInteractable(ready4s1Button, false);
+    CheckReady4();
+}
+void LobbyUI::SetReady4S2(bool v) {
+    ready4s2 = v;
+    SetInteractable(ready4s2Button, false);
+    CheckReady4();
+}
+void LobbyUI::SetReady4S3(bool v) {
+    ready4s3 = v;
+    SetInteractable(ready4s3Button, false);
+    CheckReady4();
+}
+void LobbyUI::SetReady4S4(bool v) {
+    ready4s4 = v;
+    SetInteractable(ready4s4Button, false);
+    CheckReady4();
+}
+
+void LobbyUI::CheckReady2() {
+    if (!(ready1 && ready2)) return;
+    if (flow::NetworkManager* nm = flow::NetworkManager::Instance.get()) nm->OnButtonStartLocal2();
+}
+
+void LobbyUI::CheckReady4() {
+    if (!(ready4s1 && ready4s2 && ready4s3 && ready4s4)) return;
+    if (flow::NetworkManager* nm = flow::NetworkManager::Instance.get()) nm->OnButtonStartLocal4();
+}
+
+void RegisterLobbyUI() {
+    using platform::UiActions;
+    platform::ComponentRegistry::Get().Add<LobbyUI>("LobbyUI");
+    UiActions::Register<LobbyUI>("LobbyUI.OnBackToMain", &LobbyUI::OnBackToMain);
+    UiActions::Register<LobbyUI>("LobbyUI.OnButtonLocalModes", &LobbyUI::OnButtonLocalModes);
+    UiActions::Register<LobbyUI>("LobbyUI.OnSplitModesButton", &LobbyUI::OnSplitModesButton);
+    UiActions::Register<LobbyUI>("LobbyUI.OnSplit2Button", &LobbyUI::OnSplit2Button);
+    UiActions::Register<LobbyUI>("LobbyUI.OnSplit4Button", &LobbyUI::OnSplit4Button);
+    UiActions::Register<LobbyUI>("LobbyUI.OnButtonAi2", &LobbyUI::OnButtonAi2);
+    UiActions::Register<LobbyUI>("LobbyUI.OnSkinSelectButton", &LobbyUI::OnSkinSelectButton);
+    UiActions::Register<LobbyUI>("LobbyUI.SkinSelectButton", &LobbyUI::SkinSelectButton);
+    UiActions::Register<LobbyUI>("LobbyUI.AbilitySelectButton", &LobbyUI::AbilitySelectButton);
+    UiActions::Register<LobbyUI>("LobbyUI.LoadSkin", &LobbyUI::LoadSkin);
+    UiActions::Register<LobbyUI>("LobbyUI.OnRestartButton", &LobbyUI::OnRestartButton);
+    UiActions::Register<LobbyUI>("LobbyUI.ExitApplication", &LobbyUI::ExitApplication);
+    UiActions::Register<LobbyUI>("LobbyUI.OnButtonStartAI2", &LobbyUI::OnButtonStartAI2);
+    using Fn = std::function<void(LobbyUI&, const std::string&)>;
+    UiActions::Register<LobbyUI>("LobbyUI.SetReady1",
+                                 Fn([](LobbyUI& l, const std::string&) { l.SetReady1(true); }));
+    UiActions::Register<LobbyUI>("LobbyUI.SetReady2",
+                                 Fn([](LobbyUI& l, const std::string&) { l.SetReady2(true); }));
+    UiActions::Register<LobbyUI>("LobbyUI.SetReady4S1",
+                                 Fn([](LobbyUI& l, const std::string&) { l.SetReady4S1(true); }));
+    UiActions::Register<LobbyUI>("LobbyUI.SetReady4S2",
+                                 Fn([](LobbyUI& l, const std::string&) { l.SetReady4S2(true); }));
+    UiActions::Register<LobbyUI>("LobbyUI.SetReady4S3",
+                                 Fn([](LobbyUI& l, const std::string&) { l.SetReady4S3(true); }));
+    UiActions::Register<LobbyUI>("LobbyUI.SetReady4S4",
+                                 Fn([](LobbyUI& l, const std::string&) { l.SetReady4S4(true); }));
+}
+
+}  // namespace menu

@@ -1,0 +1,106 @@
+// The main menu of the scene "Lobby": every menu screen as a child object, exactly one shown
+// at a time (SetScreen). At start it opens the screen the last match named
+// (RestartValues.StartScreen) with that match's result. The ready screens start their match
+// once every player has pressed ready; a pressed ready button stays disabled until its screen
+// opens again. Every screen change stores the nickname under "NickName". Buttons reach the
+// handlers through the interface actions "LobbyUI.<Operation>". One per scene (Instance).
+#pragma once
+
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+
+namespace platform {
+class Button;
+class Image;
+class InputField;
+class Text;
+template <class T>
+class Fields;
+}  // namespace platform
+namespace menu {
+class SkinIdUI;
+}
+
+namespace menu {
+
+class LobbyUI : public platform::Component {
+  public:
+    // --- the screens, in the order SetScreen hides them is listed in Screens() ---
+    platform::Ref<platform::Object> modeSelectScreen, onlineModeScreen, hostGameScreen, joinGameScreen,
+        restartScreen, searchScreen, restartScreenOnline, skinSelectScreen, abilitySelectScreen,
+        localModesScreen, splitModesScreen, split2Mode, split4Mode, AI2Mode, CampaignsSelect, restartCampaign,
+        Campaign01;
+    platform::Ref<platform::Button> onlineModeButton, localModeButton;
+    platform::Ref<platform::InputField> nickNameInput;
+    platform::Ref<platform::Text> playerNameHostText, playerNameClientText, playerNameSearchText;
+    // online result screen
+    platform::Ref<platform::Text> winnerText, crystalEarnedOnline, yellowCrystalEarnedOnline,
+        crystalDisplayOnline, yellowCrystalDisplayOnline;
+    platform::Ref<platform::Button> restartButton;
+    // local result screen
+    platform::Ref<platform::Image> winImageLocal;
+    platform::Ref<platform::Text> crystalsEarnedLocal, yellowCrystalsEarnedLocal, crystalsDisplayLocal,
+        yellowCrystalsDisplayLocal;
+    platform::Ref<menu::SkinIdUI> lobbySkinIdUI;
+    bool skinOrAbility = true;
+    bool ready1 = false, ready2 = false;
+    platform::Ref<platform::Button> ready1Button, ready2Button;
+    bool ready4s1 = false, ready4s2 = false, ready4s3 = false, ready4s4 = false;
+    platform::Ref<platform::Button> ready4s1Button, ready4s2Button, ready4s3Button, ready4s4Button;
+    // campaign result screen
+    platform::Ref<platform::Text> crystalsEarnedCampaign, yellowCrystalsEarnedCampaign,
+        crystalsDisplayCampaign, yellowCrystalsDisplayCampaign, campaignRestartCaption;
+    platform::Ref<platform::Image> campaignRestartImage;
+    platform::Ref<platform::Object> campaignAdditionalSpawner;
+    platform::Ref<platform::Object> campaignAdditionalBonusObject;
+    /// The main screen's crystal counts, refreshed at every screen change.
+    platform::Ref<platform::Text> crystalsDisplayMain, yellowCrystalsDisplayMain;
+
+    static inline platform::Ref<LobbyUI> Instance;
+
+    static void Reflect(platform::Fields<LobbyUI>& f);
+
+    void Awake() override;
+    void Start() override;
+
+    /// The screen the menu opens on for the stored StartScreen (filling its result labels).
+    platform::Object* StartScreenObject();
+    void SetScreen(platform::Object* screen);
+    /// The screen shown now (null when none).
+    platform::Object* CurrentScreen() const;
+
+    void OnBackToMain();
+    void OnButtonLocalModes();
+    void OnSplitModesButton();
+    void OnSplit2Button();
+    void OnSplit4Button();
+    void OnButtonAi2();
+    void OnSkinSelectButton();
+    void SkinSelectButton();
+    void AbilitySelectButton();
+    void LoadSkin();
+    void OnRestartButton();
+    void ExitApplication();
+    /// The match against the computer (through the game flow controller).
+    void OnButtonStartAI2();
+
+    // --- ready flags (setting one disables its button; a full set starts the match) ---
+    void SetReady1(bool v);
+    void SetReady2(bool v);
+    void SetReady4S1(bool v);
+    void SetReady4S2(bool v);
+    void SetReady4S3(bool v);
+    void SetReady4S4(bool v);
+
+  private:
+    void CheckReady2();
+    void CheckReady4();
+    void SetInteractable(const platform::Ref<platform::Button>& b, bool on);
+};
+
+/// Registers LobbyUI and its interface actions.
+void RegisterLobbyUI();
+
+}  // namespace menu

@@ -1,0 +1,65 @@
+// The skills shop: the three weapon-socket pictures of the chosen skin, the skill buttons
+// (SkillUI), the buy dialog and the description label. Opening the screen rebuilds the socket
+// assignment from the saved socket skills; closing forgets it. Skills are bought with yellow
+// crystals and placed by the socket table of AddNewSkill. One live screen (Instance).
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+
+namespace platform {
+class Image;
+class Text;
+template <class T>
+class Fields;
+}  // namespace platform
+
+namespace menu {
+
+class SkillUI;
+
+class SkillMgrUI : public platform::Component {
+  public:
+    static constexpr const char* kNoSocketsHint = "You should choose planet with Weapon Sockets available";
+
+    platform::Ref<platform::Text> skillDescriptionDisplay;
+    platform::Ref<platform::Image> planetImage;
+    static inline platform::Ref<SkillMgrUI> Instance;
+    /// Socket pictures 0 to 2; sockets 1 and 2 each sit in a frame object of their own (the
+    /// picture's parent).
+    std::vector<platform::Ref<platform::Image>> selectedSkills;
+    std::array<platform::Ref<SkillUI>, 3> activeSkills;
+    std::vector<platform::Ref<SkillUI>> registeredSkills;
+    platform::Ref<platform::Object> buySkillDialog;
+    platform::Ref<platform::Image> buyPopUpImage;
+    platform::Ref<platform::Text> buyPopUpText;
+    platform::Ref<platform::Text> buyPopUpPrice;
+    platform::Ref<SkillUI> skillToBuy;
+    platform::Ref<platform::Text> blueCrystalDisplay;
+    platform::Ref<platform::Text> yellowCrystalDisplay;
+
+    static void Reflect(platform::Fields<SkillMgrUI>& f);
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    /// The dialog's close button.
+    void HideBuyDialog();
+    /// The dialog's buy button.
+    void BuySkill();
+    /// Opens the buy dialog for a skill.
+    void ShowBuyDialog(SkillUI& skill);
+    /// Socket pictures from activeSkills (opaque for a filled socket, transparent otherwise).
+    void UpdateSkillImages();
+    /// Empties every socket holding sk.
+    void ClearSkill(SkillUI* sk);
+    /// Places newSk by the socket count (see the table in the .cpp).
+    void AddNewSkill(SkillUI* newSk);
+    void RefreshCrystals();
+};
+
+}  // namespace menu

@@ -1,0 +1,43 @@
+#!/bin/sh
+# Fails when a game folder includes a header of a layer above it. The layers run one way:
+# platform -> battle -> arena -> progress -> flow -> menu; nrbf (the codec) stands alone
+# and progress may use it. The server links nothing of the game.
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+
+allowed() {
+    case $1 in
+        platform) echo "platform" ;;
+        nrbf) echo "nrbf" ;;
+        battle) echo "platform battle" ;;
+        arena) echo "platform battle arena" ;;
+        progress) echo "platform battle arena nrbf progress" ;;
+        flow) echo "platform battle arena nrbf progress flow" ;;
+        menu) echo "platform battle arena nrbf progress flow menu" ;;
+        server) echo "server" ;;
+    esac
+}
+
+status=0
+for layer in platform nrbf battle arena progress flow menu server; do
+    [ -d "$layer" ] || continue
+    ok=$(allowed "$layer")
+    # Every quoted include "folder/..." names the folder it reaches.
+    for hit in $(grep -rHoE '^#include "[a-z]+/' "$layer" --include='*.h' --include='*.cpp' | sed 's/#include "//; s/\/$//'); do
+        file=${hit%%:*}
+        used=${hit##*:}
+        case " $ok " in
+            *" $used "*) ;;
+            *)
+                # Folders that are not layers (e.g. tests/) are not ours to judge.
+                if [ -n "$(allowed "$used")" ]; then
+                    echo "$file includes $used/: $layer may use only: $ok"
+                    status=1
+                fi
+                ;;
+        esac
+    done
+done
+[ $status -eq 0 ] && echo "layers are one-way"
+exit $status

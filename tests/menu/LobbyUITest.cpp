@@ -1,0 +1,183 @@
+// The main menu: which screen opens after each kind of match, the ready buttons of the local
+// ready screens, the nickname and the skin-or-skills choice kept in the settings store.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "menu/LobbyUI.h"
+#include "platform/core/Storage.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+#include "progress/SaveManager.h"
+#include "tests/menu/MenuTestSupport.h"
+
+using progress::SaveManager;
+using progress::StartScreen;
+
+namespace {
+
+/// The names of the visible screens.
+std::vector<std::string> Visible(menu::LobbyUI& l) {
+    std::vector<std::string> out;
+    for (auto* s : {&l.modeSelectScreen, &l.restartScreen, &l.skinSelectScreen, &l.abilitySelectScreen,
+                    &l.localModesScreen, &l.splitModesScreen, &l.split2Mode, &l.split4Mode, &l.AI2Mode})
+        if (platform::Object* o = s->get(); o && o->ActiveSelf()) out.push_back(o->name);
+    return out;
+}
+
+}  // namespace
+
+TEST(LobbyUI, OpensTheScreenTheLastMatchNamed) {
+    struct Case {
+        StartScreen start;
+        const char* screen;
+    };
+    // The online and campaign results have no screen in this menu yet: the mode selection opens.
+    for (Case c :
+         {Case{StartScreen::ModeSelectScreen, "ModeSelect"}, Case{StartScreen::Split2Mode, "Result"},
+          Case{StartScreen::Split4Mode, "Result"}, Case{StartScreen::AI2Mode, "Result"},
+          Case{StartScreen::ScreenOnline, "ModeSelect"}, Case{StartScreen::Campaign, "ModeSelect"}}) {
+        menutest::MenuRig rig;
+        SaveManager::RestartValue.StartScreen = c.start;
+        rig.LoadLobby();
+        EXPECT_EQ(Visible(rig.Lobby()), std::vector<std::string>{c.screen}) << static_cast<int>(c.start);
+    }
+}
+
+TEST(LobbyUI, LocalResultShowsTheWinnersSkinAndTheCrystals) {
+    menutest::MenuRig rig;
+    rig.LoadLobby();
+    // A finished two-player match: the winner had skin 2, one crystal was earned.
+    rig.Save().AddAndSaveCrystals(1);
+    SaveManager::RestartValue.StartScreen = StartScreen::Split2Mode;
+    SaveManager::RestartValue.SkinId(2);
+    rig.engine->LoadScene("Lobby");
+    rig.Frames(2);
+    menu::LobbyUI& l = rig.Lobby();
+    ASSERT_EQ(Visible(l), std::vector<std::string>{"Result"});
+    EXPECT_EQ(l.winImageLocal->sprite, rig.Catalogue().GetSkinById(2)->sprite);
+    EXPECT_EQ(l.crystalsEarnedLocal->text, "1");
+    EXPECT_EQ(l.crystalsDisplayLocal->text, "1");
+    EXPECT_EQ(l.yellowCrystalsEarnedLocal->text, "0");
+    // Play again reopens the two-player ready screen.
+    rig.Get<platform::Button>("Menu/Result/Again")->Click();
+    EXPECT_EQ(Visible(l), std::vector<std::string>{"Split2"});
+}
+
+TEST(LobbyUI, TwoPlayerMatchNeedsBothReadyButtonsAndPressedOnesStayDisabledUntilTheScreenOpensAgain) {
+    menutest::MenuRig rig;
+    rig.LoadLobby();
+    menu::LobbyUI& l = rig.Lobby();
+    l.OnSplit2Button();
+    platform::Button* r1 = l.ready1Button.get();
+    platform::Button* r2 = l.ready2Button.get();
+    ASSERT_TRUE(r1 && r2);
+    r1->Click();
+    EXPECT_TRUE(l.ready1);
+    EXPECT_FALSE(r1->interactable);
+    rig.Frames(2);
+    EXPECT_EQ(rig.engine->SceneName(), "Lobby") << "one player alone must not start the match";
+
+    // Leaving clears the flags; coming back makes the pressed button work again.
+    l.OnBackToMain();
+    EXPECT_FALSE(l.ready1);
+    EXPECT_FALSE(r1->interactable);
+    l.OnSplit2Button();
+    EXPECT_TRUE(r1->interactable);
+    EXPECT_TRUE(r2->interactable);
+    r2->Click();
+    l.OnSplit2Button();  // any screen change clears the flags, the same screen too
+    EXPECT_FALSE(l.ready2);
+    r1->Click();
+    rig.Frames(1);
+    EXPECT_EQ(rig.engine->SceneName(), "Lobby");
+    r2->Click();
+    rig.Frames(1);
+    EXPECT_EQ(rig.engine->SceneName(), "Fight2Local");
+}
+
+TEST(LobbyUI, FourPlayerMatchStartsOnlyWhenAllFourAreReady) {
+    menutest::MenuRig rig;
+    rig.LoadLobby();
+    menu::LobbyUI& l = rig.Lobby();
+    l.OnSplit4Button();
+    std::vector<platform::Button*> buttons = {l.ready4s1Button.get(), l.ready4s2Button.get(),
+                                              l.ready4s3Button.get(), l.ready4s4Button.get()};
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        ASSERT_NE(buttons[i], nullptr);
+        EXPECT_TRUE(buttons[i]->interactable);
+        buttons[i]->Click();
+        EXPECT_FALSE(buttons[i]->interactable);
+        rig.Frames(1);
+        EXPECT_EQ(rig.engine->SceneName(), i + 1 < buttons.size() ? "Lobby" : "Fight4Local")
+            << "after " << i + 1;
+    }
+}
+
+TEST(LobbyUI, NicknameIsStoredAtEveryScreenChangeAndComesBack) {
+    {
+        menutest::MenuRig rig;
+        rig.LoadLobby();
+        menu::LobbyUI& l = rig.Lobby();
+        l.nickNameInput->SetText("Ada");
+        l.OnButtonLocalModes();
+        EXPECT_EQ(platform::Settings().GetString("NickName"), "Ada");
+        l.nickNameInput->SetText("Grace");
+        l.OnBackToMain();
+        EXPECT_EQ(platform::Settings().GetString("NickName"), "Grace");
+        // A new visit of the menu shows it again.
+        rig.engine->LoadScene("Lobby");
+        rig.Frames(2);
+        EXPECT_EQ(rig.Lobby().nickNameInput->text, "Grace");
+    }
+}
+
+TEST(LobbyUI, SkinButtonOpensTheScreenChosenLast) {
+    menutest::MenuRig rig;
+    rig.LoadLobby();
+    menu::LobbyUI& l = rig.Lobby();
+    EXPECT_FALSE(platform::Settings().HasKey("SkinScreenActive"));
+    l.OnSkinSelectButton();
+    EXPECT_EQ(Visible(l), std::vector<std::string>{"SkinSelect"});
+    l.AbilitySelectButton();
+    EXPECT_EQ(platform::Settings().GetInt("SkinScreenActive", -1), 0);
+    rig.engine->LoadScene("Lobby");
+    rig.Frames(2);
+    rig.Lobby().OnSkinSelectButton();
+    EXPECT_EQ(Visible(rig.Lobby()), std::vector<std::string>{"AbilitySelect"});
+    rig.Lobby().SkinSelectButton();
+    EXPECT_EQ(platform::Settings().GetInt("SkinScreenActive", -1), 1);
+}
+
+TEST(LobbyUI, EveryButtonOfTheMenuReachesAScreenOrAMatch) {
+    // Walk the menu as a player: each tap lands on exactly one screen.
+    menutest::MenuRig rig;
+    rig.LoadLobby();
+    menu::LobbyUI& l = rig.Lobby();
+    struct Step {
+        const char* button;
+        const char* screen;
+    };
+    for (Step s :
+         {Step{"Menu/ModeSelect/Play", "LocalModes"}, Step{"Menu/LocalModes/Computer", "AI2"},
+          Step{"Menu/AI2/Back", "LocalModes"}, Step{"Menu/LocalModes/Split", "SplitModes"},
+          Step{"Menu/SplitModes/Four", "Split4"}, Step{"Menu/Split4/Back", "SplitModes"},
+          Step{"Menu/SplitModes/Two", "Split2"}, Step{"Menu/Split2/Back", "SplitModes"},
+          Step{"Menu/SplitModes/Back", "LocalModes"}, Step{"Menu/LocalModes/Back", "ModeSelect"},
+          Step{"Menu/ModeSelect/Shop", "SkinSelect"}, Step{"Menu/SkinSelect/SkillsTab", "AbilitySelect"},
+          Step{"Menu/AbilitySelect/SkinsTab", "SkinSelect"}, Step{"Menu/SkinSelect/Ok", "ModeSelect"},
+          Step{"Menu/ModeSelect/SkinPreview", "SkinSelect"}, Step{"Menu/SkinSelect/Back", "ModeSelect"}}) {
+        platform::Button* b = rig.Get<platform::Button>(s.button);
+        ASSERT_NE(b, nullptr) << s.button;
+        b->Click();
+        EXPECT_EQ(Visible(l), std::vector<std::string>{s.screen}) << s.button;
+    }
+    l.OnButtonAi2();
+    rig.Get<platform::Button>("Menu/AI2/Fight")->Click();
+    rig.Frames(1);
+    EXPECT_EQ(rig.engine->SceneName(), "Fight2AI");
+}
