@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "arena/IDamageable.h"
+#include "battle/IDamageable.h"
 #include "battle/PickupLink.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -22,6 +22,9 @@ class Fields;
 }  // namespace platform
 
 namespace arena {
+
+using battle::IDamageable;
+using battle::ObjectType;
 
 class Bonus : public platform::Component, public IDamageable, public battle::BonusFields {
   public:

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "arena/IDamageable.h"
+#include "battle/IDamageable.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
@@ -22,6 +22,9 @@ class Fields;
 }  // namespace platform
 
 namespace arena {
+
+using battle::IDamageable;
+using battle::ObjectType;
 
 /// What every visitor shares: the first child's audio source, the launch, the visibility flag.
 class VisitorBase : public platform::Component, public IDamageable {

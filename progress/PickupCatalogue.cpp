@@ -9,11 +9,11 @@
 #include "arena/SkillAssistants.h"
 #include "arena/Visitors.h"
 #include "battle/BattlePlanet.h"
+#include "battle/SoundManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Template.h"
 #include "progress/PrefabManager.h"
-#include "progress/SoundManager.h"
 
 namespace progress {
 
@@ -53,12 +53,10 @@ void CheckList(platform::Engine& e, std::vector<std::string>& list, const std::s
     list = std::move(kept);
 }
 
+/// An empty path means "none"; a path that names no usable template is reported and cleared.
 template <class T>
 void CheckPath(platform::Engine& e, std::string& path, const std::string& field, const char* component) {
-    if (path.empty()) {
-        platform::LogError(kFile + field + ": empty; the match plays without it");
-        return;
-    }
+    if (path.empty()) return;
     if (std::string problem = Carries<T>(e, path, component); !problem.empty()) {
         platform::LogError(kFile + field + ": " + problem + "; the match plays without it");
         path.clear();
@@ -69,9 +67,12 @@ void CheckPath(platform::Engine& e, std::string& path, const std::string& field,
 
 void PrefabManager::ConnectPickups() {
     platform::Engine& e = engine();
+    // A catalogue that names no pickup at all (a menu or save tool's) has nothing to check.
+    const bool namesPickups =
+        !goodBonuses.empty() || !badBonuses.empty() || !sniperBonus.empty() || !shieldRespawnBonus.empty();
     CheckList<arena::Bonus>(e, goodBonuses, "goodBonuses", "Bonus");
     CheckList<arena::Bonus>(e, badBonuses, "badBonuses", "Bonus");
-    if (goodBonuses.empty() && badBonuses.empty())
+    if (namesPickups && goodBonuses.empty() && badBonuses.empty())
         platform::LogError(
             std::string(kFile) +
             "goodBonuses, badBonuses: both empty; shot-down visitors and colliding shots drop nothing");
@@ -80,8 +81,10 @@ void PrefabManager::ConnectPickups() {
     CheckPath<arena::Astronaut>(e, astronaut1, "astronaut1", "Astronaut");
     CheckPath<arena::Astronaut>(e, astronaut2, "astronaut2", "Astronaut");
     CheckPath<arena::Astronaut>(e, alien1, "alien1", "Astronaut");
-    if (badWords.empty()) platform::LogError(std::string(kFile) + "badWords: empty; astronauts say nothing");
-    if (badWordsAlien.empty())
+    const bool namesAstronauts = !astronaut1.empty() || !astronaut2.empty();
+    if (namesAstronauts && badWords.empty())
+        platform::LogError(std::string(kFile) + "badWords: empty; astronauts say nothing");
+    if (!alien1.empty() && badWordsAlien.empty())
         platform::LogError(std::string(kFile) + "badWordsAlien: empty; aliens say nothing");
     for (auto& entry : battlePlanets) {
         battle::BattlePlanet* p = entry.get();
@@ -102,7 +105,7 @@ void PrefabManager::ConnectPickups() {
             c.badWords = pm->badWords;
             c.badWordsAlien = pm->badWordsAlien;
         }
-        if (SoundManager* sm = SoundManager::Instance.get()) {
+        if (battle::SoundManager* sm = battle::SoundManager::Instance.get()) {
             c.hitAsteroid = sm->hitAsteroid;
             c.houston = sm->houston;
         }

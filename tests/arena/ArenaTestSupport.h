@@ -9,22 +9,74 @@
 #include <string>
 #include <vector>
 
-#include "../flow/FlowTestSupport.h"
 #include "arena/Bonus.h"
+#include "arena/PickupLinks.h"
+#include "arena/RegisterPickups.h"
 #include "battle/BattlePlanet.h"
 #include "battle/MatchContext.h"
 #include "battle/Projectile.h"
+#include "battle/RegisterBattle.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Physics.h"
+#include "platform/core/Registry.h"
 #include "platform/core/Template.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/view/RegisterView.h"
 
 namespace arenatest {
 
+/// The catalogue as the game's data has it, for an arena without the catalogue component.
+inline battle::CataloguePaths Catalogue() {
+    battle::CataloguePaths c;
+    c.goodBonuses = {"Pickups/PierceShot",    "Pickups/DoubleShot",     "Pickups/ShieldRestore",
+                     "Pickups/Heal",          "Pickups/Ammo",           "Pickups/SniperMode",
+                     "Pickups/YellowCrystal", "Pickups/BrakeEfficiency"};
+    c.badBonuses = {"Pickups/ShieldOff", "Pickups/AsteroidAttack", "Pickups/SlowTime"};
+    c.sniperBonus = "Pickups/SniperMode";
+    c.shieldRespawnBonus = "Pickups/RespawnShield";
+    return c;
+}
+
 struct Arena {
     std::unique_ptr<platform::Engine> e;
+    /// Floating bonus texts asked for: text and whether it had a planet to drift to.
+    std::vector<std::pair<std::string, bool>> texts;
+    /// Pickups dropped through the catalogue's random drop.
+    int drops = 0;
 
-    explicit Arena(std::uint64_t seed = 1, bool withCatalogue = true) : e(flowtest::MakeGameEngine(seed)) {
-        if (withCatalogue) e->Templates().InstantiateOrThrow("Managers/Persistent", {}, 0, nullptr);
+    explicit Arena(std::uint64_t seed = 1) {
+        auto& r = platform::ComponentRegistry::Get();
+        platform::RegisterCoreComponents(r);
+        platform::RegisterViewComponents(r);
+        platform::RegisterUiComponents(r);
+        RegisterBattleComponents(r);
+        arena::RegisterPickupComponents(r);
+        battle::MatchContext::Reset();
+        arena::RegisterPickupComponents(r);  // its skill seam, after the reset
+        battle::MatchContext::catalogue = [] { return Catalogue(); };
+        platform::EngineConfig cfg;
+        cfg.seed = seed;
+        cfg.resourceDir = SPINSHOT_RESOURCE_DIR;
+        e = std::make_unique<platform::Engine>(cfg);
+        auto& links = e->Service<arena::PickupLinks>();
+        links.catalogue = [] {
+            arena::VisitorCatalogue c;
+            c.astronaut1 = "Visitors/Astronaut1";
+            c.astronaut2 = "Visitors/Astronaut2";
+            c.alien1 = "Visitors/Alien";
+            c.badWords = {"Hey!", "Ouch!"};
+            c.badWordsAlien = {"Zorg!"};
+            return c;
+        };
+        links.makeBonusText = [this](platform::Object* player, platform::Object*, const std::string& txt,
+                                     platform::Color) { texts.emplace_back(txt, player != nullptr); };
+        platform::Engine* eng = e.get();
+        links.randomBonus = [this, eng](platform::Object* at) -> platform::Object* {
+            ++drops;
+            auto c = Catalogue();
+            return eng->Instantiate(c.goodBonuses[static_cast<std::size_t>(drops) % c.goodBonuses.size()],
+                                    at->Position(), 0);
+        };
         Frames(1);
     }
 

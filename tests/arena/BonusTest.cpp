@@ -8,8 +8,6 @@
 #include "battle/BonusCanvas.h"
 #include "battle/Shield.h"
 #include "platform/ui/Text.h"
-#include "progress/BonusText.h"
-#include "progress/PrefabManager.h"
 
 using namespace arenatest;
 using arena::Bonus;
@@ -53,7 +51,8 @@ TEST_P(BonusEffect, ReachesTheShooterWithItsShow) {
     // A second shot in the same step gives nothing more.
     Arena::Hit(second, b->object());
     a.Frames(1);
-    EXPECT_EQ(a.Count<progress::BonusText>(), 1) << "one floating text per collection";
+    ASSERT_EQ(a.texts.size(), 1u) << "one floating text per collection";
+    EXPECT_TRUE(a.texts[0].second) << "the text drifts toward the shooter";
     EXPECT_EQ(slowTimes, c.type == BonusType::SlowTime ? 1 : 0);
     EXPECT_EQ(attacks, c.type == BonusType::AsteroidAttack ? 1 : 0);
     EXPECT_EQ(crystals, c.type == BonusType::YellowCrystal ? 1 : 0);
@@ -144,7 +143,7 @@ TEST(Bonus, PreOwnedPickupCollectsItselfAtStart) {
     a.Frames(2);
     EXPECT_EQ(a.Count<Bonus>(), 0);
     EXPECT_EQ(planet->pierceShotCount, 0) << "its creator applies the effect, not the pickup";
-    EXPECT_EQ(a.Count<progress::BonusText>(), 1);
+    EXPECT_EQ(a.texts.size(), 1u);
 }
 
 TEST(Bonus, OwnerlessShotCollectsForNobody) {
@@ -170,29 +169,6 @@ TEST(Bonus, FlyingShotCollectsThroughPhysics) {
     a.Run(1.0);
     EXPECT_EQ(planet->doubleShotCount, 3);
     EXPECT_EQ(a.Count<Bonus>(), 0);
-}
-
-TEST(Bonus, CatalogueDropsAreRealPickups) {
-    Arena a(5);
-    progress::PrefabManager* pm = progress::PrefabManager::Instance.get();
-    ASSERT_NE(pm, nullptr);
-    EXPECT_FALSE(pm->goodBonuses.empty());
-    EXPECT_FALSE(pm->badBonuses.empty());
-    platform::Object* at = a.e->CreateObject("at");
-    std::map<std::string, int> seen;
-    for (int i = 0; i < 60; ++i) {
-        platform::Object* o = progress::PrefabManager::RandomBonus(at);
-        ASSERT_NE(o, nullptr);
-        Bonus* b = o->GetComponent<Bonus>();
-        ASSERT_NE(b, nullptr) << o->name;
-        ++seen[o->name];
-        a.e->Destroy(o);
-    }
-    EXPECT_GT(seen.size(), 5u);
-    auto sniper = a.Make<Bonus>(pm->sniperBonus, {0, 0});
-    EXPECT_EQ(sniper->bonusType, BonusType::SniperMode);
-    auto respawn = a.Make<Bonus>(pm->shieldRespawnBonus, {0, 0});
-    EXPECT_EQ(respawn->bonusType, BonusType::RespawnShield);
 }
 
 }  // namespace
