@@ -4,6 +4,7 @@
 #include "arena/BotDefender.h"
 #include "battle/BattlePlanet.h"
 #include "battle/MatchContext.h"
+#include "battle/UfoRoute.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Physics.h"
@@ -27,7 +28,14 @@ void AssignSkills(BattlePlanet& planet) {
 
 void SkillEnableAbsorber(BattlePlanet& planet) {
     platform::Object* o = planet._absorber.get();
-    if (!o) return;
+    if (!o) {
+        // A planet template without an absorber of its own gets the standard one.
+        o = planet.engine().Instantiate(kAbsorberTemplate, planet.object()->Position(), 0, planet.object());
+        if (!o) return;
+        o->SetLocalPosition({0, 0, 0});
+        planet._absorber = platform::MakeRef(o);
+        SetAbsorberLayer(planet, planet.layer);
+    }
     o->SetActive(true);
     auto* a = o->GetComponent<Absorber>();
     if (!a) return;
@@ -42,10 +50,9 @@ void SetAbsorberLayer(BattlePlanet& planet, int layer) {
 
 std::vector<platform::Object*> DroneRoutePoints(BattlePlanet& planet) {
     std::vector<platform::Object*> out;
-    platform::Object* route = planet.ufoRoute.get();
-    platform::Object* drone = route ? route->Find("Drone") : nullptr;
-    if (drone)
-        for (platform::Object* p : drone->Children()) out.push_back(p);
+    if (battle::UfoRoute* route = planet.ufoRoute.get())
+        for (auto& p : route->botRoutePoints)
+            if (p) out.push_back(p.get());
     return out;
 }
 

@@ -21,6 +21,9 @@ namespace arena {
 
 class BotDefender;
 
+/// The absorber a planet gets when its template carries none.
+inline constexpr const char* kAbsorberTemplate = "Skills/Absorber";
+
 /// Planet set-up: outside campaign levels, a human planet gets the skills placed in this
 /// device's sockets.
 void AssignSkills(battle::BattlePlanet& planet);

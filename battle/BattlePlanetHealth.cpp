@@ -1,6 +1,7 @@
 // Damage intake, death and respawn, the lives display, the score and the crowns.
 #include "battle/BattlePlanet.h"
 #include "battle/BonusCanvas.h"
+#include "battle/KillReports.h"
 #include "battle/LifePanel.h"
 #include "battle/MatchContext.h"
 #include "battle/Shield.h"
@@ -71,11 +72,12 @@ platform::Routine BattlePlanet::RespawnRoutine() {
     if (auto* r = planetImageRenderer.get()) r->SetEnabled(false);
     if (auto* r = gunImageRenderer.get()) r->SetEnabled(false);
     if (auto* c = _collider2D.get()) c->SetEnabled(false);
+    SetDeadLook(true);
 
     co_await platform::WaitSeconds{kRespawnDelay};
 
     if (MatchContext::IsTraining() && isBot && curHealth <= 0) {
-        MatchContext::BotKilled();
+        engine().Service<KillReports>().Report(Kill::Bot);
         co_return;
     }
     // The loser of a lives match stays down: it must not fire in the seconds before the menu.
@@ -84,6 +86,7 @@ platform::Routine BattlePlanet::RespawnRoutine() {
     if (auto* r = planetImageRenderer.get()) r->SetEnabled(true);
     if (auto* r = gunImageRenderer.get()) r->SetEnabled(true);
     if (auto* c = _collider2D.get(); c && !_gameEnded) c->SetEnabled(true);
+    SetDeadLook(false);
     if (MatchContext::IsLocal()) {
         for (auto& s : shields)
             if (Shield* sh = s.get()) sh->RestoreAfterKill();
@@ -116,7 +119,10 @@ void BattlePlanet::AddScores(int scr) {
 }
 
 void BattlePlanet::ShowCrown() {
-    if (auto* c = crown.get()) c->SetActive(true);
+    if (auto* c = crown.get()) {
+        c->SetActive(true);
+        if (facesOpponentSeat) c->SetRotation(SeatRotation());
+    }
     if (auto* c = smallCrown.get()) c->SetActive(false);
 }
 

@@ -12,7 +12,9 @@
 #include "platform/core/Options.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
+#include "progress/LevelRecord.h"
 #include "progress/PrefabManager.h"
+#include "progress/SaveManager.h"
 
 namespace flow {
 
@@ -28,6 +30,10 @@ std::string LocalMatchResult::ToJson() const {
     for (const PlayerResult& p : players)
         j["players"].push_back({{"player", p.player}, {"lives", p.lives}, {"score", p.score}});
     j["seconds"] = std::round(seconds * 1000.0) / 1000.0;
+    if (isLevel) {
+        j["level"] = level;
+        j["won"] = won;
+    }
     return j.dump();
 }
 
@@ -180,6 +186,7 @@ void NetworkManager::StopLocalGame() {
     for (BattlePlanet* p : planets) p->DisablePlanetOnFinish();
     BattlePlanet* won = w >= 0 ? planets[static_cast<std::size_t>(w)] : nullptr;
     Award(planets, won);
+    lastResult.isLevel = false;
     lastResult.startScreen = isAIChallenge ? StartScreen::AI2Mode
                                            : (gm->split4 ? StartScreen::Split4Mode : StartScreen::Split2Mode);
     Report(planets, w);
@@ -260,12 +267,70 @@ platform::Routine NetworkManager::DelayedExit() {
 }
 
 void NetworkManager::StopTraining(int isWin) {
+    // The win criterion and the player's last life can land in the same physics step; the
+    // first call decides.
+    if (_matchStopped) return;
+    _matchStopped = true;
     SaveLinks::FirstGameCompleted();
     platform::Device::KeepScreenOn(false);
     isPlaying = false;
-    SaveLinks::SetStartScreen(StartScreen::Campaign);
-    SaveLinks::CampaignLevelEnded(isWin != 0);
-    ChangeScene("Lobby");
+    const bool tryOut = trainingReturnScene != "Lobby";
+    auto& rv = progress::SaveManager::RestartValue;
+    if (!tryOut) {
+        rv.StartScreen = StartScreen::Campaign;
+        rv.isCampaignLevelWin = isWin != 0;
+        rv.campaignMessage.clear();
+        if (isWin && currentCampaignLevel) RecordFirstWin(*currentCampaignLevel);
+    }
+
+    std::vector<BattlePlanet*> planets;
+    int campaignPlayer = -1;
+    for (BattlePlanet* p : engine().FindAll<BattlePlanet>()) {
+        if (p->isCampaignPlayer && campaignPlayer < 0) campaignPlayer = static_cast<int>(planets.size());
+        planets.push_back(p);
+    }
+    for (BattlePlanet* p : planets) p->DisablePlanetOnFinish();
+    lastResult.isLevel = true;
+    lastResult.level = currentCampaignLevel ? currentCampaignLevel->_levelDescription.id : std::string();
+    lastResult.won = isWin != 0;
+    lastResult.crystals = rv.CrystalsCount;
+    lastResult.unlockedPlanet = rv.winShieldId;
+    lastResult.startScreen = StartScreen::Campaign;
+    Report(planets, isWin ? campaignPlayer : -1);
+    ChangeScene(trainingReturnScene);
+}
+
+void NetworkManager::RecordFirstWin(const progress::LevelRecord& record) {
+    progress::SaveManager* sm = progress::SaveManager::Instance.get();
+    const progress::saved::LevelDescription& level = record._levelDescription;
+    if (!sm || sm->HasLevelCompleteRecord(level.id)) return;  // a level won again gives nothing
+    auto& rv = progress::SaveManager::RestartValue;
+    rv.CrystalsCount += level.winBlueCrystals;
+    rv.YellowCrystalsCount += level.winYellowCrystals;
+    // What the result screen shows as earned is the player's: it goes to the balance too.
+    sm->crystalsCount += level.winBlueCrystals;
+    sm->yellowCrystalsCount += level.winYellowCrystals;
+    if (level.winShieldId != 0 && sm->UnlockPlanet(level.winShieldId)) rv.winShieldId = level.winShieldId;
+    // Records the level and saves everything above with it.
+    sm->SaveLevelCompleteRecord(level.id);
+}
+
+void NetworkManager::RefuseTraining(const std::string& why, bool fromCommandLine) {
+    isPlaying = false;
+    _matchStopped = true;
+    platform::Device::KeepScreenOn(false);
+    if (fromCommandLine && platform::CurrentOptions().headless) {
+        engine().exitCode = 2;
+        engine().quitRequested = true;
+        return;
+    }
+    auto& rv = progress::SaveManager::RestartValue;
+    if (trainingReturnScene == "Lobby") {
+        rv.StartScreen = StartScreen::Campaign;
+        rv.isCampaignLevelWin = false;
+        rv.campaignMessage = why;
+    }
+    ChangeScene(trainingReturnScene);
 }
 
 // ------------------------------------------------------------------ scenes

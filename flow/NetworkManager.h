@@ -5,6 +5,7 @@
 // local path here; online paths join where marked. Main thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ class Fields;
 }
 namespace battle {
 class BattlePlanet;
+}
+namespace progress {
+struct LevelRecord;
 }
 
 namespace flow {
@@ -40,7 +44,12 @@ struct LocalMatchResult {
     int winnerSkin = 0;
     int unlockedPlanet = 0;  // computer planet unlocked by beating it, else 0
     progress::StartScreen startScreen = progress::StartScreen::ModeSelectScreen;
+    /// Campaign levels: the level's id and whether it was won (reported only with isLevel).
+    bool isLevel = false;
+    std::string level;
+    bool won = false;
     /// {"scene":...,"winner":n,"players":[{"player":1,"lives":2,"score":0},...],"seconds":s}
+    /// and, for campaign levels, "level":id,"won":bool.
     std::string ToJson() const;
 };
 
@@ -67,8 +76,13 @@ class NetworkManager : public platform::Component {
     bool isSearchingOnlineGame = false;
     bool isOnlineBot = false;  // scene data
     bool desirableDisconnect = false;
+    /// The campaign level chosen in the menu (or on the command line).
+    std::shared_ptr<const progress::LevelRecord> currentCampaignLevel;
     float timeSlowTimer = 0;
     bool timeChanged = false;
+    /// The scene a campaign level returns to: "Lobby", or the level editor that started it
+    /// (a try-out, which records and earns nothing).
+    std::string trainingReturnScene = "Lobby";
 
     /// The last local match's outcome (valid once hasResult).
     bool hasResult = false;
@@ -97,8 +111,13 @@ class NetworkManager : public platform::Component {
     void UpdateLeader();
     /// Ends a local match; a second call for the same match is ignored.
     void StopLocalGame();
-    /// Ends a campaign level (1 won, 0 lost) and returns to "Lobby" at once.
+    /// Ends a campaign level (1 won, 0 lost) and returns to "Lobby" at once. A first win of
+    /// the level records it, credits its crystals and unlocks its planet; a second call for
+    /// the same level is ignored.
     void StopTraining(int isWin);
+    /// A campaign level that cannot be played: the menu reopens on the campaign map with the
+    /// message; from the command line the run ends with exit code 2.
+    void RefuseTraining(const std::string& why, bool fromCommandLine);
 
     void ChangeScene(const std::string& sceneName);
     void OnButtonStartLocal2();
@@ -115,6 +134,7 @@ class NetworkManager : public platform::Component {
     platform::Routine DelayedExit();
     void Award(const std::vector<battle::BattlePlanet*>& planets, battle::BattlePlanet* won);
     void Report(const std::vector<battle::BattlePlanet*>& planets, int winnerIndex);
+    void RecordFirstWin(const progress::LevelRecord& level);
 
     double _matchStart = 0;
     bool _matchStopped = false;

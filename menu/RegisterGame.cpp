@@ -1,5 +1,6 @@
 #include "menu/RegisterGame.h"
 
+#include "arena/RegisterArena.h"
 #include "arena/RegisterPickups.h"
 #include "battle/RegisterBattle.h"
 #include "flow/RegisterFlow.h"
@@ -18,6 +19,7 @@ void RegisterGameComponents() {
     platform::RegisterViewComponents(r);
     platform::RegisterUiComponents(r);
     RegisterBattleComponents(r);
+    arena::RegisterArenaComponents(r);
     arena::RegisterPickupComponents(r);
     progress::RegisterProgressComponents();
     progress::RegisterSaveComponents(r);

@@ -7,8 +7,10 @@
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Storage.h"
+#include "progress/LevelRecord.h"
 #include "progress/PrefabManager.h"
 #include "progress/RecordMapping.h"
+#include "progress/SafeFile.h"
 #include "progress/StatSaveRecord.h"
 
 namespace progress {
@@ -152,6 +154,25 @@ template bool LoadDataFile(const std::string&, saved::GameSave&);
 template bool LoadDataFile(const std::string&, saved::StatSave&);
 template bool SaveDataFile(const std::string&, const saved::GameSave&);
 template bool SaveDataFile(const std::string&, const saved::StatSave&);
+template bool SaveDataFile(const std::string&, const saved::LevelDescription&);
+
+bool LoadLevelFile(const std::string& path, saved::LevelDescription& out) {
+    if (!platform::FileExists(path)) return false;
+    saved::LevelDescription loaded;
+    try {
+        const std::vector<uint8_t> bytes = readWholeFile(path);
+        DecodeLevelFile(bytes, loaded);
+    } catch (const std::exception& e) {
+        const std::string moved = platform::MoveAside(path);
+        platform::LogError("the level file " + path + " cannot be read: " + e.what() + "; " +
+                           (moved.empty() ? std::string("it could not be moved aside")
+                                          : "kept as " + std::filesystem::path(moved).filename().string()) +
+                           ", the level stays as it was");
+        return false;
+    }
+    out = std::move(loaded);
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 

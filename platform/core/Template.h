@@ -41,8 +41,8 @@ class TemplateLibrary {
     std::string FilePath(std::string_view path) const;
     const std::string& ResourceDir() const { return dir_; }
     /// Folders of resources/ that hold other data than templates: scenes, shapes, sound
-    /// recipes, key bindings, animation sets and particle effects.
-    static const char* const kDataFolders[6];
+    /// recipes, key bindings, animation sets, particle effects and campaign levels.
+    static const char* const kDataFolders[7];
     /// Every template's resource path (files of the data folders and top-level settings excluded), sorted.
     std::vector<std::string> AllTemplatePaths() const;
 

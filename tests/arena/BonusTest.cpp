@@ -4,12 +4,12 @@
 #include <functional>
 #include <map>
 
-#include "ArenaTestSupport.h"
+#include "PickupTestSupport.h"
 #include "battle/BonusCanvas.h"
 #include "battle/Shield.h"
 #include "platform/ui/Text.h"
 
-using namespace arenatest;
+using namespace pickuptest;
 using arena::Bonus;
 using battle::BattlePlanet;
 using battle::BonusType;
@@ -21,7 +21,7 @@ struct EffectCase {
     const char* path;
     BonusType type;
     std::function<void(BattlePlanet&)> before;
-    std::function<void(Arena&, BattlePlanet&)> check;
+    std::function<void(PickupArena&, BattlePlanet&)> check;
 };
 void PrintTo(const EffectCase& c, std::ostream* os) { *os << c.path; }
 
@@ -29,7 +29,7 @@ class BonusEffect : public ::testing::TestWithParam<EffectCase> {};
 
 TEST_P(BonusEffect, ReachesTheShooterWithItsShow) {
     const EffectCase& c = GetParam();
-    Arena a;
+    PickupArena a;
     int slowTimes = 0, attacks = 0, crystals = 0;
     MatchContext::manageSlowTime = [&] { ++slowTimes; };
     MatchContext::asteroidAttack = [&] { ++attacks; };
@@ -45,11 +45,11 @@ TEST_P(BonusEffect, ReachesTheShooterWithItsShow) {
     if (c.before) c.before(*planet);
     shot->object()->SetPosition(b->object()->Position());
     second->object()->SetPosition(b->object()->Position());
-    Arena::Hit(shot, b->object());
+    PickupArena::Hit(shot, b->object());
     EXPECT_TRUE(b->damaged);
     EXPECT_TRUE(b->object()->IsDestroying());
     // A second shot in the same step gives nothing more.
-    Arena::Hit(second, b->object());
+    PickupArena::Hit(second, b->object());
     a.Frames(1);
     ASSERT_EQ(a.texts.size(), 1u) << "one floating text per collection";
     EXPECT_TRUE(a.texts[0].second) << "the text drifts toward the shooter";
@@ -75,39 +75,39 @@ INSTANTIATE_TEST_SUITE_P(
     Twelve, BonusEffect,
     ::testing::Values(
         EffectCase{"Pickups/PierceShot", BonusType::PierceShot, nullptr,
-                   [](Arena&, BattlePlanet& p) { EXPECT_EQ(p.pierceShotCount, 1); }},
+                   [](PickupArena&, BattlePlanet& p) { EXPECT_EQ(p.pierceShotCount, 1); }},
         EffectCase{"Pickups/DoubleShot", BonusType::DoubleShot,
                    [](BattlePlanet& p) { p.doubleShotCount = 2; },
-                   [](Arena&, BattlePlanet& p) { EXPECT_EQ(p.doubleShotCount, 5); }},
+                   [](PickupArena&, BattlePlanet& p) { EXPECT_EQ(p.doubleShotCount, 5); }},
         EffectCase{"Pickups/ShieldRestore", BonusType::ShieldRestore, BreakShields,
-                   [](Arena&, BattlePlanet& p) {
+                   [](PickupArena&, BattlePlanet& p) {
                        EXPECT_EQ(AliveShields(p, false), static_cast<int>(p.shields.size()));
                    }},
         EffectCase{"Pickups/ShieldOff", BonusType::ShieldOff,
                    [](BattlePlanet& p) { p.shieldOffTimer = 2.5f; },
-                   [](Arena&, BattlePlanet& p) { EXPECT_NEAR(p.shieldOffTimer, 12.5f, 0.05f); }},
+                   [](PickupArena&, BattlePlanet& p) { EXPECT_NEAR(p.shieldOffTimer, 12.5f, 0.05f); }},
         EffectCase{"Pickups/Heal", BonusType::Heal, [](BattlePlanet& p) { p.curHealth = 1; },
-                   [](Arena&, BattlePlanet& p) { EXPECT_EQ(p.curHealth, 2); }},
+                   [](PickupArena&, BattlePlanet& p) { EXPECT_EQ(p.curHealth, 2); }},
         EffectCase{"Pickups/Ammo", BonusType::Ammo, nullptr,
-                   [](Arena&, BattlePlanet& p) { EXPECT_NEAR(p.infiniteAmmoTimer, 7.0f, 0.05f); }},
+                   [](PickupArena&, BattlePlanet& p) { EXPECT_NEAR(p.infiniteAmmoTimer, 7.0f, 0.05f); }},
         EffectCase{"Pickups/SlowTime", BonusType::SlowTime, nullptr, nullptr},
         EffectCase{"Pickups/AsteroidAttack", BonusType::AsteroidAttack, nullptr, nullptr},
         EffectCase{"Pickups/SniperMode", BonusType::SniperMode, nullptr,
-                   [](Arena&, BattlePlanet& p) {
+                   [](PickupArena&, BattlePlanet& p) {
                        EXPECT_NEAR(p.sniperModeTimer, 7.0f, 0.05f);
                        EXPECT_TRUE(p.aim->ActiveSelf());
                    }},
         EffectCase{"Pickups/RespawnShield", BonusType::RespawnShield, BreakShields,
-                   [](Arena&, BattlePlanet& p) {
+                   [](PickupArena&, BattlePlanet& p) {
                        ASSERT_TRUE(p.hasRespawnShield) << "Planet7 has respawn shields";
                        EXPECT_GT(AliveShields(p, true), 0);
                    }},
         EffectCase{"Pickups/YellowCrystal", BonusType::YellowCrystal, nullptr, nullptr},
         EffectCase{"Pickups/BrakeEfficiency", BonusType::BrakeEfficiency, nullptr,
-                   [](Arena&, BattlePlanet& p) { EXPECT_NEAR(p.brakeTimer, 12.0f, 0.05f); }}));
+                   [](PickupArena&, BattlePlanet& p) { EXPECT_NEAR(p.brakeTimer, 12.0f, 0.05f); }}));
 
 TEST(Bonus, LaunchFollowsItsKind) {
-    Arena a(3);
+    PickupArena a(3);
     Bonus* still = a.Make<Bonus>("Pickups/RespawnShield", {1, 1});
     Bonus* drift = a.Make<Bonus>("Pickups/Heal", {-1, 1}, 90);
     Bonus* fast = a.Make<Bonus>("Pickups/Heal", {-1, -1}, 90);
@@ -125,7 +125,7 @@ TEST(Bonus, LaunchFollowsItsKind) {
 }
 
 TEST(Bonus, ColliderWaitsAFifthOfASecond) {
-    Arena a;
+    PickupArena a;
     Bonus* b = a.Make<Bonus>("Pickups/Ammo", {0, 0});
     auto* c = b->object()->GetComponent<platform::Collider2D>();
     a.Frames(2);
@@ -135,7 +135,7 @@ TEST(Bonus, ColliderWaitsAFifthOfASecond) {
 }
 
 TEST(Bonus, PreOwnedPickupCollectsItselfAtStart) {
-    Arena a;
+    PickupArena a;
     BattlePlanet* planet = a.Planet({0, -5.6f}, 0, 6);
     Bonus* b = a.Make<Bonus>("Pickups/PierceShot", {0, 0});
     b->ownerSet = true;
@@ -147,19 +147,19 @@ TEST(Bonus, PreOwnedPickupCollectsItselfAtStart) {
 }
 
 TEST(Bonus, OwnerlessShotCollectsForNobody) {
-    Arena a;
+    PickupArena a;
     BattlePlanet* planet = a.Planet({0, -5.6f}, 0, 6);
     Bonus* b = a.Make<Bonus>("Pickups/PierceShot", {0, 0});
     a.Run(0.3);
     battle::Projectile* shot = a.Shot(nullptr, b->object()->Position().xy(), 90, 10);
     shot->hasNoOwner = true;
-    Arena::Hit(shot, b->object());
+    PickupArena::Hit(shot, b->object());
     EXPECT_TRUE(b->object()->IsDestroying());
     EXPECT_EQ(planet->pierceShotCount, 0);
 }
 
 TEST(Bonus, FlyingShotCollectsThroughPhysics) {
-    Arena a;
+    PickupArena a;
     BattlePlanet* planet = a.Planet({0, -5.6f}, 0, 6);
     Bonus* b = a.Make<Bonus>("Pickups/DoubleShot", {0, 0});
     b->object()->GetComponent<platform::Rigidbody2D>()->bodyType = platform::RigidbodyType2D::Kinematic;
