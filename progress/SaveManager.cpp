@@ -157,6 +157,11 @@ template bool SaveDataFile(const std::string&, const saved::StatSave&);
 template bool SaveDataFile(const std::string&, const saved::LevelDescription&);
 
 bool LoadLevelFile(const std::string& path, saved::LevelDescription& out) {
+    platform::RemoveStaleTemp(path);
+    if (IsFolder(path)) {
+        platform::LogError(path + ": is a folder, not a level file; the level stays as it was");
+        return false;
+    }
     if (!platform::FileExists(path)) return false;
     saved::LevelDescription loaded;
     try {
