@@ -116,6 +116,8 @@ void GameManagerLocal2::Start() {
             if (!p) continue;
             p->SetLayer(5 + player);
             p->isBot = autoplay || (player == 2 && isAIChallenge);
+            // The computer sits nowhere: its crown and texts face the human at the bottom.
+            p->facesOpponentSeat = player == 2 && isAIChallenge;
             p->InitializeLocally();
             SetSkin(p, player == 1 ? playerSkin : 2);
             battlePlanets.push_back(platform::MakeRef(p));
@@ -141,6 +143,9 @@ void GameManagerLocal2::Start() {
         p->scoreMode = true;
         p->isBot = autoplay;
         p->InitializeLocally();
+        // Bars, lives and score beside the planet, on the side toward the screen's middle.
+        const float toMiddle = -p->object()->Position().x * p->object()->Right().x;
+        p->ArrangeHudBeside(toMiddle >= 0 ? 1.0f : -1.0f);
         SetSkin(p, player == 1 ? playerSkin : player);
         battlePlanets.push_back(platform::MakeRef(p));
     }

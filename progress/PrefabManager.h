@@ -101,6 +101,8 @@ class PrefabManager : public platform::Component {
     std::vector<std::string> BonusPool() const;
 
   private:
+    /// Lets the hazards of this engine read the catalogue.
+    void LinkArena();
     platform::Object* MakeEffect(const std::string& path, platform::Vec3 pos, float rot, double lifetime);
     template <class Text>
     Text* MakeText(const std::string& path, platform::Vec3 pos);
