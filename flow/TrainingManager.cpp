@@ -158,8 +158,10 @@ bool TrainingManager::ReLoadLevel() {
             if (auto* sr = body->GetComponent<platform::SpriteRenderer>(); sr && skin)
                 sr->sprite = skin->sprite;
         planet->skinId = d.skinID;
-        // --autoplay: the computer gunner plays the human's planet too.
-        planet->isBot = !d.isHuman || autoplay;
+        // --autoplay: the computer aims and fires for the human's planet too, which stays the
+        // human's for the level's rules.
+        planet->isBot = !d.isHuman;
+        planet->autoGunner = autoplay && d.isHuman;
         planet->autoCoolDown = d.autoCoolDown;
         planet->autoRange = d.autoRange;
         planet->isCampaignPlayer = d.isCampaignPlayer;
