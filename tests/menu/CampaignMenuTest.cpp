@@ -78,7 +78,7 @@ TEST(CampaignMenu, FromPlayToTheOfferOfTheFirstLevel) {
     EXPECT_EQ(l.levelGoal->text, menu::LevelGoalText(first));
     EXPECT_NE(l.levelReward->text.find("blue crystals"), std::string::npos);
     rig.Get<platform::Button>("Menu/LevelPopup/Play")->Click();
-    rig.Frames(1);
+    rig.Frames(2);
     EXPECT_EQ(rig.engine->SceneName(), "FightTraining");
     ASSERT_NE(flow::TrainingManager::Instance.get(), nullptr);
     EXPECT_EQ(flow::TrainingManager::Instance->Level, first);
