@@ -72,6 +72,7 @@ platform::Routine BattlePlanet::RespawnRoutine() {
     if (auto* r = planetImageRenderer.get()) r->SetEnabled(false);
     if (auto* r = gunImageRenderer.get()) r->SetEnabled(false);
     if (auto* c = _collider2D.get()) c->SetEnabled(false);
+    SetDeadLook(true);
 
     co_await platform::WaitSeconds{kRespawnDelay};
 
@@ -85,6 +86,7 @@ platform::Routine BattlePlanet::RespawnRoutine() {
     if (auto* r = planetImageRenderer.get()) r->SetEnabled(true);
     if (auto* r = gunImageRenderer.get()) r->SetEnabled(true);
     if (auto* c = _collider2D.get(); c && !_gameEnded) c->SetEnabled(true);
+    SetDeadLook(false);
     if (MatchContext::IsLocal()) {
         for (auto& s : shields)
             if (Shield* sh = s.get()) sh->RestoreAfterKill();
@@ -117,7 +119,10 @@ void BattlePlanet::AddScores(int scr) {
 }
 
 void BattlePlanet::ShowCrown() {
-    if (auto* c = crown.get()) c->SetActive(true);
+    if (auto* c = crown.get()) {
+        c->SetActive(true);
+        if (facesOpponentSeat) c->SetRotation(SeatRotation());
+    }
     if (auto* c = smallCrown.get()) c->SetActive(false);
 }
 

@@ -37,7 +37,7 @@ std::string UsageText() {
            "  --max-seconds S       stop after S seconds of game time\n"
            "  --seed N              seed of the random generator (same seed, same run)\n"
            "  --data-dir DIR        keep progress and settings in DIR\n"
-           "  --autoplay            the computer plays every planet of a local match\n"
+           "  --autoplay            the computer aims and fires for the players of a local match\n"
            "  --exit-after-match    exit once a local match is over and the menu is back\n"
            "  --screenshot FILE     write a PNG of the frame at --at T and exit\n"
            "  --at T                game time of the screenshot in seconds (default 0)\n"
