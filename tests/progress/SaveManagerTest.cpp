@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "arena/RegisterArena.h"
 #include "arena/RegisterPickups.h"
 #include "battle/MatchContext.h"
 #include "battle/RegisterBattle.h"
@@ -71,6 +72,7 @@ class SaveManagerTest : public ::testing::Test {
         platform::RegisterViewComponents(r);
         platform::RegisterUiComponents(r);
         RegisterBattleComponents(r);
+        arena::RegisterArenaComponents(r);
         arena::RegisterPickupComponents(r);
         progress::RegisterProgressComponents();
         progress::RegisterSaveComponents(r);
