@@ -173,8 +173,9 @@ def sprite(name, size, order=5, color=None):
     return c
 
 
-def sound_child(clip):
-    return {"name": "Sound", "components": [{"type": "AudioSource", "clip": clip}]}
+def sound(clip):
+    # On the hazard itself: a played clip outlives its source, and one object less per rock.
+    return {"type": "AudioSource", "clip": clip}
 
 
 def asteroid_template(name, pic, big, mass, radius, size, debris, clip):
@@ -185,9 +186,9 @@ def asteroid_template(name, pic, big, mass, radius, size, debris, clip):
             {"type": "Rigidbody2D", "mass": mass, "angularDrag": 0.05},
             {"type": "CircleCollider2D", "radius": radius},
             sprite(pic, [size, size]),
-            {"type": "BaseAsteroid", "isBig": big, "audioSource": {"ref": "Sound"}, "breakEffect": debris},
+            sound(clip),
+            {"type": "BaseAsteroid", "isBig": big, "audioSource": {"ref": "."}, "breakEffect": debris},
         ],
-        "children": [sound_child(clip)],
     })
 
 
@@ -199,10 +200,10 @@ def mine_template(name, pic, clip):
             {"type": "Rigidbody2D", "mass": 0.7, "angularDrag": 0.05},
             {"type": "CircleCollider2D", "radius": 0.27},
             sprite(pic, [0.72, 0.72]),
-            {"type": "BaseAsteroid", "isMine1": True, "audioSource": {"ref": "Sound"},
+            sound(clip),
+            {"type": "BaseAsteroid", "isMine1": True, "audioSource": {"ref": "."},
              "breakEffect": "Effects/MineFlash"},
         ],
-        "children": [sound_child(clip)],
     })
 
 
@@ -214,7 +215,8 @@ def ufo_template(name, pic, width, radius, mass):
             {"type": "Rigidbody2D", "mass": mass, "freezeRotation": True},
             {"type": "CircleCollider2D", "radius": radius},
             sprite(pic, [width, width / 2]),
-            {"type": "BaseAsteroid", "isUfo": True, "audioSource": {"ref": "Sound"},
+            sound("UfoBreak"),
+            {"type": "BaseAsteroid", "isUfo": True, "audioSource": {"ref": "."},
              "ufoRedSign": {"ref": "RedLight"}, "ufoGreenSign": {"ref": "GreenLight"},
              "gunJoint": {"ref": "Gun"}, "gunPoint": {"ref": "Gun/Muzzle"}, "breakEffect": "Effects/UfoDebris"},
         ],
@@ -225,7 +227,6 @@ def ufo_template(name, pic, width, radius, mass):
              "components": [sprite("ufo_light_green", [0.26, 0.26], 6)]},
             # The muzzle sits outside the hull so the UFO never shoots itself.
             {"name": "Gun", "children": [{"name": "Muzzle", "position": [0, radius + 0.2]}]},
-            sound_child("UfoBreak"),
         ],
     })
 
