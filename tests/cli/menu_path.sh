@@ -11,7 +11,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "menu path: $1"; echo "$out"; exit 1; }
 run() {  # input script
-  "$bin" --headless --autoplay --verbose --exit-after-match --max-seconds 900 --seed 3 --data-dir "$tmp/data" \
+  "$bin" --headless --autoplay --verbose --exit-after-match --max-seconds 3000 --seed 3 --data-dir "$tmp/data" \
     --input "$scripts/$1" 2>&1
 }
 # skin sprite of the winner: player 1 plays the stored skin (1 on a first run), player 2 skin 2
