@@ -159,7 +159,7 @@ void BattlePlanet::Initialize(const PlayerRecord& player) {
     UpdateLifePanel(curHealth);
     SetLifePanelPlanetImages(skin);
     GenerateShields();
-    if (isBot) nextAutoAngle = platform::Random::Range(-autoRange, autoRange);
+    if (isBot || autoGunner) nextAutoAngle = platform::Random::Range(-autoRange, autoRange);
     isReady = true;
     if (!sweepStarted_) {
         sweepStarted_ = true;

@@ -52,6 +52,9 @@ class BattlePlanet : public platform::Component {
     std::string playerName;
     int skinId = 1;
     bool isBot = false;
+    /// The computer aims and fires for this planet (--autoplay); every rule still treats it
+    /// as the player's, which isBot would not.
+    bool autoGunner = false;
     bool isOnlineBot = false;
     bool isCampaignPlayer = false;
     bool isReady = false;

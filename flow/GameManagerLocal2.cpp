@@ -12,6 +12,7 @@
 #include "platform/core/Options.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Storage.h"
+#include "platform/core/Template.h"
 #include "platform/ui/Text.h"
 #include "platform/view/SpriteRenderer.h"
 #include "progress/PrefabManager.h"
@@ -106,7 +107,8 @@ void GameManagerLocal2::Start() {
         else
             nm->StartLocalGame();
     }
-    // --autoplay: the computer plays every planet (demos and whole-match tests).
+    // --autoplay: the computer aims and fires for every human planet (demos and whole-match
+    // tests); rewards, unlocks and statistics stay the humans'.
     bool autoplay = platform::CurrentOptions().autoplay;
     int playerSkin = platform::Settings().GetInt("Skin", 1);
 
@@ -114,9 +116,14 @@ void GameManagerLocal2::Start() {
         platform::Object* places[2] = {player1Pos.get(), player2Pos.get()};
         for (int player = 1; player <= 2; ++player) {
             BattlePlanet* p = CreatePlanet(player, places[player - 1]);
-            if (!p) continue;
+            if (!p) {
+                if (unplayable_.empty())
+                    unplayable_ = "player " + std::to_string(player) + "'s planet cannot be made";
+                continue;
+            }
             p->SetLayer(5 + player);
-            p->isBot = autoplay || (player == 2 && isAIChallenge);
+            p->isBot = player == 2 && isAIChallenge;
+            p->autoGunner = autoplay && !p->isBot;
             // The computer sits nowhere: its crown and texts face the human at the bottom.
             p->facesOpponentSeat = player == 2 && isAIChallenge;
             if (player == 1 && isAIChallenge && platform::CurrentOptions().novice && !autoplay)
@@ -130,6 +137,7 @@ void GameManagerLocal2::Start() {
         if (battlePlanets.size() > 1)
             if (BattlePlanet* p2 = battlePlanets[1].get())
                 SaveLinks::ShieldSelectedOnline(p2->shortDescription);
+        EndIfUnplayable(nm);
         return;
     }
 
@@ -140,11 +148,15 @@ void GameManagerLocal2::Start() {
     float depth = object()->Position().z;
     for (int player = 1; player <= 4; ++player) {
         BattlePlanet* p = CreatePlanet(player, places[player - 1]);
-        if (!p) continue;
+        if (!p) {
+            if (unplayable_.empty())
+                unplayable_ = "player " + std::to_string(player) + "'s planet cannot be made";
+            continue;
+        }
         p->object()->SetPosition({kCorners[player - 1][0] * w, kCorners[player - 1][1] * h, depth});
         p->SetLayer(5 + player);
         p->scoreMode = true;
-        p->isBot = autoplay;
+        p->autoGunner = autoplay;
         p->InitializeLocally();
         // Bars, lives and score beside the planet, on the side toward the screen's middle.
         const float toMiddle = -p->object()->Position().x * p->object()->Right().x;
@@ -154,6 +166,23 @@ void GameManagerLocal2::Start() {
     }
     StartRoutine(UpdateTimer());
     SaveLinks::SetStartScreen(progress::StartScreen::Split4Mode);
+    EndIfUnplayable(nm);
+}
+
+void GameManagerLocal2::EndIfUnplayable(NetworkManager* nm) {
+    // Without every planet, or with a shot that cannot be made, nobody can lose: the match
+    // would never end.
+    for (BattlePlanet* p : Planets()) {
+        if (!unplayable_.empty()) break;
+        std::string error;
+        if (!engine().Templates().CanBuild(p->projectile, &error))
+            unplayable_ = "the shot of planet \"" + p->shortDescription + "\" cannot be made (" + error + ")";
+    }
+    if (unplayable_.empty()) return;
+    if (nm)
+        nm->AbortLocalMatch(unplayable_);
+    else
+        platform::LogError("local match: " + unplayable_);
 }
 
 void GameManagerLocal2::FixedUpdate() {

@@ -24,6 +24,8 @@ class TapZone;
 
 namespace flow {
 
+class NetworkManager;
+
 class GameManagerLocal2 : public platform::Component {
   public:
     platform::Ref<platform::Object> player1Pos;
@@ -56,6 +58,9 @@ class GameManagerLocal2 : public platform::Component {
     platform::Routine UpdateTimer();
     battle::BattlePlanet* CreatePlanet(int player, platform::Object* place);
     void SetSkin(battle::BattlePlanet* planet, int skinId);
+    void EndIfUnplayable(NetworkManager* nm);
+
+    std::string unplayable_;  // why the match cannot be played; empty when it can
 };
 
 }  // namespace flow

@@ -9,6 +9,7 @@
 #include "flow/GameManagerLocal2.h"
 #include "platform/core/Device.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Options.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
@@ -127,7 +128,7 @@ void NetworkManager::FixedUpdate() {
 void NetworkManager::Update() {
     if (_exitWhenInLobby && engine().SceneName() == "Lobby") {
         _exitWhenInLobby = false;
-        engine().exitCode = 0;
+        engine().exitCode = _exitCodeInLobby;
         engine().quitRequested = true;
     }
 }
@@ -208,23 +209,25 @@ void NetworkManager::Award(const std::vector<BattlePlanet*>& planets, BattlePlan
             if (p == won || !p->isBot) continue;
             std::vector<int> owned = SaveLinks::AvailablePlanets();
             bool had = std::find(owned.begin(), owned.end(), p->id) != owned.end();
+            // The save first, the statistics after: a game killed in between never counts
+            // crystals or a win the save did not get.
             SaveLinks::AddAndSaveCrystals(p->scoreForWin);
             SaveLinks::SaveProgress();
-            SaveLinks::CountLocalGame({p->scoreForWin, true, true});
-            rv.crystalsCount = p->scoreForWin;
-            rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound();
-            SaveLinks::SetStartScreen(StartScreen::AI2Mode);
-            SaveLinks::SetLocalResult(rv);
             if (!had) {
                 SaveLinks::UnlockPlanet(p->id);
                 SaveLinks::SaveProgress();
                 lastResult.unlockedPlanet = p->id;
             }
+            SaveLinks::CountLocalGame({p->scoreForWin, true, true});
+            rv.crystalsCount = p->scoreForWin;
+            rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound();
+            SaveLinks::SetStartScreen(StartScreen::AI2Mode);
+            SaveLinks::SetLocalResult(rv);
         }
     } else {
         // A two- or four-player match, or the computer won (or nobody): one crystal.
-        SaveLinks::CountLocalGame({1, isAIChallenge, false});
         SaveLinks::AddAndSaveCrystals(1);
+        SaveLinks::CountLocalGame({1, isAIChallenge, false});
         rv.crystalsCount = 1;
         rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound();
         if (isAIChallenge) SaveLinks::SetStartScreen(StartScreen::AI2Mode);
@@ -331,6 +334,20 @@ void NetworkManager::RefuseTraining(const std::string& why, bool fromCommandLine
         rv.campaignMessage = why;
     }
     ChangeScene(trainingReturnScene);
+}
+
+void NetworkManager::AbortLocalMatch(const std::string& why) {
+    if (_matchStopped) return;
+    _matchStopped = true;
+    platform::LogError(engine().SceneName() + ": the match cannot be played: " + why + "; back to the menu");
+    platform::Device::KeepScreenOn(false);
+    isPlaying = false;
+    SaveLinks::SetStartScreen(StartScreen::ModeSelectScreen);
+    if (platform::CurrentOptions().exitAfterMatch) {
+        _exitWhenInLobby = true;
+        _exitCodeInLobby = 1;
+    }
+    ChangeScene("Lobby");
 }
 
 // ------------------------------------------------------------------ scenes

@@ -115,6 +115,10 @@ class NetworkManager : public platform::Component {
     /// the level records it, credits its crystals and unlocks its planet; a second call for
     /// the same level is ignored.
     void StopTraining(int isWin);
+    /// A local match that cannot be played (a planet or its shot cannot be made): says why,
+    /// awards and counts nothing, and returns to the mode selection at once. With
+    /// --exit-after-match the game then exits with status 1.
+    void AbortLocalMatch(const std::string& why);
     /// A campaign level that cannot be played: the menu reopens on the campaign map with the
     /// message; from the command line the run ends with exit code 2.
     void RefuseTraining(const std::string& why, bool fromCommandLine);
@@ -139,6 +143,7 @@ class NetworkManager : public platform::Component {
     double _matchStart = 0;
     bool _matchStopped = false;
     bool _exitWhenInLobby = false;
+    int _exitCodeInLobby = 0;
 };
 
 }  // namespace flow

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "nrbf/NrbfReader.h"
+#include "platform/core/JsonText.h"
 #include "progress/RecordMapping.h"
 #include "progress/SafeFile.h"
 
@@ -291,8 +292,12 @@ LevelRecord LoadLevelAsset(const std::string& path, const std::string& resourceD
     } catch (const std::exception& e) {
         throw LevelError(std::string("level asset \"") + path + "\": " + e.what());
     }
-    Json j = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (j.is_discarded()) throw LevelError("level asset \"" + path + "\": " + file + " is not valid JSON");
+    Json j;
+    try {
+        j = platform::ParseJsonText({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    } catch (const platform::JsonTextError& e) {
+        throw LevelError("level asset \"" + path + "\": " + file + " is not valid JSON: " + e.what());
+    }
     const std::string where = "level asset \"" + path + "\"";
     Reader r(j, where);
     LevelRecord rec;
@@ -387,8 +392,12 @@ std::vector<CampaignDef> LoadCampaignBook(const std::string& resourceDir) {
     } catch (const std::exception& e) {
         throw LevelError(std::string("campaign book: ") + e.what());
     }
-    Json j = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (j.is_discarded()) throw LevelError("campaign book: " + file + " is not valid JSON");
+    Json j;
+    try {
+        j = platform::ParseJsonText({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    } catch (const platform::JsonTextError& e) {
+        throw LevelError("campaign book: " + file + " is not valid JSON: " + e.what());
+    }
     std::vector<CampaignDef> out;
     Reader r(j, "campaign book");
     const Json* list = r.get("campaigns");

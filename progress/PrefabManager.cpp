@@ -74,6 +74,7 @@ void PrefabManager::Awake() {
         }
         battlePlanets.push_back(platform::MakeRef(p));
     }
+    ConnectPickups();
 }
 
 void PrefabManager::LinkArena() {

@@ -37,7 +37,7 @@ std::string UsageText() {
            "  --max-seconds S       stop after S seconds of game time\n"
            "  --seed N              seed of the random generator (same seed, same run)\n"
            "  --data-dir DIR        keep progress and settings in DIR\n"
-           "  --autoplay            the computer plays every planet of a local match\n"
+           "  --autoplay            the computer aims and fires for the players of a local match\n"
            "  --novice              against the computer, player 1 plays like a new human (to measure "
            "difficulty)\n"
            "  --exit-after-match    exit once a local match is over and the menu is back\n"

@@ -264,6 +264,19 @@ Object* TemplateLibrary::InstantiateOrThrow(std::string_view path, Vec3 position
     return root;
 }
 
+bool TemplateLibrary::CanBuild(std::string_view path, std::string* error) {
+    std::vector<Object*> created;
+    try {
+        BuildTree(path, created);
+    } catch (const DataError& e) {
+        Discard(created);
+        if (error) *error = e.what();
+        return false;
+    }
+    Discard(created);
+    return true;
+}
+
 Object* TemplateLibrary::Instantiate(std::string_view path, Vec3 position, float rotationDeg,
                                      Object* parent) {
     try {

@@ -34,6 +34,9 @@ class TemplateLibrary {
     Object* InstantiateOrThrow(std::string_view path, Vec3 position, float rotationDeg, Object* parent);
     /// Whether a template file exists at the resource path.
     bool Exists(std::string_view path) const;
+    /// Builds the template without waking anything and removes it again: whether it can be
+    /// created, with the DataError's message in error when not.
+    bool CanBuild(std::string_view path, std::string* error = nullptr);
 
     const SceneDef& Scene(const std::string& name);
     void BuildScene(const SceneDef& def);

@@ -1,7 +1,10 @@
 // Level assets as JSON and the checks that refuse unplayable levels.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 
@@ -132,6 +135,23 @@ TEST(LevelCheck, RefusesWhatCannotBePlayedAndNamesLevelAndField) {
         EXPECT_EQ(why.rfind("level \"c2_ufo\": ", 0), 0u) << why;
         EXPECT_NE(why.find(expected), std::string::npos) << why;
     }
+}
+
+TEST(LevelAsset, ALevelNestedThousandsDeepIsRefusedNamingTheFile) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("spinshot-level-deep-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "Levels");
+    std::ofstream(dir / "Levels" / "deep.json")
+        << R"({"_levelDescription": )" << std::string(20000, '[') << std::string(20000, ']') << "}";
+    try {
+        LoadLevelAsset("Levels/deep", "/nonexistent", dir.string());
+        ADD_FAILURE() << "expected an error";
+    } catch (const LevelError& e) {
+        EXPECT_NE(std::string(e.what()).find("deep.json is not valid JSON: nested deeper than"),
+                  std::string::npos)
+            << e.what();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(LevelAsset, AssetPathsStayInsideTheLevelFolders) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "arena/RegisterArena.h"
+#include "arena/RegisterPickups.h"
 #include "battle/MatchContext.h"
 #include "battle/RegisterBattle.h"
 #include "nrbf/NrbfWriter.h"
@@ -64,12 +66,14 @@ class SaveManagerTest : public ::testing::Test {
         fs::remove_all(dir_);
         platform::SetDataDir(dir_.string());
         SaveManager::RestartValue = {};
-        // The catalogue planets need the engine's and the battle's components.
+        // The catalogue planets need the engine's, the battle's and the arena's components.
         auto& r = platform::ComponentRegistry::Get();
         platform::RegisterCoreComponents(r);
         platform::RegisterViewComponents(r);
         platform::RegisterUiComponents(r);
         RegisterBattleComponents(r);
+        arena::RegisterArenaComponents(r);
+        arena::RegisterPickupComponents(r);
         progress::RegisterProgressComponents();
         progress::RegisterSaveComponents(r);
     }
@@ -374,6 +378,7 @@ TEST_F(SaveManagerTest, ValuesTheGameNeverWritesAreCorrectedOnceAndTheFileIsKept
     for (int i = 0; i < 300; ++i) bad.availablePlanetsId.push_back(i % 2 ? 2 : 300 + i);
     bad.availablePlanetsId.push_back(1);
     bad.acquiredSkins = {1, 3, 3, 99};
+    bad.skillList.toxicFind = true;  // in a socket but never bought
     fs::create_directories(dir_);
     const std::vector<uint8_t> bytes = saved::encode(bad);
     WriteBytes(SavePath(), bytes);
@@ -386,6 +391,7 @@ TEST_F(SaveManagerTest, ValuesTheGameNeverWritesAreCorrectedOnceAndTheFileIsKept
     EXPECT_EQ(sm.sockets, 3);
     EXPECT_EQ(sm.availablePlanetsId, (std::vector<int>{2, 1})) << "catalogue planets, each once, in order";
     EXPECT_EQ(sm.acquiredSkins, (std::vector<int>{1, 3}));
+    EXPECT_EQ(sm.skillList, Sample().skillList);
     EXPECT_EQ(sm.completedCampaignLevels, Sample().completedCampaignLevels) << "the rest is kept";
     EXPECT_EQ(LinesMentioning(err, "save1.ffr"), 1) << err;
     EXPECT_NE(err.find("crystalsCount -1 -> 0"), std::string::npos) << err;
