@@ -6,7 +6,6 @@
 #include "arena/ArenaLinks.h"
 #include "arena/BaseAsteroid.h"
 #include "arena/CSpawner.h"
-#include "arena/PickupLinks.h"
 #include "battle/BattlePlanet.h"
 #include "battle/Shield.h"
 #include "battle/TapZone.h"
@@ -64,13 +63,7 @@ void TrainingManager::Awake() {
     links.ufoKilled = [self] {
         if (TrainingManager* t = self.get()) t->UfoKilled();
     };
-    auto& pickups = engine().Service<arena::PickupLinks>();
-    pickups.bonusKilled = [self] {
-        if (TrainingManager* t = self.get()) t->BonusKilled();
-    };
-    pickups.teslaKilled = [self] {
-        if (TrainingManager* t = self.get()) t->TeslaKilled();
-    };
+    // Pickups and Teslas report through KillReports (OnKill).
 }
 
 void TrainingManager::OnDestroy() {
@@ -78,9 +71,6 @@ void TrainingManager::OnDestroy() {
     auto& links = engine().Service<arena::ArenaLinks>();
     links.asteroidKilled = {};
     links.ufoKilled = {};
-    auto& pickups = engine().Service<arena::PickupLinks>();
-    pickups.bonusKilled = {};
-    pickups.teslaKilled = {};
 }
 
 void TrainingManager::Start() {
