@@ -23,7 +23,7 @@ KeyBindings KeyBindings::Defaults() {
     b.keys_[0] = {"Space", "S"};
     b.keys_[1] = {"Up", "K"};
     b.keys_[2] = {"Q", "1"};
-    b.keys_[3] = {"P", "0"};
+    b.keys_[3] = {"O", "0"};
     return b;
 }
 

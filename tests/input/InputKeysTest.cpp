@@ -70,7 +70,7 @@ TEST(InputKeys, EachDefaultFireKeyFiresOnlyItsPlayer) {
         int player;
     };
     const Case cases[] = {{SDLK_SPACE, 1}, {SDLK_s, 1}, {SDLK_UP, 2}, {SDLK_k, 2},
-                          {SDLK_q, 3},     {SDLK_1, 3}, {SDLK_p, 4},  {SDLK_0, 4}};
+                          {SDLK_q, 3},     {SDLK_1, 3}, {SDLK_o, 4},  {SDLK_0, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.sym));
         Input in;
