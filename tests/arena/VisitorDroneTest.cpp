@@ -5,11 +5,14 @@
 #include "arena/Absorber.h"
 #include "arena/BotDefender.h"
 #include "arena/CSpawner.h"
+#include "arena/RegisterPickups.h"
 #include "arena/Shredable.h"
 #include "arena/SkillAssistants.h"
 #include "arena/Visitors.h"
 #include "battle/KillReports.h"
+#include "battle/RegisterBattle.h"
 #include "battle/Shield.h"
+#include "platform/core/Registry.h"
 #include "platform/ui/Text.h"
 
 using namespace pickuptest;
@@ -241,6 +244,34 @@ TEST(Visitors, ASpawnersPickupFliesAtAsteroidSpeed) {
     // A force of 80 to 119 for one 0.02 s step.
     EXPECT_GT(rb->Velocity().Length(), 80 * 0.02f / rb->mass * 0.99f);
     EXPECT_LT(rb->Velocity().Length(), 119 * 0.02f / rb->mass * 1.01f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Drone, AnUnusableDroneTemplateIsNamedAndNoDroneIsMade) {
+    auto& r = platform::ComponentRegistry::Get();
+    platform::RegisterCoreComponents(r);
+    RegisterBattleComponents(r);
+    arena::RegisterPickupComponents(r);
+    platform::EngineConfig cfg;
+    cfg.resourceDir = SPINSHOT_TEST_DATA "/arena";
+    platform::Engine e(cfg);
+    struct Case {
+        const char* path;
+        const char* problem;
+    };
+    for (const Case& c : {Case{"Drones/NoZone", "BotDefender.botCollider names no BotCollider"},
+                          Case{"Drones/NoZoneCollider", "the drone's zone has no collider"},
+                          Case{"Drones/ZoneOnWrongLayer", "not on the layer \"botcollider\""},
+                          Case{"Drones/Missing", "names no template"}}) {
+        std::string problem = arena::CheckDroneTemplate(e, c.path);
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.path << ": " << problem;
+        EXPECT_NE(problem.find(c.path), std::string::npos) << "names the template: " << problem;
+    }
+    e.Tick(cfg.frameStep);
+    EXPECT_TRUE(e.FindAll<arena::BotDefender>(true).empty()) << "checking builds nothing that stays";
 }
 
 }  // namespace
