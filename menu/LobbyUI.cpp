@@ -378,6 +378,10 @@ void LobbyUI::LoadCampaignLevel() {
     nm->ChangeScene("FightTraining");
 }
 
+void LobbyUI::OpenLevelEditor() {
+    if (flow::NetworkManager* nm = flow::NetworkManager::Instance.get()) nm->ChangeScene("LevelEditor");
+}
+
 void LobbyUI::HideLevelPopUp() {
     if (platform::Object* p = levelPopup.get()) p->SetActive(false);
 }
@@ -471,6 +475,7 @@ void RegisterLobbyUI() {
     UiActions::Register<LobbyUI>("LobbyUI.LoadCurrentCampaign", &LobbyUI::LoadCurrentCampaign);
     UiActions::Register<LobbyUI>("LobbyUI.LoadCampaignLevel", &LobbyUI::LoadCampaignLevel);
     UiActions::Register<LobbyUI>("LobbyUI.HideLevelPopUp", &LobbyUI::HideLevelPopUp);
+    UiActions::Register<LobbyUI>("LobbyUI.OpenLevelEditor", &LobbyUI::OpenLevelEditor);
     // The campaign's card names its map: "1" or "2".
     UiActions::Register<LobbyUI>(
         "LobbyUI.SetCampaign", Fn([](LobbyUI& l, const std::string& arg) {

@@ -123,6 +123,8 @@ class LobbyUI : public platform::Component {
     /// Plays the level chosen on the map.
     void LoadCampaignLevel();
     void HideLevelPopUp();
+    /// The level editor (scene "LevelEditor").
+    void OpenLevelEditor();
     /// The offer of a level: name, text, goal and first-win reward.
     void ShowLevelOffer(const progress::LevelRecord& level, bool completed);
 
