@@ -40,6 +40,10 @@ class GameWindow {
     int Run(Engine& e);
 
     Input& GetInput() { return *input_; }
+    /// The drawing path in use ("software", "opengl", ...; "" without a window).
+    std::string RendererName() const;
+    /// Milliseconds the last frame took to draw and show (0 headless).
+    double LastDrawMs() const { return lastDrawMs_; }
 
     /// Called after every frame of Run, once it is drawn and shown (benchmarks and tools
     /// measure with it; it may set the engine's quitRequested).
@@ -66,6 +70,7 @@ class GameWindow {
     int appliedFullscreen_ = 0;
     std::unique_ptr<UiSystem> ui_;
     double shakeUntil_ = 0;
+    double lastDrawMs_ = 0;
     bool screenshotDone_ = false;
 };
 
