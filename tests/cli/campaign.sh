@@ -18,7 +18,7 @@ expect() {  # expect CODE TEXT -- args...
 
 # One line per level: id, name and criterion separated by tabs, ids unique.
 list=$("$bin" --list-levels --data-dir "$tmp")
-[ "$(wc -l <<<"$list")" -ge 8 ] || { echo "FAIL: fewer than 8 levels: $list"; fail=1; }
+[ "$(wc -l <<<"$list")" -ge 16 ] || { echo "FAIL: fewer than 16 levels: $list"; fail=1; }
 awk -F'\t' 'NF != 3 || $1 == "" || $3 !~ /^Kill(Bot|Asteroid|Crystal|Tesla|Ufo|Bonus)$/ { print "FAIL: bad level line: " $0; bad = 1 } END { exit bad }' <<<"$list" || fail=1
 [ -z "$(cut -f1 <<<"$list" | sort | uniq -d)" ] || { echo "FAIL: repeated level ids"; fail=1; }
 first=$(head -n1 <<<"$list" | cut -f1)

@@ -4,7 +4,6 @@
 
 #include "protocol/Protocol.h"
 
-
 TEST(Protocol, EveryMessageRoundTrips) {
     std::vector<proto::Message> all = {
         proto::Hello{"spinshot", proto::kProtocolVersion},
