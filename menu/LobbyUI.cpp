@@ -153,6 +153,10 @@ platform::Object* LobbyUI::StartScreenObject() {
             SetText(crystalsDisplayCampaign, std::to_string(crystals));
             SetText(yellowCrystalsDisplayCampaign, std::to_string(yellow));
             screen = restartCampaign.get();
+            platform::LogInfo(std::string("menu: campaign result: ") +
+                              (rv.isCampaignLevelWin ? "you win" : "you need more practice") + ", crystals earned " +
+                              std::to_string(rv.CrystalsCount) + ", yellow " + std::to_string(rv.YellowCrystalsCount) +
+                              ", planet " + std::to_string(rv.winShieldId));
             break;
         }
         case progress::StartScreen::ScreenOnline:
@@ -238,6 +242,17 @@ void LobbyUI::SetScreen(platform::Object* screen) {
     SetText(crystalsDisplayMain, std::to_string(sm ? sm->crystalsCount : 0));
     SetText(yellowCrystalsDisplayMain, std::to_string(sm ? sm->yellowCrystalsCount : 0));
     if (screen) platform::LogInfo("menu: screen " + screen->name);
+    // A map tells which levels are open, for scripted runs (--verbose).
+    if (auto* map = screen ? screen->GetComponent<CampaignMap>() : nullptr) {
+        std::string states;
+        for (const auto& ref : map->Levels())
+            if (const CampaignLevel* l = ref.get())
+                states += std::string(states.empty() ? "" : " ") +
+                          (l->levelState == CampaignLevel::LevelState::Completed ? "completed"
+                           : l->levelState == CampaignLevel::LevelState::Open    ? "open"
+                                                                                  : "closed");
+        platform::LogInfo("menu: levels " + states);
+    }
 }
 
 void LobbyUI::SetInteractable(const platform::Ref<platform::Button>& b, bool on) {

@@ -83,6 +83,13 @@ GameWindow::~GameWindow() {
     SetCurrentInput(nullptr);
 }
 
+std::string GameWindow::RendererName() const {
+    if (!renderer_) return "";
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_->Sdl(), &info) != 0 || !info.name) return "?";
+    return info.name;
+}
+
 float GameWindow::SoundVolume() {
     return std::clamp(Settings().GetInt(kSoundVolumeKey, 100), 0, 100) / 100.0f;
 }
@@ -166,6 +173,7 @@ int GameWindow::Run(Engine& e) {
                 " ms");
     }
     auto last = clock::now();
+    auto nextFrame = last;
     const bool shot = !opt_.screenshot.empty();
     while (!e.quitRequested) {
         if (opt_.maxSeconds && e.Time() >= *opt_.maxSeconds - 1e-9) break;
@@ -196,6 +204,7 @@ int GameWindow::Run(Engine& e) {
             auto drawStart = clock::now();
             Render(e, true);
             double ms = std::chrono::duration<double, std::milli>(clock::now() - drawStart).count();
+            lastDrawMs_ = ms;
             if (ms > 33 && Verbose())
                 LogInfo("slow frame: drawing took " + std::to_string(static_cast<int>(ms)) + " ms");
         }
@@ -203,10 +212,14 @@ int GameWindow::Run(Engine& e) {
         input_->EndFrame();
         if (frameShown) frameShown(e);
         if (!opt_.headless) {
-            // Frame-rate cap.
-            double target = 1.0 / std::max(1, e.targetFrameRate);
-            double spent = std::chrono::duration<double>(clock::now() - now).count();
-            if (spent < target) std::this_thread::sleep_for(std::chrono::duration<double>(target - spent));
+            // Frame-rate cap, on a schedule of frame deadlines so that sleeping a little long
+            // one frame is made up the next; a frame that ran late starts a new schedule.
+            const auto target = std::chrono::duration_cast<clock::duration>(
+                std::chrono::duration<double>(1.0 / std::max(1, e.targetFrameRate)));
+            nextFrame += target;
+            const auto after = clock::now();
+            if (nextFrame < after - target) nextFrame = after;
+            std::this_thread::sleep_until(nextFrame);
         }
     }
     if (shot) {

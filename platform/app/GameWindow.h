@@ -43,6 +43,10 @@ class GameWindow {
     int Run(Engine& e);
 
     Input& GetInput() { return *input_; }
+    /// The drawing path in use ("software", "opengl", ...; "" without a window).
+    std::string RendererName() const;
+    /// Milliseconds the last frame took to draw and show (0 headless).
+    double LastDrawMs() const { return lastDrawMs_; }
 
     /// Called after every frame of Run, once it is drawn and shown (benchmarks and tools
     /// measure with it; it may set the engine's quitRequested).
@@ -64,6 +68,7 @@ class GameWindow {
     std::unique_ptr<GameControllers> pads_;
     std::unique_ptr<UiSystem> ui_;
     double shakeUntil_ = 0;
+    double lastDrawMs_ = 0;
     bool screenshotDone_ = false;
 };
 
