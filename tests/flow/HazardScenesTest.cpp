@@ -72,7 +72,7 @@ TEST(HazardScenes, CatalogueHoldsEveryKindAndTheyBehave) {
         EXPECT_TRUE(e->Templates().Exists(b->breakEffect)) << path;
         ASSERT_TRUE(b->audioSource) << path;
         if (b->isUfo) {
-            ASSERT_TRUE(b->gunPoint && b->ufoRedSign && b->ufoGreenSign) << path;
+            ASSERT_TRUE(b->gunPoint && b->ufoRedSign && b->ufoGreenSign && b->upright) << path;
             // The muzzle is outside the hull, so a UFO never shoots itself.
             float r = o->GetComponent<platform::CircleCollider2D>()->radius;
             EXPECT_GT((b->gunPoint->Position().xy() - o->Position().xy()).Length(), r + 0.1f) << path;
