@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,6 +34,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Storage.h"
 #include "platform/gfx/Renderer2D.h"
+#include "platform/gfx/TextureCache.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/SpriteRenderer.h"
 #include "platform/view/ViewResources.h"
@@ -63,6 +66,12 @@ void SetUpGame(const Options& opt) {
     progress::SaveLinks::Reset();
     RegisterDemoComponents(ComponentRegistry::Get());
     menu::RegisterGameComponents();
+}
+
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
 double Percentile(std::vector<double> v, double q) {
@@ -121,23 +130,90 @@ void BM_BusyArenaFrame(benchmark::State& state) {
     };
     // Into the match (planets placed, guns turning, shots flying), caches warm.
     for (int i = 0; i < 240; ++i) frame();
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
+    const int rasterisedBefore = renderer->Textures().Rasterised();
+    const int transformedBefore = renderer->Textures().Transformed();
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
+        const double c0 = ThreadCpuMs();
         frame();
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(ThreadCpuMs() - c0);
+        if (std::getenv("SPINSHOT_BENCH_SLOW") && cpu.back() > 20)
+            std::fprintf(stderr, "frame %zu: %.1f ms, %d quads, %d turned, %d rasterised, %.1f MB\n",
+                         cpu.size(), cpu.back(), renderer->LastFrameStats().quads,
+                         renderer->Textures().Transformed(), renderer->Textures().Rasterised(),
+                         static_cast<double>(renderer->Textures().Bytes()) / (1 << 20));
     }
     const FrameStats& st = renderer->LastFrameStats();
     state.counters["p50_ms"] = Percentile(ms, 0.5);
     state.counters["p99_ms"] = Percentile(ms, 0.99);
     state.counters["max_ms"] = Percentile(ms, 1.0);
+    // The same on this thread's processor time: what the frame costs, without the waits of a
+    // machine shared with other programs.
+    state.counters["cpu_p50_ms"] = Percentile(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = Percentile(cpu, 0.99);
     state.counters["quads"] = st.quads;
     state.counters["batches"] = st.batches;
     state.counters["culled"] = st.culled;
+    state.counters["rasterised"] = renderer->Textures().Rasterised() - rasterisedBefore;
+    state.counters["turned"] = renderer->Textures().Transformed() - transformedBefore;
+    state.counters["texture_MB"] = static_cast<double>(renderer->Textures().Bytes()) / (1 << 20);
     std::filesystem::remove_all(opt.dataDir);
 }
 BENCHMARK(BM_BusyArenaFrame)->Unit(benchmark::kMillisecond)->Iterations(1200);
+
+// "Fight4Local" played by the computer in a real window for 20 game seconds at the 60 frames a
+// second cap: frames per second and the share of frame intervals over 1/60 s (plus 1 ms of
+// timer slack). Meant for a display (a virtual X server: `xvfb-run -s "-screen 0 1080x1920x24"`);
+// without one it runs on the offscreen driver.
+void BM_WindowedFight4Local(benchmark::State& state) {
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::vector<double> gaps, draws;
+    std::string renderer;
+    for (auto _ : state) {
+        Options opt;
+        opt.dataDir = FreshDataDir("window");
+        opt.scene = "Fight4Local";
+        opt.autoplay = true;
+        opt.maxSeconds = 20;
+        SetUpGame(opt);
+        EngineConfig cfg;
+        cfg.headless = false;
+        cfg.seed = 4;
+        Engine engine(cfg);
+        GameWindow window(opt);
+        engine.LoadSceneNow("Fight4Local");
+        auto last = std::chrono::steady_clock::now();
+        int frames = 0;
+        window.frameShown = [&](Engine&) {
+            auto now = std::chrono::steady_clock::now();
+            if (++frames > 60) {
+                gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+                draws.push_back(window.LastDrawMs());
+            }
+            last = now;
+        };
+        window.Run(engine);
+        renderer = window.RendererName();
+        std::filesystem::remove_all(opt.dataDir);
+    }
+    double total = 0;
+    int slow = 0;
+    for (double g : gaps) {
+        total += g;
+        if (g > 1000.0 / 60.0 + 1.0) ++slow;
+    }
+    state.counters["fps"] = total > 0 ? 1000.0 * static_cast<double>(gaps.size()) / total : 0;
+    state.counters["slow_share"] =
+        gaps.empty() ? 0 : static_cast<double>(slow) / static_cast<double>(gaps.size());
+    state.counters["p99_gap_ms"] = Percentile(gaps, 0.99);
+    state.counters["draw_p50_ms"] = Percentile(draws, 0.5);
+    state.counters["draw_p99_ms"] = Percentile(draws, 0.99);
+    state.SetLabel(renderer);
+}
+BENCHMARK(BM_WindowedFight4Local)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_StartToLobby(benchmark::State& state) {
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);

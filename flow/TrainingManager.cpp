@@ -43,6 +43,7 @@ progress::saved::PVector FromVec(const platform::Vec3& v) { return {v.x, v.y, v.
 void TrainingManager::Reflect(platform::Fields<TrainingManager>& f) {
     f("spawnerPrefab", &TrainingManager::spawnerPrefab);
     f("saveAsteroids", &TrainingManager::saveAsteroids);
+    f("startsLevel", &TrainingManager::startsLevel);
     f("countCaption", &TrainingManager::countCaption);
     f("countCounter", &TrainingManager::countCounter);
     f("tapZone", &TrainingManager::tapZone);
@@ -73,6 +74,7 @@ void TrainingManager::OnDestroy() {
 }
 
 void TrainingManager::Start() {
+    if (!startsLevel) return;
     NetworkManager* nm = NetworkManager::Instance.get();
     if (nm) nm->StartTraining();
     // The level: the one the menu chose, else the one the command line names.
@@ -121,9 +123,11 @@ platform::Object* TrainingManager::CampaignPlayer() const {
 }
 
 void TrainingManager::Clean() {
-    // Active ones only: the catalogue keeps its planet entries as inactive objects.
-    for (BattlePlanet* p : engine().FindAll<BattlePlanet>()) engine().Destroy(p->object());
-    for (battle::Shield* s : engine().FindAll<battle::Shield>()) engine().Destroy(s->object());
+    // Objects in the arena only: the catalogue keeps its planet entries as inactive objects.
+    for (BattlePlanet* p : engine().FindAll<BattlePlanet>(true))
+        if (p->object()->ActiveInHierarchy()) engine().Destroy(p->object());
+    for (battle::Shield* s : engine().FindAll<battle::Shield>(true))
+        if (s->object()->ActiveInHierarchy()) engine().Destroy(s->object());
     for (arena::CSpawner* s : engine().FindAll<arena::CSpawner>(true)) engine().Destroy(s->object());
 }
 
@@ -229,6 +233,20 @@ std::string TrainingManager::AsteroidPrefabName(const std::string& objectName) {
     return "Asteroids\\" + name;
 }
 
+std::string TrainingManager::CapturedPrefab(const std::string& objectName) const {
+    std::string prefab = AsteroidPrefabName(objectName);
+    platform::TemplateLibrary& templates = engine().Templates();
+    if (templates.Exists(progress::NormalisedResourcePath(prefab))) return prefab;
+    // Our asteroid templates live where the catalogue lists them ("Hazards/AsteroidBig1"), not
+    // under "Asteroids": a capture that named a missing template could never be played back.
+    const std::string bare = prefab.substr(prefab.find('\\') + 1);
+    if (const progress::PrefabManager* pm = progress::PrefabManager::Instance.get())
+        for (const auto* list : {&pm->asteroidPrefabs, &pm->smallAsteroids})
+            for (const std::string& path : *list)
+                if (path == bare || path.ends_with("/" + bare)) return path;
+    return prefab;
+}
+
 std::vector<TrainingManager::AsteroidDescription> TrainingManager::CaptureAsteroids() const {
     std::vector<AsteroidDescription> out;
     for (arena::BaseAsteroid* a : engine().FindAll<arena::BaseAsteroid>()) {
@@ -238,7 +256,7 @@ std::vector<TrainingManager::AsteroidDescription> TrainingManager::CaptureAstero
         // Every capture turns each asteroid anew, so a level saved twice never looks the same.
         const float turn = static_cast<float>(engine().random().RangeInclusive(0, 359));
         d.rotation = FromQuat(o->RotationQuat() * platform::Quat::AboutZ(turn));
-        d.prefab = AsteroidPrefabName(o->name);
+        d.prefab = CapturedPrefab(o->name);
         d.isMoving = false;
         out.push_back(std::move(d));
     }
@@ -247,7 +265,9 @@ std::vector<TrainingManager::AsteroidDescription> TrainingManager::CaptureAstero
 
 bool TrainingManager::SaveLevel() {
     std::vector<PlanetDescription> planets;
-    for (BattlePlanet* p : engine().FindAll<BattlePlanet>()) {
+    // The editor's planets stand switched off; the catalogue's entries lie outside the arena.
+    for (BattlePlanet* p : engine().FindAll<BattlePlanet>(true)) {
+        if (!p->object()->ActiveInHierarchy()) continue;
         PlanetDescription d;
         d.position = FromVec(p->object()->Position());
         d.rotation = FromQuat(p->object()->RotationQuat());

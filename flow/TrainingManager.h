@@ -46,6 +46,8 @@ class TrainingManager : public platform::Component, public battle::KillReports::
     std::string spawnerPrefab;
     /// Whether the capture includes the asteroids.
     bool saveAsteroids = false;
+    /// Whether the scene's start plays the chosen level (false: the level editor drives it).
+    bool startsLevel = true;
     static inline platform::Ref<TrainingManager> Instance;
     /// The running level.
     LevelDescription Level;
@@ -92,6 +94,9 @@ class TrainingManager : public platform::Component, public battle::KillReports::
     /// name without the copy suffix ("(Clone)", 7 characters from one before "Clone") if it
     /// has one.
     static std::string AsteroidPrefabName(const std::string& objectName);
+    /// The template the capture stores for an asteroid: AsteroidPrefabName when such a
+    /// template exists, else the catalogue's asteroid template of that name.
+    std::string CapturedPrefab(const std::string& objectName) const;
 
   private:
     void Refuse(const std::string& why);

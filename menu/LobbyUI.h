@@ -38,6 +38,9 @@ class LobbyUI : public platform::Component {
         Campaign01;
     /// The map of the second campaign (a screen like Campaign01).
     platform::Ref<platform::Object> Campaign02;
+    platform::Ref<platform::Object> settingsScreen;  // sound, music, full screen, keys
+    /// The two-player screen's top half, turned for the player sitting opposite; shown with split2Mode.
+    platform::Ref<platform::Object> split2Top;
     platform::Ref<platform::Button> onlineModeButton, localModeButton;
     platform::Ref<platform::InputField> nickNameInput;
     platform::Ref<platform::Text> playerNameHostText, playerNameClientText, playerNameSearchText;
@@ -47,6 +50,10 @@ class LobbyUI : public platform::Component {
     platform::Ref<platform::Button> restartButton;
     // local result screen
     platform::Ref<platform::Image> winImageLocal;
+    /// The local result's title and the seat, nickname or scoreboard under it.
+    platform::Ref<platform::Text> resultTitle;
+    platform::Ref<platform::Text> resultDetail;
+    float _titleFontSize = 0;
     platform::Ref<platform::Text> crystalsEarnedLocal, yellowCrystalsEarnedLocal, crystalsDisplayLocal,
         yellowCrystalsDisplayLocal;
     platform::Ref<menu::SkinIdUI> lobbySkinIdUI;
@@ -93,6 +100,7 @@ class LobbyUI : public platform::Component {
     void OnSplitModesButton();
     void OnSplit2Button();
     void OnSplit4Button();
+    void OnSettingsButton();
     void OnButtonAi2();
     void OnSkinSelectButton();
     void SkinSelectButton();
@@ -119,6 +127,8 @@ class LobbyUI : public platform::Component {
     /// Plays the level chosen on the map.
     void LoadCampaignLevel();
     void HideLevelPopUp();
+    /// The level editor (scene "LevelEditor").
+    void OpenLevelEditor();
     /// The offer of a level: name, text, goal and first-win reward.
     void ShowLevelOffer(const progress::LevelRecord& level, bool completed);
 

@@ -1,8 +1,10 @@
 #include "menu/RegisterMenu.h"
 
 #include "menu/CampaignLevel.h"
+#include "menu/LevelEditor.h"
 #include "menu/LobbyUI.h"
 #include "menu/PlanetSelectUI.h"
+#include "menu/SettingsUI.h"
 #include "menu/ShieldIdUI.h"
 #include "menu/ShieldManager.h"
 #include "menu/ShieldManager2.h"
@@ -29,6 +31,8 @@ void RegisterMenuComponents(platform::ComponentRegistry& r) {
     r.Add<CampaignLevel>("CampaignLevel");
     r.Add<CampaignMap>("CampaignMap");
     menu::RegisterLobbyUI();
+    menu::RegisterSettingsUI();
+    RegisterLevelEditor();
     UiActions::Register<ShieldManager>("ShieldManager.OnUpdateView", &ShieldManager::OnUpdateView);
     UiActions::Register<PlanetSelectUI>("PlanetSelectUI.SlideLeft", &PlanetSelectUI::SlideLeft);
     UiActions::Register<PlanetSelectUI>("PlanetSelectUI.SlideRight", &PlanetSelectUI::SlideRight);

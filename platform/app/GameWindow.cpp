@@ -5,26 +5,31 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/app/DisplayCheck.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/MusicPlayer.h"
 #include "platform/audio/SoundBank.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Device.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Sound.h"
+#include "platform/core/Storage.h"
 #include "platform/core/Template.h"
 #include "platform/gfx/PngFile.h"
 #include "platform/gfx/Renderer2D.h"
 #include "platform/input/CurrentInput.h"
+#include "platform/input/GameControllers.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputError.h"
 #include "platform/input/InputPlayer.h"
 #include "platform/input/InputRecorder.h"
 #include "platform/input/KeyBindings.h"
+#include "platform/input/KeyNames.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/ViewResources.h"
 #include "platform/view/WorldPainter.h"
@@ -51,6 +56,7 @@ GameWindow::GameWindow(const Options& opt) : opt_(opt) {
         int w = 0, h = 0;
         SDL_GetWindowSize(renderer_->Window(), &w, &h);
         input_->SetWindowSize(w, h);
+        if (!opt.headless) pads_ = std::make_unique<GameControllers>();
     }
     if (!opt.inputScript.empty()) {
         try {
@@ -79,6 +85,50 @@ GameWindow::~GameWindow() {
     SetCurrentInput(nullptr);
 }
 
+std::string GameWindow::RendererName() const {
+    if (!renderer_) return "";
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_->Sdl(), &info) != 0 || !info.name) return "?";
+    return info.name;
+}
+
+float GameWindow::SoundVolume() {
+    return std::clamp(Settings().GetInt(kSoundVolumeKey, 100), 0, 100) / 100.0f;
+}
+
+float GameWindow::MusicVolume() {
+    return std::clamp(Settings().GetInt(kMusicVolumeKey, 60), 0, 100) / 100.0f;
+}
+
+void GameWindow::ApplySettings() {
+    std::string own;
+    for (int seat = 1; seat <= 4; ++seat) own += Settings().GetString(FireKeySetting(seat), "") + "\n";
+    if (own != appliedKeys_) {
+        appliedKeys_ = own;
+        // The seat's own key joins its keys from Keys.json (a bad one is left out).
+        nlohmann::json players = nlohmann::json::array();
+        for (int seat = 1; seat <= 4; ++seat) {
+            nlohmann::json keys = baseKeys_.Keys(seat);
+            const std::string k = Settings().GetString(FireKeySetting(seat), "");
+            if (!k.empty() && IsKnownKeyName(k) && keys.size() < KeyBindings::kMaxKeysPerPlayer)
+                keys.push_back(k);
+            players.push_back({{"player", seat}, {"keys", keys}});
+        }
+        try {
+            input_->SetKeyBindings(
+                KeyBindings::Parse(nlohmann::json{{"players", players}}.dump(), "settings"));
+        } catch (const std::exception& ex) {
+            LogWarning(std::string(ex.what()) + "; the seats' own keys are left out");
+            input_->SetKeyBindings(baseKeys_);
+        }
+    }
+    const int full = Settings().GetInt(kFullscreenKey, 0) ? 1 : 0;
+    if (renderer_ && !opt_.headless && full != appliedFullscreen_) {
+        appliedFullscreen_ = full;
+        SDL_SetWindowFullscreen(renderer_->Window(), full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+}
+
 void GameWindow::Shake() {
     if (Engine::HasCurrent()) shakeUntil_ = Engine::Current().RealTime() + 0.35;
 }
@@ -89,7 +139,9 @@ void GameWindow::PollEvents(Engine& e) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         if (ev.type == SDL_QUIT) e.quitRequested = true;
-        if (!player_) input_->HandleEvent(ev);
+        if (player_) continue;
+        if (pads_ && pads_->HandleEvent(ev, *input_)) continue;
+        input_->HandleEvent(ev);
     }
 }
 
@@ -118,8 +170,11 @@ int GameWindow::Run(Engine& e) {
         std::vector<std::string> errors;
         sounds_->LoadFolder(e.Templates().ResourceDir() + "/Sounds", errors);
         for (auto& err : errors) LogError(err);
+        music_ = std::make_unique<MusicPlayer>();
+        music_->LoadFolder(e.Templates().ResourceDir() + "/Music", errors);
+        for (auto& err : errors) LogError(err);
         Sound::play = [this](const std::string& name, float vol, float pan) {
-            if (auto clip = sounds_->Get(name)) audio_->Play(clip, vol, pan);
+            if (auto clip = sounds_->Get(name)) audio_->Play(clip, vol * SoundVolume(), pan);
         };
         Sound::pause = [this](bool p) { audio_->PauseAll(p); };
     }
@@ -132,10 +187,12 @@ int GameWindow::Run(Engine& e) {
                 SDL_EnableScreenSaver();
         };
     try {
-        input_->SetKeyBindings(KeyBindings::Load(e.Templates().ResourceDir() + "/Input/Keys.json"));
+        baseKeys_ = KeyBindings::Load(e.Templates().ResourceDir() + "/Input/Keys.json");
     } catch (const std::exception& ex) {
         LogWarning(std::string(ex.what()) + "; using the default keys");
+        baseKeys_ = KeyBindings::Defaults();
     }
+    input_->SetKeyBindings(baseKeys_);
 
     using clock = std::chrono::steady_clock;
     if (renderer_ && !opt_.headless) {
@@ -149,6 +206,7 @@ int GameWindow::Run(Engine& e) {
                 " ms");
     }
     auto last = clock::now();
+    auto nextFrame = last;
     const bool shot = !opt_.screenshot.empty();
     while (!e.quitRequested) {
         if (opt_.maxSeconds && e.Time() >= *opt_.maxSeconds - 1e-9) break;
@@ -179,16 +237,23 @@ int GameWindow::Run(Engine& e) {
             auto drawStart = clock::now();
             Render(e, true);
             double ms = std::chrono::duration<double, std::milli>(clock::now() - drawStart).count();
+            lastDrawMs_ = ms;
             if (ms > 33 && Verbose())
                 LogInfo("slow frame: drawing took " + std::to_string(static_cast<int>(ms)) + " ms");
         }
+        ApplySettings();
+        if (music_) music_->Update(*audio_, MusicPlayer::TrackForScene(e.SceneName()), MusicVolume());
         input_->EndFrame();
         if (frameShown) frameShown(e);
         if (!opt_.headless) {
-            // Frame-rate cap.
-            double target = 1.0 / std::max(1, e.targetFrameRate);
-            double spent = std::chrono::duration<double>(clock::now() - now).count();
-            if (spent < target) std::this_thread::sleep_for(std::chrono::duration<double>(target - spent));
+            // Frame-rate cap, on a schedule of frame deadlines so that sleeping a little long
+            // one frame is made up the next; a frame that ran late starts a new schedule.
+            const auto target = std::chrono::duration_cast<clock::duration>(
+                std::chrono::duration<double>(1.0 / std::max(1, e.targetFrameRate)));
+            nextFrame += target;
+            const auto after = clock::now();
+            if (nextFrame < after - target) nextFrame = after;
+            std::this_thread::sleep_until(nextFrame);
         }
     }
     if (shot) {
