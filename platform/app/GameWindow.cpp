@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
 
@@ -28,6 +29,7 @@
 #include "platform/input/InputPlayer.h"
 #include "platform/input/InputRecorder.h"
 #include "platform/input/KeyBindings.h"
+#include "platform/input/KeyNames.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/ViewResources.h"
 #include "platform/view/WorldPainter.h"
@@ -98,6 +100,35 @@ float GameWindow::MusicVolume() {
     return std::clamp(Settings().GetInt(kMusicVolumeKey, 60), 0, 100) / 100.0f;
 }
 
+void GameWindow::ApplySettings() {
+    std::string own;
+    for (int seat = 1; seat <= 4; ++seat) own += Settings().GetString(FireKeySetting(seat), "") + "\n";
+    if (own != appliedKeys_) {
+        appliedKeys_ = own;
+        // The seat's own key joins its keys from Keys.json (a bad one is left out).
+        nlohmann::json players = nlohmann::json::array();
+        for (int seat = 1; seat <= 4; ++seat) {
+            nlohmann::json keys = baseKeys_.Keys(seat);
+            const std::string k = Settings().GetString(FireKeySetting(seat), "");
+            if (!k.empty() && IsKnownKeyName(k) && keys.size() < KeyBindings::kMaxKeysPerPlayer)
+                keys.push_back(k);
+            players.push_back({{"player", seat}, {"keys", keys}});
+        }
+        try {
+            input_->SetKeyBindings(
+                KeyBindings::Parse(nlohmann::json{{"players", players}}.dump(), "settings"));
+        } catch (const std::exception& ex) {
+            LogWarning(std::string(ex.what()) + "; the seats' own keys are left out");
+            input_->SetKeyBindings(baseKeys_);
+        }
+    }
+    const int full = Settings().GetInt(kFullscreenKey, 0) ? 1 : 0;
+    if (renderer_ && !opt_.headless && full != appliedFullscreen_) {
+        appliedFullscreen_ = full;
+        SDL_SetWindowFullscreen(renderer_->Window(), full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+}
+
 void GameWindow::Shake() {
     if (Engine::HasCurrent()) shakeUntil_ = Engine::Current().RealTime() + 0.35;
 }
@@ -156,10 +187,12 @@ int GameWindow::Run(Engine& e) {
                 SDL_EnableScreenSaver();
         };
     try {
-        input_->SetKeyBindings(KeyBindings::Load(e.Templates().ResourceDir() + "/Input/Keys.json"));
+        baseKeys_ = KeyBindings::Load(e.Templates().ResourceDir() + "/Input/Keys.json");
     } catch (const std::exception& ex) {
         LogWarning(std::string(ex.what()) + "; using the default keys");
+        baseKeys_ = KeyBindings::Defaults();
     }
+    input_->SetKeyBindings(baseKeys_);
 
     using clock = std::chrono::steady_clock;
     if (renderer_ && !opt_.headless) {
@@ -208,6 +241,7 @@ int GameWindow::Run(Engine& e) {
             if (ms > 33 && Verbose())
                 LogInfo("slow frame: drawing took " + std::to_string(static_cast<int>(ms)) + " ms");
         }
+        ApplySettings();
         if (music_) music_->Update(*audio_, MusicPlayer::TrackForScene(e.SceneName()), MusicVolume());
         input_->EndFrame();
         if (frameShown) frameShown(e);

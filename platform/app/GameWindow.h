@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/app/WindowSettings.h"
 #include "platform/core/Options.h"
+#include "platform/input/KeyBindings.h"
 
 namespace platform {
 
@@ -21,11 +23,6 @@ class SoundBank;
 class MusicPlayer;
 class GameControllers;
 class UiSystem;
-
-/// Settings-store keys of the window's own options, read every frame (0 to 100, 0 to 100, 0 or 1).
-inline constexpr const char* kSoundVolumeKey = "SoundVolume";
-inline constexpr const char* kMusicVolumeKey = "MusicVolume";
-inline constexpr const char* kFullscreenKey = "Fullscreen";
 
 class GameWindow {
   public:
@@ -56,6 +53,8 @@ class GameWindow {
     void PollEvents(Engine& e);
     void Render(Engine& e, bool present);
     void Shake();
+    /// Follows the settings screen: full screen and the seats' own fire keys.
+    void ApplySettings();
 
     Options opt_;
     std::unique_ptr<Renderer2D> renderer_;
@@ -66,6 +65,9 @@ class GameWindow {
     std::unique_ptr<SoundBank> sounds_;
     std::unique_ptr<MusicPlayer> music_;
     std::unique_ptr<GameControllers> pads_;
+    KeyBindings baseKeys_;
+    std::string appliedKeys_ = "-";
+    int appliedFullscreen_ = 0;
     std::unique_ptr<UiSystem> ui_;
     double shakeUntil_ = 0;
     double lastDrawMs_ = 0;
