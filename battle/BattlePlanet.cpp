@@ -101,7 +101,7 @@ void BattlePlanet::Reflect(platform::Fields<BattlePlanet>& f) {
 void BattlePlanet::Start() {
     _camera = platform::MakeRef(platform::Camera::Main(engine()));
     SetOBTargetMask();
-    if (!MatchContext::IsLocal() && isOnlineBot) {
+    if (!MatchContext::IsLocal(engine()) && isOnlineBot) {
         // online: only on the peer that owns the planet (the ownership test comes with the
         // online match).
         StartOnlineBot();
@@ -111,7 +111,7 @@ void BattlePlanet::Start() {
 void BattlePlanet::SetLayer(int lr) {
     object()->SetLayer(lr);
     layer = lr;
-    MatchContext::SetAbsorberLayer(*this, lr);
+    MatchContext::SetAbsorberLayer(engine(), *this, lr);
 }
 
 void BattlePlanet::InitializeLocally() {
@@ -128,7 +128,7 @@ void BattlePlanet::InitializeLocally() {
         }
         AddScores(0);
     }
-    MatchContext::AssignSkills(*this);
+    MatchContext::AssignSkills(engine(), *this);
     isReady = true;
     if (!sweepStarted_) {
         sweepStarted_ = true;
@@ -153,7 +153,7 @@ void BattlePlanet::Initialize(const PlayerRecord& player) {
         if (auto* sd = scoreDisplay.get()) sd->object()->SetActive(true);
         AddScores(0);
     }
-    MatchContext::AssignSkills(*this);
+    MatchContext::AssignSkills(engine(), *this);
     UpdateLifePanel(curHealth);
     SetLifePanelPlanetImages(skin);
     GenerateShields();
@@ -170,7 +170,7 @@ void BattlePlanet::SetPlayerName(const std::string& value) { playerName = value;
 void BattlePlanet::SetSkin(int skin) {
     if (auto* body = planetBody.get())
         if (auto* sr = body->GetComponent<platform::SpriteRenderer>())
-            sr->sprite = MatchContext::SkinSprite(skin);
+            sr->sprite = MatchContext::SkinSprite(engine(), skin);
 }
 
 // ------------------------------------------------------------------ gun turning
@@ -269,7 +269,7 @@ void BattlePlanet::MakeShot(bool secondary, float dispersion) {
     if (!secondary && !(_shots > 0 || infiniteAmmoTimer > 0)) return;
     if (!secondary && infiniteAmmoTimer <= 0 && !(isBot && botIgnoresCooldown)) Shots(_shots - kShotCost);
     if (hasSharedPowerShield) {
-        if (MatchContext::IsLocal()) {
+        if (MatchContext::IsLocal(engine())) {
             ShieldOffOnShared();
         } else {
             // online: "ShieldOffOnShared" to all peers comes with the online match.
@@ -284,7 +284,7 @@ void BattlePlanet::Shots(int value) {
     if (value < _shots) StartRoutine(RestoreShot());
     if (value > kMaxShots) value = kMaxShots;
     _shots = value;
-    if (MatchContext::IsLocal()) {
+    if (MatchContext::IsLocal(engine())) {
         ShowEnergy(value);
     } else {
         // online: "ShowEnergy" with _shots to all peers comes with the online match.
@@ -294,7 +294,7 @@ void BattlePlanet::Shots(int value) {
 platform::Routine BattlePlanet::RestoreShot() {
     co_await platform::WaitSeconds{static_cast<double>(shotRestoreTime)};
     Shots(_shots + kShotCost);
-    if (MatchContext::IsLocal()) ShowEnergy(_shots);
+    if (MatchContext::IsLocal(engine())) ShowEnergy(_shots);
 }
 
 void BattlePlanet::ShowEnergy(int value) {
@@ -304,7 +304,7 @@ void BattlePlanet::ShowEnergy(int value) {
 void BattlePlanet::MakeOneProjectile(bool secondary, float dispersion) {
     platform::Object* fp = firePoint ? firePoint.get() : (gunJoint ? gunJoint.get() : object());
     float rot = fp->Rotation() + dispersion - 90.0f + (secondary ? -3.0f : 0.0f);
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: network-created with "SetOwner", "SetPiercing" and "SetLayer" (online match).
         return;
     }
@@ -320,12 +320,12 @@ void BattlePlanet::MakeOneProjectile(bool secondary, float dispersion) {
 }
 
 void BattlePlanet::MakeProjectilesBunch() {
-    std::string path = MatchContext::Catalogue().minePrj;
+    std::string path = MatchContext::Catalogue(engine()).minePrj;
     if (path.empty()) return;
     float r = platform::Random::Range(0, 45);
     for (int i = 0; i < 8; ++i) {
         float rot = object()->Rotation() - 90.0f + r + 45.0f * static_cast<float>(i);
-        if (!MatchContext::IsLocal()) {
+        if (!MatchContext::IsLocal(engine())) {
             // online: network-created with "SetOwner" and "SetLayer" (online match).
             continue;
         }
@@ -389,7 +389,7 @@ platform::Routine BattlePlanet::ClearProjectilesList() {
 }
 
 void BattlePlanet::StopProjectiles() {
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: only the planet's owner, with network destruction (online match).
         return;
     }
@@ -397,7 +397,7 @@ void BattlePlanet::StopProjectiles() {
     for (auto& r : _projectiles) {
         Projectile* p = r.get();
         if (!p || p->object()->IsDestroying()) continue;
-        MatchContext::MakeSparks(p->object()->Position(), platform::Color::White());
+        MatchContext::MakeSparks(engine(), p->object()->Position(), platform::Color::White());
         engine().Destroy(p->object());
     }
     _destroyingProjectiles = false;

@@ -47,7 +47,7 @@ void BattlePlanet::BonusShieldOff() {
     for (auto& s : shields) {
         Shield* sh = s.get();
         if (!sh) continue;
-        if (MatchContext::IsLocal()) {
+        if (MatchContext::IsLocal(engine())) {
             sh->PowerLowShield(shieldOffTimer);
         } else {
             // online: the owner sends "PowerLowShield" with shieldOffTimer (online match).
@@ -58,7 +58,7 @@ void BattlePlanet::BonusShieldOff() {
 void BattlePlanet::ShieldOffOnShared() {
     shieldOffTimer = kSharedPowerSeconds;
     if (auto* bc = bonusCanvas.get()) bc->ShieldOff(kSharedPowerSeconds);
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: the owner sends "PowerLowShield" for each shared-power segment (online match).
         return;
     }
@@ -70,7 +70,7 @@ void BattlePlanet::BonusShield() {
     for (auto& s : shields) {
         Shield* sh = s.get();
         if (!sh) continue;
-        if (MatchContext::IsLocal()) {
+        if (MatchContext::IsLocal(engine())) {
             sh->RestoreShield();
         } else {
             // online: the owner sends "RestoreShield" on the segment (online match).
@@ -83,7 +83,7 @@ void BattlePlanet::BonusShieldRespawn() {
     for (auto& s : shields) {
         Shield* sh = s.get();
         if (!sh || !sh->hasRespawn) continue;
-        if (MatchContext::IsLocal()) {
+        if (MatchContext::IsLocal(engine())) {
             sh->RestoreShield();
         } else {
             // online: the owner sends "RestoreShield" on the segment (online match).
@@ -98,12 +98,12 @@ void BattlePlanet::BonusLife() {
 }
 
 void BattlePlanet::BonusYellowCrystal() {
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: only on the owner of the planet (online match).
         return;
     }
     if (isBot) return;
-    MatchContext::AddYellowCrystal();
+    MatchContext::AddYellowCrystal(engine());
 }
 
 void BattlePlanet::SniperModeApply() {

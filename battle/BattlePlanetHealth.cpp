@@ -15,9 +15,9 @@ namespace battle {
 
 void BattlePlanet::HitPlanet(int damage) {
     platform::Vec3 pos = object()->Position();
-    MatchContext::MakeSparks(pos, platform::Color::White());
-    MatchContext::MakeSparks(pos, platform::Color::White());
-    MatchContext::MakeBurst(pos, object()->Rotation(), platform::Color::White(), 1.0f);
+    MatchContext::MakeSparks(engine(), pos, platform::Color::White());
+    MatchContext::MakeSparks(engine(), pos, platform::Color::White());
+    MatchContext::MakeBurst(engine(), pos, object()->Rotation(), platform::Color::White(), 1.0f);
     healthPoints -= damage;
     if (auto* bc = bonusCanvas.get()) bc->SetHealth(healthPoints);
     if (healthPoints <= 0) {
@@ -34,18 +34,18 @@ void BattlePlanet::ResetDestroyedPlanet() {
     if (auto* a = animator.get()) a->Play("Explosion");
     if (auto* cam = _camera.get())
         if (auto* ca = cam->object()->GetComponent<platform::Animator>()) ca->Play("Shake");
-    platform::Sound::Vibrate();
-    MatchContext::MakePlanetExplosion(object()->Position(), object()->Rotation(), isBlueExplosion);
-    std::string clip = MatchContext::SoundClip(BattleSound::PlanetExplosion);
+    platform::Sound::Vibrate(engine());
+    MatchContext::MakePlanetExplosion(engine(), object()->Position(), object()->Rotation(), isBlueExplosion);
+    std::string clip = MatchContext::SoundClip(engine(), BattleSound::PlanetExplosion);
     if (auto* src = audioSource.get())
         src->PlayOneShot(clip);
     else
-        platform::Sound::Play(clip);
-    if (!MatchContext::IsLocal()) {
+        platform::Sound::Play(engine(), clip);
+    if (!MatchContext::IsLocal(engine())) {
         // online: only the planet's owner goes on (the ownership test comes with the online match).
         return;
     }
-    if (MatchContext::SavedSkills().explodeAfterDeath && !isBot) MakeProjectilesBunch();
+    if (MatchContext::SavedSkills(engine()).explodeAfterDeath && !isBot) MakeProjectilesBunch();
 }
 
 platform::Routine BattlePlanet::LockStarRoutine() {
@@ -57,10 +57,10 @@ platform::Routine BattlePlanet::LockStarRoutine() {
 platform::Routine BattlePlanet::RespawnRoutine() {
     curHealth -= 1;
     if (curHealth == 0 && !scoreMode) {
-        if (MatchContext::IsTraining()) {
-            if (isCampaignPlayer) MatchContext::StopTraining(0);
-        } else if (MatchContext::IsLocal()) {
-            MatchContext::StopLocalGame();
+        if (MatchContext::IsTraining(engine())) {
+            if (isCampaignPlayer) MatchContext::StopTraining(engine(), 0);
+        } else if (MatchContext::IsLocal(engine())) {
+            MatchContext::StopLocalGame(engine());
         } else {
             // online: the master client sends "StopGame" to all peers (online match).
         }
@@ -74,15 +74,15 @@ platform::Routine BattlePlanet::RespawnRoutine() {
 
     co_await platform::WaitSeconds{kRespawnDelay};
 
-    if (MatchContext::IsTraining() && isBot && curHealth <= 0) {
-        MatchContext::BotKilled();
+    if (MatchContext::IsTraining(engine()) && isBot && curHealth <= 0) {
+        MatchContext::BotKilled(engine());
         co_return;
     }
     _isPlaying = true;
     if (auto* r = planetImageRenderer.get()) r->SetEnabled(true);
     if (auto* r = gunImageRenderer.get()) r->SetEnabled(true);
     if (auto* c = _collider2D.get(); c && !_gameEnded) c->SetEnabled(true);
-    if (MatchContext::IsLocal()) {
+    if (MatchContext::IsLocal(engine())) {
         for (auto& s : shields)
             if (Shield* sh = s.get()) sh->RestoreAfterKill();
     } else {
@@ -106,11 +106,11 @@ void BattlePlanet::SetLifePanelPlanetImages(int value) {
 }
 
 void BattlePlanet::AddScores(int scr) {
-    if (!isReady || !MatchContext::IsLocal()) return;
+    if (!isReady || !MatchContext::IsLocal(engine())) return;
     scores += scr;
     if (scores < 0) scores = 0;
     if (auto* sd = scoreDisplay.get()) sd->text = "scr: " + std::to_string(scores);
-    MatchContext::UpdateLeader();
+    MatchContext::UpdateLeader(engine());
 }
 
 void BattlePlanet::ShowCrown() {

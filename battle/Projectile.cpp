@@ -49,17 +49,17 @@ void Projectile::Start() {
         _spriteRenderer = platform::MakeRef(object()->GetComponent<platform::SpriteRenderer>());
     if (isAbsorber) return;
     AssignSkills();
-    MatchContext::MakeBurst(object()->Position(), object()->Rotation(), _color, 0.55f);
+    MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), _color, 0.55f);
     float lifeTime = initialLifeTime;
     if (isComet) {
         object()->Rotate(platform::Random::Range(-4, 4));
         lifeTime = kCometLifeTime;
     } else {
-        std::string clip = MatchContext::SoundClip(BattleSound::PlanetShot);
+        std::string clip = MatchContext::SoundClip(engine(), BattleSound::PlanetShot);
         if (auto* a = audioSource.get())
             a->PlayOneShot(clip);
         else
-            platform::Sound::Play(clip);
+            platform::Sound::Play(engine(), clip);
     }
     if (isPiercing) {
         speed = kPierceSpeed;
@@ -73,10 +73,10 @@ void Projectile::Start() {
 }
 
 void Projectile::AssignSkills() {
-    if (hasNoOwner || isAbsorber || MatchContext::IsTraining()) return;
-    if (MatchContext::IsLocal()) {
+    if (hasNoOwner || isAbsorber || MatchContext::IsTraining(engine())) return;
+    if (MatchContext::IsLocal(engine())) {
         if (localOwner && localOwner->isBot) return;
-        SkillList saved = MatchContext::SavedSkills();
+        SkillList saved = MatchContext::SavedSkills(engine());
         skillList.obsoletePlasma = saved.obsoletePlasma;
         skillList.densePlasma = saved.densePlasma;
         skillList.toxicFind = saved.toxicFind;
@@ -99,7 +99,7 @@ void Projectile::DestroySelf() {
         a->object()->SetParent(nullptr);
         engine().Destroy(a->object(), 3.0);
     }
-    if (MatchContext::IsLocal()) {
+    if (MatchContext::IsLocal(engine())) {
         engine().Destroy(object());
     } else {
         // online: network-destroyed where owned locally (online match).
@@ -109,20 +109,21 @@ void Projectile::DestroySelf() {
 void Projectile::DestroySelfWithVFX() {
     ExplosionVFX();
     DestroySelf();
-    if (MatchContext::IsLocal()) engine().Destroy(object());
+    if (MatchContext::IsLocal(engine())) engine().Destroy(object());
 }
 
 void Projectile::ExplosionVFX() {
-    MatchContext::MakeBurst(object()->Position(), object()->Rotation(), platform::Color::White(), 1.0f);
-    MatchContext::MakeSparks(object()->Position(), platform::Color::White());
+    MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), platform::Color::White(),
+                            1.0f);
+    MatchContext::MakeSparks(engine(), object()->Position(), platform::Color::White());
 }
 
 void Projectile::ProjectilesCollision() {
-    MatchContext::SeparateSound(MatchContext::SoundClip(BattleSound::ShortCircuit));
+    MatchContext::SeparateSound(engine(), MatchContext::SoundClip(engine(), BattleSound::ShortCircuit));
 }
 
 void Projectile::Destroy() {
-    if (MatchContext::IsLocal()) {
+    if (MatchContext::IsLocal(engine())) {
         engine().Destroy(object());
     } else {
         // online: "DestroySelf" to all peers (online match).
@@ -134,7 +135,7 @@ void Projectile::Destroy() {
 void Projectile::OnTriggerEnter2D(platform::Collider2D& other) {
     Object* o = other.object();
     if (!o || object()->IsDestroying()) return;
-    const bool local = MatchContext::IsLocal();
+    const bool local = MatchContext::IsLocal(engine());
     bool keep = isPiercing;
 
     // 1. The drone's sensor is not a target.
@@ -156,7 +157,7 @@ void Projectile::OnTriggerEnter2D(platform::Collider2D& other) {
             // online: "ReduceVelocity" for this shot, and from the master client "DamageShield"
             // for the segment (online match).
         }
-        if (!MatchContext::HasAuthority()) return;
+        if (!MatchContext::HasAuthority(engine())) return;
         if (s->reflect) s->ReflectDamage(object());
         if (!passes) {
             Destroy();
@@ -171,7 +172,7 @@ void Projectile::OnTriggerEnter2D(platform::Collider2D& other) {
         if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
 
     // 4. Everything below is decided by the authority.
-    if (!MatchContext::HasAuthority()) return;
+    if (!MatchContext::HasAuthority(engine())) return;
 
     // 5.
     Projectile* q = o->GetComponent<Projectile>();
@@ -258,7 +259,7 @@ void Projectile::OnTriggerEnter2D(platform::Collider2D& other) {
                     SendBonus(RandomBonus(true));
                     d->JustDestroy();
                 } else if (t == ObjectType::Ufo) {
-                    BonusFields* sniper = CreateBonus(MatchContext::Catalogue().sniperBonus);
+                    BonusFields* sniper = CreateBonus(MatchContext::Catalogue(engine()).sniperBonus);
                     if (sniper) {
                         sniper->ownerSet = true;
                         sniper->localOwner = localOwner;
@@ -290,13 +291,13 @@ void Projectile::OnTriggerEnter2D(platform::Collider2D& other) {
 }
 
 BattlePlanet* Projectile::Opponent() const {
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: the last planet of the online player table that is not the owner (online match).
         return nullptr;
     }
     BattlePlanet* own = localOwner.get();
     BattlePlanet* found = nullptr;
-    for (BattlePlanet* p : MatchContext::LocalPlanets())
+    for (BattlePlanet* p : MatchContext::LocalPlanets(engine()))
         if (p && p != own) found = p;
     return found;
 }
@@ -305,25 +306,25 @@ void Projectile::LocalScoreVFX(int scr, platform::Color clr, Object* tr) {
     BattlePlanet* owner = localOwner.get();
     if (!owner || !owner->scoreMode) return;
     owner->AddScores(scr);
-    MatchContext::MakeScoreText(owner->object(), tr, std::to_string(scr), clr);
+    MatchContext::MakeScoreText(engine(), owner->object(), tr, std::to_string(scr), clr);
 }
 
 void Projectile::SendBonus(BonusFields* bonus) {
     if (!bonus) return;
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: the handler's remote call for the planet whose id is ownerId (online match),
         // except slow time and asteroid attack below.
-        if (bonus->bonusType == BonusType::SlowTime) MatchContext::ManageSlowTime();
-        if (bonus->bonusType == BonusType::AsteroidAttack) MatchContext::AsteroidAttack();
+        if (bonus->bonusType == BonusType::SlowTime) MatchContext::ManageSlowTime(engine());
+        if (bonus->bonusType == BonusType::AsteroidAttack) MatchContext::AsteroidAttack(engine());
         return;
     }
     BattlePlanet* p = localOwner.get();
     switch (bonus->bonusType) {
         case BonusType::SlowTime:
-            MatchContext::ManageSlowTime();
+            MatchContext::ManageSlowTime(engine());
             return;
         case BonusType::AsteroidAttack:
-            MatchContext::AsteroidAttack();
+            MatchContext::AsteroidAttack(engine());
             return;
         default:
             break;
@@ -367,7 +368,7 @@ void Projectile::SendBonus(BonusFields* bonus) {
 
 BonusFields* Projectile::CreateBonus(const std::string& path) {
     if (path.empty()) return nullptr;
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: network-created (online match).
         return nullptr;
     }
@@ -376,13 +377,13 @@ BonusFields* Projectile::CreateBonus(const std::string& path) {
 }
 
 BonusFields* Projectile::RandomBonus(bool ownerSet) {
-    if (MatchContext::IsLocal()) {
+    if (MatchContext::IsLocal(engine())) {
         ExplosionVFX();
     } else {
         // online: "ExplosionVFX" for this shot (online match).
     }
     if (!ownerSet && platform::Random::Value() < 0.5f) return nullptr;
-    CataloguePaths cat = MatchContext::Catalogue();
+    CataloguePaths cat = MatchContext::Catalogue(engine());
     std::vector<std::string> pool = cat.goodBonuses;
     pool.insert(pool.end(), cat.goodBonuses.begin(), cat.goodBonuses.end());
     pool.insert(pool.end(), cat.badBonuses.begin(), cat.badBonuses.end());
@@ -402,7 +403,7 @@ BonusFields* Projectile::RandomBonus(bool ownerSet) {
 
 BonusFields* Projectile::ReturnBonus() {
     ExplosionVFX();
-    CataloguePaths cat = MatchContext::Catalogue();
+    CataloguePaths cat = MatchContext::Catalogue(engine());
     std::vector<std::string> pool = cat.goodBonuses;
     pool.insert(pool.end(), cat.goodBonuses.begin(), cat.goodBonuses.end());
     pool.insert(pool.end(), cat.badBonuses.begin(), cat.badBonuses.end());
@@ -412,7 +413,7 @@ BonusFields* Projectile::ReturnBonus() {
 }
 
 void Projectile::BunchOfProjectiles() {
-    std::string path = MatchContext::Catalogue().minePrj;
+    std::string path = MatchContext::Catalogue(engine()).minePrj;
     Vec2 heading = object()->Right() * -1.0f;
     if (BattlePlanet* opp = Opponent()) {
         Vec2 to = opp->object()->Position().xy() - object()->Position().xy();
@@ -424,7 +425,7 @@ void Projectile::BunchOfProjectiles() {
     float base = std::atan2(heading.y, heading.x) * platform::kRad2Deg;
     for (int i = 0; i < 5; ++i) {
         float flight = base + 72.0f * static_cast<float>(i) + platform::Random::Range(-5, 5);
-        if (!MatchContext::IsLocal()) {
+        if (!MatchContext::IsLocal(engine())) {
             // online: network-created (online match).
             continue;
         }

@@ -9,6 +9,7 @@
 #include "flow/GameManagerLocal2.h"
 #include "platform/core/Device.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Options.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
@@ -38,7 +39,9 @@ void NetworkManager::Reflect(platform::Fields<NetworkManager>& f) {
 
 void NetworkManager::Awake() {
     engine().targetFrameRate = 60;
-    if (platform::ClaimInstance(Instance, this)) object()->DontDestroyOnLoad();
+    if (!platform::ClaimInstance(Instance, this)) return;
+    object()->DontDestroyOnLoad();
+    platform::Install<battle::MatchFlow>(engine(), static_cast<battle::MatchFlow*>(&links_), Token());
 }
 
 // ------------------------------------------------------------------ mode starts
@@ -79,11 +82,11 @@ void NetworkManager::FreshStart() {
     reJoinAccepted = false;
     hostReAccepted = false;
     isPlaying = true;
-    platform::Device::KeepScreenOn(true);
+    platform::Device::KeepScreenOn(engine(), true);
     isTraining = false;
     // The desktop window never dims the screen, so there is no sleep timeout to lift.
     isSearchingOnlineGame = false;
-    SaveLinks::ResetRound();
+    SaveLinks::ResetRound(engine());
     engine().timeScale = 1;
     _matchStart = engine().Time();
     _matchStopped = false;
@@ -166,8 +169,8 @@ void NetworkManager::StopLocalGame() {
     // Two planets may lose their last lives in one physics step; the first call decides.
     if (_matchStopped) return;
     _matchStopped = true;
-    SaveLinks::FirstGameCompleted();
-    platform::Device::KeepScreenOn(false);
+    SaveLinks::FirstGameCompleted(engine());
+    platform::Device::KeepScreenOn(engine(), false);
     isPlaying = false;
 
     GameManagerLocal2* gm = GameManagerLocal2::Instance.get();
@@ -199,29 +202,29 @@ void NetworkManager::Award(const std::vector<BattlePlanet*>& planets, BattlePlan
         // The player beat the computer: its planet's prize, and its planet is unlocked.
         for (BattlePlanet* p : planets) {
             if (p == won || !p->isBot) continue;
-            std::vector<int> owned = SaveLinks::AvailablePlanets();
+            std::vector<int> owned = SaveLinks::AvailablePlanets(engine());
             bool had = std::find(owned.begin(), owned.end(), p->id) != owned.end();
-            SaveLinks::AddAndSaveCrystals(p->scoreForWin);
-            SaveLinks::SaveProgress();
-            SaveLinks::CountLocalGame({p->scoreForWin, true, true});
+            SaveLinks::AddAndSaveCrystals(engine(), p->scoreForWin);
+            SaveLinks::SaveProgress(engine());
+            SaveLinks::CountLocalGame(engine(), {p->scoreForWin, true, true});
             rv.crystalsCount = p->scoreForWin;
-            rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound();
-            SaveLinks::SetStartScreen(StartScreen::AI2Mode);
-            SaveLinks::SetLocalResult(rv);
+            rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound(engine());
+            SaveLinks::SetStartScreen(engine(), StartScreen::AI2Mode);
+            SaveLinks::SetLocalResult(engine(), rv);
             if (!had) {
-                SaveLinks::UnlockPlanet(p->id);
-                SaveLinks::SaveProgress();
+                SaveLinks::UnlockPlanet(engine(), p->id);
+                SaveLinks::SaveProgress(engine());
                 lastResult.unlockedPlanet = p->id;
             }
         }
     } else {
         // A two- or four-player match, or the computer won (or nobody): one crystal.
-        SaveLinks::CountLocalGame({1, isAIChallenge, false});
-        SaveLinks::AddAndSaveCrystals(1);
+        SaveLinks::CountLocalGame(engine(), {1, isAIChallenge, false});
+        SaveLinks::AddAndSaveCrystals(engine(), 1);
         rv.crystalsCount = 1;
-        rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound();
-        if (isAIChallenge) SaveLinks::SetStartScreen(StartScreen::AI2Mode);
-        SaveLinks::SetLocalResult(rv);
+        rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound(engine());
+        if (isAIChallenge) SaveLinks::SetStartScreen(engine(), StartScreen::AI2Mode);
+        SaveLinks::SetLocalResult(engine(), rv);
     }
     lastResult.crystals = rv.crystalsCount;
     lastResult.winnerSkin = rv.skinId;
@@ -260,11 +263,11 @@ platform::Routine NetworkManager::DelayedExit() {
 }
 
 void NetworkManager::StopTraining(int isWin) {
-    SaveLinks::FirstGameCompleted();
-    platform::Device::KeepScreenOn(false);
+    SaveLinks::FirstGameCompleted(engine());
+    platform::Device::KeepScreenOn(engine(), false);
     isPlaying = false;
-    SaveLinks::SetStartScreen(StartScreen::Campaign);
-    SaveLinks::CampaignLevelEnded(isWin != 0);
+    SaveLinks::SetStartScreen(engine(), StartScreen::Campaign);
+    SaveLinks::CampaignLevelEnded(engine(), isWin != 0);
     ChangeScene("Lobby");
 }
 

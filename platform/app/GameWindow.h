@@ -37,6 +37,9 @@ class GameWindow {
     void Render(Engine& e, bool present);
     void Shake();
 
+    // The engine's sound output and screen while this window lives.
+    struct Outputs;
+    std::unique_ptr<Outputs> outputs_;
     Options opt_;
     std::unique_ptr<Renderer2D> renderer_;
     std::unique_ptr<Input> input_;

@@ -20,12 +20,12 @@ struct Scene {
     BattlePlanet* opponent = nullptr;
     explicit Scene(bool withOpponent) {
         if (withOpponent) opponent = MakePlanet(*e, {3, 4}, 180, 7, "Planets/Bare");
-        MatchContext::localPlanets = [this] {
+        Fake(*e).localPlanets = [this] {
             std::vector<BattlePlanet*> v{owner};
             if (opponent) v.push_back(opponent);
             return v;
         };
-        MatchContext::catalogue = [] {
+        Fake(*e).catalogue = [] {
             battle::CataloguePaths c;
             c.goodBonuses = {"Pickups/TestDoubleShot"};
             c.sniperBonus = "Pickups/TestSniper";
@@ -199,7 +199,7 @@ TEST(DamageableHit, BonusHitTwiceIsGivenOnceAndTheSecondShotFliesOn) {
 
 TEST(DamageableHit, ToxicFindSendsFiveShotsAndGivesNothing) {
     Scene s(true);
-    MatchContext::catalogue = [] {
+    Fake(*s.e).catalogue = [] {
         battle::CataloguePaths c;
         c.minePrj = "Shots/Mine";
         return c;
@@ -225,8 +225,8 @@ TEST(DamageableHit, FourPlayerHitScoresAHundredWithACyanText) {
     s.owner->scoreMode = true;
     std::string text;
     platform::Color clr{};
-    MatchContext::makeScoreText = [&](platform::Object*, platform::Object*, const std::string& t,
-                                      platform::Color c) {
+    Fake(*s.e).makeScoreText = [&](platform::Object*, platform::Object*, const std::string& t,
+                                   platform::Color c) {
         text = t;
         clr = c;
     };

@@ -20,7 +20,7 @@ struct DeathFixture : ::testing::Test {
     int stops = 0;
     BattlePlanet* p = nullptr;
     void SetUp() override {
-        MatchContext::stopLocalGame = [this] { ++stops; };
+        Fake(*e).stopLocalGame = [this] { ++stops; };
         p = MakePlanet(*e, {0, 0}, 0, 6);
         RunUntil(*e, 0.6);
     }
@@ -61,7 +61,7 @@ TEST_F(DeathFixture, ThreeHitsOf35KillAndThePlanetReturnsAfterOnePointTwoSeconds
 
 TEST_F(DeathFixture, GrazingHitOnlyShowsSparks) {
     int sparks = 0;
-    MatchContext::makeSparks = [&](platform::Vec3, platform::Color) { ++sparks; };
+    Fake(*e).makeSparks = [&](platform::Vec3, platform::Color) { ++sparks; };
     p->HitPlanet(0);
     EXPECT_EQ(sparks, 2);
     EXPECT_EQ(p->healthPoints, 100);
@@ -92,8 +92,8 @@ TEST_F(DeathFixture, DeathInTheMatchEndWindowReturnsWithoutCollider) {
 TEST(ScoreMode, DeathCostsPointsNotTheMatchAndScoresNeverGoBelowZero) {
     auto e = MakeEngine();
     int stops = 0, leaderUpdates = 0;
-    MatchContext::stopLocalGame = [&] { ++stops; };
-    MatchContext::updateLeader = [&] { ++leaderUpdates; };
+    Fake(*e).stopLocalGame = [&] { ++stops; };
+    Fake(*e).updateLeader = [&] { ++leaderUpdates; };
     platform::Object* o = e->Templates().InstantiateOrThrow("Planets/Bare", {0, 0}, 0, nullptr);
     auto* p = o->GetComponent<BattlePlanet>();
     auto* label = e->CreateObject("Score", o)->AddComponent<platform::Text>();
@@ -118,12 +118,12 @@ TEST(ScoreMode, DeathCostsPointsNotTheMatchAndScoresNeverGoBelowZero) {
 }
 
 TEST_F(DeathFixture, ExplodeAfterDeathFiresEightProjectiles45DegreesApart) {
-    MatchContext::savedSkills = [] {
+    Fake(*e).savedSkills = [] {
         battle::SkillList s;
         s.explodeAfterDeath = true;
         return s;
     };
-    MatchContext::catalogue = [] {
+    Fake(*e).catalogue = [] {
         battle::CataloguePaths c;
         c.minePrj = "Shots/Mine";
         return c;
@@ -198,7 +198,7 @@ TEST_F(CanvasFixture, CountsAndTimersAddUpAndShowInTheirLabels) {
 
 TEST_F(CanvasFixture, SlowMotionShowsWithinHalfASecondAfterTheFirstSecond) {
     float slow = 0;
-    MatchContext::timeSlowTimer = [&] { return slow; };
+    Fake(*e).timeSlowTimer = [&] { return slow; };
     RunUntil(*e, e->Time() + 1.05);
     EXPECT_FALSE(root("Slow")->ActiveSelf());
     slow = 2.6f;
@@ -212,7 +212,7 @@ TEST_F(CanvasFixture, SlowMotionShowsWithinHalfASecondAfterTheFirstSecond) {
 
 TEST_F(DeathFixture, LifeAndCrystalBonusesRespectTheirLimits) {
     int crystals = 0;
-    MatchContext::addYellowCrystal = [&] { ++crystals; };
+    Fake(*e).addYellowCrystal = [&] { ++crystals; };
     p->BonusLife();
     EXPECT_EQ(p->curHealth, 3) << "nothing at full lives";
     p->curHealth = 1;

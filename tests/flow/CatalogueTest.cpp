@@ -14,6 +14,7 @@
 #include "battle/Shield.h"
 #include "battle/SoundManager.h"
 #include "platform/core/DataError.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Template.h"
 #include "progress/PrefabManager.h"
 #include "progress/SaveLinks.h"
@@ -52,7 +53,10 @@ TEST_F(Catalogue, PlanetIdsAreConsecutiveAndNavigationStopsAtTheEnds) {
 }
 
 TEST_F(Catalogue, UnlockedOrderAnswersOneForAPlanetNotUnlocked) {
-    progress::SaveLinks::availablePlanets = [] { return std::vector<int>{3, 1, 5}; };
+    struct Unlocked final : progress::SaveData {
+        std::vector<int> AvailablePlanets() const override { return {3, 1, 5}; }
+    };
+    platform::StandIn<progress::SaveData>(*e, std::make_shared<Unlocked>());
     EXPECT_EQ(pm->GetPlanetOrder(5), 2);
     EXPECT_EQ(pm->GetPlanetOrder(3), 0);
     EXPECT_EQ(pm->GetPlanetOrder(7), 1);

@@ -10,12 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "battle/MatchContext.h"
 #include "menu/RegisterGame.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Options.h"
 #include "platform/core/Storage.h"
-#include "progress/SaveLinks.h"
 
 namespace flowtest {
 
@@ -25,8 +23,6 @@ inline std::unique_ptr<platform::Engine> MakeGameEngine(std::uint64_t seed = 1) 
                ("spinshot-flow-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
     std::filesystem::remove_all(dir);
     platform::SetDataDir(dir.string());
-    battle::MatchContext::Reset();
-    progress::SaveLinks::Reset();
     platform::SetCurrentOptions(platform::Options{});
     menu::RegisterGameComponents();
     platform::EngineConfig cfg;

@@ -10,6 +10,7 @@
 #include "flow/F2lScreenUI.h"
 #include "flow/GameManagerLocal2.h"
 #include "flow/NetworkManager.h"
+#include "platform/core/Installed.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "progress/SaveLinks.h"
@@ -29,13 +30,25 @@ struct SaveSpy {
     std::vector<StartScreen> screens;
     std::vector<int> unlocked;
     std::vector<int> owned{1};
-    SaveSpy() {
-        SaveLinks::addAndSaveCrystals = [this](int n) { crystals.push_back(n); };
-        SaveLinks::countLocalGame = [this](const progress::LocalGameCount& c) { games.push_back(c); };
-        SaveLinks::setStartScreen = [this](StartScreen s) { screens.push_back(s); };
-        SaveLinks::unlockPlanet = [this](int id) { unlocked.push_back(id); };
-        SaveLinks::availablePlanets = [this] { return owned; };
+    explicit SaveSpy(platform::Engine& e) {
+        platform::StandIn<progress::SaveData>(e, std::make_shared<Save>(*this));
+        platform::StandIn<progress::Statistics>(e, std::make_shared<Stats>(*this));
     }
+
+  private:
+    struct Save final : progress::SaveData {
+        explicit Save(SaveSpy& s) : spy(s) {}
+        void AddAndSaveCrystals(int n) override { spy.crystals.push_back(n); }
+        void SetStartScreen(StartScreen s) override { spy.screens.push_back(s); }
+        void UnlockPlanet(int id) override { spy.unlocked.push_back(id); }
+        std::vector<int> AvailablePlanets() const override { return spy.owned; }
+        SaveSpy& spy;
+    };
+    struct Stats final : progress::Statistics {
+        explicit Stats(SaveSpy& s) : spy(s) {}
+        void CountLocalGame(const progress::LocalGameCount& c) override { spy.games.push_back(c); }
+        SaveSpy& spy;
+    };
 };
 
 /// Loads a match scene and runs its first frame (the set-up).
@@ -87,7 +100,7 @@ TEST(WinnerRules, MostLivesOrTopScoreAndTheEarliestOfEqualsWins) {
 
 TEST(LocalMatchEnd, LastLifeCrownsTheOtherFillsTheResultAndReturnsToLobbyTwoSecondsLater) {
     Match m("Fight2Local");
-    SaveSpy spy;
+    SaveSpy spy(*m.e);
     m.Start("Fight2Local");
     ASSERT_EQ(m.gm().Planets().size(), 2u);
     BattlePlanet& p1 = m.planet(1);
@@ -136,7 +149,7 @@ TEST(LocalMatchEnd, BeatingTheComputerPaysItsPrizeAndUnlocksItsPlanetOnce) {
     const Case cases[] = {{3, true, 15, 3}, {1, true, 10, 0}, {3, false, 1, 0}};
     for (const Case& c : cases) {
         Match m("Fight2AI");
-        SaveSpy spy;
+        SaveSpy spy(*m.e);
         platform::Settings().SetInt("PlanetId2", c.computerPlanet);
         m.Start("Fight2AI");
         BattlePlanet& loser = m.planet(c.playerWins ? 2 : 1);
@@ -176,7 +189,7 @@ TEST(SlowMotion, ASecondBonusOneSecondInLastsSixRealSecondsInAll) {
 
 TEST(FourPlayerClock, ShowsTheTimeAndEndsTheMatchOnceWhenItPassesZero) {
     Match m("Fight4Local");
-    SaveSpy spy;
+    SaveSpy spy(*m.e);
     m.e->LoadSceneNow("Fight4Local");
     GameManagerLocal2::Instance->roundTime = 11;
     flowtest::Frames(*m.e, 2);
@@ -225,7 +238,7 @@ TEST(ClockText, MinutesAndTwoDigitSeconds) {
 
 TEST(PauseOverlay, StopFreezesTheClockResumeRestoresItExitGoesToModeSelection) {
     Match m("Fight4Local");
-    SaveSpy spy;
+    SaveSpy spy(*m.e);
     m.Start("Fight4Local");
     auto* ui = m.e->FindFirst<flow::F2lScreenUI>();
     ASSERT_NE(ui, nullptr);
