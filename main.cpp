@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/TrainingManager.h"
 #include "menu/RegisterGame.h"
 #include "platform/app/Demo.h"
 #include "platform/app/GameWindow.h"
@@ -36,9 +37,25 @@ int Run(const platform::Options& opt) {
     // The window comes first so that the scene's components find the input and sound ready.
     GameWindow window(opt);
     std::string first = opt.scene;
+    if (first.empty() && (!opt.level.empty() || !opt.levelFile.empty())) first = "FightTraining";
     if (first.empty()) first = engine.Templates().Exists("Scenes/Lobby") ? "Lobby" : "EngineDemo";
     engine.LoadSceneNow(first);
     return window.Run(engine);
+}
+
+/// --list-levels: one line per campaign level, "ID<tab>name<tab>criterion", in map order.
+int ListLevels(const platform::Options& opt) {
+    platform::SetDataDir(opt.dataDir.empty() ? platform::DefaultDataDir() : opt.dataDir);
+    try {
+        for (const progress::LevelRecord& rec : flow::AllCampaignLevels(SPINSHOT_RESOURCE_DIR)) {
+            const auto& l = rec._levelDescription;
+            std::printf("%s\t%s\t%s\n", l.id.c_str(), l.name.c_str(), progress::CriteriaName(l.criteria));
+        }
+    } catch (const progress::LevelError& e) {
+        platform::LogError(e.what());
+        return 2;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -55,6 +72,7 @@ int main(int argc, char** argv) {
         std::fputs(platform::UsageText().c_str(), stdout);
         return 0;
     }
+    if (opt.listLevels) return ListLevels(opt);
     try {
         return Run(opt);
     } catch (const platform::DataError& e) {

@@ -6,8 +6,10 @@
 #include "battle/BonusCanvas.h"
 #include "battle/LifePanel.h"
 #include "battle/MatchContext.h"
+#include "battle/PlayerColor.h"
 #include "battle/Projectile.h"
 #include "battle/Shield.h"
+#include "battle/UfoRoute.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -157,7 +159,7 @@ void BattlePlanet::Initialize(const PlayerRecord& player) {
     UpdateLifePanel(curHealth);
     SetLifePanelPlanetImages(skin);
     GenerateShields();
-    if (isBot) nextAutoAngle = platform::Random::Range(-autoRange, autoRange);
+    if (isBot || autoGunner) nextAutoAngle = platform::Random::Range(-autoRange, autoRange);
     isReady = true;
     if (!sweepStarted_) {
         sweepStarted_ = true;
@@ -315,6 +317,7 @@ void BattlePlanet::MakeOneProjectile(bool secondary, float dispersion) {
     if (pierceShotCount > 0) p->SetPiercing();
     shot->SetLayer(layer);
     p->SetLayer(layer);
+    p->SetOwnerColor(PlayerColor(layer));
     p->localOwner = platform::MakeRef(this);
     _projectiles.push_back(platform::MakeRef(p));
 }
@@ -334,6 +337,7 @@ void BattlePlanet::MakeProjectilesBunch() {
         shot->SetLayer(layer);
         if (auto* p = shot->GetComponent<Projectile>()) {
             p->SetLayer(layer);
+            p->SetOwnerColor(PlayerColor(layer));
             p->localOwner = platform::MakeRef(this);
         }
     }

@@ -29,6 +29,7 @@ class Projectile;
 class Shield;
 class LifePanel;
 class BonusCanvas;
+class UfoRoute;
 
 /// The networking service's record of a planet's owner (online only).
 struct PlayerRecord {
@@ -51,6 +52,9 @@ class BattlePlanet : public platform::Component {
     std::string playerName;
     int skinId = 1;
     bool isBot = false;
+    /// The computer aims and fires for this planet (--autoplay); every rule still treats it
+    /// as the player's, which isBot would not.
+    bool autoGunner = false;
     bool isOnlineBot = false;
     bool isCampaignPlayer = false;
     bool isReady = false;
@@ -89,7 +93,7 @@ class BattlePlanet : public platform::Component {
     platform::Ref<platform::Animator> animator;
     platform::Ref<platform::AudioSource> audioSource;
     platform::Ref<platform::Object> _absorber;
-    platform::Ref<platform::Object> ufoRoute;
+    platform::Ref<UfoRoute> ufoRoute;
     platform::Ref<platform::Camera> _camera;
 
     // --- resource paths and shield slots ---
@@ -196,6 +200,21 @@ class BattlePlanet : public platform::Component {
     void ShowCrown();
     void ShowSmallCrown();
     void HideSmallCrown();
+
+    // --- presentation only: nothing here changes the match ---
+    /// Set for the computer's planet in the match against the computer: its crown and texts
+    /// face the human player's seat instead of its own.
+    bool facesOpponentSeat = false;
+    /// The way "up" points for whoever reads this planet's texts and crown, in degrees.
+    float SeatRotation() const;
+    /// A shot of colour clr landed at `at` for damage: a flash and the damage where it landed.
+    void ShowHit(platform::Object* at, int damage, platform::Color clr);
+    /// Hides (or shows again) the parts that would float in a death explosion: the bars, the
+    /// shield segments' pictures and the aim line.
+    void SetDeadLook(bool dead);
+    /// Four-player layout: the bars, the lives and the score badge beside the planet, toward
+    /// the screen's centre (side +1: the planet's local +x, -1: its local -x).
+    void ArrangeHudBeside(float side);
 
     // --- bonus handlers ---
     void BonusPierceShot();

@@ -22,7 +22,7 @@ float U(float a, float b) { return platform::Random::Range(a, b); }
 }  // namespace
 
 void BattlePlanet::BotFire() {
-    if (!isBot) return;
+    if (!isBot && !autoGunner) return;
     autoCoolDownTimer += static_cast<float>(engine().DeltaTime());
     if (autoCoolDownTimer < autoCoolDown) return;
     float a = nextAutoAngle;

@@ -1,6 +1,7 @@
 // Damage intake, death and respawn, the lives display, the score and the crowns.
 #include "battle/BattlePlanet.h"
 #include "battle/BonusCanvas.h"
+#include "battle/KillReports.h"
 #include "battle/LifePanel.h"
 #include "battle/MatchContext.h"
 #include "battle/Shield.h"
@@ -71,17 +72,21 @@ platform::Routine BattlePlanet::RespawnRoutine() {
     if (auto* r = planetImageRenderer.get()) r->SetEnabled(false);
     if (auto* r = gunImageRenderer.get()) r->SetEnabled(false);
     if (auto* c = _collider2D.get()) c->SetEnabled(false);
+    SetDeadLook(true);
 
     co_await platform::WaitSeconds{kRespawnDelay};
 
     if (MatchContext::IsTraining(engine()) && isBot && curHealth <= 0) {
-        MatchContext::BotKilled(engine());
+        engine().Service<KillReports>().Report(Kill::Bot);
         co_return;
     }
+    // The loser of a lives match stays down: it must not fire in the seconds before the menu.
+    if (curHealth <= 0 && !scoreMode) co_return;
     _isPlaying = true;
     if (auto* r = planetImageRenderer.get()) r->SetEnabled(true);
     if (auto* r = gunImageRenderer.get()) r->SetEnabled(true);
     if (auto* c = _collider2D.get(); c && !_gameEnded) c->SetEnabled(true);
+    SetDeadLook(false);
     if (MatchContext::IsLocal(engine())) {
         for (auto& s : shields)
             if (Shield* sh = s.get()) sh->RestoreAfterKill();
@@ -114,7 +119,10 @@ void BattlePlanet::AddScores(int scr) {
 }
 
 void BattlePlanet::ShowCrown() {
-    if (auto* c = crown.get()) c->SetActive(true);
+    if (auto* c = crown.get()) {
+        c->SetActive(true);
+        if (facesOpponentSeat) c->SetRotation(SeatRotation());
+    }
     if (auto* c = smallCrown.get()) c->SetActive(false);
 }
 

@@ -104,14 +104,6 @@ class Hazards {
     virtual void AsteroidAttack() {}
 };
 
-/// The campaign's level manager.
-class CampaignLevel {
-  public:
-    virtual ~CampaignLevel() = default;
-    /// A bot planet has no lives left.
-    virtual void BotKilled() {}
-};
-
 /// The drone and absorber skills (arena).
 class PlanetSkills {
   public:

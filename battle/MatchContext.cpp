@@ -82,7 +82,6 @@ void MatchContext::SeparateSound(platform::Engine& e, const std::string& clip) {
     platform::Use<Sounds>(e).PlaySeparate(e, clip);
 }
 void MatchContext::AsteroidAttack(platform::Engine& e) { platform::Use<Hazards>(e).AsteroidAttack(); }
-void MatchContext::BotKilled(platform::Engine& e) { platform::Use<CampaignLevel>(e).BotKilled(); }
 void MatchContext::AssignSkills(platform::Engine& e, BattlePlanet& p) {
     platform::Use<PlanetSkills>(e).AssignSkills(p);
 }

@@ -47,9 +47,8 @@ struct MatchContext {
     static std::string SoundClip(platform::Engine& e, BattleSound s);
     static void SeparateSound(platform::Engine& e, const std::string& clip);
 
-    // --- arena, campaign, skills ---
+    // --- arena and skills ---
     static void AsteroidAttack(platform::Engine& e);
-    static void BotKilled(platform::Engine& e);
     static void AssignSkills(platform::Engine& e, BattlePlanet& p);
     static void SetAbsorberLayer(platform::Engine& e, BattlePlanet& p, int layer);
 };

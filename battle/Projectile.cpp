@@ -37,6 +37,7 @@ void Projectile::Reflect(platform::Fields<Projectile>& f) {
     f("localOwner", &Projectile::localOwner);
     f("initialLifeTime", &Projectile::initialLifeTime);
     f("_color", &Projectile::_color);
+    f("tintSprite", &Projectile::tintSprite);
     f("skillList", &Projectile::skillList);
 }
 
@@ -89,6 +90,17 @@ void Projectile::AssignSkills() {
 }
 
 void Projectile::SetLayer(int layer) { object()->SetLayer(layer); }
+
+void Projectile::SetOwnerColor(platform::Color clr) {
+    _color = clr;
+    if (tintSprite.empty()) return;
+    if (!_spriteRenderer)
+        _spriteRenderer = platform::MakeRef(object()->GetComponent<platform::SpriteRenderer>());
+    if (auto* sr = _spriteRenderer.get()) {
+        sr->sprite = tintSprite;
+        sr->color = clr;
+    }
+}
 
 void Projectile::ReduceVelocity() {
     if (auto* rb = _rigidbody.get()) rb->SetVelocity(initialVelocity * kSlowFactor);
@@ -195,6 +207,7 @@ void Projectile::OnTriggerEnter2D(platform::Collider2D& other) {
         int k = std::abs(static_cast<int>(angle));
         int damage = k < 7 ? 100 : k < 25 ? 65 : k <= 59 ? 35 : 0;
         if (local) {
+            b->ShowHit(object(), damage, _color);
             b->HitPlanet(damage);
         } else {
             // online: "HitPlanet" with damage for b to all peers (online match).

@@ -46,6 +46,9 @@ class Projectile : public platform::Component {
     float initialLifeTime = 7;
     platform::Vec2 initialVelocity{};
     platform::Color _color{};
+    /// A neutral picture of this shot that is tinted with the firing player's colour; empty
+    /// keeps the template's own picture.
+    std::string tintSprite;
     SkillList skillList;
 
     static void Reflect(platform::Fields<Projectile>& f);
@@ -56,6 +59,8 @@ class Projectile : public platform::Component {
     void SetOwner(int id) { ownerId = id; }
     void SetPiercing() { isPiercing = true; }
     void SetLayer(int layer);
+    /// The firing player's colour: the muzzle flash, the picture (with tintSprite) and the hit marks.
+    void SetOwnerColor(platform::Color clr);
     void SetObsoletePlasma() { skillList.obsoletePlasma = true; }
     void SetDensePlasma() { skillList.densePlasma = true; }
     void SetToxicFind() { skillList.toxicFind = true; }

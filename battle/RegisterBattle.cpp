@@ -3,6 +3,7 @@
 #include "battle/BattlePlanet.h"
 #include "battle/BonusCanvas.h"
 #include "battle/BonusText.h"
+#include "battle/DamageText.h"
 #include "battle/LifePanel.h"
 #include "battle/Projectile.h"
 #include "battle/RotationPoint.h"
@@ -11,6 +12,7 @@
 #include "battle/ShotDisplay.h"
 #include "battle/SoundManager.h"
 #include "battle/TapZone.h"
+#include "battle/UfoRoute.h"
 #include "platform/core/Registry.h"
 
 void RegisterBattleComponents(platform::ComponentRegistry& r) {
@@ -25,4 +27,6 @@ void RegisterBattleComponents(platform::ComponentRegistry& r) {
     r.Add<battle::SoundManager>("SoundManager");
     r.Add<battle::ScoreText>("ScoreText");
     r.Add<battle::BonusText>("BonusText");
+    r.Add<battle::DamageText>("DamageText");
+    r.Add<battle::UfoRoute>("UfoRoute");
 }

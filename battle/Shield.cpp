@@ -83,6 +83,8 @@ void Shield::DamageShield() {
 platform::Routine Shield::ShieldOffAnimation() {
     if (auto* a = _animator.get()) a->Play("Off");
     co_await platform::WaitSeconds{kOffDelay};
+    // A segment restored meanwhile blocks shots again and must be seen doing it.
+    if (_alive) co_return;
     if (auto* sr = spriteRenderer.get()) sr->SetEnabled(false);
 }
 

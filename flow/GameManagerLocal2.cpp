@@ -12,6 +12,7 @@
 #include "platform/core/Options.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Storage.h"
+#include "platform/core/Template.h"
 #include "platform/ui/Text.h"
 #include "platform/view/SpriteRenderer.h"
 #include "progress/PrefabManager.h"
@@ -109,7 +110,8 @@ void GameManagerLocal2::Start() {
         else
             nm->StartLocalGame();
     }
-    // --autoplay: the computer plays every planet (demos and whole-match tests).
+    // --autoplay: the computer aims and fires for every human planet (demos and whole-match
+    // tests); rewards, unlocks and statistics stay the humans'.
     bool autoplay = platform::CurrentOptions().autoplay;
     int playerSkin = platform::Settings().GetInt("Skin", 1);
 
@@ -117,9 +119,16 @@ void GameManagerLocal2::Start() {
         platform::Object* places[2] = {player1Pos.get(), player2Pos.get()};
         for (int player = 1; player <= 2; ++player) {
             BattlePlanet* p = CreatePlanet(player, places[player - 1]);
-            if (!p) continue;
+            if (!p) {
+                if (unplayable_.empty())
+                    unplayable_ = "player " + std::to_string(player) + "'s planet cannot be made";
+                continue;
+            }
             p->SetLayer(5 + player);
-            p->isBot = autoplay || (player == 2 && isAIChallenge);
+            p->isBot = player == 2 && isAIChallenge;
+            p->autoGunner = autoplay && !p->isBot;
+            // The computer sits nowhere: its crown and texts face the human at the bottom.
+            p->facesOpponentSeat = player == 2 && isAIChallenge;
             p->InitializeLocally();
             SetSkin(p, player == 1 ? playerSkin : 2);
             battlePlanets.push_back(platform::MakeRef(p));
@@ -129,6 +138,7 @@ void GameManagerLocal2::Start() {
         if (battlePlanets.size() > 1)
             if (BattlePlanet* p2 = battlePlanets[1].get())
                 SaveLinks::ShieldSelectedOnline(engine(), p2->shortDescription);
+        EndIfUnplayable(nm);
         return;
     }
 
@@ -139,17 +149,41 @@ void GameManagerLocal2::Start() {
     float depth = object()->Position().z;
     for (int player = 1; player <= 4; ++player) {
         BattlePlanet* p = CreatePlanet(player, places[player - 1]);
-        if (!p) continue;
+        if (!p) {
+            if (unplayable_.empty())
+                unplayable_ = "player " + std::to_string(player) + "'s planet cannot be made";
+            continue;
+        }
         p->object()->SetPosition({kCorners[player - 1][0] * w, kCorners[player - 1][1] * h, depth});
         p->SetLayer(5 + player);
         p->scoreMode = true;
-        p->isBot = autoplay;
+        p->autoGunner = autoplay;
         p->InitializeLocally();
+        // Bars, lives and score beside the planet, on the side toward the screen's middle.
+        const float toMiddle = -p->object()->Position().x * p->object()->Right().x;
+        p->ArrangeHudBeside(toMiddle >= 0 ? 1.0f : -1.0f);
         SetSkin(p, player == 1 ? playerSkin : player);
         battlePlanets.push_back(platform::MakeRef(p));
     }
     StartRoutine(UpdateTimer());
     SaveLinks::SetStartScreen(engine(), progress::StartScreen::Split4Mode);
+    EndIfUnplayable(nm);
+}
+
+void GameManagerLocal2::EndIfUnplayable(NetworkManager* nm) {
+    // Without every planet, or with a shot that cannot be made, nobody can lose: the match
+    // would never end.
+    for (BattlePlanet* p : Planets()) {
+        if (!unplayable_.empty()) break;
+        std::string error;
+        if (!engine().Templates().CanBuild(p->projectile, &error))
+            unplayable_ = "the shot of planet \"" + p->shortDescription + "\" cannot be made (" + error + ")";
+    }
+    if (unplayable_.empty()) return;
+    if (nm)
+        nm->AbortLocalMatch(unplayable_);
+    else
+        platform::LogError("local match: " + unplayable_);
 }
 
 void GameManagerLocal2::FixedUpdate() {

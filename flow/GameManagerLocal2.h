@@ -25,6 +25,8 @@ class TapZone;
 
 namespace flow {
 
+class NetworkManager;
+
 class GameManagerLocal2 : public platform::Component {
   public:
     platform::Ref<platform::Object> player1Pos;
@@ -65,6 +67,9 @@ class GameManagerLocal2 : public platform::Component {
         GameManagerLocal2& gm;
     };
     Links links_{*this};
+    void EndIfUnplayable(NetworkManager* nm);
+
+    std::string unplayable_;  // why the match cannot be played; empty when it can
 };
 
 }  // namespace flow

@@ -10,10 +10,13 @@
 #include "platform/core/Device.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Installed.h"
+#include "platform/core/Log.h"
 #include "platform/core/Options.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
+#include "progress/LevelRecord.h"
 #include "progress/PrefabManager.h"
+#include "progress/SaveManager.h"
 
 namespace flow {
 
@@ -29,6 +32,10 @@ std::string LocalMatchResult::ToJson() const {
     for (const PlayerResult& p : players)
         j["players"].push_back({{"player", p.player}, {"lives", p.lives}, {"score", p.score}});
     j["seconds"] = std::round(seconds * 1000.0) / 1000.0;
+    if (isLevel) {
+        j["level"] = level;
+        j["won"] = won;
+    }
     return j.dump();
 }
 
@@ -124,7 +131,7 @@ void NetworkManager::FixedUpdate() {
 void NetworkManager::Update() {
     if (_exitWhenInLobby && engine().SceneName() == "Lobby") {
         _exitWhenInLobby = false;
-        engine().exitCode = 0;
+        engine().exitCode = _exitCodeInLobby;
         engine().quitRequested = true;
     }
 }
@@ -183,6 +190,7 @@ void NetworkManager::StopLocalGame() {
     for (BattlePlanet* p : planets) p->DisablePlanetOnFinish();
     BattlePlanet* won = w >= 0 ? planets[static_cast<std::size_t>(w)] : nullptr;
     Award(planets, won);
+    lastResult.isLevel = false;
     lastResult.startScreen = isAIChallenge ? StartScreen::AI2Mode
                                            : (gm->split4 ? StartScreen::Split4Mode : StartScreen::Split2Mode);
     Report(planets, w);
@@ -204,23 +212,25 @@ void NetworkManager::Award(const std::vector<BattlePlanet*>& planets, BattlePlan
             if (p == won || !p->isBot) continue;
             std::vector<int> owned = SaveLinks::AvailablePlanets(engine());
             bool had = std::find(owned.begin(), owned.end(), p->id) != owned.end();
+            // The save first, the statistics after: a game killed in between never counts
+            // crystals or a win the save did not get.
             SaveLinks::AddAndSaveCrystals(engine(), p->scoreForWin);
             SaveLinks::SaveProgress(engine());
-            SaveLinks::CountLocalGame(engine(), {p->scoreForWin, true, true});
-            rv.crystalsCount = p->scoreForWin;
-            rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound(engine());
-            SaveLinks::SetStartScreen(engine(), StartScreen::AI2Mode);
-            SaveLinks::SetLocalResult(engine(), rv);
             if (!had) {
                 SaveLinks::UnlockPlanet(engine(), p->id);
                 SaveLinks::SaveProgress(engine());
                 lastResult.unlockedPlanet = p->id;
             }
+            SaveLinks::CountLocalGame(engine(), {p->scoreForWin, true, true});
+            rv.crystalsCount = p->scoreForWin;
+            rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound(engine());
+            SaveLinks::SetStartScreen(engine(), StartScreen::AI2Mode);
+            SaveLinks::SetLocalResult(engine(), rv);
         }
     } else {
         // A two- or four-player match, or the computer won (or nobody): one crystal.
-        SaveLinks::CountLocalGame(engine(), {1, isAIChallenge, false});
         SaveLinks::AddAndSaveCrystals(engine(), 1);
+        SaveLinks::CountLocalGame(engine(), {1, isAIChallenge, false});
         rv.crystalsCount = 1;
         rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound(engine());
         if (isAIChallenge) SaveLinks::SetStartScreen(engine(), StartScreen::AI2Mode);
@@ -263,11 +273,83 @@ platform::Routine NetworkManager::DelayedExit() {
 }
 
 void NetworkManager::StopTraining(int isWin) {
+    // The win criterion and the player's last life can land in the same physics step; the
+    // first call decides.
+    if (_matchStopped) return;
+    _matchStopped = true;
     SaveLinks::FirstGameCompleted(engine());
     platform::Device::KeepScreenOn(engine(), false);
     isPlaying = false;
-    SaveLinks::SetStartScreen(engine(), StartScreen::Campaign);
-    SaveLinks::CampaignLevelEnded(engine(), isWin != 0);
+    const bool tryOut = trainingReturnScene != "Lobby";
+    auto& rv = progress::SaveManager::RestartValue;
+    if (!tryOut) {
+        rv.StartScreen = StartScreen::Campaign;
+        rv.isCampaignLevelWin = isWin != 0;
+        rv.campaignMessage.clear();
+        if (isWin && currentCampaignLevel) RecordFirstWin(*currentCampaignLevel);
+    }
+
+    std::vector<BattlePlanet*> planets;
+    int campaignPlayer = -1;
+    for (BattlePlanet* p : engine().FindAll<BattlePlanet>()) {
+        if (p->isCampaignPlayer && campaignPlayer < 0) campaignPlayer = static_cast<int>(planets.size());
+        planets.push_back(p);
+    }
+    for (BattlePlanet* p : planets) p->DisablePlanetOnFinish();
+    lastResult.isLevel = true;
+    lastResult.level = currentCampaignLevel ? currentCampaignLevel->_levelDescription.id : std::string();
+    lastResult.won = isWin != 0;
+    lastResult.crystals = rv.CrystalsCount;
+    lastResult.unlockedPlanet = rv.winShieldId;
+    lastResult.startScreen = StartScreen::Campaign;
+    Report(planets, isWin ? campaignPlayer : -1);
+    ChangeScene(trainingReturnScene);
+}
+
+void NetworkManager::RecordFirstWin(const progress::LevelRecord& record) {
+    progress::SaveManager* sm = progress::SaveManager::Instance.get();
+    const progress::saved::LevelDescription& level = record._levelDescription;
+    if (!sm || sm->HasLevelCompleteRecord(level.id)) return;  // a level won again gives nothing
+    auto& rv = progress::SaveManager::RestartValue;
+    rv.CrystalsCount += level.winBlueCrystals;
+    rv.YellowCrystalsCount += level.winYellowCrystals;
+    // What the result screen shows as earned is the player's: it goes to the balance too.
+    sm->crystalsCount += level.winBlueCrystals;
+    sm->yellowCrystalsCount += level.winYellowCrystals;
+    if (level.winShieldId != 0 && sm->UnlockPlanet(level.winShieldId)) rv.winShieldId = level.winShieldId;
+    // Records the level and saves everything above with it.
+    sm->SaveLevelCompleteRecord(level.id);
+}
+
+void NetworkManager::RefuseTraining(const std::string& why, bool fromCommandLine) {
+    isPlaying = false;
+    _matchStopped = true;
+    platform::Device::KeepScreenOn(engine(), false);
+    if (fromCommandLine && platform::CurrentOptions().headless) {
+        engine().exitCode = 2;
+        engine().quitRequested = true;
+        return;
+    }
+    auto& rv = progress::SaveManager::RestartValue;
+    if (trainingReturnScene == "Lobby") {
+        rv.StartScreen = StartScreen::Campaign;
+        rv.isCampaignLevelWin = false;
+        rv.campaignMessage = why;
+    }
+    ChangeScene(trainingReturnScene);
+}
+
+void NetworkManager::AbortLocalMatch(const std::string& why) {
+    if (_matchStopped) return;
+    _matchStopped = true;
+    platform::LogError(engine().SceneName() + ": the match cannot be played: " + why + "; back to the menu");
+    platform::Device::KeepScreenOn(engine(), false);
+    isPlaying = false;
+    SaveLinks::SetStartScreen(engine(), StartScreen::ModeSelectScreen);
+    if (platform::CurrentOptions().exitAfterMatch) {
+        _exitWhenInLobby = true;
+        _exitCodeInLobby = 1;
+    }
     ChangeScene("Lobby");
 }
 

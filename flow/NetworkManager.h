@@ -5,6 +5,7 @@
 // local path here; online paths join where marked. Main thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ class Fields;
 }
 namespace battle {
 class BattlePlanet;
+}
+namespace progress {
+struct LevelRecord;
 }
 
 namespace flow {
@@ -41,7 +45,12 @@ struct LocalMatchResult {
     int winnerSkin = 0;
     int unlockedPlanet = 0;  // computer planet unlocked by beating it, else 0
     progress::StartScreen startScreen = progress::StartScreen::ModeSelectScreen;
+    /// Campaign levels: the level's id and whether it was won (reported only with isLevel).
+    bool isLevel = false;
+    std::string level;
+    bool won = false;
     /// {"scene":...,"winner":n,"players":[{"player":1,"lives":2,"score":0},...],"seconds":s}
+    /// and, for campaign levels, "level":id,"won":bool.
     std::string ToJson() const;
 };
 
@@ -68,8 +77,13 @@ class NetworkManager : public platform::Component {
     bool isSearchingOnlineGame = false;
     bool isOnlineBot = false;  // scene data
     bool desirableDisconnect = false;
+    /// The campaign level chosen in the menu (or on the command line).
+    std::shared_ptr<const progress::LevelRecord> currentCampaignLevel;
     float timeSlowTimer = 0;
     bool timeChanged = false;
+    /// The scene a campaign level returns to: "Lobby", or the level editor that started it
+    /// (a try-out, which records and earns nothing).
+    std::string trainingReturnScene = "Lobby";
 
     /// The last local match's outcome (valid once hasResult).
     bool hasResult = false;
@@ -98,8 +112,17 @@ class NetworkManager : public platform::Component {
     void UpdateLeader();
     /// Ends a local match; a second call for the same match is ignored.
     void StopLocalGame();
-    /// Ends a campaign level (1 won, 0 lost) and returns to "Lobby" at once.
+    /// Ends a campaign level (1 won, 0 lost) and returns to "Lobby" at once. A first win of
+    /// the level records it, credits its crystals and unlocks its planet; a second call for
+    /// the same level is ignored.
     void StopTraining(int isWin);
+    /// A local match that cannot be played (a planet or its shot cannot be made): says why,
+    /// awards and counts nothing, and returns to the mode selection at once. With
+    /// --exit-after-match the game then exits with status 1.
+    void AbortLocalMatch(const std::string& why);
+    /// A campaign level that cannot be played: the menu reopens on the campaign map with the
+    /// message; from the command line the run ends with exit code 2.
+    void RefuseTraining(const std::string& why, bool fromCommandLine);
 
     void ChangeScene(const std::string& sceneName);
     void OnButtonStartLocal2();
@@ -116,6 +139,7 @@ class NetworkManager : public platform::Component {
     platform::Routine DelayedExit();
     void Award(const std::vector<battle::BattlePlanet*>& planets, battle::BattlePlanet* won);
     void Report(const std::vector<battle::BattlePlanet*>& planets, int winnerIndex);
+    void RecordFirstWin(const progress::LevelRecord& level);
 
     double _matchStart = 0;
     bool _matchStopped = false;
@@ -134,6 +158,7 @@ class NetworkManager : public platform::Component {
         NetworkManager& nm;
     };
     Links links_{*this};
+    int _exitCodeInLobby = 0;
 };
 
 }  // namespace flow

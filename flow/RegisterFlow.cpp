@@ -3,6 +3,7 @@
 #include "flow/F2lScreenUI.h"
 #include "flow/GameManagerLocal2.h"
 #include "flow/NetworkManager.h"
+#include "flow/TrainingManager.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/UiActions.h"
 
@@ -13,6 +14,7 @@ void RegisterFlowComponents() {
     r.Add<NetworkManager>("NetworkManager");
     r.Add<GameManagerLocal2>("GameManagerLocal2");
     r.Add<F2lScreenUI>("F2lScreenUI");
+    r.Add<TrainingManager>("TrainingManager");
     platform::UiActions::Register<F2lScreenUI>("F2lScreenUI.OnStopButton", &F2lScreenUI::OnStopButton);
     platform::UiActions::Register<F2lScreenUI>("F2lScreenUI.OnResumeButton", &F2lScreenUI::OnResumeButton);
     platform::UiActions::Register<F2lScreenUI>("F2lScreenUI.OnExitButton", &F2lScreenUI::OnExitButton);

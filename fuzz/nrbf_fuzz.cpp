@@ -1,4 +1,4 @@
-// libFuzzer target for the MS-NRBF reader. Any input must end in a Document
+// libFuzzer target for the MS-NRBF reader and the level file. Any input must end in a Document
 // or a FormatError; every Document the reader accepts must map (or fail
 // cleanly) to our three records, and must write and read back to a stream
 // that writes again to the very same bytes.
@@ -10,6 +10,7 @@
 
 #include "nrbf/NrbfReader.h"
 #include "nrbf/NrbfWriter.h"
+#include "progress/LevelRecord.h"
 #include "progress/RecordMapping.h"
 
 using namespace progress;
@@ -25,6 +26,25 @@ void tryMap(const nrbf::Document& doc) {
     }
 }
 
+// The level file's path into a match: decode, check, and for a playable level the JSON form
+// of the level assets must give the same description back.
+void checkLevel(const uint8_t* data, size_t size) {
+    saved::LevelDescription level;
+    try {
+        DecodeLevelFile(std::span<const uint8_t>(data, size), level);
+    } catch (const std::exception&) {
+        return;
+    }
+    LevelWorld world;
+    world.hasPlanet = [](int id) { return id >= 1 && id <= 9; };
+    world.hasSkin = [](int id) { return id >= 1 && id <= 12; };
+    world.hasTemplate = [](const std::string& p) { return !p.empty() && p.size() < 64; };
+    if (!CheckLevel(level, world).empty()) return;
+    const saved::LevelDescription again =
+        LevelFromJson(nlohmann::json::parse(LevelToJson(level).dump()), "fuzz");
+    if (!(again == level)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tryMap<saved::GameSave>(doc);
     tryMap<saved::StatSave>(doc);
     tryMap<saved::LevelDescription>(doc);
+    checkLevel(data, size);
 
     std::vector<uint8_t> once;
     try {

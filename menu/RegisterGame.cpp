@@ -1,5 +1,6 @@
 #include "menu/RegisterGame.h"
 
+#include "arena/RegisterArena.h"
 #include "battle/RegisterBattle.h"
 #include "flow/RegisterFlow.h"
 #include "menu/RegisterMenu.h"
@@ -17,6 +18,7 @@ void RegisterGameComponents() {
     platform::RegisterViewComponents(r);
     platform::RegisterUiComponents(r);
     RegisterBattleComponents(r);
+    arena::RegisterArenaComponents(r);
     progress::RegisterProgressComponents();
     progress::RegisterSaveComponents(r);
     flow::RegisterFlowComponents();

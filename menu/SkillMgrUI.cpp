@@ -55,6 +55,10 @@ void SkillMgrUI::OnEnable() {
         if (platform::Image* img = selectedSkills[k].get())
             if (platform::Object* frame = img->object()->Parent())
                 frame->SetActive(static_cast<int>(k) < sm->sockets);
+    // The buttons remember their socket from the last opening; the trimming above may have
+    // taken the skill out since, and a tap on it must then place it, not take it out.
+    for (auto& ref : registeredSkills)
+        if (SkillUI* sk = ref.get()) sk->isActive = false;
     int j = 0;
     if (j < sm->sockets) {
         for (auto& ref : registeredSkills) {

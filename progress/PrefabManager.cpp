@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "arena/ArenaLinks.h"
 #include "battle/BattlePlanet.h"
 #include "battle/BonusText.h"
 #include "battle/MatchContext.h"
 #include "battle/ScoreText.h"
+#include "battle/SoundManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Installed.h"
 #include "platform/core/Log.h"
@@ -74,6 +76,7 @@ void PrefabManager::Awake() {
     if (!platform::ClaimInstance(Instance, this)) return;
     object()->DontDestroyOnLoad();
     platform::Install<battle::Catalogue>(engine(), this);
+    LinkArena();
     // The entries live under an inactive holder: they are read, never woken.
     platform::Object* holder = engine().CreateObject("PlanetCatalogue", object());
     holder->SetActive(false);
@@ -89,6 +92,28 @@ void PrefabManager::Awake() {
         }
         battlePlanets.push_back(platform::MakeRef(p));
     }
+}
+
+void PrefabManager::LinkArena() {
+    // Hazards read the live catalogue of their own engine, so a later edit of the lists counts.
+    engine().Service<arena::ArenaLinks>().catalogue = [self = platform::MakeRef(this)] {
+        arena::ArenaCatalogue c;
+        PrefabManager* pm = self.get();
+        if (!pm) return c;
+        c.source = "Managers/Persistent";
+        c.smallAsteroids = pm->smallAsteroids;
+        c.asteroidPrefabs = pm->asteroidPrefabs;
+        c.objects = pm->objects;
+        c.minePrj = pm->minePrj;
+        c.minePrj1 = pm->minePrj1;
+        c.rickMortyPrj = pm->rickMortyPrj;
+        c.sniperBonus = pm->sniperBonus;
+        c.alien1 = pm->alien1;
+        c.pauseBetweenAsteroids = pm->pauseBetweenAsteroids;
+        c.pauseBetweenComets = pm->pauseBetweenComets;
+        if (battle::SoundManager* sm = battle::SoundManager::Instance.get()) c.hitAsteroid = sm->hitAsteroid;
+        return c;
+    };
 }
 
 battle::BattlePlanet* PrefabManager::GetPlanetById(int id) const {

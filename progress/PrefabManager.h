@@ -102,6 +102,8 @@ class PrefabManager : public platform::Component, public battle::Catalogue {
     std::vector<std::string> BonusPool() const;
 
   private:
+    /// Lets the hazards of this engine read the catalogue.
+    void LinkArena();
     platform::Object* MakeEffect(const std::string& path, platform::Vec3 pos, float rot, double lifetime);
     template <class Text>
     Text* MakeText(const std::string& path, platform::Vec3 pos);

@@ -39,7 +39,6 @@ int SaveLinks::YellowCrystalsOnRound(platform::Engine& e) { return Save(e).Yello
 void SaveLinks::ResetRound(platform::Engine& e) { Save(e).ResetRound(); }
 void SaveLinks::SetStartScreen(platform::Engine& e, StartScreen s) { Save(e).SetStartScreen(s); }
 void SaveLinks::SetLocalResult(platform::Engine& e, const LocalResultValues& v) { Save(e).SetLocalResult(v); }
-void SaveLinks::CampaignLevelEnded(platform::Engine& e, bool isWin) { Save(e).CampaignLevelEnded(isWin); }
 void SaveLinks::FirstGameStarted(platform::Engine& e) { Stats(e).FirstGameStarted(); }
 void SaveLinks::FirstGameCompleted(platform::Engine& e) { Stats(e).FirstGameCompleted(); }
 void SaveLinks::CountLocalGame(platform::Engine& e, const LocalGameCount& c) { Stats(e).CountLocalGame(c); }

@@ -60,8 +60,6 @@ class SaveData {
     /// result of the local match that just ended. Its own answers set them.
     virtual void SetStartScreen(StartScreen s);
     virtual void SetLocalResult(const LocalResultValues& v);
-    /// A campaign level ended: records whether it was won and, for a first win, its rewards.
-    virtual void CampaignLevelEnded(bool isWin) {}
 };
 
 /// The statistics (StatManager).
@@ -86,7 +84,6 @@ struct SaveLinks {
     static void ResetRound(platform::Engine& e);
     static void SetStartScreen(platform::Engine& e, StartScreen s);
     static void SetLocalResult(platform::Engine& e, const LocalResultValues& v);
-    static void CampaignLevelEnded(platform::Engine& e, bool isWin);
     static void FirstGameStarted(platform::Engine& e);
     static void FirstGameCompleted(platform::Engine& e);
     static void CountLocalGame(platform::Engine& e, const LocalGameCount& c);

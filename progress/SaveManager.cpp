@@ -8,8 +8,10 @@
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Storage.h"
+#include "progress/LevelRecord.h"
 #include "progress/PrefabManager.h"
 #include "progress/RecordMapping.h"
+#include "progress/SafeFile.h"
 #include "progress/StatSaveRecord.h"
 
 namespace progress {
@@ -57,6 +59,22 @@ std::vector<std::string> CorrectLoaded(saved::GameSave& s) {
         fixes.push_back("sockets " + std::to_string(s.sockets) + " -> " + std::to_string(to));
         s.sockets = to;
     }
+    // Only owned skills go into sockets, and no more than there are sockets.
+    int placed = 0, dropped = 0;
+    for (int t = 0; t <= static_cast<int>(SaveManager::SkillType::QuickLooting); ++t) {
+        const auto type = static_cast<SaveManager::SkillType>(t);
+        bool* flag = SaveManager::SkillFlag(s.skillList, type);
+        if (!*flag) continue;
+        if (SaveManager::HasSkill(s.acquiredSkills, type) && placed < s.sockets) {
+            ++placed;
+        } else {
+            *flag = false;
+            ++dropped;
+        }
+    }
+    if (dropped > 0)
+        fixes.push_back("skillList: " + std::to_string(dropped) +
+                        " skills not owned or beyond the sockets taken out");
     const PrefabManager* pm = PrefabManager::Instance.get();
     const bool planets = pm && !pm->battlePlanets.empty();
     KeepKnownIds(
@@ -153,6 +171,30 @@ template bool LoadDataFile(const std::string&, saved::GameSave&);
 template bool LoadDataFile(const std::string&, saved::StatSave&);
 template bool SaveDataFile(const std::string&, const saved::GameSave&);
 template bool SaveDataFile(const std::string&, const saved::StatSave&);
+template bool SaveDataFile(const std::string&, const saved::LevelDescription&);
+
+bool LoadLevelFile(const std::string& path, saved::LevelDescription& out) {
+    platform::RemoveStaleTemp(path);
+    if (IsFolder(path)) {
+        platform::LogError(path + ": is a folder, not a level file; the level stays as it was");
+        return false;
+    }
+    if (!platform::FileExists(path)) return false;
+    saved::LevelDescription loaded;
+    try {
+        const std::vector<uint8_t> bytes = readWholeFile(path);
+        DecodeLevelFile(bytes, loaded);
+    } catch (const std::exception& e) {
+        const std::string moved = platform::MoveAside(path);
+        platform::LogError("the level file " + path + " cannot be read: " + e.what() + "; " +
+                           (moved.empty() ? std::string("it could not be moved aside")
+                                          : "kept as " + std::filesystem::path(moved).filename().string()) +
+                           ", the level stays as it was");
+        return false;
+    }
+    out = std::move(loaded);
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 

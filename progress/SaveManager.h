@@ -16,6 +16,7 @@
 #include "platform/core/Ref.h"
 #include "platform/core/Reflect.h"
 #include "progress/GameSaveRecord.h"
+#include "progress/LevelDescriptionRecord.h"
 #include "progress/SaveLinks.h"
 
 namespace progress {
@@ -35,6 +36,9 @@ struct RestartValues {
     int winShieldId = 0;
     /// Nothing when a match starts.
     std::optional<saved::SkillList> winSkill;
+    /// A campaign level that was refused: the reason, shown on the campaign map ("" after a
+    /// level that was played).
+    std::string campaignMessage;
 
     /// Write-only property: skinId = v and WinnerImage = the catalogue sprite of skin v
     /// ("" when there is no catalogue or no such skin).
@@ -156,6 +160,10 @@ bool LoadDataFile(const std::string& path, Record& out);
 /// on standard error, leaves the old file whole and returns false.
 template <class Record>
 bool SaveDataFile(const std::string& path, const Record& record);
+/// Reads the level file ("/level1.ffr") as LoadDataFile does: false when absent or unreadable;
+/// an unreadable file (broken, of another program or a newer version) is moved aside and
+/// reported in one message, and `out` keeps its values.
+bool LoadLevelFile(const std::string& path, saved::LevelDescription& out);
 
 }  // namespace progress
 

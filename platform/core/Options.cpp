@@ -37,7 +37,7 @@ std::string UsageText() {
            "  --max-seconds S       stop after S seconds of game time\n"
            "  --seed N              seed of the random generator (same seed, same run)\n"
            "  --data-dir DIR        keep progress and settings in DIR\n"
-           "  --autoplay            the computer plays every planet of a local match\n"
+           "  --autoplay            the computer aims and fires for the players of a local match\n"
            "  --exit-after-match    exit once a local match is over and the menu is back\n"
            "  --screenshot FILE     write a PNG of the frame at --at T and exit\n"
            "  --at T                game time of the screenshot in seconds (default 0)\n"
@@ -45,6 +45,9 @@ std::string UsageText() {
            "  --record FILE         write the touches and keys of this session to FILE\n"
            "  --size WxH            window size in pixels (default 540x960)\n"
            "  --verbose             print engine messages and analytics events\n"
+           "  --list-levels         print the campaign levels (id, name, criterion) in map order\n"
+           "  --level ID            with --scene FightTraining: play the campaign level ID\n"
+           "  --level-file PATH     with --scene FightTraining: play a level file such as level1.ffr\n"
            "  --help                show this text\n";
 }
 
@@ -70,7 +73,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.autoplay = true;
         else if (a == "--exit-after-match")
             o.exitAfterMatch = true;
-        else if (a == "--scene") {
+        else if (a == "--list-levels")
+            o.listLevels = true;
+        else if (a == "--level") {
+            if (!value(o.level)) return false;
+        } else if (a == "--level-file") {
+            if (!value(o.levelFile)) return false;
+        } else if (a == "--scene") {
             if (!value(o.scene)) return false;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return false;
@@ -117,6 +126,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             error = "unknown option \"" + a + "\" (see --help)";
             return false;
         }
+    }
+    if (!o.level.empty() && !o.levelFile.empty()) {
+        error = "--level and --level-file name two levels; give one";
+        return false;
+    }
+    if ((!o.level.empty() || !o.levelFile.empty()) && !o.scene.empty() && o.scene != "FightTraining") {
+        error = "--level and --level-file play in the scene FightTraining, not \"" + o.scene + "\"";
+        return false;
     }
     if (o.screenshotAtGiven && o.screenshot.empty()) {
         error = "--at needs --screenshot FILE";

@@ -25,6 +25,10 @@ struct Options {
     std::string inputScript;
     std::string recordScript;
     int width = 540, height = 960;
+    // Campaign levels.
+    bool listLevels = false;
+    std::string level;      // --level ID: the campaign level "FightTraining" plays
+    std::string levelFile;  // --level-file PATH: a level file it plays instead
 };
 
 /// The options of this run (defaults in tests); set once by the runner.

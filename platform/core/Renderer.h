@@ -18,6 +18,9 @@ class Renderer : public Component {
     int sortingOrder = 0;
     /// Opacity set by a playing animation state (multiplies color's alpha when drawn).
     float animationOpacity = 1.0f;
+    /// Opacity the game's presentation sets (a dead planet's parts); multiplies like
+    /// animationOpacity and is never read by the game's rules.
+    float viewOpacity = 1.0f;
     /// Set by the engine: seen by the main camera this frame.
     bool isVisible = false;
     static void Reflect(Fields<Renderer>& f);

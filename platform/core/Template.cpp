@@ -57,8 +57,8 @@ const Json& TemplateLibrary::Load(std::string_view path) {
     return cache_.emplace(std::string(path), std::move(j)).first->second;
 }
 
-const char* const TemplateLibrary::kDataFolders[] = {"Scenes", "Shapes",     "Sounds",
-                                                     "Input",  "Animations", "Particles"};
+const char* const TemplateLibrary::kDataFolders[] = {"Scenes",     "Shapes",    "Sounds", "Input",
+                                                     "Animations", "Particles", "Levels"};
 
 std::vector<std::string> TemplateLibrary::AllTemplatePaths() const {
     std::vector<std::string> out;
@@ -262,6 +262,19 @@ Object* TemplateLibrary::InstantiateOrThrow(std::string_view path, Vec3 position
     root->SetRotation(rotationDeg);
     Wake(created);
     return root;
+}
+
+bool TemplateLibrary::CanBuild(std::string_view path, std::string* error) {
+    std::vector<Object*> created;
+    try {
+        BuildTree(path, created);
+    } catch (const DataError& e) {
+        Discard(created);
+        if (error) *error = e.what();
+        return false;
+    }
+    Discard(created);
+    return true;
 }
 
 Object* TemplateLibrary::Instantiate(std::string_view path, Vec3 position, float rotationDeg,

@@ -34,6 +34,9 @@ class TemplateLibrary {
     Object* InstantiateOrThrow(std::string_view path, Vec3 position, float rotationDeg, Object* parent);
     /// Whether a template file exists at the resource path.
     bool Exists(std::string_view path) const;
+    /// Builds the template without waking anything and removes it again: whether it can be
+    /// created, with the DataError's message in error when not.
+    bool CanBuild(std::string_view path, std::string* error = nullptr);
 
     const SceneDef& Scene(const std::string& name);
     void BuildScene(const SceneDef& def);
@@ -41,8 +44,8 @@ class TemplateLibrary {
     std::string FilePath(std::string_view path) const;
     const std::string& ResourceDir() const { return dir_; }
     /// Folders of resources/ that hold other data than templates: scenes, shapes, sound
-    /// recipes, key bindings, animation sets and particle effects.
-    static const char* const kDataFolders[6];
+    /// recipes, key bindings, animation sets, particle effects and campaign levels.
+    static const char* const kDataFolders[7];
     /// Every template's resource path (files of the data folders and top-level settings excluded), sorted.
     std::vector<std::string> AllTemplatePaths() const;
 

@@ -47,8 +47,8 @@ void PaintWorld(Engine& e, Renderer2D& r) {
         Float2 size{s->size.x * sc.x / box.x * (s->flipX ? -1.f : 1.f),
                     s->size.y * sc.y / box.y * (s->flipY ? -1.f : 1.f)};
         Color c = s->color;
-        r.DrawSprite(*shape, {p.x, p.y}, o->Rotation(), size, {c.r, c.g, c.b, c.a * s->animationOpacity},
-                     s->sortingOrder);
+        r.DrawSprite(*shape, {p.x, p.y}, o->Rotation(), size,
+                     {c.r, c.g, c.b, c.a * s->animationOpacity * s->viewOpacity}, s->sortingOrder);
     }
     for (ParticleEmitter* pe : e.FindAll<ParticleEmitter>()) {
         const ParticleSystem* sys = pe->System();

@@ -67,11 +67,13 @@ class TestTarget : public platform::Component, public battle::IDamageable, publi
 struct Fakes {
     std::function<void()> stopLocalGame, updateLeader;
     std::function<float()> timeSlowTimer;
+    std::function<bool()> isTraining;
     std::function<std::vector<battle::BattlePlanet*>()> localPlanets;
     std::function<battle::SkillList()> savedSkills;
     std::function<void()> addYellowCrystal;
     std::function<battle::CataloguePaths()> catalogue;
     std::function<void(platform::Vec3, platform::Color)> makeSparks;
+    std::function<void(platform::Vec3, float, platform::Color, float)> makeBurst;
     std::function<void(platform::Object*, platform::Object*, const std::string&, platform::Color)>
         makeScoreText;
 
@@ -85,6 +87,7 @@ struct Fakes {
   private:
     struct Flow final : battle::MatchFlow {
         explicit Flow(Fakes& fakes) : f(fakes) {}
+        bool IsTraining() const override { return f.isTraining && f.isTraining(); }
         float TimeSlowTimer() const override { return f.timeSlowTimer ? f.timeSlowTimer() : 0.0f; }
         void StopLocalGame() override {
             if (f.stopLocalGame) f.stopLocalGame();
@@ -115,6 +118,9 @@ struct Fakes {
         explicit Shop(Fakes& fakes) : f(fakes) {}
         battle::CataloguePaths Paths() const override {
             return f.catalogue ? f.catalogue() : battle::CataloguePaths{};
+        }
+        void MakeBurst(platform::Vec3 pos, float rot, platform::Color clr, float size) override {
+            if (f.makeBurst) f.makeBurst(pos, rot, clr, size);
         }
         void MakeSparks(platform::Vec3 pos, platform::Color clr) override {
             if (f.makeSparks) f.makeSparks(pos, clr);

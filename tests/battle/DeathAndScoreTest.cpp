@@ -75,6 +75,10 @@ TEST_F(DeathFixture, LastLifeEndsALivesMatchOnce) {
     }
     EXPECT_EQ(p->curHealth, 0);
     EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(Dead()) << "no lives left: the planet stays down until the menu";
+    const int shotsBefore = p->Shots();
+    p->Fire(0);
+    EXPECT_EQ(p->Shots(), shotsBefore) << "and cannot fire";
     p->DisablePlanetOnFinish();
     EXPECT_FALSE(p->_collider2D->IsEnabled());
     EXPECT_FALSE(p->_isPlaying);

@@ -149,9 +149,25 @@ TEST_F(HitFixture, BrokenShieldHidesAfterItsOffAnimation) {
     EXPECT_TRUE(s->spriteRenderer->IsEnabled() == false) << "the sprite follows _alive at once";
     RunUntil(*e, 3);
     EXPECT_FALSE(s->_alive) << "no regeneration without regenerateTime";
+    EXPECT_FALSE(s->spriteRenderer->IsEnabled());
     target->BonusShield();
     EXPECT_TRUE(s->_alive);
     EXPECT_TRUE(s->_collider2D->IsEnabled());
+
+    // Restored within the 0.5 s of the off animation: the late hide leaves it alone.
+    const double broke = e->Time();
+    s->DamageShield();
+    RunUntil(*e, broke + 0.2);
+    target->BonusShield();
+    ASSERT_TRUE(s->spriteRenderer->IsEnabled());
+    RunUntil(*e, broke + 0.7);
+    EXPECT_TRUE(s->_collider2D->IsEnabled());
+    EXPECT_TRUE(s->spriteRenderer->IsEnabled()) << "a segment that blocks shots is seen";
+
+    // Broken again: still hidden once the delay of the earlier break has run out.
+    s->DamageShield();
+    RunUntil(*e, e->Time() + 0.6);
+    EXPECT_FALSE(s->spriteRenderer->IsEnabled());
 }
 
 TEST_F(HitFixture, RespawnRestoresShieldsAndCancelsTheirRegeneration) {

@@ -49,4 +49,17 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$bin" --d
 if [ "$rc" = 0 ] || [ "$rc" = 124 ] || [ "$(wc -l <<<"$out")" != 1 ] || ! grep -q -- '--headless' <<<"$out"; then
   echo "FAIL: without a display -> rc=$rc, output: $out"; fail=1
 fi
+
+# A shot template that cannot be made: the match ends at once with a message, and
+# --exit-after-match exits (with status 1) instead of waiting for a result that never comes.
+mkdir -p "$tmp/copy/bin" "$tmp/copy/share/spinshot"
+cp "$bin" "$tmp/copy/bin/spinshot"
+cp -r "$(dirname "$0")/../../resources" "$tmp/copy/share/spinshot/resources"
+echo '{"components": [{"type": "NoSuchPart"}]}' >"$tmp/copy/share/spinshot/resources/Shots/BlueShot.json"
+out=$(timeout 60 "$tmp/copy/bin/spinshot" --headless --data-dir "$tmp/broken" --scene Fight2AI --autoplay --seed 1 --exit-after-match 2>&1)
+rc=$?
+if [ $rc != 1 ] || ! grep -qF 'the match cannot be played: the shot of planet' <<<"$out" || ! grep -qF 'BlueShot.json' <<<"$out" ||
+   grep -q '^match-result' <<<"$out"; then
+  echo "FAIL: broken shot template -> rc=$rc, output: $out"; fail=1
+fi
 exit $fail

@@ -13,6 +13,7 @@
 #include "battle/ScoreText.h"
 #include "battle/Shield.h"
 #include "battle/SoundManager.h"
+#include "battle/UfoRoute.h"
 #include "platform/core/DataError.h"
 #include "platform/core/Installed.h"
 #include "platform/core/Template.h"
@@ -79,7 +80,9 @@ TEST_F(Catalogue, EntriesNameTheirOwnTemplatesAndAreNeverAwake) {
         EXPECT_EQ(p->shieldPrefabs.size(), p->shieldSpawnPoints.size());
         EXPECT_EQ(p->shields.size(), p->shieldPrefabs.size());
         ASSERT_TRUE(p->ufoRoute) << p->shortDescription;
-        EXPECT_GE(p->ufoRoute->Children().size(), 2u);
+        EXPECT_GE(p->ufoRoute->ufoRoutePoints.size(), 2u);
+        EXPECT_GE(p->ufoRoute->botRoutePoints.size(), 1u);
+        for (auto& pt : p->ufoRoute->ufoRoutePoints) EXPECT_TRUE(pt) << p->shortDescription;
     }
     EXPECT_TRUE(pm->GetPlanetById(1)->showInAIChallenge);
 }

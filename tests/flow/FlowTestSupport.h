@@ -17,7 +17,8 @@
 
 namespace flowtest {
 
-inline std::unique_ptr<platform::Engine> MakeGameEngine(std::uint64_t seed = 1) {
+inline std::unique_ptr<platform::Engine> MakeGameEngine(
+    std::uint64_t seed = 1, const std::string& resourceDir = SPINSHOT_RESOURCE_DIR) {
     static int n = 0;
     auto dir = std::filesystem::temp_directory_path() /
                ("spinshot-flow-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
@@ -27,7 +28,7 @@ inline std::unique_ptr<platform::Engine> MakeGameEngine(std::uint64_t seed = 1) 
     menu::RegisterGameComponents();
     platform::EngineConfig cfg;
     cfg.seed = seed;
-    cfg.resourceDir = SPINSHOT_RESOURCE_DIR;
+    cfg.resourceDir = resourceDir;
     return std::make_unique<platform::Engine>(cfg);
 }
 

@@ -1,7 +1,10 @@
 // The end of local matches: winner rules, crowns, awards, the result and the way back to
 // "Lobby"; slow motion; the four-player clock and the pause overlay.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "FlowTestSupport.h"
@@ -30,6 +33,7 @@ struct SaveSpy {
     std::vector<StartScreen> screens;
     std::vector<int> unlocked;
     std::vector<int> owned{1};
+    std::string writes;  // in order: 's' a save of the progress, 't' of the statistics
     explicit SaveSpy(platform::Engine& e) {
         platform::StandIn<progress::SaveData>(e, std::make_shared<Save>(*this));
         platform::StandIn<progress::Statistics>(e, std::make_shared<Stats>(*this));
@@ -38,7 +42,11 @@ struct SaveSpy {
   private:
     struct Save final : progress::SaveData {
         explicit Save(SaveSpy& s) : spy(s) {}
-        void AddAndSaveCrystals(int n) override { spy.crystals.push_back(n); }
+        void AddAndSaveCrystals(int n) override {
+            spy.crystals.push_back(n);
+            spy.writes += 's';
+        }
+        void SaveProgress() override { spy.writes += 's'; }
         void SetStartScreen(StartScreen s) override { spy.screens.push_back(s); }
         void UnlockPlanet(int id) override { spy.unlocked.push_back(id); }
         std::vector<int> AvailablePlanets() const override { return spy.owned; }
@@ -46,7 +54,10 @@ struct SaveSpy {
     };
     struct Stats final : progress::Statistics {
         explicit Stats(SaveSpy& s) : spy(s) {}
-        void CountLocalGame(const progress::LocalGameCount& c) override { spy.games.push_back(c); }
+        void CountLocalGame(const progress::LocalGameCount& c) override {
+            spy.games.push_back(c);
+            spy.writes += 't';
+        }
         SaveSpy& spy;
     };
 };
@@ -123,6 +134,7 @@ TEST(LocalMatchEnd, LastLifeCrownsTheOtherFillsTheResultAndReturnsToLobbyTwoSeco
     EXPECT_EQ(spy.crystals, std::vector<int>{1});
     ASSERT_EQ(spy.games.size(), 1u);
     EXPECT_FALSE(spy.games[0].againstComputer);
+    EXPECT_EQ(spy.writes, "st") << "the crystal is saved before the statistics count it";
 
     // A second end call in the same match (two last lives in one step) changes nothing.
     m.nm().StopLocalGame();
@@ -168,7 +180,72 @@ TEST(LocalMatchEnd, BeatingTheComputerPaysItsPrizeAndUnlocksItsPlanetOnce) {
         ASSERT_FALSE(spy.screens.empty());
         EXPECT_EQ(spy.screens.back(), StartScreen::AI2Mode);
         EXPECT_EQ(r.winnerSkin, c.playerWins ? 1 : 2);
+        // Crystals and unlock are saved before the statistics count them.
+        EXPECT_EQ(spy.writes, c.unlocked ? "ssst" : (c.playerWins ? "sst" : "st"));
     }
+}
+
+TEST(LocalMatchEnd, AutoplayFiresForThePlayerButTheWinStaysThePlayers) {
+    Match m("Fight2AI");
+    platform::Options o;
+    o.autoplay = true;
+    platform::SetCurrentOptions(o);  // after the engine, which starts from the defaults
+    SaveSpy spy(*m.e);
+    platform::Settings().SetInt("PlanetId2", 3);
+    m.Start("Fight2AI");
+    BattlePlanet& player = m.planet(1);
+    EXPECT_FALSE(player.isBot) << "the rules still see the player";
+    EXPECT_TRUE(player.autoGunner);
+    EXPECT_TRUE(m.planet(2).isBot);
+    const int full = player.Shots();
+    flowtest::RunUntil(
+        *m.e, [&] { return player.Shots() < full; }, 20);
+    EXPECT_LT(player.Shots(), full) << "the computer fires for the player";
+    m.planet(2).curHealth = 1;
+    m.planet(2).HitPlanet(100);
+    platform::SetCurrentOptions(platform::Options{});
+    ASSERT_TRUE(m.nm().hasResult);
+    EXPECT_EQ(m.nm().lastResult.winner, 1);
+    EXPECT_EQ(spy.crystals, std::vector<int>{15}) << "the computer planet's prize, not a computer win's 1";
+    EXPECT_EQ(spy.unlocked, std::vector<int>{3});
+    ASSERT_EQ(spy.games.size(), 1u);
+    EXPECT_TRUE(spy.games[0].computerBeaten);
+}
+
+TEST(LocalMatchEnd, AMatchWhosePlanetOrShotCannotBeMadeEndsAtOnceAndReturnsToTheMenu) {
+    namespace fs = std::filesystem;
+    const fs::path res = fs::temp_directory_path() / ("spinshot-broken-" + std::to_string(::getpid()));
+    struct Case {
+        const char* scene;
+        const char* brokenFile;
+        const char* says;
+    };
+    const Case cases[] = {{"Fight2AI", "Shots/BlueShot.json", "the shot of planet"},
+                          {"Fight4Local", "Planets/Planet1.json", "planet cannot be made"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        fs::remove_all(res);
+        fs::copy(SPINSHOT_RESOURCE_DIR, res, fs::copy_options::recursive);
+        std::ofstream(res / c.brokenFile) << R"({"components": [{"type": "NoSuchPart"}]})";
+        auto e = flowtest::MakeGameEngine(1, res.string());
+        SaveSpy spy(*e);
+        ::testing::internal::CaptureStderr();
+        e->LoadSceneNow(c.scene);
+        flowtest::Frames(*e, 2);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("the match cannot be played: "), std::string::npos) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_TRUE(flowtest::RunUntil(
+            *e, [&] { return e->SceneName() == "Lobby"; }, 1));
+        NetworkManager* nm = NetworkManager::Instance.get();
+        ASSERT_NE(nm, nullptr);
+        EXPECT_FALSE(nm->hasResult);
+        EXPECT_TRUE(spy.crystals.empty()) << "nothing is paid for a match nobody played";
+        EXPECT_TRUE(spy.games.empty());
+        ASSERT_FALSE(spy.screens.empty());
+        EXPECT_EQ(spy.screens.back(), StartScreen::ModeSelectScreen);
+    }
+    fs::remove_all(res);
 }
 
 TEST(SlowMotion, ASecondBonusOneSecondInLastsSixRealSecondsInAll) {

@@ -1,6 +1,7 @@
 // Whole matches on the real scenes, played by the computer on every planet.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -8,10 +9,12 @@
 
 #include "FlowTestSupport.h"
 #include "battle/BattlePlanet.h"
+#include "battle/IDamageable.h"
 #include "flow/GameManagerLocal2.h"
 #include "flow/NetworkManager.h"
 #include "platform/core/Device.h"
 #include "platform/core/Installed.h"
+#include "platform/core/Physics.h"
 #include "platform/core/Sound.h"
 
 using flow::NetworkManager;
@@ -39,10 +42,10 @@ struct ScreenCalls final : platform::DeviceScreen {
     void KeepOn(bool on) override { calls.push_back(on); }
 };
 
-// Loads the scene with every planet played by the computer and runs it until the match has a
+// Loads the scene with the computer firing for every planet and runs it until the match has a
 // result; returns the flow controller holding it, or null if none came within maxSeconds.
 NetworkManager* PlayToTheEnd(platform::Engine& e, const std::string& scene, double maxSeconds) {
-    e.LoadSceneNow(scene);
+    if (!scene.empty()) e.LoadSceneNow(scene);  // empty: the scene is loaded already
     NetworkManager* nm = nullptr;
     bool ended = flowtest::RunUntil(
         e,
@@ -72,17 +75,56 @@ TEST(WholeMatch, ComputerMatchesEndWithAWinnerAndReturnToLobby) {
     }
 }
 
+// Sits where shots cross and takes every hit. Points come only from hitting such objects
+// (hits on planets give none, deaths only take points away), and the arena's own drifting
+// objects are not in the match yet: these stand in for them.
+class Rock : public platform::Component, public battle::IDamageable {
+  public:
+    int hits = 0;
+    void DamageAsteroid() override { ++hits; }
+    void DamageAsteroid(platform::Object*) override { ++hits; }
+    void MakePunch(platform::Vec2) override {}
+    void DamageAsteroid(int) override { ++hits; }
+    ObjectType ReturnType() override { return ObjectType::Asteroid; }
+    platform::Object* ReturnGameObject() override { return object(); }
+    void TakeControl(battle::BattlePlanet*) override {}
+    void JustDestroy() override {}
+    bool IsVisible() override { return true; }
+};
+
 TEST(WholeMatch, FourPlayersEndByTheClockWithScores) {
     auto e = flowtest::MakeGameEngine(5);
     Autoplay autoplay;
-    NetworkManager* nm = PlayToTheEnd(*e, "Fight4Local", 200);
+    e->LoadSceneNow("Fight4Local");
+    std::vector<Rock*> rocks;
+    for (int i = 0; i < 12; ++i) {
+        const float a = static_cast<float>(i) * 30.0f * platform::kDeg2Rad;
+        const float radius = i % 2 ? 1.5f : 3.0f;
+        platform::Object* o = e->CreateObject("Rock");
+        o->SetPosition({radius * std::cos(a), radius * std::sin(a), 0});
+        o->SetLayer(10);
+        auto* c = o->AddComponent<platform::CircleCollider2D>();
+        c->radius = 0.5f;
+        c->isTrigger = true;
+        rocks.push_back(o->AddComponent<Rock>());
+    }
+    NetworkManager* nm = PlayToTheEnd(*e, "", 200);
     ASSERT_NE(nm, nullptr);
     const flow::LocalMatchResult& r = nm->lastResult;
     EXPECT_EQ(r.scene, "Fight4Local");
     ASSERT_EQ(r.players.size(), 4u);
     EXPECT_NEAR(r.seconds, 90.0, 0.05) << "the scene's clock";
-    int best = -1;
-    for (auto& p : r.players) best = std::max(best, p.score);
+    int hits = 0;
+    for (Rock* k : rocks) hits += k->hits;
+    EXPECT_GT(hits, 0) << "no shot reached an object";
+    int best = -1, scored = 0;
+    for (auto& p : r.players) {
+        best = std::max(best, p.score);
+        EXPECT_EQ(p.score % 100, 0) << "100 a hit, 500 a death";
+        scored += p.score > 0;
+    }
+    EXPECT_GT(best, 0) << r.ToJson();
+    EXPECT_GE(scored, 2) << "more than one player scores: " << r.ToJson();
     EXPECT_EQ(r.players[static_cast<std::size_t>(r.winner - 1)].score, best);
     EXPECT_NE(r.ToJson().find("\"score\""), std::string::npos);
 }

@@ -132,6 +132,25 @@ TEST(SkillShop, OpeningWithAOneSocketSkinKeepsTheFirstSavedSkill) {
     EXPECT_EQ(rig.Sockets(m), (std::vector<int>{A, -1, -1}));
 }
 
+TEST(SkillShop, ASkillTheTrimmingTookOutIsPlacedByTheFirstTap) {
+    SkillRig rig(2);
+    SkillMgrUI& m = rig.Open();
+    rig.Skill(T::DensePlasma)->Switch();
+    rig.Skill(T::ToxicFind)->Switch();
+    ASSERT_EQ(rig.Sockets(m), (std::vector<int>{A, B, -1}));
+    rig.Lobby().OnBackToMain();
+    rig.Save().sockets = 1;  // a skin with one socket was chosen meanwhile
+    rig.Lobby().AbilitySelectButton();
+    ASSERT_EQ(rig.Sockets(m), (std::vector<int>{A, -1, -1}));
+    SkillUI* b = rig.Skill(T::ToxicFind);
+    EXPECT_FALSE(b->isActive) << "the button follows the sockets as they are now";
+    b->Switch();
+    EXPECT_EQ(rig.Sockets(m), (std::vector<int>{B, -1, -1})) << "one tap places it";
+    EXPECT_TRUE(rig.Placed(T::ToxicFind));
+    EXPECT_FALSE(rig.Placed(T::DensePlasma));
+    EXPECT_EQ(m.skillDescriptionDisplay->text, b->description);
+}
+
 TEST(SkillShop, BuyingWithExactlyEnoughYellowCrystalsOwnsTheSkillWithoutPlacingIt) {
     SkillRig rig(2);
     rig.Save().acquiredSkills = {};

@@ -17,6 +17,7 @@
 
 #include "nrbf/NrbfReader.h"
 #include "nrbf/NrbfWriter.h"
+#include "progress/LevelRecord.h"
 #include "progress/RecordMapping.h"
 #include "progress/SafeFile.h"
 
@@ -411,4 +412,8 @@ TEST_F(DotnetFormatter, WeReadItsThreeRecords) {
     weReadTheirs("save", theirSave());
     weReadTheirs("stat", theirStat());
     weReadTheirs("level", theirLevel());
+    // The level file's own reader (which refuses streams of other programs) takes it too.
+    saved::LevelDescription level;
+    ASSERT_NO_THROW(progress::DecodeLevelFile(readWholeFile((dir_ / "theirs-level.ffr").string()), level));
+    EXPECT_TRUE(level == theirLevel());
 }

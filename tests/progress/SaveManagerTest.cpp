@@ -374,6 +374,7 @@ TEST_F(SaveManagerTest, ValuesTheGameNeverWritesAreCorrectedOnceAndTheFileIsKept
     for (int i = 0; i < 300; ++i) bad.availablePlanetsId.push_back(i % 2 ? 2 : 300 + i);
     bad.availablePlanetsId.push_back(1);
     bad.acquiredSkins = {1, 3, 3, 99};
+    bad.skillList.toxicFind = true;  // in a socket but never bought
     fs::create_directories(dir_);
     const std::vector<uint8_t> bytes = saved::encode(bad);
     WriteBytes(SavePath(), bytes);
@@ -386,6 +387,7 @@ TEST_F(SaveManagerTest, ValuesTheGameNeverWritesAreCorrectedOnceAndTheFileIsKept
     EXPECT_EQ(sm.sockets, 3);
     EXPECT_EQ(sm.availablePlanetsId, (std::vector<int>{2, 1})) << "catalogue planets, each once, in order";
     EXPECT_EQ(sm.acquiredSkins, (std::vector<int>{1, 3}));
+    EXPECT_EQ(sm.skillList, Sample().skillList);
     EXPECT_EQ(sm.completedCampaignLevels, Sample().completedCampaignLevels) << "the rest is kept";
     EXPECT_EQ(LinesMentioning(err, "save1.ffr"), 1) << err;
     EXPECT_NE(err.find("crystalsCount -1 -> 0"), std::string::npos) << err;

@@ -243,6 +243,24 @@ TEST_F(StatManagerTest, TheOnlineBotNeitherReadsNorWritesTheFile) {
     EXPECT_EQ(Boot().gamesPlayed, 5);
 }
 
+TEST_F(StatManagerTest, NegativeCountsAreCorrectedOnceAndTheFileIsKept) {
+    saved::StatSave bad;
+    bad.firstTimeConnected = true;
+    bad.gamesPlayed = 12;
+    bad.crystalsAcquired = -5;
+    bad.winAI = -1;
+    fs::create_directories(dir_);
+    saved::saveRecordFile(StatPath(), bad);
+    ::testing::internal::CaptureStderr();
+    StatManager& sm = Boot();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sm.gamesPlayed, 12);
+    EXPECT_EQ(sm.crystalsAcquired, 0);
+    EXPECT_EQ(sm.winAI, 0);
+    EXPECT_NE(err.find("crystalsAcquired -5 -> 0; winAI -1 -> 0"), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists(StatPath() + ".out-of-range-1"));
+}
+
 TEST_F(StatManagerTest, CorruptStatisticsAreMovedAsideAndStartAgainFromZero) {
     fs::create_directories(dir_);
     const std::string junk("\x00\x01\x00\x00\x00\xff\xff\xff\xff\x7f", 10);  // a header cut short

@@ -1,0 +1,18 @@
+#include "arena/RegisterArena.h"
+
+#include "arena/AsteroidManager.h"
+#include "arena/BaseAsteroid.h"
+#include "arena/CSpawner.h"
+#include "arena/Shreder.h"
+#include "platform/core/Registry.h"
+
+namespace arena {
+
+void RegisterArenaComponents(platform::ComponentRegistry& r) {
+    r.Add<BaseAsteroid>("BaseAsteroid");
+    r.Add<Shreder>("Shreder");
+    r.Add<AsteroidManager>("AsteroidManager");
+    r.Add<CSpawner>("CSpawner");
+}
+
+}  // namespace arena

@@ -1,0 +1,89 @@
+// What players see of a planet beyond the rules: hit marks, the dead planet's look, the
+// four-player layout and which way its texts face. Nothing here changes the match.
+#include <string>
+
+#include "battle/BattlePlanet.h"
+#include "battle/BonusCanvas.h"
+#include "battle/DamageText.h"
+#include "battle/LifePanel.h"
+#include "battle/MatchContext.h"
+#include "battle/PlayerColor.h"
+#include "battle/Shield.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Template.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/view/Animator.h"
+#include "platform/view/SpriteRenderer.h"
+
+namespace battle {
+
+namespace {
+constexpr const char* kDamageText = "Texts/DamageText";
+
+void SetViewOpacity(platform::Object* o, float k) {
+    if (!o) return;
+    if (auto* sr = o->GetComponent<platform::SpriteRenderer>()) sr->viewOpacity = k;
+    for (auto* sr : o->GetComponentsInChildren<platform::SpriteRenderer>(true)) sr->viewOpacity = k;
+}
+}  // namespace
+
+float BattlePlanet::SeatRotation() const {
+    return object()->Rotation() + (facesOpponentSeat ? 180.0f : 0.0f);
+}
+
+void BattlePlanet::ShowHit(platform::Object* at, int damage, platform::Color clr) {
+    if (!at) return;
+    const platform::Vec3 pos = at->Position();
+    MatchContext::MakeBurst(engine(), pos, at->Rotation(), clr, 0.7f);
+    MatchContext::MakeSparks(engine(), pos, clr);
+    if (auto* a = animator.get(); a && !(a->IsPlaying() && a->CurrentState() == "Explosion")) a->Play("Hit");
+    if (!engine().Templates().Exists(kDamageText)) return;
+    // Written the way the shooter reads it: the hit is their feedback on the timing.
+    float rot = SeatRotation();
+    for (BattlePlanet* p : MatchContext::LocalPlanets(engine()))
+        if (p && p != this && p->layer == at->Layer()) rot = p->SeatRotation();
+    if (platform::Object* o = engine().Instantiate(kDamageText, pos, rot))
+        if (auto* t = o->GetComponent<DamageText>())
+            t->Show(damage > 0 ? "-" + std::to_string(damage) : "0", clr);
+}
+
+void BattlePlanet::SetDeadLook(bool dead) {
+    const float k = dead ? 0.0f : 1.0f;
+    if (auto* bc = bonusCanvas.get())
+        if (auto* c = bc->object()->GetComponent<platform::Canvas>()) c->SetEnabled(!dead);
+    for (auto& s : shields)
+        if (Shield* sh = s.get()) SetViewOpacity(sh->object(), k);
+    if (auto* r = planetImageRenderer.get()) r->viewOpacity = k;
+    if (auto* r = gunImageRenderer.get()) r->viewOpacity = k;
+    if (auto* g = gunJoint.get()) SetViewOpacity(g->Find("AimLine"), k);
+}
+
+void BattlePlanet::ArrangeHudBeside(float side) {
+    // Bars over the planet toward the arena, where no screen edge is near; the score badge and
+    // the lives beside it toward the screen's middle, clear of the edge and of the clock.
+    if (auto* bc = bonusCanvas.get()) {
+        platform::Object* o = bc->object();
+        o->SetLocalPosition({0, 1.38f, o->LocalPosition().z});
+        o->SetLocalScale({0.85f, 0.85f, 1});
+    }
+    if (auto* sd = scoreDisplay.get()) {
+        if (platform::Object* badge = sd->object()->Parent())
+            badge->SetLocalPosition({side * 1.72f, 0.3f, badge->LocalPosition().z});
+        // The badge in the player's colour says whose score it is.
+        if (auto* img = sd->object()->GetComponent<platform::Image>()) {
+            const platform::Color c = PlayerColor(layer);
+            img->color = {c.r * 0.45f, c.g * 0.45f, c.b * 0.45f, 0.85f};
+        }
+    }
+    if (auto* lp = LifePanel.get()) {
+        float x = 1.32f;
+        for (auto& l : lp->lifes) {
+            if (platform::Object* o = l.get()) o->SetLocalPosition({side * x, 0.85f, o->LocalPosition().z});
+            x += 0.44f;
+        }
+    }
+}
+
+}  // namespace battle

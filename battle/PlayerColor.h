@@ -1,0 +1,12 @@
+// Each player's colour, for their shots, sparks and marks, so that everybody can tell whose
+// shot is whose. Players are known by their physics layer (6 to 9 for players 1 to 4).
+#pragma once
+
+#include "platform/core/Math.h"
+
+namespace battle {
+
+/// Blue, orange, violet and green for layers 6 to 9; white for any other layer.
+platform::Color PlayerColor(int layer);
+
+}  // namespace battle

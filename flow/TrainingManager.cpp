@@ -1,0 +1,367 @@
+#include "flow/TrainingManager.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "battle/BattlePlanet.h"
+#include "battle/Shield.h"
+#include "battle/TapZone.h"
+#include "flow/NetworkManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Options.h"
+#include "platform/core/Random.h"
+#include "platform/core/Reflect.h"
+#include "platform/core/Storage.h"
+#include "platform/core/Template.h"
+#include "platform/ui/Text.h"
+#include "platform/view/SpriteRenderer.h"
+#include "progress/PrefabManager.h"
+#include "progress/SafeFile.h"
+#include "progress/SaveManager.h"
+#include "progress/StatManager.h"
+
+namespace flow {
+
+using battle::BattlePlanet;
+using progress::LevelError;
+using progress::LevelRecord;
+using progress::saved::CampaignWinCriteria;
+
+namespace {
+
+platform::Quat ToQuat(const progress::saved::PQuaternion& q) { return {q.x, q.y, q.z, q.w}; }
+progress::saved::PQuaternion FromQuat(const platform::Quat& q) { return {q.x, q.y, q.z, q.w}; }
+platform::Vec3 ToVec(const progress::saved::PVector& v) { return {v.x, v.y, v.z}; }
+progress::saved::PVector FromVec(const platform::Vec3& v) { return {v.x, v.y, v.z}; }
+
+}  // namespace
+
+void TrainingManager::Reflect(platform::Fields<TrainingManager>& f) {
+    f("spawnerPrefab", &TrainingManager::spawnerPrefab);
+    f("saveAsteroids", &TrainingManager::saveAsteroids);
+    f("countCaption", &TrainingManager::countCaption);
+    f("countCounter", &TrainingManager::countCounter);
+    f("tapZone", &TrainingManager::tapZone);
+}
+
+std::string TrainingManager::LevelFilePath() { return platform::DataDir() + "/level1.ffr"; }
+
+void TrainingManager::Awake() {
+    platform::ClaimInstance(Instance, this);
+    engine().Service<battle::KillReports>().Listen(this);
+}
+
+void TrainingManager::OnDestroy() { engine().Service<battle::KillReports>().Forget(this); }
+
+void TrainingManager::Start() {
+    NetworkManager* nm = NetworkManager::Instance.get();
+    if (nm) nm->StartTraining();
+    // The level: the one the menu chose, else the one the command line names.
+    std::shared_ptr<const LevelRecord> chosen = nm ? nm->currentCampaignLevel : nullptr;
+    if (!chosen) {
+        const platform::Options& opt = platform::CurrentOptions();
+        _fromCommandLine = true;
+        try {
+            auto rec = std::make_shared<LevelRecord>(
+                CommandLineLevel(opt.level, opt.levelFile, engine().Templates().ResourceDir()));
+            chosen = rec;
+            if (nm) nm->currentCampaignLevel = rec;
+        } catch (const LevelError& e) {
+            Refuse(e.what());
+            return;
+        }
+    }
+    Level = chosen->_levelDescription;
+    if (!ReLoadLevel()) {
+        Refuse(_refused);
+        return;
+    }
+    if (Level.criteria == CampaignWinCriteria::KillBonus ||
+        Level.criteria == CampaignWinCriteria::KillAsteroid) {
+        for (auto* label : {countCaption.get(), countCounter.get()})
+            if (label) label->object()->SetActive(true);
+        if (platform::Text* t = countCaption.get())
+            t->text = Level.criteria == CampaignWinCriteria::KillBonus ? "Bonuses" : "Asteroids";
+        ShowCounter(0);
+    }
+    if (progress::StatManager* sm = progress::StatManager::Instance.get()) sm->CampaignLevelPlayed(Level.id);
+}
+
+void TrainingManager::Refuse(const std::string& why) {
+    // One message for the player; the match never starts and the menu reopens on the map.
+    platform::LogError("campaign: " + why + "; the level is not played");
+    _ended = true;
+    NetworkManager* nm = NetworkManager::Instance.get();
+    if (nm) nm->RefuseTraining(why, _fromCommandLine);
+}
+
+platform::Object* TrainingManager::CampaignPlayer() const {
+    for (BattlePlanet* p : engine().FindAll<BattlePlanet>())
+        if (p->isCampaignPlayer) return p->object();
+    return nullptr;
+}
+
+void TrainingManager::Clean() {
+    // Active ones only: the catalogue keeps its planet entries as inactive objects.
+    for (BattlePlanet* p : engine().FindAll<BattlePlanet>()) engine().Destroy(p->object());
+    for (battle::Shield* s : engine().FindAll<battle::Shield>()) engine().Destroy(s->object());
+    for (auto& [s, d] : _spawners)
+        if (platform::Object* o = s.get()) engine().Destroy(o);
+    _spawners.clear();
+}
+
+bool TrainingManager::ReLoadLevel() {
+    _refused.clear();
+    progress::PrefabManager* pm = progress::PrefabManager::Instance.get();
+    platform::TemplateLibrary& templates = engine().Templates();
+    progress::LevelWorld world;
+    world.hasPlanet = [pm](int id) { return pm && pm->GetPlanetById(id) != nullptr; };
+    world.hasSkin = [pm](int id) { return pm && pm->GetSkinById(id) != nullptr; };
+    world.hasTemplate = [&templates](const std::string& path) { return templates.Exists(path); };
+    if (std::string fault = progress::CheckLevel(Level, world); !fault.empty()) {
+        _refused = fault;
+        return false;
+    }
+    Clean();
+
+    const bool autoplay = platform::CurrentOptions().autoplay;
+    bool zoneTaken = false;
+    for (const PlanetDescription& d : Level.planets) {
+        BattlePlanet* entry = pm->GetPlanetById(d.id);
+        const platform::Quat rot = ToQuat(d.rotation);
+        platform::Object* o = engine().Instantiate(entry->prefabLocation, ToVec(d.position), rot.AngleZ());
+        BattlePlanet* planet = o ? o->GetComponent<BattlePlanet>() : nullptr;
+        if (!planet) {
+            if (o) engine().Destroy(o);
+            _refused =
+                "level \"" + Level.id + "\": planets: \"" + entry->prefabLocation + "\" made no planet";
+            return false;
+        }
+        const progress::SkinId* skin = pm->GetSkinById(d.skinID);
+        if (platform::Object* body = planet->planetBody.get())
+            if (auto* sr = body->GetComponent<platform::SpriteRenderer>(); sr && skin)
+                sr->sprite = skin->sprite;
+        planet->skinId = d.skinID;
+        // --autoplay: the computer aims and fires for the human's planet too, which stays the
+        // human's for the level's rules.
+        planet->isBot = !d.isHuman;
+        planet->autoGunner = autoplay && d.isHuman;
+        planet->autoCoolDown = d.autoCoolDown;
+        planet->autoRange = d.autoRange;
+        planet->isCampaignPlayer = d.isCampaignPlayer;
+        planet->maxHealth = d.maxHealth;
+        planet->SetLayer(d.layer);
+        planet->InitializeLocally();
+        planet->SetLifePanelPlanetImages(d.skinID);
+        if (d.isHuman && !zoneTaken) {
+            zoneTaken = true;
+            if (battle::TapZone* z = tapZone.get()) z->battlePlanet = platform::MakeRef(planet);
+        }
+    }
+    for (const SpawnerDescription& d : Level.spawners) {
+        if (spawnerPrefab.empty()) break;
+        platform::Object* o =
+            engine().Instantiate(spawnerPrefab, ToVec(d.position), ToQuat(d.rotation).AngleZ());
+        if (!o) continue;
+        _spawners.emplace_back(platform::MakeRef(o), d);
+        ApplySpawner(o, d);
+        o->SetActive(d.isActive);
+    }
+    for (const AsteroidDescription& d : Level.asteroids) {
+        platform::Object* o = engine().Instantiate(progress::NormalisedResourcePath(d.prefab),
+                                                   ToVec(d.position), ToQuat(d.rotation).AngleZ());
+        if (!o) continue;
+        _asteroids.push_back(platform::MakeRef(o));
+        ApplyAsteroid(o, d);
+    }
+    return true;
+}
+
+void TrainingManager::ApplySpawner(platform::Object* o, const SpawnerDescription& d) {
+    // The spawner's own fields follow with the arena's spawner component.
+    (void)o;
+    (void)d;
+}
+
+void TrainingManager::ApplyAsteroid(platform::Object* o, const AsteroidDescription& d) {
+    (void)o;
+    (void)d;
+}
+
+std::vector<TrainingManager::SpawnerDescription> TrainingManager::CaptureSpawners() const {
+    std::vector<SpawnerDescription> out;
+    for (const auto& [ref, built] : _spawners) {
+        platform::Object* o = ref.get();
+        if (!o) continue;
+        SpawnerDescription d = built;
+        d.position = FromVec(o->Position());
+        d.rotation = FromQuat(o->RotationQuat());
+        d.isActive = o->ActiveSelf();
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+std::string TrainingManager::AsteroidPrefabName(const std::string& objectName) {
+    std::string name = objectName;
+    const size_t at = name.find("Clone");
+    if (at != std::string::npos && at > 0) name.erase(at - 1, std::min<size_t>(7, name.size() - (at - 1)));
+    return "Asteroids\\" + name;
+}
+
+std::vector<TrainingManager::AsteroidDescription> TrainingManager::CaptureAsteroids() const {
+    std::vector<AsteroidDescription> out;
+    for (const auto& ref : _asteroids) {
+        platform::Object* o = ref.get();
+        if (!o) continue;
+        AsteroidDescription d;
+        d.position = FromVec(o->Position());
+        // Every capture turns each asteroid anew, so a level saved twice never looks the same.
+        const float turn = static_cast<float>(engine().random().RangeInclusive(0, 359));
+        d.rotation = FromQuat(o->RotationQuat() * platform::Quat::AboutZ(turn));
+        d.prefab = AsteroidPrefabName(o->name);
+        d.isMoving = false;
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+bool TrainingManager::SaveLevel() {
+    std::vector<PlanetDescription> planets;
+    for (BattlePlanet* p : engine().FindAll<BattlePlanet>()) {
+        PlanetDescription d;
+        d.position = FromVec(p->object()->Position());
+        d.rotation = FromQuat(p->object()->RotationQuat());
+        d.isHuman = !p->isBot;
+        d.id = p->id;
+        d.skinID = p->skinId;
+        d.layer = p->layer;
+        d.autoCoolDown = p->autoCoolDown;
+        d.autoRange = p->autoRange;
+        d.isCampaignPlayer = p->isCampaignPlayer;
+        d.maxHealth = p->maxHealth;
+        planets.push_back(d);
+    }
+    std::vector<SpawnerDescription> spawners = CaptureSpawners();
+    std::vector<AsteroidDescription> asteroids;
+    if (saveAsteroids) asteroids = CaptureAsteroids();
+    Level.planets = std::move(planets);
+    Level.spawners = std::move(spawners);
+    Level.asteroids = std::move(asteroids);
+    // Written whole through a temporary file, so a shorter level leaves no old bytes behind.
+    const bool ok = progress::SaveDataFile(LevelFilePath(), Level);
+    levelRecord->_levelDescription = Level;
+    return ok;
+}
+
+bool TrainingManager::LoadLevel() {
+    LevelDescription loaded = Level;
+    if (!progress::LoadLevelFile(LevelFilePath(), loaded)) return false;
+    Level = std::move(loaded);
+    if (!ReLoadLevel()) {
+        platform::LogError("campaign: " + _refused);
+        return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ kill counting
+
+void TrainingManager::OnKill(battle::Kill k) {
+    switch (k) {
+        case battle::Kill::Bot:
+            BotKilled();
+            break;
+        case battle::Kill::Tesla:
+            TeslaKilled();
+            break;
+        case battle::Kill::Ufo:
+            UfoKilled();
+            break;
+        case battle::Kill::Asteroid:
+            AsteroidKilled();
+            break;
+        case battle::Kill::Bonus:
+            BonusKilled();
+            break;
+    }
+}
+
+void TrainingManager::CheckWin(CampaignWinCriteria c, int count) {
+    if (Level.criteria != c || count < Level.winCount || _ended) return;
+    // A level ends once, even if two kills land in the same physics step.
+    _ended = true;
+    if (NetworkManager* nm = NetworkManager::Instance.get()) nm->StopTraining(1);
+}
+
+void TrainingManager::ShowCounter(int count) {
+    if (platform::Text* t = countCounter.get())
+        t->text = std::to_string(count) + "/" + std::to_string(Level.winCount);
+}
+
+void TrainingManager::BotKilled() {
+    ++botKilled;
+    CheckWin(CampaignWinCriteria::KillBot, botKilled);
+}
+
+void TrainingManager::TeslaKilled() {
+    ++teslaKilled;
+    CheckWin(CampaignWinCriteria::KillTesla, teslaKilled);
+}
+
+void TrainingManager::UfoKilled() {
+    ++ufoKilled;
+    CheckWin(CampaignWinCriteria::KillUfo, ufoKilled);
+}
+
+void TrainingManager::AsteroidKilled() {
+    ++asteroidKilled;
+    if (Level.criteria != CampaignWinCriteria::KillAsteroid) return;
+    ShowCounter(asteroidKilled);
+    CheckWin(CampaignWinCriteria::KillAsteroid, asteroidKilled);
+}
+
+void TrainingManager::BonusKilled() {
+    ++bonusKilled;
+    if (Level.criteria != CampaignWinCriteria::KillBonus) return;
+    ShowCounter(bonusKilled);
+    CheckWin(CampaignWinCriteria::KillBonus, bonusKilled);
+}
+
+// ------------------------------------------------------------------ levels from outside
+
+std::vector<LevelRecord> AllCampaignLevels(const std::string& resourceDir) {
+    std::vector<LevelRecord> out;
+    for (const progress::CampaignDef& c : progress::LoadCampaignBook(resourceDir))
+        for (const progress::MapLevel& m : c.levels)
+            out.push_back(progress::LoadLevelAsset(m.asset, resourceDir, platform::DataDir()));
+    return out;
+}
+
+LevelRecord CommandLineLevel(const std::string& levelId, const std::string& levelFile,
+                             const std::string& resourceDir) {
+    if (!levelFile.empty()) {
+        LevelRecord rec;
+        rec.source = levelFile;
+        if (!platform::FileExists(levelFile)) throw LevelError("level file " + levelFile + ": no such file");
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = progress::readWholeFile(levelFile, size_t{8} << 20);
+            progress::DecodeLevelFile(bytes, rec._levelDescription);
+        } catch (const LevelError& e) {
+            throw LevelError("level file " + levelFile + ": " + e.what());
+        } catch (const std::exception& e) {
+            throw LevelError("level file " + levelFile + ": " + e.what());
+        }
+        return rec;
+    }
+    if (levelId.empty())
+        throw LevelError(
+            "no level chosen: pick one on the campaign map, or give --level ID or --level-file PATH");
+    for (LevelRecord& rec : AllCampaignLevels(resourceDir))
+        if (rec._levelDescription.id == levelId) return rec;
+    throw LevelError("no campaign level has the id \"" + levelId + "\" (see --list-levels)");
+}
+
+}  // namespace flow
