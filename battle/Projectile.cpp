@@ -147,159 +147,183 @@ void Projectile::Destroy() {
 void Projectile::OnTriggerEnter2D(platform::Collider2D& other) {
     Object* o = other.object();
     if (!o || object()->IsDestroying()) return;
-    const bool local = MatchContext::IsLocal(engine());
-    bool keep = isPiercing;
-
-    // 1. The drone's sensor is not a target.
+    // The drone's sensor is not a target.
     int botLayer = engine().physics().NameToLayer("botcollider");
     if (botLayer >= 0 && o->Layer() == botLayer) return;
 
-    // 2. Shields.
+    bool keep = isPiercing;
     if (Shield* s = o->GetComponent<Shield>()) {
-        const bool passes = isPiercing || s->slowTime;
-        if (!passes) {
-            if (auto* c = _collider2D.get()) c->SetEnabled(false);
-            if (s->isStationary)
-                if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
-        }
-        if (local) {
-            if (s->slowTime) ReduceVelocity();
-            s->DamageShield();
-        } else {
-            // online: "ReduceVelocity" for this shot, and from the master client "DamageShield"
-            // for the segment (online match).
-        }
-        if (!MatchContext::HasAuthority(engine())) return;
-        if (s->reflect) s->ReflectDamage(object());
-        if (!passes) {
-            Destroy();
-            return;
-        }
+        if (!HitShield(*s)) return;
         keep = true;
     }
 
-    // 3. A planet hides a stopped shot at once.
+    // A planet hides a stopped shot at once, on every peer.
     BattlePlanet* b = o->GetComponent<BattlePlanet>();
     if (b && !isPiercing)
         if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
 
-    // 4. Everything below is decided by the authority.
+    // What the contact does beyond that is decided by the authority alone.
     if (!MatchContext::HasAuthority(engine())) return;
 
-    // 5.
     Projectile* q = o->GetComponent<Projectile>();
     if (!keep && !isAbsorber && (!q || !skillList.densePlasma))
         if (auto* c = _collider2D.get()) c->SetEnabled(false);
-
-    // 6.
     IDamageable* d = o->GetComponent<IDamageable>();
 
-    // 7. Planet damage by the angle between the flight and the direction to the centre.
-    if (b) {
-        Vec2 a = (object()->Right() * -1.0f).Normalized();
-        Vec2 toCentre = (b->object()->Position().xy() - object()->Position().xy()).Normalized();
-        float angle = 0;
-        float lengths = a.Length() * toCentre.Length();
-        if (lengths >= 1e-15f) {
-            float c = std::clamp(Vec2::Dot(a, toCentre) / lengths, -1.0f, 1.0f);
-            angle = std::acos(c) * platform::kRad2Deg;
-        }
-        int k = std::abs(static_cast<int>(angle));
-        int damage = k < 7 ? 100 : k < 25 ? 65 : k <= 59 ? 35 : 0;
-        if (local) {
-            b->ShowHit(object(), damage, _color);
-            b->HitPlanet(damage);
-        } else {
-            // online: "HitPlanet" with damage for b to all peers (online match).
-        }
-    }
-
-    // 8. Damageable objects.
+    if (b) HitPlanet(*b);
     if (d) {
-        ObjectType t = d->ReturnType();
-        if (hasNoOwner) {
-            if (t == ObjectType::Bonus) {
-                if (local)
-                    d->DamageAsteroid(static_cast<Object*>(nullptr));
-                else
-                    d->DamageAsteroid(-1);
-            } else if (t == ObjectType::Astronaut) {
-                d->DamageAsteroid(object());
-            } else {
-                d->DamageAsteroid();
-            }
-        } else {
-            LocalScoreVFX(100, platform::Color::Cyan(), d->ReturnGameObject());
-            bool general = true;
-            if (t == ObjectType::Astronaut) {
-                d->DamageAsteroid(object());
-                general = false;
-            } else if (t == ObjectType::Ufo && skillList.ufoControl) {
-                if (BattlePlanet* target = Opponent()) d->TakeControl(target);
-                general = false;
-            } else if (t == ObjectType::Mine && skillList.minePunch) {
-                Vec2 v = _rigidbody ? _rigidbody->Velocity().Normalized() : Vec2{};
-                Vec2 dir{};
-                if (BattlePlanet* opp = Opponent())
-                    dir = (opp->object()->Position().xy() - object()->Position().xy()).Normalized();
-                d->MakePunch(v * 80.0f + dir * 60.0f);
-                general = false;
-            } else if (t == ObjectType::Bonus) {
-                Object* go = d->ReturnGameObject();
-                BonusFields* bonus = go ? go->GetComponent<BonusFields>() : nullptr;
-                if (bonus) {
-                    if (bonus->damaged) return;  // collected already: the contact ends here
-                    bonus->damaged = true;
-                    if (skillList.toxicFind) {
-                        BunchOfProjectiles();
-                    } else {
-                        SendBonus(bonus);
-                    }
-                    if (local) {
-                        d->DamageAsteroid(localOwner ? localOwner->object() : static_cast<Object*>(nullptr));
-                    } else {
-                        d->DamageAsteroid(bonus->ownerId);
-                    }
-                    general = false;
-                }
-            }
-            if (general) {
-                const bool visitor = t == ObjectType::RickMorty || t == ObjectType::Sputnik ||
-                                     t == ObjectType::Tesla || t == ObjectType::Shuttle;
-                if (!skillList.quickLooting) {
-                    d->DamageAsteroid();
-                } else if (visitor) {
-                    SendBonus(RandomBonus(true));
-                    d->JustDestroy();
-                } else if (t == ObjectType::Ufo) {
-                    BonusFields* sniper = CreateBonus(MatchContext::Catalogue(engine()).sniperBonus);
-                    if (sniper) {
-                        sniper->ownerSet = true;
-                        sniper->localOwner = localOwner;
-                        // online: "SetOnlineOwner" with ownerId for it (online match).
-                    }
-                    SendBonus(sniper);
-                    d->JustDestroy();
-                } else {
-                    d->DamageAsteroid();
-                }
-            }
-        }
+        if (!HitDamageable(*d)) return;
     } else if (q) {
-        // 9. Shot against shot.
-        if (!q->isAbsorber && !isAbsorber) RandomBonus(false);
-        if (local) {
-            ProjectilesCollision();
-        } else {
-            // online: "ProjectilesCollision" for this shot (online match).
-        }
-        if (keep || skillList.densePlasma || q->isAbsorber || isAbsorber) return;
-        Destroy();
+        HitShot(*q, keep);
         return;
     }
-
-    // 10. End of contact.
     if (isAbsorber || isPiercing || keep) return;
+    Destroy();
+}
+
+bool Projectile::HitShield(Shield& s) {
+    const bool passes = isPiercing || s.slowTime;
+    if (!passes) {
+        if (auto* c = _collider2D.get()) c->SetEnabled(false);
+        if (s.isStationary)
+            if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
+    }
+    if (MatchContext::IsLocal(engine())) {
+        if (s.slowTime) ReduceVelocity();
+        s.DamageShield();
+    } else {
+        // online: "ReduceVelocity" for this shot, and from the master client "DamageShield"
+        // for the segment (online match).
+    }
+    if (!MatchContext::HasAuthority(engine())) return false;
+    if (s.reflect) s.ReflectDamage(object());
+    if (!passes) {
+        Destroy();
+        return false;
+    }
+    return true;
+}
+
+void Projectile::HitPlanet(BattlePlanet& b) {
+    // The damage follows the angle between the flight and the direction to the centre: a
+    // square hit costs a whole health bar, a grazing one nothing.
+    Vec2 a = (object()->Right() * -1.0f).Normalized();
+    Vec2 toCentre = (b.object()->Position().xy() - object()->Position().xy()).Normalized();
+    float angle = 0;
+    float lengths = a.Length() * toCentre.Length();
+    if (lengths >= 1e-15f) {
+        float c = std::clamp(Vec2::Dot(a, toCentre) / lengths, -1.0f, 1.0f);
+        angle = std::acos(c) * platform::kRad2Deg;
+    }
+    int k = std::abs(static_cast<int>(angle));
+    int damage = k < 7 ? 100 : k < 25 ? 65 : k <= 59 ? 35 : 0;
+    if (MatchContext::IsLocal(engine())) {
+        b.ShowHit(object(), damage, _color);
+        b.HitPlanet(damage);
+    } else {
+        // online: "HitPlanet" with damage for b to all peers (online match).
+    }
+}
+
+bool Projectile::HitDamageable(IDamageable& d) {
+    if (hasNoOwner) {
+        HitWithoutOwner(d);
+        return true;
+    }
+    LocalScoreVFX(100, platform::Color::Cyan(), d.ReturnGameObject());
+    const ObjectType t = d.ReturnType();
+    if (t == ObjectType::Astronaut) {
+        d.DamageAsteroid(object());
+        return true;
+    }
+    if (t == ObjectType::Ufo && skillList.ufoControl) {
+        if (BattlePlanet* target = Opponent()) d.TakeControl(target);
+        return true;
+    }
+    if (t == ObjectType::Mine && skillList.minePunch) {
+        PunchMine(d);
+        return true;
+    }
+    if (t == ObjectType::Bonus) {
+        Object* go = d.ReturnGameObject();
+        if (BonusFields* bonus = go ? go->GetComponent<BonusFields>() : nullptr) return HitBonus(d, *bonus);
+    }
+    HitHazard(d);
+    return true;
+}
+
+void Projectile::HitWithoutOwner(IDamageable& d) {
+    // Nobody collects what a shot without owner breaks.
+    const ObjectType t = d.ReturnType();
+    if (t == ObjectType::Bonus) {
+        if (MatchContext::IsLocal(engine()))
+            d.DamageAsteroid(static_cast<Object*>(nullptr));
+        else
+            d.DamageAsteroid(-1);
+    } else if (t == ObjectType::Astronaut) {
+        d.DamageAsteroid(object());
+    } else {
+        d.DamageAsteroid();
+    }
+}
+
+void Projectile::PunchMine(IDamageable& d) {
+    // Mine punch: the mine flies on along the shot and toward the opponent.
+    Vec2 v = _rigidbody ? _rigidbody->Velocity().Normalized() : Vec2{};
+    Vec2 dir{};
+    if (BattlePlanet* opp = Opponent())
+        dir = (opp->object()->Position().xy() - object()->Position().xy()).Normalized();
+    d.MakePunch(v * 80.0f + dir * 60.0f);
+}
+
+bool Projectile::HitBonus(IDamageable& d, BonusFields& bonus) {
+    if (bonus.damaged) return false;  // collected already: the contact ends here
+    bonus.damaged = true;
+    if (skillList.toxicFind) {
+        BunchOfProjectiles();
+    } else {
+        SendBonus(&bonus);
+    }
+    if (MatchContext::IsLocal(engine())) {
+        d.DamageAsteroid(localOwner ? localOwner->object() : static_cast<Object*>(nullptr));
+    } else {
+        d.DamageAsteroid(bonus.ownerId);
+    }
+    return true;
+}
+
+void Projectile::HitHazard(IDamageable& d) {
+    const ObjectType t = d.ReturnType();
+    // Quick looting turns a visitor into a random bonus and a UFO into a sniper bonus.
+    const bool visitor = t == ObjectType::RickMorty || t == ObjectType::Sputnik || t == ObjectType::Tesla ||
+                         t == ObjectType::Shuttle;
+    if (!skillList.quickLooting) {
+        d.DamageAsteroid();
+    } else if (visitor) {
+        SendBonus(RandomBonus(true));
+        d.JustDestroy();
+    } else if (t == ObjectType::Ufo) {
+        BonusFields* sniper = CreateBonus(MatchContext::Catalogue(engine()).sniperBonus);
+        if (sniper) {
+            sniper->ownerSet = true;
+            sniper->localOwner = localOwner;
+            // online: "SetOnlineOwner" with ownerId for it (online match).
+        }
+        SendBonus(sniper);
+        d.JustDestroy();
+    } else {
+        d.DamageAsteroid();
+    }
+}
+
+void Projectile::HitShot(Projectile& q, bool keep) {
+    if (!q.isAbsorber && !isAbsorber) RandomBonus(false);
+    if (MatchContext::IsLocal(engine())) {
+        ProjectilesCollision();
+    } else {
+        // online: "ProjectilesCollision" for this shot (online match).
+    }
+    if (keep || skillList.densePlasma || q.isAbsorber || isAbsorber) return;
     Destroy();
 }
 
