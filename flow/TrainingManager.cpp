@@ -3,6 +3,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "arena/ArenaLinks.h"
+#include "arena/BaseAsteroid.h"
+#include "arena/CSpawner.h"
 #include "battle/BattlePlanet.h"
 #include "battle/Shield.h"
 #include "battle/TapZone.h"
@@ -50,9 +53,23 @@ std::string TrainingManager::LevelFilePath() { return platform::DataDir() + "/le
 void TrainingManager::Awake() {
     platform::ClaimInstance(Instance, this);
     engine().Service<battle::KillReports>().Listen(this);
+    // The arena reports its kills through its own links.
+    auto& links = engine().Service<arena::ArenaLinks>();
+    platform::Ref<TrainingManager> self = platform::MakeRef(this);
+    links.asteroidKilled = [self] {
+        if (TrainingManager* t = self.get()) t->AsteroidKilled();
+    };
+    links.ufoKilled = [self] {
+        if (TrainingManager* t = self.get()) t->UfoKilled();
+    };
 }
 
-void TrainingManager::OnDestroy() { engine().Service<battle::KillReports>().Forget(this); }
+void TrainingManager::OnDestroy() {
+    engine().Service<battle::KillReports>().Forget(this);
+    auto& links = engine().Service<arena::ArenaLinks>();
+    links.asteroidKilled = {};
+    links.ufoKilled = {};
+}
 
 void TrainingManager::Start() {
     NetworkManager* nm = NetworkManager::Instance.get();
@@ -106,9 +123,7 @@ void TrainingManager::Clean() {
     // Active ones only: the catalogue keeps its planet entries as inactive objects.
     for (BattlePlanet* p : engine().FindAll<BattlePlanet>()) engine().Destroy(p->object());
     for (battle::Shield* s : engine().FindAll<battle::Shield>()) engine().Destroy(s->object());
-    for (auto& [s, d] : _spawners)
-        if (platform::Object* o = s.get()) engine().Destroy(o);
-    _spawners.clear();
+    for (arena::CSpawner* s : engine().FindAll<arena::CSpawner>(true)) engine().Destroy(s->object());
 }
 
 bool TrainingManager::ReLoadLevel() {
@@ -164,39 +179,42 @@ bool TrainingManager::ReLoadLevel() {
         platform::Object* o =
             engine().Instantiate(spawnerPrefab, ToVec(d.position), ToQuat(d.rotation).AngleZ());
         if (!o) continue;
-        _spawners.emplace_back(platform::MakeRef(o), d);
         ApplySpawner(o, d);
         o->SetActive(d.isActive);
     }
     for (const AsteroidDescription& d : Level.asteroids) {
         platform::Object* o = engine().Instantiate(progress::NormalisedResourcePath(d.prefab),
                                                    ToVec(d.position), ToQuat(d.rotation).AngleZ());
-        if (!o) continue;
-        _asteroids.push_back(platform::MakeRef(o));
-        ApplyAsteroid(o, d);
+        if (o) ApplyAsteroid(o, d);
     }
     return true;
 }
 
 void TrainingManager::ApplySpawner(platform::Object* o, const SpawnerDescription& d) {
-    // The spawner's own fields follow with the arena's spawner component.
-    (void)o;
-    (void)d;
+    arena::CSpawner* sp = o->GetComponent<arena::CSpawner>();
+    if (!sp) return;
+    sp->pause = d.pause;
+    sp->prefabs.clear();
+    for (const std::string& p : d.prefabs) sp->prefabs.push_back(progress::NormalisedResourcePath(p));
+    sp->setNormalAsteroidSpeed = d.setNormalAsteroidSpeed;
+    sp->ufoAttackPlayer = d.ufoAttacksPlayer;
 }
 
 void TrainingManager::ApplyAsteroid(platform::Object* o, const AsteroidDescription& d) {
-    (void)o;
-    (void)d;
+    if (arena::BaseAsteroid* a = o->GetComponent<arena::BaseAsteroid>()) a->isMoving = d.isMoving;
 }
 
 std::vector<TrainingManager::SpawnerDescription> TrainingManager::CaptureSpawners() const {
     std::vector<SpawnerDescription> out;
-    for (const auto& [ref, built] : _spawners) {
-        platform::Object* o = ref.get();
-        if (!o) continue;
-        SpawnerDescription d = built;
+    for (arena::CSpawner* sp : engine().FindAll<arena::CSpawner>(true)) {
+        platform::Object* o = sp->object();
+        SpawnerDescription d;
+        d.pause = sp->pause;
+        d.prefabs = sp->prefabs;
         d.position = FromVec(o->Position());
         d.rotation = FromQuat(o->RotationQuat());
+        d.setNormalAsteroidSpeed = sp->setNormalAsteroidSpeed;
+        d.ufoAttacksPlayer = sp->ufoAttackPlayer;
         d.isActive = o->ActiveSelf();
         out.push_back(std::move(d));
     }
@@ -212,9 +230,8 @@ std::string TrainingManager::AsteroidPrefabName(const std::string& objectName) {
 
 std::vector<TrainingManager::AsteroidDescription> TrainingManager::CaptureAsteroids() const {
     std::vector<AsteroidDescription> out;
-    for (const auto& ref : _asteroids) {
-        platform::Object* o = ref.get();
-        if (!o) continue;
+    for (arena::BaseAsteroid* a : engine().FindAll<arena::BaseAsteroid>()) {
+        platform::Object* o = a->object();
         AsteroidDescription d;
         d.position = FromVec(o->Position());
         // Every capture turns each asteroid anew, so a level saved twice never looks the same.
@@ -258,9 +275,13 @@ bool TrainingManager::SaveLevel() {
 bool TrainingManager::LoadLevel() {
     LevelDescription loaded = Level;
     if (!progress::LoadLevelFile(LevelFilePath(), loaded)) return false;
+    // A level that cannot be played is refused before anything is torn down.
+    LevelDescription before = std::move(Level);
     Level = std::move(loaded);
     if (!ReLoadLevel()) {
-        platform::LogError("campaign: " + _refused);
+        platform::LogError("campaign: the level file " + LevelFilePath() +
+                           " holds a level that cannot be played: " + _refused);
+        Level = std::move(before);
         return false;
     }
     return true;

@@ -99,9 +99,6 @@ class TrainingManager : public platform::Component, public battle::KillReports::
     void ApplyAsteroid(platform::Object* o, const AsteroidDescription& d);
     std::vector<SpawnerDescription> CaptureSpawners() const;
     std::vector<AsteroidDescription> CaptureAsteroids() const;
-    /// The spawners built from Level, with the description each was built from.
-    std::vector<std::pair<platform::Ref<platform::Object>, SpawnerDescription>> _spawners;
-    std::vector<platform::Ref<platform::Object>> _asteroids;
     void ShowCounter(int count);
     void CheckWin(CampaignWinCriteria c, int count);
     bool _ended = false;

@@ -3,8 +3,10 @@
 #include <array>
 #include <string>
 
+#include "battle/BattlePlanet.h"
 #include "battle/SoundManager.h"
 #include "flow/NetworkManager.h"
+#include "menu/CampaignLevel.h"
 #include "menu/SkinIdUI.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -82,6 +84,18 @@ void LobbyUI::Reflect(platform::Fields<LobbyUI>& f) {
     f("campaignRestartCaption", &LobbyUI::campaignRestartCaption);
     f("campaignRestartImage", &LobbyUI::campaignRestartImage);
     f("campaignAdditionalSpawner", &LobbyUI::campaignAdditionalSpawner);
+    f("Campaign02", &LobbyUI::Campaign02);
+    f("campaignRewardCaption", &LobbyUI::campaignRewardCaption);
+    f("levelPopup", &LobbyUI::levelPopup);
+    f("levelName", &LobbyUI::levelName);
+    f("levelDescription", &LobbyUI::levelDescription);
+    f("levelGoal", &LobbyUI::levelGoal);
+    f("levelReward", &LobbyUI::levelReward);
+    f("campaignPopup", &LobbyUI::campaignPopup);
+    f("campaignName", &LobbyUI::campaignName);
+    f("campaignDescription", &LobbyUI::campaignDescription);
+    f("campaignImage", &LobbyUI::campaignImage);
+    f("campaignNotice", &LobbyUI::campaignNotice);
     f("crystalsDisplayMain", &LobbyUI::crystalsDisplayMain);
     f("yellowCrystalsDisplayMain", &LobbyUI::yellowCrystalsDisplayMain);
 }
@@ -99,6 +113,10 @@ void LobbyUI::Start() {
         SetText(playerNameSearchText, *nick);
     }
     SetInteractable(onlineModeButton, false);
+    // The campaign maps start hidden; their buttons and texts are needed before they show.
+    for (auto* map : {Campaign01.get(), Campaign02.get()})
+        if (map)
+            if (auto* m = map->GetComponent<CampaignMap>()) m->Build();
     SetScreen(StartScreenObject());
 }
 
@@ -114,10 +132,20 @@ platform::Object* LobbyUI::StartScreenObject() {
             screen = modeSelectScreen.get();
             break;
         case progress::StartScreen::Campaign: {
+            if (!rv.campaignMessage.empty()) {
+                // A level that could not be played: back to its map, with the reason.
+                screen = CurrentCampaignMap();
+                SetText(campaignNotice, "This level cannot be played: " + rv.campaignMessage);
+                if (platform::Text* t = campaignNotice.get()) t->object()->SetActive(true);
+                _keepNotice = true;
+                break;
+            }
             SetText(campaignRestartCaption, rv.isCampaignLevelWin ? "you win" : "you need more practice");
             progress::PrefabManager* pm = progress::PrefabManager::Instance.get();
             if (platform::Image* img = campaignRestartImage.get(); img && pm)
                 img->sprite = rv.isCampaignLevelWin ? pm->levelWin : pm->levelLoose;
+            SetText(campaignRewardCaption, "");
+            if (rv.winShieldId != 0 && rv.isCampaignLevelWin) ShowWonPlanet(rv.winShieldId);
             SetText(crystalsEarnedCampaign, std::to_string(rv.CrystalsCount));
             SetText(yellowCrystalsEarnedCampaign, std::to_string(rv.YellowCrystalsCount));
             SetText(crystalsDisplayCampaign, std::to_string(crystals));
@@ -156,7 +184,7 @@ platform::Object* LobbyUI::CurrentScreen() const {
     for (const auto* s : {&modeSelectScreen, &onlineModeScreen, &hostGameScreen, &joinGameScreen,
                           &searchScreen, &restartScreenOnline, &restartScreen, &skinSelectScreen,
                           &abilitySelectScreen, &localModesScreen, &splitModesScreen, &split2Mode, &AI2Mode,
-                          &split4Mode, &CampaignsSelect, &restartCampaign, &Campaign01})
+                          &split4Mode, &CampaignsSelect, &restartCampaign, &Campaign01, &Campaign02})
         if (platform::Object* o = s->get(); o && o->ActiveSelf()) return o;
     return nullptr;
 }
@@ -177,7 +205,7 @@ void LobbyUI::SetScreen(platform::Object* screen) {
     for (const auto* s : {&modeSelectScreen, &onlineModeScreen, &hostGameScreen, &joinGameScreen,
                           &searchScreen, &restartScreenOnline, &restartScreen, &skinSelectScreen,
                           &abilitySelectScreen, &localModesScreen, &splitModesScreen, &split2Mode, &AI2Mode,
-                          &split4Mode, &CampaignsSelect, &restartCampaign, &Campaign01})
+                          &split4Mode, &CampaignsSelect, &restartCampaign, &Campaign01, &Campaign02})
         if (platform::Object* o = s->get()) o->SetActive(false);
     // A ready screen that opens takes presses again.
     if (screen && screen == split2Mode.get()) {
@@ -187,6 +215,11 @@ void LobbyUI::SetScreen(platform::Object* screen) {
     if (screen && screen == split4Mode.get())
         for (auto* b : {&ready4s1Button, &ready4s2Button, &ready4s3Button, &ready4s4Button})
             SetInteractable(*b, true);
+    // The pop-ups belong to the screen they were opened on.
+    for (auto* popup : {&levelPopup, &campaignPopup})
+        if (platform::Object* o = popup->get()) o->SetActive(false);
+    if (platform::Text* t = campaignNotice.get(); t && !_keepNotice) t->object()->SetActive(false);
+    _keepNotice = false;
     if (screen) screen->SetActive(true);
     LoadSkin();
     progress::SaveManager* sm = progress::SaveManager::Instance.get();
@@ -257,6 +290,110 @@ void LobbyUI::OnButtonStartAI2() {
     if (flow::NetworkManager* nm = flow::NetworkManager::Instance.get()) nm->OnButtonStartAI2();
 }
 
+// ------------------------------------------------------------------ campaigns
+
+void LobbyUI::OnButtonCampaigns() { SetScreen(CampaignsSelect.get()); }
+
+platform::Object* LobbyUI::GetCampaign(int index) const {
+    if (index == 1) return Campaign01.get();
+    if (index == 2) return Campaign02.get();
+    return nullptr;
+}
+
+int LobbyUI::GetCampaignIndex(const platform::Object* cmp) const {
+    if (!cmp) return -1;
+    if (cmp == Campaign01.get()) return 1;
+    if (cmp == Campaign02.get()) return 2;
+    return -1;
+}
+
+platform::Object* LobbyUI::CurrentCampaignMap() const {
+    const progress::SaveManager* sm = progress::SaveManager::Instance.get();
+    const int current = sm ? sm->currentCampaign : 0;
+    // No campaign chosen yet (0 or -1): the first one. An index that names no map shows the
+    // campaign choice rather than an empty menu.
+    if (current <= 0) return Campaign01.get();
+    platform::Object* map = GetCampaign(current);
+    return map ? map : CampaignsSelect.get();
+}
+
+void LobbyUI::SetCampaign(CampaignInfo* info) {
+    if (!info) return;
+    if (platform::Object* p = campaignPopup.get()) p->SetActive(true);
+    SetText(campaignName, info->title);
+    SetText(campaignDescription, info->description);
+    if (platform::Object* old = campaignUIAnim.get()) engine().Destroy(old);
+    campaignUIAnim.reset();
+    if (platform::Object* parent = campaignImage.get(); parent && !info->ui.empty()) {
+        if (platform::Object* pic = engine().Instantiate(info->ui, {}, 0, parent)) {
+            pic->SetLocalScale({0.6f, 0.6f, 1});
+            campaignUIAnim = platform::MakeRef(pic);
+        }
+    }
+    if (progress::SaveManager* sm = progress::SaveManager::Instance.get()) {
+        sm->currentCampaign = GetCampaignIndex(info->object());
+        sm->SaveProgress();
+    }
+}
+
+void LobbyUI::StartCampaign() {
+    if (platform::Object* p = campaignPopup.get()) p->SetActive(false);
+    if (platform::Object* pic = campaignUIAnim.get()) engine().Destroy(pic);
+    campaignUIAnim.reset();
+    BackToCampaign();
+}
+
+void LobbyUI::CancelCampaign() {
+    if (platform::Object* pic = campaignUIAnim.get()) engine().Destroy(pic);
+    campaignUIAnim.reset();
+    if (platform::Object* p = campaignPopup.get()) p->SetActive(false);
+}
+
+void LobbyUI::BackToCampaign() {
+    const progress::SaveManager* sm = progress::SaveManager::Instance.get();
+    if (platform::Object* map = GetCampaign(sm ? sm->currentCampaign : -1))
+        SetScreen(map);
+    else
+        SetScreen(CampaignsSelect.get());
+}
+
+void LobbyUI::LoadCurrentCampaign() { SetScreen(CurrentCampaignMap()); }
+
+void LobbyUI::LoadCampaignLevel() {
+    flow::NetworkManager* nm = flow::NetworkManager::Instance.get();
+    if (!nm || !nm->currentCampaignLevel) return;
+    nm->trainingReturnScene = "Lobby";
+    nm->ChangeScene("FightTraining");
+}
+
+void LobbyUI::HideLevelPopUp() {
+    if (platform::Object* p = levelPopup.get()) p->SetActive(false);
+}
+
+void LobbyUI::ShowLevelOffer(const progress::LevelRecord& level, bool completed) {
+    const auto& l = level._levelDescription;
+    if (platform::Object* p = levelPopup.get()) p->SetActive(true);
+    SetText(levelName, l.name);
+    SetText(levelDescription, l.description);
+    SetText(levelGoal, LevelGoalText(l));
+    const std::string reward = LevelRewardText(l);
+    SetText(levelReward, completed ? "Completed" : reward.empty() ? "" : "First win: " + reward);
+}
+
+void LobbyUI::ShowWonPlanet(int planetId) {
+    progress::PrefabManager* pm = progress::PrefabManager::Instance.get();
+    const battle::BattlePlanet* planet = pm ? pm->GetPlanetById(planetId) : nullptr;
+    platform::Object* parent = campaignAdditionalSpawner.get();
+    if (!planet || !parent) return;
+    // The catalogue's planets carry a still picture; it turns slowly on the result screen.
+    platform::Object* o = engine().Instantiate("Menu/WonPlanet", {}, 0, parent);
+    if (!o) return;
+    o->SetLocalScale({0.4f, 0.4f, 1});
+    if (auto* img = o->GetComponent<platform::Image>()) img->sprite = planet->planetImage;
+    campaignAdditionalBonusObject = platform::MakeRef(o);
+    SetText(campaignRewardCaption, "New planet: " + planet->shortDescription);
+}
+
 void LobbyUI::SetReady1(bool v) {
     ready1 = v;
     SetInteractable(ready1Button, false);
@@ -301,6 +438,7 @@ void LobbyUI::CheckReady4() {
 void RegisterLobbyUI() {
     using platform::UiActions;
     platform::ComponentRegistry::Get().Add<LobbyUI>("LobbyUI");
+    using Fn = std::function<void(LobbyUI&, const std::string&)>;
     UiActions::Register<LobbyUI>("LobbyUI.OnBackToMain", &LobbyUI::OnBackToMain);
     UiActions::Register<LobbyUI>("LobbyUI.OnButtonLocalModes", &LobbyUI::OnButtonLocalModes);
     UiActions::Register<LobbyUI>("LobbyUI.OnSplitModesButton", &LobbyUI::OnSplitModesButton);
@@ -314,7 +452,19 @@ void RegisterLobbyUI() {
     UiActions::Register<LobbyUI>("LobbyUI.OnRestartButton", &LobbyUI::OnRestartButton);
     UiActions::Register<LobbyUI>("LobbyUI.ExitApplication", &LobbyUI::ExitApplication);
     UiActions::Register<LobbyUI>("LobbyUI.OnButtonStartAI2", &LobbyUI::OnButtonStartAI2);
-    using Fn = std::function<void(LobbyUI&, const std::string&)>;
+    UiActions::Register<LobbyUI>("LobbyUI.OnButtonCampaigns", &LobbyUI::OnButtonCampaigns);
+    UiActions::Register<LobbyUI>("LobbyUI.StartCampaign", &LobbyUI::StartCampaign);
+    UiActions::Register<LobbyUI>("LobbyUI.CancelCampaign", &LobbyUI::CancelCampaign);
+    UiActions::Register<LobbyUI>("LobbyUI.BackToCampaign", &LobbyUI::BackToCampaign);
+    UiActions::Register<LobbyUI>("LobbyUI.LoadCurrentCampaign", &LobbyUI::LoadCurrentCampaign);
+    UiActions::Register<LobbyUI>("LobbyUI.LoadCampaignLevel", &LobbyUI::LoadCampaignLevel);
+    UiActions::Register<LobbyUI>("LobbyUI.HideLevelPopUp", &LobbyUI::HideLevelPopUp);
+    // The campaign's card names its map: "1" or "2".
+    UiActions::Register<LobbyUI>(
+        "LobbyUI.SetCampaign", Fn([](LobbyUI& l, const std::string& arg) {
+            platform::Object* map = l.GetCampaign(arg == "2" ? 2 : arg == "1" ? 1 : 0);
+            l.SetCampaign(map ? map->GetComponent<CampaignInfo>() : nullptr);
+        }));
     UiActions::Register<LobbyUI>("LobbyUI.SetReady1",
                                  Fn([](LobbyUI& l, const std::string&) { l.SetReady1(true); }));
     UiActions::Register<LobbyUI>("LobbyUI.SetReady2",

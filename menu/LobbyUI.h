@@ -21,6 +21,10 @@ class Fields;
 }  // namespace platform
 namespace menu {
 class SkinIdUI;
+class CampaignInfo;
+}  // namespace menu
+namespace progress {
+struct LevelRecord;
 }
 
 namespace menu {
@@ -32,6 +36,8 @@ class LobbyUI : public platform::Component {
         restartScreen, searchScreen, restartScreenOnline, skinSelectScreen, abilitySelectScreen,
         localModesScreen, splitModesScreen, split2Mode, split4Mode, AI2Mode, CampaignsSelect, restartCampaign,
         Campaign01;
+    /// The map of the second campaign (a screen like Campaign01).
+    platform::Ref<platform::Object> Campaign02;
     platform::Ref<platform::Button> onlineModeButton, localModeButton;
     platform::Ref<platform::InputField> nickNameInput;
     platform::Ref<platform::Text> playerNameHostText, playerNameClientText, playerNameSearchText;
@@ -55,6 +61,17 @@ class LobbyUI : public platform::Component {
     platform::Ref<platform::Image> campaignRestartImage;
     platform::Ref<platform::Object> campaignAdditionalSpawner;
     platform::Ref<platform::Object> campaignAdditionalBonusObject;
+    /// The won planet's name under its picture on the campaign result screen.
+    platform::Ref<platform::Text> campaignRewardCaption;
+    // the level offer (filled by CampaignLevel) and the campaign pop-up
+    platform::Ref<platform::Object> levelPopup;
+    platform::Ref<platform::Text> levelName, levelDescription, levelGoal, levelReward;
+    platform::Ref<platform::Object> campaignPopup;
+    platform::Ref<platform::Text> campaignName, campaignDescription;
+    platform::Ref<platform::Object> campaignImage;
+    platform::Ref<platform::Object> campaignUIAnim;
+    /// A line over the campaign map: why a level was refused.
+    platform::Ref<platform::Text> campaignNotice;
     /// The main screen's crystal counts, refreshed at every screen change.
     platform::Ref<platform::Text> crystalsDisplayMain, yellowCrystalsDisplayMain;
 
@@ -86,6 +103,25 @@ class LobbyUI : public platform::Component {
     /// The match against the computer (through the game flow controller).
     void OnButtonStartAI2();
 
+    // --- campaigns ---
+    void OnButtonCampaigns();
+    /// Opens the pop-up of a campaign: its title, text and picture; remembers it as current.
+    void SetCampaign(CampaignInfo* info);
+    void StartCampaign();
+    void CancelCampaign();
+    /// The current campaign's map, if there is one.
+    void BackToCampaign();
+    void LoadCurrentCampaign();
+    /// The map screen of campaign index (1 or 2), null for any other.
+    platform::Object* GetCampaign(int index) const;
+    /// 1 or 2 for the map screens, -1 for any other object.
+    int GetCampaignIndex(const platform::Object* cmp) const;
+    /// Plays the level chosen on the map.
+    void LoadCampaignLevel();
+    void HideLevelPopUp();
+    /// The offer of a level: name, text, goal and first-win reward.
+    void ShowLevelOffer(const progress::LevelRecord& level, bool completed);
+
     // --- ready flags (setting one disables its button; a full set starts the match) ---
     void SetReady1(bool v);
     void SetReady2(bool v);
@@ -95,9 +131,12 @@ class LobbyUI : public platform::Component {
     void SetReady4S4(bool v);
 
   private:
+    platform::Object* CurrentCampaignMap() const;
+    void ShowWonPlanet(int planetId);
     void CheckReady2();
     void CheckReady4();
     void SetInteractable(const platform::Ref<platform::Button>& b, bool on);
+    bool _keepNotice = false;
 };
 
 /// Registers LobbyUI and its interface actions.

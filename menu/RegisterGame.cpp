@@ -1,6 +1,7 @@
 #include "menu/RegisterGame.h"
 
 #include "arena/RegisterArena.h"
+#include "arena/RegisterPickups.h"
 #include "battle/RegisterBattle.h"
 #include "flow/RegisterFlow.h"
 #include "menu/RegisterMenu.h"
@@ -19,6 +20,7 @@ void RegisterGameComponents() {
     platform::RegisterUiComponents(r);
     RegisterBattleComponents(r);
     arena::RegisterArenaComponents(r);
+    arena::RegisterPickupComponents(r);
     progress::RegisterProgressComponents();
     progress::RegisterSaveComponents(r);
     flow::RegisterFlowComponents();

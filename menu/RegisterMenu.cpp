@@ -1,5 +1,6 @@
 #include "menu/RegisterMenu.h"
 
+#include "menu/CampaignLevel.h"
 #include "menu/LobbyUI.h"
 #include "menu/PlanetSelectUI.h"
 #include "menu/ShieldIdUI.h"
@@ -24,6 +25,9 @@ void RegisterMenuComponents(platform::ComponentRegistry& r) {
     r.Add<SkinIdUI>("SkinIdUI");
     r.Add<SkillMgrUI>("SkillMgrUI");
     r.Add<SkillUI>("SkillUI");
+    r.Add<CampaignInfo>("CampaignInfo");
+    r.Add<CampaignLevel>("CampaignLevel");
+    r.Add<CampaignMap>("CampaignMap");
     menu::RegisterLobbyUI();
     UiActions::Register<ShieldManager>("ShieldManager.OnUpdateView", &ShieldManager::OnUpdateView);
     UiActions::Register<PlanetSelectUI>("PlanetSelectUI.SlideLeft", &PlanetSelectUI::SlideLeft);

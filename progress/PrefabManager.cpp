@@ -92,6 +92,7 @@ void PrefabManager::Awake() {
         }
         battlePlanets.push_back(platform::MakeRef(p));
     }
+    ConnectPickups();
 }
 
 void PrefabManager::LinkArena() {

@@ -59,6 +59,9 @@ class PrefabManager : public platform::Component, public battle::Catalogue {
 
     static void Reflect(platform::Fields<PrefabManager>& f);
     void Awake() override;
+    /// Checks the pickup and visitor lists (bad entries are reported and dropped) and
+    /// installs what pickups and visitors read from the catalogue.
+    void ConnectPickups();
 
     // --- lookups (linear scans; "none" is nullptr) ---
     battle::BattlePlanet* GetPlanetById(int id) const;

@@ -194,6 +194,7 @@ int GameWindow::Run(Engine& e) {
                 LogInfo("slow frame: drawing took " + std::to_string(static_cast<int>(ms)) + " ms");
         }
         input_->EndFrame();
+        if (frameShown) frameShown(e);
         if (!opt_.headless) {
             // Frame-rate cap.
             double target = 1.0 / std::max(1, e.targetFrameRate);

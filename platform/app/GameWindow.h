@@ -3,6 +3,7 @@
 // asked for, in which case the offscreen video driver and the software renderer draw it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,10 @@ class GameWindow {
     int Run(Engine& e);
 
     Input& GetInput() { return *input_; }
+
+    /// Called after every frame of Run, once it is drawn and shown (benchmarks and tools
+    /// measure with it; it may set the engine's quitRequested).
+    std::function<void(Engine&)> frameShown;
 
   private:
     void PollEvents(Engine& e);

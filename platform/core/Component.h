@@ -30,6 +30,10 @@ class Component {
     /// The type name it was registered under ("" for unregistered test types).
     const std::string& TypeName() const { return typeName_; }
     const std::shared_ptr<LifeToken>& Token() const { return token_; }
+    /// The slot of its concrete class (see ComponentCast.h); -1 until attached.
+    int TypeSlot() const { return typeSlot_; }
+    /// Attach order across the engine: components of one object are in this order.
+    std::uint64_t AttachOrder() const { return attachOrder_; }
 
     bool IsEnabled() const { return enabled_; }
     /// Enables or disables the component; OnEnable/OnDisable run at once when its object is active.
@@ -67,6 +71,8 @@ class Component {
     friend class ComponentRegistry;
     Object* object_ = nullptr;
     std::string typeName_;
+    int typeSlot_ = -1;
+    std::uint64_t attachOrder_ = 0;
     std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
     bool enabled_ = true;
     bool awoken_ = false;

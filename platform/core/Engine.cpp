@@ -398,13 +398,15 @@ void Engine::RunInvokes() {
 // ---------------------------------------------------------------- visibility
 
 void Engine::UpdateVisibility() {
+    // Only objects with a renderer: the first renderer of each object decides.
+    std::vector<Renderer*> renderers = FindAll<Renderer>();
+    if (renderers.empty()) return;
     Camera* cam = Camera::Main(*this);
-    std::size_t n = objects_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Object* o = objects_[i].get();
-        if (!o || o->IsDestroying() || !o->ActiveInHierarchy()) continue;
-        auto* r = o->GetComponent<Renderer>();
-        if (!r || !r->IsEnabled() || !r->Started()) continue;
+    for (Renderer* r : renderers) {
+        Object* o = r->object();
+        // Earlier callbacks of this pass may have switched things off.
+        if (o->IsDestroying() || !o->ActiveInHierarchy()) continue;
+        if (o->GetComponent<Renderer>() != r || !r->IsEnabled() || !r->Started()) continue;
         bool v = visibilityTest ? visibilityTest(*o) : (cam && cam->Sees(*r));
         if (v == r->isVisible) continue;
         r->isVisible = v;
@@ -416,6 +418,24 @@ void Engine::UpdateVisibility() {
                 comps[k]->OnBecameInvisible();
         }
     }
+}
+
+// ---------------------------------------------------------------- component index
+
+void Engine::IndexComponent(Component* c) {
+    c->attachOrder_ = nextAttach_++;
+    if (c->typeSlot_ < 0) c->typeSlot_ = ComponentTypeSlot(typeid(*c));
+    const auto slot = static_cast<std::size_t>(c->typeSlot_);
+    if (slot >= byType_.size()) byType_.resize(slot + 1);
+    auto& list = byType_[slot];
+    list.insert(std::upper_bound(list.begin(), list.end(), c, IndexOrder), c);
+}
+
+void Engine::UnindexComponent(Component* c) {
+    if (c->typeSlot_ < 0 || static_cast<std::size_t>(c->typeSlot_) >= byType_.size()) return;
+    auto& list = byType_[static_cast<std::size_t>(c->typeSlot_)];
+    auto it = std::lower_bound(list.begin(), list.end(), c, IndexOrder);
+    if (it != list.end() && *it == c) list.erase(it);
 }
 
 // ---------------------------------------------------------------- destruction
@@ -438,7 +458,9 @@ void Engine::DestroyNow(Object* o) {
         auto& sib = o->parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
         o->parent_ = nullptr;
+        o->InvalidateSubtree();
     }
+    for (auto& c : o->components_) UnindexComponent(c.get());
     for (auto& slot : objects_)
         if (slot.get() == o) {
             slot.reset();  // the tokens die here: every Ref to o or its components reads absent
@@ -461,6 +483,7 @@ void Engine::FlushDestroyed() {
                 c->OnDisable();
             }
             if (c->awoken_) c->OnDestroy();
+            UnindexComponent(c);
             auto& list = o->components_;
             list.erase(std::remove_if(list.begin(), list.end(),
                                       [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),

@@ -8,6 +8,7 @@
 // deferred work: destruction of the objects marked this frame and a requested scene load.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -59,16 +60,25 @@ class Engine {
     /// All live (not yet destroyed) objects, in creation order.
     std::vector<Object*> Objects() const;
     /// All components of type T on live objects; by default only active and enabled ones.
+    /// In object creation order, then in the order of each object's components.
     template <class T>
     std::vector<T*> FindAll(bool includeInactive = false) const {
-        std::vector<T*> out;
-        for (auto& o : objects_) {
-            if (!o || o->IsDestroying()) continue;
-            if (!includeInactive && !o->ActiveInHierarchy()) continue;
-            for (auto& c : o->Components())
-                if (auto* t = dynamic_cast<T*>(c.get()))
-                    if (includeInactive || t->IsEnabled()) out.push_back(t);
+        std::vector<Component*> found;
+        int kinds = 0;
+        for (const auto& list : byType_) {
+            if (list.empty() || !detail::ComponentAs<T>(list.front())) continue;
+            ++kinds;
+            for (Component* c : list) {
+                const Object* o = c->object();
+                if (o->IsDestroying()) continue;
+                if (!includeInactive && (!o->ActiveInHierarchy() || !c->IsEnabled())) continue;
+                found.push_back(c);
+            }
         }
+        if (kinds > 1) std::sort(found.begin(), found.end(), IndexOrder);
+        std::vector<T*> out;
+        out.reserve(found.size());
+        for (Component* c : found) out.push_back(detail::ComponentAs<T>(c));
         return out;
     }
     template <class T>
@@ -153,6 +163,16 @@ class Engine {
     void DestroyNow(Object* o);
     void Resume(const std::shared_ptr<RoutineState>& s);
     void WakeComponent(Component* c);
+    // The index of components by concrete class, each list in creation order of the objects
+    // and then of the components, so that finding every T reads only the lists of T's classes.
+    void IndexComponent(Component* c);
+    void UnindexComponent(Component* c);
+    static bool IndexOrder(const Component* a, const Component* b) {
+        const std::uint64_t ia = a->object()->Id(), ib = b->object()->Id();
+        return ia != ib ? ia < ib : a->AttachOrder() < b->AttachOrder();
+    }
+    std::vector<std::vector<Component*>> byType_;
+    std::uint64_t nextAttach_ = 1;
 
     EngineConfig cfg_;
     std::vector<std::unique_ptr<Object>> objects_;

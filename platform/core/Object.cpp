@@ -87,12 +87,14 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    InvalidateSubtree();  // forced: this subtree may be valid under an invalid new parent
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
         Vec3 ps = parent_ ? parent_->LossyScale() : Vec3{1, 1, 1};
         auto div = [](float a, float b) { return b != 0 ? a / b : a; };
         localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+        InvalidateWorld();
     }
 }
 
@@ -118,33 +120,46 @@ Object* Object::Find(std::string_view path) {
     return cur;
 }
 
-Vec3 Object::Position() const {
-    if (!parent_) return localPos_;
-    Vec3 ps = parent_->LossyScale();
-    Vec2 scaled{localPos_.x * ps.x, localPos_.y * ps.y};
-    Vec2 w = parent_->Position().xy() + scaled.Rotated(parent_->Rotation());
-    return {w.x, w.y, parent_->Position().z + localPos_.z * ps.z};
+void Object::ComputeWorld() const {
+    if (!parent_) {
+        worldPos_ = localPos_;
+        worldRot_ = localRot_;
+        worldScale_ = localScale_;
+    } else {
+        parent_->EnsureWorld();
+        const Vec3 ps = parent_->worldScale_;
+        const Vec3 pp = parent_->worldPos_;
+        const float pr = parent_->worldRot_;
+        Vec2 scaled{localPos_.x * ps.x, localPos_.y * ps.y};
+        Vec2 w = pp.xy() + scaled.Rotated(pr);
+        worldPos_ = {w.x, w.y, pp.z + localPos_.z * ps.z};
+        worldRot_ = pr + localRot_;
+        worldScale_ = {ps.x * localScale_.x, ps.y * localScale_.y, ps.z * localScale_.z};
+    }
+    worldValid_ = true;
+}
+
+void Object::InvalidateSubtree() {
+    worldValid_ = false;
+    for (Object* ch : children_) ch->InvalidateWorld();
 }
 
 void Object::SetPosition(Vec3 p) {
     if (!parent_) {
         localPos_ = p;
+        InvalidateWorld();
         return;
     }
     Vec2 l = parent_->InverseTransformPoint(p.xy());
     Vec3 pp = parent_->Position();
     float sz = parent_->LossyScale().z;
     localPos_ = {l.x, l.y, sz != 0 ? (p.z - pp.z) / sz : p.z - pp.z};
+    InvalidateWorld();
 }
 
-float Object::Rotation() const { return parent_ ? parent_->Rotation() + localRot_ : localRot_; }
-
-void Object::SetRotation(float deg) { localRot_ = parent_ ? deg - parent_->Rotation() : deg; }
-
-Vec3 Object::LossyScale() const {
-    if (!parent_) return localScale_;
-    Vec3 p = parent_->LossyScale();
-    return {p.x * localScale_.x, p.y * localScale_.y, p.z * localScale_.z};
+void Object::SetRotation(float deg) {
+    localRot_ = parent_ ? deg - parent_->Rotation() : deg;
+    InvalidateWorld();
 }
 
 Vec2 Object::Up() const { return Vec2{0, 1}.Rotated(Rotation()); }
@@ -165,6 +180,7 @@ Component* Object::AttachComponent(std::unique_ptr<Component> c, bool wake) {
     Component* raw = c.get();
     raw->object_ = this;
     components_.push_back(std::move(c));
+    engine_->IndexComponent(raw);
     if (wake && ActiveInHierarchy() && !IsDestroying()) engine_->WakeComponent(raw);
     return raw;
 }

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/ComponentCast.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 
@@ -58,22 +59,43 @@ class Object {
 
     // --- transform (positions in world units, angles in degrees) ---
     Vec3 LocalPosition() const { return localPos_; }
-    void SetLocalPosition(Vec3 p) { localPos_ = p; }
+    void SetLocalPosition(Vec3 p) {
+        localPos_ = p;
+        InvalidateWorld();
+    }
     float LocalRotation() const { return localRot_; }
-    void SetLocalRotation(float deg) { localRot_ = deg; }
+    void SetLocalRotation(float deg) {
+        localRot_ = deg;
+        InvalidateWorld();
+    }
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
-    Vec3 Position() const;
+    void SetLocalScale(Vec3 s) {
+        localScale_ = s;
+        InvalidateWorld();
+    }
+    Vec3 Position() const {
+        EnsureWorld();
+        return worldPos_;
+    }
     void SetPosition(Vec3 p);
-    float Rotation() const;
+    float Rotation() const {
+        EnsureWorld();
+        return worldRot_;
+    }
     void SetRotation(float deg);
     Quat RotationQuat() const { return Quat::AboutZ(Rotation()); }
-    Vec3 LossyScale() const;
+    Vec3 LossyScale() const {
+        EnsureWorld();
+        return worldScale_;
+    }
     /// Local axes in world space.
     Vec2 Up() const;
     Vec2 Right() const;
     /// Turns the object about its out-of-screen axis by deg (counter-clockwise positive).
-    void Rotate(float deg) { localRot_ += deg; }
+    void Rotate(float deg) {
+        localRot_ += deg;
+        InvalidateWorld();
+    }
     Vec2 TransformPoint(Vec2 local) const;
     Vec2 InverseTransformPoint(Vec2 world) const;
     Vec2 TransformDirection(Vec2 local) const { return local.Rotated(Rotation()); }
@@ -82,14 +104,14 @@ class Object {
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = detail::ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
         return out;
     }
     template <class T>
@@ -133,10 +155,21 @@ class Object {
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) {
         if (!includeInactive && !ActiveInHierarchy()) return;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
         for (auto* ch : children_) ch->CollectInChildren<T>(out, includeInactive);
     }
     void PropagateActive(bool becameActive);
+    // The world placement is worked out from the parent's when first asked after a change
+    // and kept until this object or an ancestor moves, turns, scales or changes parent.
+    // A valid placement implies valid ancestors, so invalidating stops at an invalid one.
+    void InvalidateWorld() {
+        if (worldValid_) InvalidateSubtree();
+    }
+    void InvalidateSubtree();
+    void EnsureWorld() const {
+        if (!worldValid_) ComputeWorld();
+    }
+    void ComputeWorld() const;
 
     Engine* engine_;
     std::uint64_t id_;
@@ -150,6 +183,10 @@ class Object {
     Vec3 localPos_{};
     float localRot_ = 0;
     Vec3 localScale_{1, 1, 1};
+    mutable bool worldValid_ = false;
+    mutable float worldRot_ = 0;
+    mutable Vec3 worldPos_{};
+    mutable Vec3 worldScale_{1, 1, 1};
 
   public:
     // Engine bookkeeping for the physics body of this object (opaque to game code).

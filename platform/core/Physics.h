@@ -174,7 +174,6 @@ class Physics {
     void DestroyFixture(Collider2D* c);
     void DetectTriggers();
     void Deliver(std::vector<Pair>& enters, std::vector<Pair>& exits, bool solid);
-    bool Overlaps(Collider2D* a, Vec2 posA, Collider2D* b) const;
 
     Engine& engine_;
     std::unique_ptr<b2World> world_;

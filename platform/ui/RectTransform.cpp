@@ -20,16 +20,22 @@ struct Placement {
     Vec2 pivot;  // layout units
 };
 
+Placement PlaceIn(const Object* o, const Canvas* canvas, const RectTransform* rt, const Placement& parent);
+
 Placement Place(const Object* o) {
+    if (!o) return Placement{};
+    if (const Canvas* c = o->GetComponent<Canvas>()) return PlaceIn(o, c, nullptr, Placement{});
+    return PlaceIn(o, nullptr, o->GetComponent<RectTransform>(), Place(o->Parent()));
+}
+
+// o's placement given its parent's; canvas and rt are o's own (or null).
+Placement PlaceIn(const Object* o, const Canvas* canvas, const RectTransform* rt, const Placement& parent) {
     Placement p;
-    if (!o) return p;
-    if (const Canvas* c = o->GetComponent<Canvas>()) {
-        p.layout = {0, 0, c->referenceSize.x, c->referenceSize.y};
+    if (canvas) {
+        p.layout = {0, 0, canvas->referenceSize.x, canvas->referenceSize.y};
         p.pivot = p.layout.Center();
         return p;
     }
-    const Placement parent = Place(o->Parent());
-    const RectTransform* rt = o->GetComponent<RectTransform>();
     if (!rt) return parent;  // plain objects pass their parent's rectangle on
     const UiRect& P = parent.layout;
     const float minX = P.x + rt->anchorMin.x * P.w, maxX = P.x + rt->anchorMax.x * P.w;
@@ -94,23 +100,58 @@ void RectTransform::SyncTransform() {
     if (!o || o->GetComponent<Canvas>()) return;
     Canvas* c = OwnerCanvas();
     if (!c) return;
-    const Vec2 pt = PivotPoint();
-    const Object* co = c->object();
+    MoveTo(PivotPoint(), *c);
+}
+
+void RectTransform::MoveTo(Vec2 pt, const Canvas& c) {
+    Object* o = object();
+    const Object* co = c.object();
     Vec2 world;
-    if (c->worldSpace) {
-        const float u = c->worldUnitsPerPixel;
+    if (c.worldSpace) {
+        const float u = c.worldUnitsPerPixel;
         world = co->TransformPoint(
-            {(pt.x - 0.5f * c->referenceSize.x) * u, -(pt.y - 0.5f * c->referenceSize.y) * u});
+            {(pt.x - 0.5f * c.referenceSize.x) * u, -(pt.y - 0.5f * c.referenceSize.y) * u});
     } else {
         world = co->Position().xy() + Vec2{pt.x, -pt.y};
     }
-    o->SetPosition({world.x, world.y, o->Position().z});
+    // Placing an element again where it already is, under a parent that has not moved,
+    // gives the same local position: skip it.
+    const Object* parent = o->Parent();
+    const Vec3 pp = parent ? parent->Position() : Vec3{};
+    const float pr = parent ? parent->Rotation() : 0.f;
+    const Vec3 ps = parent ? parent->LossyScale() : Vec3{1, 1, 1};
+    const float z = o->Position().z;
+    if (placed_ && world == placedWorld_ && z == placedZ_ && o->LocalPosition() == placedLocal_ &&
+        pp == placedParentPos_ && pr == placedParentRot_ && ps == placedParentScale_)
+        return;
+    o->SetPosition({world.x, world.y, z});
+    placed_ = true;
+    placedWorld_ = world;
+    placedZ_ = z;
+    placedLocal_ = o->LocalPosition();
+    placedParentPos_ = pp;
+    placedParentRot_ = pr;
+    placedParentScale_ = ps;
 }
+
+namespace {
+
+// Parents first, each element placed from its parent's placement (one pass over the tree).
+void SyncTree(Object* o, const Placement& parent, Canvas* owner) {
+    Canvas* canvas = o->GetComponent<Canvas>();
+    RectTransform* rt = canvas ? nullptr : o->GetComponent<RectTransform>();
+    const Placement p = PlaceIn(o, canvas, rt, parent);
+    if (rt && owner) rt->MoveTo({p.map.ox + p.map.kx * p.pivot.x, p.map.oy + p.map.ky * p.pivot.y}, *owner);
+    Canvas* below = canvas ? canvas : owner;
+    for (Object* ch : o->Children()) SyncTree(ch, p, below);
+}
+
+}  // namespace
 
 void SyncUiTransforms(Object* root) {
     if (!root) return;
-    if (auto* rt = root->GetComponent<RectTransform>()) rt->SyncTransform();
-    for (Object* ch : root->Children()) SyncUiTransforms(ch);
+    Object* parent = root->Parent();
+    SyncTree(root, Place(parent), parent ? parent->GetComponentInParent<Canvas>() : nullptr);
 }
 
 }  // namespace platform

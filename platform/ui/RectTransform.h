@@ -40,6 +40,15 @@ class RectTransform : public Component {
     /// Moves the object's transform to the pivot point: canvas units with y up for screen
     /// canvases (relative to the canvas object), the world placement for world canvases.
     void SyncTransform();
+    /// SyncTransform with the pivot point and the owner canvas already known.
+    void MoveTo(Vec2 pivotPoint, const Canvas& canvas);
+
+  private:
+    // Where the last placement put the element, to skip placing it again unchanged.
+    bool placed_ = false;
+    Vec2 placedWorld_{};
+    Vec3 placedLocal_{}, placedParentPos_{}, placedParentScale_{};
+    float placedZ_ = 0, placedParentRot_ = 0;
 };
 
 /// SyncTransform on every element of root's subtree (parents first).

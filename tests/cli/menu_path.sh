@@ -26,7 +26,9 @@ ints = json.load(open(sys.argv[1]))["ints"]
 sys.exit(0 if ints.get("PlanetId2") == 3 and ints.get("PlanetsUnlocked1") == 3 else 1)
 PY
 w=$(sed -n 's/^match-result .*"winner":\([0-9]\).*/\1/p' <<<"$out")
-grep -q "^spinshot: menu: result screen: winner skin \"$(winner_skin "$w")\", crystals earned 1, crystals 1$" <<<"$out" \
+# Beating the computer's planet 3 earns its prize (15), losing earns one crystal.
+case "$w" in 1) earned=15 ;; *) earned=1 ;; esac
+grep -q "^spinshot: menu: result screen: winner skin \"$(winner_skin "$w")\", crystals earned $earned, crystals $earned$" <<<"$out" \
   || fail "wrong result screen after the match against the computer (winner $w)"
 grep -q '^spinshot: menu: screen Result$' <<<"$out" || fail "the result screen did not open"
 
@@ -34,7 +36,7 @@ out=$(run two_players.jsonl)
 grep -q '^spinshot: menu: screen Split2$' <<<"$out" || fail "the two-player screen never opened"
 grep -q '^match-result {"scene":"Fight2Local"' <<<"$out" || fail "both ready buttons did not start the match"
 w=$(sed -n 's/^match-result .*"winner":\([0-9]\).*/\1/p' <<<"$out")
-grep -q "^spinshot: menu: result screen: winner skin \"$(winner_skin "$w")\", crystals earned 1, crystals 2$" <<<"$out" \
+grep -q "^spinshot: menu: result screen: winner skin \"$(winner_skin "$w")\", crystals earned 1, crystals $((earned + 1))$" <<<"$out" \
   || fail "wrong result screen after the two-player match (winner $w)"
 grep -q '^spinshot: menu: screen Result$' <<<"$out" || fail "the result screen did not open"
 echo "menu path: ok"

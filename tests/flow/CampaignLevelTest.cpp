@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "FlowTestSupport.h"
+#include "arena/BaseAsteroid.h"
+#include "arena/CSpawner.h"
 #include "battle/BattlePlanet.h"
 #include "battle/KillReports.h"
 #include "battle/TapZone.h"
@@ -334,15 +336,13 @@ TEST(LevelFile, AnUnreadableFileLeavesTheLevelAndIsKeptAside) {
 
 TEST(LevelFile, CaptureTurnsEachAsteroidAnewAndLeavesThemOutWhenAsked) {
     Level1 m;
-    LevelDescription l = Level(CampaignWinCriteria::KillBot, 1, 1);
-    l.asteroids.emplace_back();
-    l.asteroids[0].prefab = "Demo\\Wall";  // stored as the capture writes it
-    l.asteroids[0].position = {1, 2, 0};
-    m.Start(l);
+    m.Start(Level(CampaignWinCriteria::KillBot, 1, 1));
+    platform::Object* rock = m.e->CreateObject("Rock(Clone)");
+    rock->AddComponent<arena::BaseAsteroid>()->isMoving = false;
+    rock->SetPosition({1, 2, 0});
     m.tm().saveAsteroids = false;
     ASSERT_TRUE(m.tm().SaveLevel());
     EXPECT_TRUE(m.tm().Level.asteroids.empty());
-    m.Start(l);
     m.tm().saveAsteroids = true;
     std::vector<float> turns;
     for (int i = 0; i < 4; ++i) {
@@ -351,13 +351,41 @@ TEST(LevelFile, CaptureTurnsEachAsteroidAnewAndLeavesThemOutWhenAsked) {
         const auto& a = m.tm().Level.asteroids[0];
         EXPECT_FALSE(a.isMoving);
         EXPECT_FLOAT_EQ(a.position.y, 2.f);
-        EXPECT_EQ(a.prefab, "Asteroids\\Wall");
+        EXPECT_EQ(a.prefab, "Asteroids\\Rock");
         turns.push_back(platform::Quat{a.rotation.x, a.rotation.y, a.rotation.z, a.rotation.w}.AngleZ());
     }
     std::sort(turns.begin(), turns.end());
     EXPECT_NE(turns.front(), turns.back());
-    EXPECT_EQ(TrainingManager::AsteroidPrefabName("BigAsteroid(Clone)"), "Asteroids\\BigAsteroid");
     EXPECT_EQ(TrainingManager::AsteroidPrefabName("Rock"), "Asteroids\\Rock");
+}
+
+TEST(LevelFile, SpawnersAreBuiltFromTheLevelAndCapturedBack) {
+    Level1 m;
+    LevelDescription l = Level(CampaignWinCriteria::KillBot, 1, 1);
+    progress::saved::SpawnerDescription s;
+    s.pause = 3.5f;
+    s.prefabs = {"Demo\\Wall"};
+    s.isActive = false;
+    s.position = {-3, 6, 0};
+    s.rotation = {0, 0, 1, 0};
+    s.ufoAttacksPlayer = true;
+    l.spawners = {s, s};
+    l.spawners[1].isActive = true;
+    l.spawners[1].setNormalAsteroidSpeed = true;
+    m.Start(l);
+    const auto spawners = m.e->FindAll<arena::CSpawner>(true);
+    ASSERT_EQ(spawners.size(), 2u);
+    EXPECT_FALSE(spawners[0]->object()->ActiveSelf());
+    EXPECT_TRUE(spawners[1]->object()->ActiveSelf());
+    EXPECT_FLOAT_EQ(spawners[0]->pause, 3.5f);
+    EXPECT_EQ(spawners[0]->prefabs, std::vector<std::string>{"Demo/Wall"});
+    EXPECT_TRUE(spawners[0]->ufoAttackPlayer);
+    EXPECT_NEAR(spawners[0]->object()->Rotation(), 180.f, 1e-3);
+    ASSERT_TRUE(m.tm().SaveLevel());
+    ASSERT_EQ(m.tm().Level.spawners.size(), 2u);
+    EXPECT_FALSE(m.tm().Level.spawners[0].isActive);
+    EXPECT_TRUE(m.tm().Level.spawners[1].setNormalAsteroidSpeed);
+    EXPECT_FLOAT_EQ(m.tm().Level.spawners[0].position.y, 6.f);
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ namespace {
 std::vector<std::string> Visible(menu::LobbyUI& l) {
     std::vector<std::string> out;
     for (auto* s : {&l.modeSelectScreen, &l.restartScreen, &l.skinSelectScreen, &l.abilitySelectScreen,
-                    &l.localModesScreen, &l.splitModesScreen, &l.split2Mode, &l.split4Mode, &l.AI2Mode})
+                    &l.localModesScreen, &l.splitModesScreen, &l.split2Mode, &l.split4Mode, &l.AI2Mode,
+                    &l.restartCampaign})
         if (platform::Object* o = s->get(); o && o->ActiveSelf()) out.push_back(o->name);
     return out;
 }
@@ -36,11 +37,11 @@ TEST(LobbyUI, OpensTheScreenTheLastMatchNamed) {
         StartScreen start;
         const char* screen;
     };
-    // The online and campaign results have no screen in this menu yet: the mode selection opens.
+    // The online result has no screen in this menu yet: the mode selection opens.
     for (Case c :
          {Case{StartScreen::ModeSelectScreen, "ModeSelect"}, Case{StartScreen::Split2Mode, "Result"},
           Case{StartScreen::Split4Mode, "Result"}, Case{StartScreen::AI2Mode, "Result"},
-          Case{StartScreen::ScreenOnline, "ModeSelect"}, Case{StartScreen::Campaign, "ModeSelect"}}) {
+          Case{StartScreen::ScreenOnline, "ModeSelect"}, Case{StartScreen::Campaign, "CampaignResult"}}) {
         menutest::MenuRig rig;
         SaveManager::RestartValue.StartScreen = c.start;
         rig.LoadLobby();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "arena/RegisterArena.h"
+#include "arena/RegisterPickups.h"
 #include "battle/MatchContext.h"
 #include "battle/RegisterBattle.h"
 #include "nrbf/NrbfWriter.h"
@@ -64,12 +66,14 @@ class SaveManagerTest : public ::testing::Test {
         fs::remove_all(dir_);
         platform::SetDataDir(dir_.string());
         SaveManager::RestartValue = {};
-        // The catalogue planets need the engine's and the battle's components.
+        // The catalogue planets need the engine's, the battle's and the arena's components.
         auto& r = platform::ComponentRegistry::Get();
         platform::RegisterCoreComponents(r);
         platform::RegisterViewComponents(r);
         platform::RegisterUiComponents(r);
         RegisterBattleComponents(r);
+        arena::RegisterArenaComponents(r);
+        arena::RegisterPickupComponents(r);
         progress::RegisterProgressComponents();
         progress::RegisterSaveComponents(r);
     }

@@ -1,0 +1,30 @@
+#include "arena/RegisterPickups.h"
+
+#include "arena/Absorber.h"
+#include "arena/Bonus.h"
+#include "arena/BotDefender.h"
+#include "arena/SkillAssistants.h"
+#include "arena/Visitors.h"
+#include "battle/MatchContext.h"
+#include "platform/core/Registry.h"
+
+namespace arena {
+
+void RegisterPickupComponents(platform::ComponentRegistry& r) {
+    r.Add<Bonus>("Bonus");
+    r.Add<Tesla>("Tesla");
+    r.Add<Sputnik>("Sputnik");
+    r.Add<RickMorty>("RickMorty");
+    r.Add<Shuttle>("Shuttle");
+    r.Add<Astronaut>("Astronaut");
+    r.Add<BotDefender>("BotDefender");
+    r.Add<BotCollider>("BotCollider");
+    r.Add<Absorber>("Absorber");
+    r.Add<absHook>("absHook");
+    battle::MatchContext::assignSkills = [](battle::BattlePlanet& p) { AssignSkills(p); };
+    battle::MatchContext::setAbsorberLayer = [](battle::BattlePlanet& p, int layer) {
+        SetAbsorberLayer(p, layer);
+    };
+}
+
+}  // namespace arena

@@ -1,0 +1,13 @@
+// Registers the pickup, visitor, drone and absorber components and connects the planet's
+// skill seam to the drone and absorber.
+#pragma once
+
+namespace platform {
+class ComponentRegistry;
+}
+
+namespace arena {
+
+void RegisterPickupComponents(platform::ComponentRegistry& r);
+
+}  // namespace arena

@@ -1,0 +1,109 @@
+#include "arena/SkillAssistants.h"
+
+#include "arena/Absorber.h"
+#include "arena/BotDefender.h"
+#include "battle/BattlePlanet.h"
+#include "battle/MatchContext.h"
+#include "battle/UfoRoute.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Physics.h"
+#include "platform/core/Template.h"
+
+namespace arena {
+
+using battle::BattlePlanet;
+using battle::MatchContext;
+
+void AssignSkills(BattlePlanet& planet) {
+    if (MatchContext::IsTraining()) return;
+    if (MatchContext::IsLocal() && planet.isBot) return;
+    battle::SkillList skills = MatchContext::SavedSkills();
+    if (skills.selectiveGravityBonus) {
+        // online: "SkillEnableAbsorber" on the planet to all peers instead.
+        SkillEnableAbsorber(planet);
+    }
+    if (skills.droneDefence) CreateBotDefender(planet);
+}
+
+void SkillEnableAbsorber(BattlePlanet& planet) {
+    platform::Object* o = planet._absorber.get();
+    if (!o) {
+        // A planet template without an absorber of its own gets the standard one.
+        o = planet.engine().Instantiate(kAbsorberTemplate, planet.object()->Position(), 0, planet.object());
+        if (!o) return;
+        o->SetLocalPosition({0, 0, 0});
+        planet._absorber = platform::MakeRef(o);
+        SetAbsorberLayer(planet, planet.layer);
+    }
+    o->SetActive(true);
+    auto* a = o->GetComponent<Absorber>();
+    if (!a) return;
+    // online: "SetOwner" with the planet's id on the absorber to all peers instead.
+    a->SetLocalOwner(&planet);
+}
+
+void SetAbsorberLayer(BattlePlanet& planet, int layer) {
+    if (platform::Object* o = planet._absorber.get())
+        if (auto* a = o->GetComponent<Absorber>()) a->layerToTransit = layer;
+}
+
+std::vector<platform::Object*> DroneRoutePoints(BattlePlanet& planet) {
+    std::vector<platform::Object*> out;
+    if (battle::UfoRoute* route = planet.ufoRoute.get())
+        for (auto& p : route->botRoutePoints)
+            if (p) out.push_back(p.get());
+    return out;
+}
+
+std::string CheckDroneTemplate(platform::Engine& e, const std::string& path) {
+    if (path.empty()) return "no drone template named";
+    if (!e.Templates().Exists(path)) return "\"" + path + "\" names no template";
+    // Build it under an inactive holder, so nothing of it wakes or moves.
+    platform::Object* holder = e.CreateObject("droneCheck");
+    holder->SetActive(false);
+    std::string problem;
+    platform::Object* o = e.Templates().Instantiate(path, {}, 0, holder);
+    auto* d = o ? o->GetComponent<BotDefender>() : nullptr;
+    if (!o) {
+        problem = "\"" + path + "\" cannot be built";
+    } else if (!d) {
+        problem = "\"" + path + "\" carries no BotDefender";
+    } else if (!d->botCollider.get()) {
+        problem = "\"" + path + "\": BotDefender.botCollider names no BotCollider";
+    } else {
+        platform::Object* zone = d->botCollider->object();
+        if (!zone->GetComponent<platform::Collider2D>())
+            problem = "\"" + path + "\": the drone's zone has no collider";
+        else if (zone->Layer() != e.physics().NameToLayer("botcollider"))
+            problem = "\"" + path + "\": the drone's zone is not on the layer \"botcollider\"";
+    }
+    e.Destroy(holder);
+    return problem;
+}
+
+BotDefender* CreateBotDefender(BattlePlanet& planet) {
+    platform::Engine& e = planet.engine();
+    std::vector<platform::Object*> points = DroneRoutePoints(planet);
+    if (points.empty()) {
+        platform::LogWarningOnce(planet.prefabLocation +
+                                 ": the planet has no drone points; it gets no drone");
+        return nullptr;
+    }
+    if (std::string problem = CheckDroneTemplate(e, planet.botDefender); !problem.empty()) {
+        platform::LogWarningOnce(planet.prefabLocation + ".json: BattlePlanet.botDefender: " + problem +
+                                 "; the planet plays without its drone");
+        return nullptr;
+    }
+    // online: network-created, then "SetLayer" and "SetDroneLayer" on the drone to all peers.
+    platform::Object* o = e.Instantiate(planet.botDefender, points.front()->Position(), 0);
+    auto* d = o ? o->GetComponent<BotDefender>() : nullptr;
+    if (!d) return nullptr;
+    d->route.clear();
+    for (platform::Object* p : points) d->route.push_back(platform::MakeRef(p));
+    d->SetLayer(planet.layer);
+    d->SetDroneLayer(planet.layer);
+    return d;
+}
+
+}  // namespace arena

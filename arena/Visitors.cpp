@@ -1,0 +1,187 @@
+#include "arena/Visitors.h"
+
+#include "arena/PickupLinks.h"
+#include "battle/MatchContext.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Physics.h"
+#include "platform/core/Random.h"
+#include "platform/core/Reflect.h"
+#include "platform/core/Sound.h"
+#include "platform/ui/Text.h"
+#include "platform/view/Animator.h"
+
+namespace arena {
+
+using battle::MatchContext;
+using platform::Color;
+using platform::Object;
+
+// ------------------------------------------------------------------ shared
+
+void VisitorBase::Start() {
+    Object* first = object()->Children().empty() ? nullptr : object()->Children().front();
+    audioSource = platform::MakeRef(first ? first->GetComponent<platform::AudioSource>() : nullptr);
+    object()->Rotate(platform::Random::Range(-10, 10));
+    if (auto* rb = object()->GetComponent<platform::Rigidbody2D>())
+        rb->AddForce(object()->Right() * -LaunchForce());
+    AfterLaunch();
+}
+
+void VisitorBase::PlayClip(const std::string& clip) {
+    if (auto* a = audioSource.get()) a->PlayOneShot(clip);
+}
+
+void VisitorBase::Release(const std::string& path) {
+    if (path.empty()) return;
+    float rot = platform::Random::Range(0, 360);
+    if (!MatchContext::IsLocal()) {
+        // online: network-created for all peers by the master client.
+        return;
+    }
+    engine().Instantiate(path, object()->Position(), rot);
+}
+
+void Vehicle::DropBonus() {
+    if (MatchContext::HasAuthority()) engine().Service<PickupLinks>().RandomBonus(object());
+}
+
+void Vehicle::DestroySelf() {
+    if (object()->IsDestroying()) return;
+    // online: "DestroyFX" goes to all peers and the owner network-destroys the vehicle.
+    DestroyFX();
+    engine().Destroy(object());
+}
+
+void Vehicle::DestroyFX() {
+    MatchContext::MakeBurst(object()->Position(), object()->Rotation(), FxColor(), BurstSize());
+    MatchContext::MakeSparks(object()->Position(), SparksColor());
+    if (auto* a = audioSource.get()) {
+        a->PlayOneShot(engine().Service<PickupLinks>().Catalogue().hitAsteroid);
+        // The sound's object outlives the vehicle so the clip plays to its end.
+        a->object()->SetParent(nullptr);
+        engine().Destroy(a->object(), kSoundOutlives);
+    }
+}
+
+// ------------------------------------------------------------------ vehicles
+
+void Tesla::AfterLaunch() {
+    if (auto* rb = object()->GetComponent<platform::Rigidbody2D>())
+        rb->AddTorque(platform::Random::Range(-10, 10));
+}
+
+void Tesla::DamageAsteroid() {
+    if (object()->IsDestroying()) return;
+    if (MatchContext::IsTraining()) engine().Service<PickupLinks>().TeslaKilled();
+    DropBonus();
+    if (MatchContext::HasAuthority() && platform::Random::Value() > 0.5f)
+        Release(engine().Service<PickupLinks>().Catalogue().astronaut1);
+    DestroySelf();
+}
+
+void Sputnik::DamageAsteroid() {
+    if (object()->IsDestroying()) return;
+    DropBonus();
+    DestroySelf();
+}
+
+void RickMorty::DamageAsteroid() {
+    if (object()->IsDestroying()) return;
+    DropBonus();
+    DestroySelf();
+}
+
+void Shuttle::Reflect(platform::Fields<Shuttle>& f) {
+    f("fire", &Shuttle::fire);
+    f("smoke", &Shuttle::smoke);
+}
+
+void Shuttle::DamageAsteroid() {
+    if (!MatchContext::HasAuthority() || object()->IsDestroying()) return;
+    StartRoutine(DestroyDelayed());
+}
+
+platform::Routine Shuttle::DestroyDelayed() {
+    FirstShot();  // online: "FirstShot" to all peers instead
+    co_await platform::WaitSeconds{kBreakUpDelay};
+    // Only the first hit's routine breaks the shuttle up; a later one ends with the object.
+    if (object()->IsDestroying()) co_return;
+    DropBonus();
+    if (platform::Random::Value() > 0.5f) Release(engine().Service<PickupLinks>().Catalogue().astronaut2);
+    DestroySelf();
+}
+
+void Shuttle::FirstShot() {
+    MatchContext::MakeBurst(object()->Position(), object()->Rotation(), Color::Yellow(), 1.0f);
+    MatchContext::MakeSparks(object()->Position(), Color::Yellow());
+    if (damaged) return;
+    damaged = true;
+    if (auto* f = fire.get()) f->SetActive(false);
+    PlayClip(engine().Service<PickupLinks>().Catalogue().houston);
+    StartRoutine(DelayedSmoke());
+}
+
+platform::Routine Shuttle::DelayedSmoke() {
+    co_await platform::WaitSeconds{kSmokeDelay};
+    if (auto* s = smoke.get()) s->SetActive(true);
+}
+
+// ------------------------------------------------------------------ astronaut
+
+void Astronaut::Reflect(platform::Fields<Astronaut>& f) {
+    f("message", &Astronaut::message);
+    f("bubble", &Astronaut::bubble);
+    f("isAlien", &Astronaut::isAlien);
+}
+
+void Astronaut::AfterLaunch() {
+    _animator = platform::MakeRef(object()->GetComponentInChildren<platform::Animator>(true));
+    rotationSpeed = platform::Random::Range(-3, 3);
+}
+
+void Astronaut::Update() { object()->SetRotation(rotationSpeed * static_cast<float>(engine().Time())); }
+
+void Astronaut::LateUpdate() {
+    // The bubble stays upright while its astronaut tumbles.
+    if (auto* b = bubble.get()) b->SetRotation(0);
+}
+
+void Astronaut::DamageAsteroid(Object* tr) {
+    if (!MatchContext::HasAuthority() || object()->IsDestroying()) return;
+    Object* from = tr ? tr : object();
+    platform::Vec2 d = (from->Right() * -1.0f).Normalized();
+    if (auto* rb = object()->GetComponent<platform::Rigidbody2D>()) rb->AddForce(d * kPush);
+    HitSelf();  // online: "HitSelf" to all peers instead
+    rotationSpeed = static_cast<float>(platform::Random::RangeInclusive(-10, 9));
+}
+
+void Astronaut::HitSelf() {
+    MatchContext::MakeBurst(object()->Position(), object()->Rotation(), Color::Yellow(), 1.0f);
+    VisitorCatalogue cat = engine().Service<PickupLinks>().Catalogue();
+    PlayClip(cat.hitAsteroid);
+    MatchContext::MakeSparks(object()->Position(), Color::Yellow());
+    const std::vector<std::string>& words = isAlien ? cat.badWordsAlien : cat.badWords;
+    if (!words.empty()) {
+        if (auto* m = message.get())
+            m->text =
+                words[static_cast<std::size_t>(platform::Random::Index(static_cast<int>(words.size())))];
+    }
+    if (auto* b = bubble.get()) {
+        b->SetActive(true);
+        bubbleRoutine_.Stop();
+        bubbleRoutine_ = StartRoutine(HideBubble());
+    }
+    if (auto* a = _animator.get()) a->Play("SayWord");
+}
+
+platform::Routine Astronaut::HideBubble() {
+    co_await platform::WaitSeconds{kBubbleSeconds};
+    if (auto* b = bubble.get()) b->SetActive(false);
+}
+
+void Astronaut::DestroySelf() {
+    // online: "DestroyFX" to all peers, then network-destroyed where owned locally.
+    engine().Destroy(object());
+}
+
+}  // namespace arena

@@ -1,0 +1,172 @@
+// Drawing the game on SDL's software renderer at 540x960.
+//
+// BM_BusyArenaFrame: "Fight4Local" played by the computer with 300 extra
+// turning rocks in the arena, drawn the way the window draws a frame (camera,
+// world, interface, sort and submit) and read back like a screenshot. Each
+// frame is timed on its own; the counters give the median, p99 and worst.
+//
+// BM_StartToLobby: from creating the engine to the first frame of "Lobby"
+// shown by the window (sounds synthesised, pictures prepared, scene built).
+//
+// Run on one core: `taskset -c 2 build/bench_frame`. Without a display the
+// offscreen video driver is used; under a virtual X server the real window.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle/MatchContext.h"
+#include "menu/RegisterGame.h"
+#include "platform/app/Demo.h"
+#include "platform/app/GameWindow.h"
+#include "platform/core/Camera.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Options.h"
+#include "platform/core/Random.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Storage.h"
+#include "platform/gfx/Renderer2D.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/view/SpriteRenderer.h"
+#include "platform/view/ViewResources.h"
+#include "platform/view/WorldPainter.h"
+#include "progress/SaveLinks.h"
+
+namespace {
+
+using namespace platform;
+
+struct Spin : Component {
+    float speed = 0;
+    void Update() override { object()->Rotate(speed * static_cast<float>(engine().DeltaTime())); }
+};
+
+std::string FreshDataDir(const char* what) {
+    auto dir = std::filesystem::temp_directory_path() /
+               (std::string("spinshot-bench-") + what + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+void SetUpGame(const Options& opt) {
+    if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SetDataDir(opt.dataDir);
+    SetCurrentOptions(opt);
+    battle::MatchContext::Reset();
+    progress::SaveLinks::Reset();
+    RegisterDemoComponents(ComponentRegistry::Get());
+    menu::RegisterGameComponents();
+}
+
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())));
+    return v[i];
+}
+
+void BM_BusyArenaFrame(benchmark::State& state) {
+    Options opt;
+    opt.autoplay = true;
+    opt.headless = true;
+    opt.dataDir = FreshDataDir("frame");
+    SetUpGame(opt);
+    EngineConfig cfg;
+    cfg.seed = 3;
+    Engine engine(cfg);
+    RendererOptions ro;
+    ro.headless = true;
+    std::string err;
+    auto renderer = Renderer2D::Create(ro, &err);
+    if (!renderer) {
+        state.SkipWithError(("cannot open the renderer: " + err).c_str());
+        return;
+    }
+    UiSystem ui(&ViewResources::Get(engine).Shapes());
+    engine.LoadSceneNow("Fight4Local");
+    const char* rocks[] = {"asteroid_big", "asteroid_small",     "mine",
+                           "pickup_heal",  "pickup_double_shot", "ufo"};
+    Rng rng(11);
+    for (int i = 0; i < 300; ++i) {
+        Object* o = engine.CreateObject("Rock");
+        o->SetPosition({rng.Range(-4.8f, 4.8f), rng.Range(-8.5f, 8.5f), 0});
+        o->SetRotation(rng.Range(0.f, 360.f));
+        auto* sr = o->AddComponent<SpriteRenderer>();
+        sr->sprite = rocks[i % 6];
+        float s = i % 6 == 0 ? 1.2f : 0.7f;
+        sr->size = {s, s};
+        sr->sortingOrder = 5;
+        o->AddComponent<Spin>()->speed = rng.Range(-90.f, 90.f);
+    }
+    auto frame = [&] {
+        SyncCamera(engine, *renderer);
+        ui.Layout(engine, renderer->OutputWidth(), renderer->OutputHeight());
+        engine.Tick(engine.Config().frameStep);
+        SyncCamera(engine, *renderer);
+        Camera* cam = Camera::Main(engine);
+        Color bg = cam ? cam->background : Color{0.02f, 0.02f, 0.06f, 1};
+        renderer->BeginFrame({bg.r, bg.g, bg.b, 1});
+        PaintWorld(engine, *renderer);
+        ui.Draw(engine, *renderer);
+        renderer->EndFrame();
+        benchmark::DoNotOptimize(renderer->ReadPixels());
+        renderer->Present();
+    };
+    // Into the match (planets placed, guns turning, shots flying), caches warm.
+    for (int i = 0; i < 240; ++i) frame();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        frame();
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    const FrameStats& st = renderer->LastFrameStats();
+    state.counters["p50_ms"] = Percentile(ms, 0.5);
+    state.counters["p99_ms"] = Percentile(ms, 0.99);
+    state.counters["max_ms"] = Percentile(ms, 1.0);
+    state.counters["quads"] = st.quads;
+    state.counters["batches"] = st.batches;
+    state.counters["culled"] = st.culled;
+    std::filesystem::remove_all(opt.dataDir);
+}
+BENCHMARK(BM_BusyArenaFrame)->Unit(benchmark::kMillisecond)->Iterations(1200);
+
+void BM_StartToLobby(benchmark::State& state) {
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        Options opt;
+        opt.dataDir = FreshDataDir("start");
+        opt.scene = "Lobby";
+        auto t0 = std::chrono::steady_clock::now();
+        SetUpGame(opt);
+        EngineConfig cfg;
+        cfg.headless = false;
+        cfg.seed = 1;
+        Engine engine(cfg);
+        GameWindow window(opt);
+        engine.LoadSceneNow("Lobby");
+        window.frameShown = [&](Engine& e) {
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            e.quitRequested = true;
+        };
+        window.Run(engine);
+        std::filesystem::remove_all(opt.dataDir);
+    }
+    state.counters["first_ms"] = ms.empty() ? 0 : ms.front();
+    state.counters["median_ms"] = Percentile(ms, 0.5);
+}
+BENCHMARK(BM_StartToLobby)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

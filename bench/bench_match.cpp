@@ -1,0 +1,104 @@
+// Whole local matches played by the computer, headless, exactly as
+// `spinshot --headless --scene S --autoplay --seed N --exit-after-match` runs
+// them (same window loop, same interface layout each frame). The figure is
+// game seconds per wall second over seeds 1 to 5; run it on one core
+// (`taskset -c 2 build/bench_match`).
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "battle/MatchContext.h"
+#include "menu/RegisterGame.h"
+#include "platform/app/Demo.h"
+#include "platform/app/GameWindow.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Options.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Storage.h"
+#include "progress/SaveLinks.h"
+
+namespace {
+
+using namespace platform;
+
+// The match prints its match-result line; keep it out of the benchmark's table.
+struct QuietStdout {
+    int saved = -1;
+    QuietStdout() {
+        std::fflush(stdout);
+        saved = dup(1);
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            close(null);
+        }
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        if (saved >= 0) {
+            dup2(saved, 1);
+            close(saved);
+        }
+    }
+};
+
+// Plays one match to its end; returns the game seconds it lasted.
+double PlayMatch(const std::string& scene, std::uint64_t seed, const std::string& dataDir) {
+    Options opt;
+    opt.headless = true;
+    opt.autoplay = true;
+    opt.exitAfterMatch = true;
+    opt.scene = scene;
+    opt.seed = seed;
+    opt.seedGiven = true;
+    opt.dataDir = dataDir;
+    opt.maxSeconds = 900;
+    std::filesystem::remove_all(dataDir);
+    std::filesystem::create_directories(dataDir);
+    SetDataDir(dataDir);
+    SetCurrentOptions(opt);
+    // What a fresh process starts with.
+    battle::MatchContext::Reset();
+    progress::SaveLinks::Reset();
+    RegisterDemoComponents(ComponentRegistry::Get());
+    menu::RegisterGameComponents();
+    EngineConfig cfg;
+    cfg.headless = true;
+    cfg.seed = seed;
+    Engine engine(cfg);
+    GameWindow window(opt);
+    engine.LoadSceneNow(scene);
+    window.Run(engine);
+    return engine.Time();
+}
+
+void BM_WholeMatch(benchmark::State& state, const char* scene) {
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("spinshot-bench-match-" + std::to_string(getpid())))
+            .string();
+    double gameSeconds = 0, wallSeconds = 0;
+    for (auto _ : state) {
+        QuietStdout quiet;
+        for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+            auto start = std::chrono::steady_clock::now();
+            gameSeconds += PlayMatch(scene, seed, dir);
+            wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+    std::filesystem::remove_all(dir);
+    state.counters["game_s_per_wall_s"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
+    state.counters["game_s"] = gameSeconds / static_cast<double>(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_WholeMatch, Fight2AI, "Fight2AI")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_WholeMatch, Fight2Local, "Fight2Local")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_WholeMatch, Fight4Local, "Fight4Local")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

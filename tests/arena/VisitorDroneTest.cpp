@@ -1,0 +1,172 @@
+// Visitors, the drone and the absorber on the real templates: what a shot does to each
+// visitor, the shuttle's delayed break-up, the astronaut's push and phrase, the drone's one
+// shot per 5 s at enemy shots only, the absorber's pull, and who gets the assistants.
+#include "PickupTestSupport.h"
+#include "arena/Absorber.h"
+#include "arena/BotDefender.h"
+#include "arena/SkillAssistants.h"
+#include "arena/Visitors.h"
+#include "platform/ui/Text.h"
+
+using namespace pickuptest;
+using battle::BattlePlanet;
+using battle::MatchContext;
+
+namespace {
+
+TEST(Visitors, ShotDownVehiclesDropOnePickupEach) {
+    for (const char* path : {"Visitors/Tesla", "Visitors/sputnik", "Visitors/RickMorty"}) {
+        PickupArena a;
+        BattlePlanet* planet = a.Planet({0, -5.6f}, 0, 6);
+        auto* v = a.Make<arena::Vehicle>(path, {0, 0});
+        a.Frames(2);
+        battle::Projectile* shot = a.Shot(planet, {-30, 30}, 90, 6);
+        shot->object()->SetPosition(v->object()->Position());
+        PickupArena::Hit(shot, v->object());
+        EXPECT_TRUE(v->object()->IsDestroying()) << path;
+        EXPECT_EQ(a.drops, 1) << path;
+    }
+}
+
+TEST(Visitors, AShuttleIsCrippledAtOnceAndBreaksUpFourSecondsLater) {
+    PickupArena a;
+    auto* s = a.Make<arena::Shuttle>("Visitors/Shuttle", {0, 0});
+    platform::Ref<arena::Shuttle> ref = platform::MakeRef(s);
+    a.Frames(2);
+    s->DamageAsteroid();
+    EXPECT_TRUE(s->damaged);
+    EXPECT_FALSE(s->fire->ActiveSelf());
+    EXPECT_FALSE(s->smoke->ActiveSelf());
+    a.Run(0.6);
+    EXPECT_TRUE(s->smoke->ActiveSelf()) << "smoke 0.5 s after the hit";
+    a.Run(1.0);
+    s->DamageAsteroid();  // a second hit: burst and sparks, no second break-up
+    a.Run(2.3);
+    ASSERT_TRUE(ref.get()) << "still flying 3.9 s after the first hit";
+    EXPECT_EQ(a.drops, 0);
+    a.Run(0.3);
+    EXPECT_FALSE(ref.get());
+    EXPECT_EQ(a.drops, 1);
+    a.Run(1.5);
+    EXPECT_EQ(a.drops, 1) << "the second hit drops nothing";
+}
+
+TEST(Visitors, AnAstronautIsPushedAndSpeaksButNeverDies) {
+    for (const char* path : {"Visitors/Astronaut1", "Visitors/Alien"}) {
+        PickupArena a;
+        BattlePlanet* planet = a.Planet({0, -5.6f}, 0, 6);
+        auto* astro = a.Make<arena::Astronaut>(path, {0, 0});
+        a.Frames(2);
+        auto* rb = astro->object()->GetComponent<platform::Rigidbody2D>();
+        rb->SetVelocity({0, 0});
+        battle::Projectile* shot = a.Shot(planet, {-30, 30}, 0, 6);  // flying along +x
+        shot->object()->SetPosition(astro->object()->Position());
+        PickupArena::Hit(shot, astro->object());
+        a.Frames(2);
+        EXPECT_GT(rb->Velocity().x, 0.5f) << path << ": pushed along the shot";
+        EXPECT_TRUE(astro->bubble->ActiveSelf());
+        const std::string said = astro->message->text;
+        EXPECT_EQ(said == "Zorg!", astro->isAlien) << path << " said " << said;
+        astro->JustDestroy();
+        astro->DamageAsteroid();
+        a.Frames(2);
+        EXPECT_FALSE(astro->object()->IsDestroying()) << path;
+        a.Run(2.5);
+        EXPECT_FALSE(astro->bubble->ActiveSelf()) << "the bubble goes after a while";
+    }
+}
+
+battle::SkillList Skills(bool drone, bool absorber) {
+    battle::SkillList s;
+    s.droneDefence = drone;
+    s.selectiveGravityBonus = absorber;
+    return s;
+}
+
+TEST(Drone, ShootsTheFirstEnemyShotThenCoolsDownForFiveSeconds) {
+    PickupArena a;
+    MatchContext::savedSkills = [] { return Skills(true, false); };
+    BattlePlanet* own = a.Planet({0, -5.6f}, 0, 6);
+    BattlePlanet* enemy = a.Planet({0, 5.6f}, 180, 7, "Planets/Planet2");
+    a.Frames(1);
+    auto drones = a.All<arena::BotDefender>();
+    ASSERT_EQ(drones.size(), 2u) << "in a two-player match both planets get the device's skills";
+    arena::BotDefender* d = drones.front()->botCollider->layer == 6 ? drones.front() : drones.back();
+    ASSERT_EQ(d->botCollider->layer, 6);
+    auto* zone = d->botCollider->object()->GetComponent<platform::Collider2D>();
+    auto shoot = [&](BattlePlanet* from, int layer) {
+        battle::Projectile* p = a.Shot(from, {-30, 30}, -90, layer);
+        p->object()->SetPosition(d->object()->Position());
+        platform::Ref<battle::Projectile> r = platform::MakeRef(p);
+        d->botCollider->OnTriggerEnter2D(*p->object()->GetComponent<platform::Collider2D>());
+        a.Frames(1);
+        return !r.get();  // shot down
+    };
+    ASSERT_NE(zone, nullptr);
+    EXPECT_FALSE(shoot(own, 6)) << "never its own planet's shots";
+    EXPECT_TRUE(shoot(enemy, 7)) << "a fresh drone shoots at once";
+    EXPECT_TRUE(d->beam->ActiveSelf());
+    EXPECT_FALSE(shoot(enemy, 7)) << "cooling down";
+    a.Run(4.5);
+    EXPECT_FALSE(d->beam->ActiveSelf());
+    EXPECT_TRUE(shoot(enemy, 7)) << "ready again after 5 s";
+}
+
+TEST(Drone, PatrolsAmongThePlanetsDronePoints) {
+    PickupArena a;
+    MatchContext::savedSkills = [] { return Skills(true, false); };
+    BattlePlanet* own = a.Planet({0, -5.6f}, 0, 6);
+    auto points = arena::DroneRoutePoints(*own);
+    ASSERT_FALSE(points.empty());
+    a.Run(6);
+    arena::BotDefender* d = a.All<arena::BotDefender>().front();
+    EXPECT_EQ(d->object()->Layer(), 6);
+    float nearest = 1e9f;
+    for (platform::Object* p : points)
+        nearest =
+            std::min(nearest, platform::Vec2::Distance(p->Position().xy(), d->object()->Position().xy()));
+    EXPECT_LT(nearest, 2.0f) << "it creeps among its points";
+}
+
+TEST(Absorber, HooksAPassingPickupAndCollectsItForThePlanet) {
+    PickupArena a;
+    MatchContext::savedSkills = [] { return Skills(false, true); };
+    BattlePlanet* own = a.Planet({0, -5.6f}, 0, 6);
+    ASSERT_TRUE(own->_absorber.get());
+    auto* absorber = own->_absorber->GetComponent<arena::Absorber>();
+    EXPECT_EQ(absorber->layerToTransit, 6);
+    EXPECT_TRUE(absorber->absorbArea->object()->ActiveInHierarchy());
+    // A pickup drifting past the hook's edge, and a respawn-shield pickup inside it.
+    a.Make<arena::Bonus>("Pickups/PierceShot", {1.9f, -4.2f}, 0);
+    arena::Bonus* still = a.Make<arena::Bonus>("Pickups/RespawnShield", {-1.5f, -4.6f});
+    a.Run(3);
+    EXPECT_EQ(own->pierceShotCount, 1) << "pulled in and collected";
+    EXPECT_NEAR(still->object()->Position().x, -1.5f, 1e-4f) << "respawn-shield pickups are never caught";
+}
+
+TEST(Skills, NoAssistantsForTheComputerNorInCampaignLevels) {
+    {
+        PickupArena a;
+        MatchContext::savedSkills = [] { return Skills(true, true); };
+        platform::Object* o =
+            a.e->Templates().InstantiateOrThrow("Planets/Planet1", {0, -5.6f, 0}, 0, nullptr);
+        auto* bot = o->GetComponent<BattlePlanet>();
+        bot->isBot = true;
+        bot->SetLayer(7);
+        bot->InitializeLocally();
+        a.Frames(1);
+        EXPECT_TRUE(a.All<arena::BotDefender>().empty());
+        EXPECT_FALSE(bot->_absorber.get());
+    }
+    {
+        PickupArena a;
+        MatchContext::savedSkills = [] { return Skills(true, true); };
+        MatchContext::isTraining = [] { return true; };
+        BattlePlanet* p = a.Planet({0, -5.6f}, 0, 6);
+        a.Frames(1);
+        EXPECT_TRUE(a.All<arena::BotDefender>().empty());
+        EXPECT_FALSE(p->_absorber.get());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The campaign in the menu: the way from the PLAY screen to a level, the level buttons'
+// states from the completion records, the level offer, the campaign result, and the book's
+// content checked against the game's real catalogue and templates.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "MenuTestSupport.h"
+#include "battle/BattlePlanet.h"
+#include "flow/NetworkManager.h"
+#include "flow/TrainingManager.h"
+#include "menu/CampaignLevel.h"
+#include "platform/core/Template.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+using menu::CampaignLevel;
+using LevelState = menu::CampaignLevel::LevelState;
+
+namespace {
+
+std::vector<CampaignLevel*> MapLevels(menutest::MenuRig& rig, const char* map) {
+    std::vector<CampaignLevel*> out;
+    for (auto& r : rig.Get<menu::CampaignMap>(std::string("Menu/") + map)->Levels())
+        if (CampaignLevel* l = r.get()) out.push_back(l);
+    return out;
+}
+
+std::string Shown(menu::LobbyUI& l) {
+    std::string out;
+    for (auto* s : {&l.modeSelectScreen, &l.localModesScreen, &l.CampaignsSelect, &l.Campaign01,
+                    &l.Campaign02, &l.restartCampaign})
+        if (platform::Object* o = s->get(); o && o->ActiveSelf()) out += (out.empty() ? "" : ",") + o->name;
+    return out;
+}
+
+const std::string& Text(menutest::MenuRig& rig, const std::string& path) {
+    return rig.Get<platform::Text>(path)->text;
+}
+
+TEST(CampaignMenu, FromPlayToTheOfferOfTheFirstLevel) {
+    menutest::MenuRig rig;
+    rig.LoadLobby();
+    menu::LobbyUI& l = rig.Lobby();
+    rig.Get<platform::Button>("Menu/ModeSelect/Play")->Click();
+    rig.Get<platform::Button>("Menu/LocalModes/Campaign")->Click();
+    EXPECT_EQ(Shown(l), "CampaignsSelect");
+    EXPECT_EQ(Text(rig, "Menu/CampaignsSelect/Campaign1/Title"), "Inner Orbit");
+    rig.Get<platform::Button>("Menu/CampaignsSelect/Campaign2")->Click();
+    EXPECT_TRUE(l.campaignPopup->ActiveSelf());
+    EXPECT_FALSE(Text(rig, "Menu/CampaignsSelect/CampaignPopup/Name").empty());
+    ASSERT_TRUE(l.campaignUIAnim);
+    EXPECT_FLOAT_EQ(l.campaignUIAnim->LocalScale().x, 0.6f);
+    EXPECT_EQ(rig.Save().currentCampaign, 2);
+    rig.Get<platform::Button>("Menu/CampaignsSelect/CampaignPopup/Cancel")->Click();
+    rig.Frames(1);
+    EXPECT_FALSE(l.campaignPopup->ActiveSelf());
+    EXPECT_FALSE(l.campaignUIAnim);
+
+    rig.Get<platform::Button>("Menu/CampaignsSelect/Campaign1")->Click();
+    rig.Get<platform::Button>("Menu/CampaignsSelect/CampaignPopup/Start")->Click();
+    EXPECT_EQ(Shown(l), "Campaign01");
+    EXPECT_EQ(rig.Save().currentCampaign, 1);
+
+    std::vector<CampaignLevel*> levels = MapLevels(rig, "Campaign01");
+    ASSERT_GE(levels.size(), 2u);
+    // A closed level ignores the tap.
+    levels[1]->myButton->Click();
+    EXPECT_FALSE(l.levelPopup->ActiveSelf());
+    EXPECT_FALSE(flow::NetworkManager::Instance->currentCampaignLevel);
+    levels[0]->myButton->Click();
+    ASSERT_TRUE(l.levelPopup->ActiveSelf());
+    const auto& first = levels[0]->myLevelRecord->_levelDescription;
+    EXPECT_EQ(flow::NetworkManager::Instance->currentCampaignLevel, levels[0]->myLevelRecord);
+    EXPECT_EQ(l.levelName->text, first.name);
+    EXPECT_EQ(l.levelDescription->text, first.description);
+    EXPECT_EQ(l.levelGoal->text, menu::LevelGoalText(first));
+    EXPECT_NE(l.levelReward->text.find("blue crystals"), std::string::npos);
+    rig.Get<platform::Button>("Menu/LevelPopup/Play")->Click();
+    rig.Frames(2);
+    EXPECT_EQ(rig.engine->SceneName(), "FightTraining");
+    ASSERT_NE(flow::TrainingManager::Instance.get(), nullptr);
+    EXPECT_EQ(flow::TrainingManager::Instance->Level, first);
+}
+
+TEST(CampaignMenu, ButtonsFollowTheCompletionRecords) {
+    menutest::MenuRig rig;
+    rig.LoadLobby();
+    rig.Lobby().SetScreen(rig.Lobby().Campaign01.get());
+    std::vector<CampaignLevel*> levels = MapLevels(rig, "Campaign01");
+    ASSERT_GE(levels.size(), 3u);
+    auto state = [&] {
+        std::vector<LevelState> s;
+        for (int i = 0; i < 3; ++i) s.push_back(levels[static_cast<std::size_t>(i)]->levelState);
+        return s;
+    };
+    EXPECT_EQ(state(), (std::vector<LevelState>{LevelState::Open, LevelState::Closed, LevelState::Closed}));
+    EXPECT_TRUE(levels[0]->openImage->object()->ActiveSelf());
+    EXPECT_TRUE(levels[1]->closedImage->object()->ActiveSelf());
+    EXPECT_FALSE(levels[1]->myButton->interactable);
+
+    rig.Save().SaveLevelCompleteRecord(levels[0]->myLevelRecord->_levelDescription.id);
+    // The states are worked out again whenever the map opens.
+    rig.Lobby().SetScreen(rig.Lobby().modeSelectScreen.get());
+    rig.Lobby().SetScreen(rig.Lobby().Campaign01.get());
+    EXPECT_EQ(state(),
+              (std::vector<LevelState>{LevelState::Completed, LevelState::Open, LevelState::Closed}));
+    EXPECT_TRUE(levels[0]->completeImage->object()->ActiveSelf());
+    EXPECT_FALSE(levels[0]->openImage->object()->ActiveSelf());
+    EXPECT_TRUE(levels[1]->myButton->interactable);
+    // A completed level is offered again, marked as done.
+    levels[0]->myButton->Click();
+    EXPECT_EQ(rig.Lobby().levelReward->text, "Completed");
+
+    // A state outside the three hides the pictures and leaves the button alone.
+    levels[2]->SetStatus(static_cast<LevelState>(7));
+    for (auto* img : {&levels[2]->openImage, &levels[2]->closedImage, &levels[2]->completeImage})
+        EXPECT_FALSE((*img)->object()->ActiveSelf());
+    EXPECT_FALSE(levels[2]->myButton->interactable);
+}
+
+TEST(CampaignMenu, TheResultShowsTheWinTheRewardAndTheWonPlanet) {
+    for (bool won : {true, false}) {
+        SCOPED_TRACE(won);
+        menutest::MenuRig rig;
+        auto& rv = progress::SaveManager::RestartValue;
+        rv.StartScreen = progress::StartScreen::Campaign;
+        rv.isCampaignLevelWin = won;
+        rv.CrystalsCount = won ? 10 : 0;
+        rv.YellowCrystalsCount = won ? 5 : 0;
+        rv.winShieldId = won ? 3 : 0;
+        rig.LoadLobby();
+        menu::LobbyUI& l = rig.Lobby();
+        EXPECT_EQ(Shown(l), "CampaignResult");
+        EXPECT_EQ(l.campaignRestartCaption->text, won ? "you win" : "you need more practice");
+        EXPECT_EQ(l.campaignRestartImage->sprite,
+                  won ? rig.Catalogue().levelWin : rig.Catalogue().levelLoose);
+        EXPECT_EQ(l.crystalsEarnedCampaign->text, won ? "10" : "0");
+        EXPECT_EQ(l.yellowCrystalsEarnedCampaign->text, won ? "5" : "0");
+        if (!won) {
+            EXPECT_FALSE(l.campaignAdditionalBonusObject);
+            continue;
+        }
+        ASSERT_TRUE(l.campaignAdditionalBonusObject);
+        platform::Object* planet = l.campaignAdditionalBonusObject.get();
+        EXPECT_EQ(planet->Parent(), l.campaignAdditionalSpawner.get());
+        EXPECT_FLOAT_EQ(planet->LocalScale().x, 0.4f);
+        EXPECT_EQ(planet->GetComponent<platform::Image>()->sprite,
+                  rig.Catalogue().GetPlanetById(3)->planetImage);
+        EXPECT_NE(l.campaignRewardCaption->text.find(rig.Catalogue().GetPlanetById(3)->shortDescription),
+                  std::string::npos);
+        // MAP goes back to the current campaign; the won planet goes with the screen.
+        rig.Save().currentCampaign = 1;
+        rig.Get<platform::Button>("Menu/CampaignResult/Map")->Click();
+        rig.Frames(1);
+        EXPECT_EQ(Shown(l), "Campaign01");
+        EXPECT_FALSE(l.campaignAdditionalBonusObject);
+    }
+}
+
+TEST(CampaignMenu, ARefusedLevelReopensItsMapWithTheReason) {
+    menutest::MenuRig rig;
+    auto& rv = progress::SaveManager::RestartValue;
+    rv.StartScreen = progress::StartScreen::Campaign;
+    rv.campaignMessage = "level \"x\": planets[0].id: planet 77 is not in the catalogue";
+    rig.LoadLobby();
+    EXPECT_EQ(Shown(rig.Lobby()), "Campaign01");
+    ASSERT_TRUE(rig.Lobby().campaignNotice->object()->ActiveSelf());
+    EXPECT_NE(rig.Lobby().campaignNotice->text.find("planet 77"), std::string::npos);
+    rig.Lobby().OnBackToMain();
+    EXPECT_FALSE(rig.Lobby().campaignNotice->object()->ActiveSelf());
+}
+
+}  // namespace
