@@ -34,7 +34,7 @@ void VisitorBase::PlayClip(const std::string& clip) {
 void VisitorBase::Release(const std::string& path) {
     if (path.empty()) return;
     float rot = platform::Random::Range(0, 360);
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: network-created for all peers by the master client.
         return;
     }
@@ -42,7 +42,7 @@ void VisitorBase::Release(const std::string& path) {
 }
 
 void Vehicle::DropBonus() {
-    if (MatchContext::HasAuthority()) engine().Service<PickupLinks>().RandomBonus(object());
+    if (MatchContext::HasAuthority(engine())) engine().Service<PickupLinks>().RandomBonus(object());
 }
 
 void Vehicle::DestroySelf() {
@@ -53,8 +53,8 @@ void Vehicle::DestroySelf() {
 }
 
 void Vehicle::DestroyFX() {
-    MatchContext::MakeBurst(object()->Position(), object()->Rotation(), FxColor(), BurstSize());
-    MatchContext::MakeSparks(object()->Position(), SparksColor());
+    MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), FxColor(), BurstSize());
+    MatchContext::MakeSparks(engine(), object()->Position(), SparksColor());
     if (auto* a = audioSource.get()) {
         a->PlayOneShot(engine().Service<PickupLinks>().Catalogue().hitAsteroid);
         // The sound's object outlives the vehicle so the clip plays to its end.
@@ -72,9 +72,9 @@ void Tesla::AfterLaunch() {
 
 void Tesla::DamageAsteroid() {
     if (object()->IsDestroying()) return;
-    if (MatchContext::IsTraining()) engine().Service<PickupLinks>().TeslaKilled();
+    if (MatchContext::IsTraining(engine())) engine().Service<PickupLinks>().TeslaKilled();
     DropBonus();
-    if (MatchContext::HasAuthority() && platform::Random::Value() > 0.5f)
+    if (MatchContext::HasAuthority(engine()) && platform::Random::Value() > 0.5f)
         Release(engine().Service<PickupLinks>().Catalogue().astronaut1);
     DestroySelf();
 }
@@ -97,7 +97,7 @@ void Shuttle::Reflect(platform::Fields<Shuttle>& f) {
 }
 
 void Shuttle::DamageAsteroid() {
-    if (!MatchContext::HasAuthority() || object()->IsDestroying()) return;
+    if (!MatchContext::HasAuthority(engine()) || object()->IsDestroying()) return;
     StartRoutine(DestroyDelayed());
 }
 
@@ -112,8 +112,8 @@ platform::Routine Shuttle::DestroyDelayed() {
 }
 
 void Shuttle::FirstShot() {
-    MatchContext::MakeBurst(object()->Position(), object()->Rotation(), Color::Yellow(), 1.0f);
-    MatchContext::MakeSparks(object()->Position(), Color::Yellow());
+    MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), Color::Yellow(), 1.0f);
+    MatchContext::MakeSparks(engine(), object()->Position(), Color::Yellow());
     if (damaged) return;
     damaged = true;
     if (auto* f = fire.get()) f->SetActive(false);
@@ -147,7 +147,7 @@ void Astronaut::LateUpdate() {
 }
 
 void Astronaut::DamageAsteroid(Object* tr) {
-    if (!MatchContext::HasAuthority() || object()->IsDestroying()) return;
+    if (!MatchContext::HasAuthority(engine()) || object()->IsDestroying()) return;
     Object* from = tr ? tr : object();
     platform::Vec2 d = (from->Right() * -1.0f).Normalized();
     if (auto* rb = object()->GetComponent<platform::Rigidbody2D>()) rb->AddForce(d * kPush);
@@ -156,10 +156,10 @@ void Astronaut::DamageAsteroid(Object* tr) {
 }
 
 void Astronaut::HitSelf() {
-    MatchContext::MakeBurst(object()->Position(), object()->Rotation(), Color::Yellow(), 1.0f);
+    MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), Color::Yellow(), 1.0f);
     VisitorCatalogue cat = engine().Service<PickupLinks>().Catalogue();
     PlayClip(cat.hitAsteroid);
-    MatchContext::MakeSparks(object()->Position(), Color::Yellow());
+    MatchContext::MakeSparks(engine(), object()->Position(), Color::Yellow());
     const std::vector<std::string>& words = isAlien ? cat.badWordsAlien : cat.badWords;
     if (!words.empty()) {
         if (auto* m = message.get())

@@ -3,6 +3,7 @@
 #include "arena/RegisterArena.h"
 #include "arena/RegisterPickups.h"
 #include "battle/RegisterBattle.h"
+#include "arena/SkillAssistants.h"
 #include "flow/RegisterFlow.h"
 #include "menu/RegisterMenu.h"
 #include "platform/core/Registry.h"
@@ -26,5 +27,7 @@ void RegisterGameComponents() {
     flow::RegisterFlowComponents();
     menu::RegisterMenuComponents(r);
 }
+
+void InstallGameServices(platform::Engine& e) { arena::InstallSkillAssistants(e); }
 
 }  // namespace menu

@@ -27,13 +27,24 @@ class InterfaceSlot {
     }
     /// impl serves until its life token expires (a component: until it is destroyed) or
     /// another one is installed.
-    void Install(I* impl, std::weak_ptr<LifeToken> alive) { installed_ = Ref<I>(impl, std::move(alive)); }
+    void Install(I* impl, std::weak_ptr<LifeToken> alive) {
+        installed_ = Ref<I>(impl, std::move(alive));
+        owned_.reset();
+    }
+    /// impl serves for the rest of the engine's life or until another one is installed.
+    void Install(std::shared_ptr<I> impl) {
+        owned_ = std::move(impl);
+        ownedAlive_ = std::make_shared<LifeToken>();
+        installed_ = Ref<I>(owned_.get(), ownedAlive_);
+    }
     /// impl serves instead of any installed one for the rest of the engine's life (tests, tools).
     void StandIn(std::shared_ptr<I> impl) { standIn_ = std::move(impl); }
 
   private:
     I fallback_;
     Ref<I> installed_;
+    std::shared_ptr<I> owned_;
+    std::shared_ptr<LifeToken> ownedAlive_;
     std::shared_ptr<I> standIn_;
 };
 
@@ -53,6 +64,13 @@ void Install(Engine& e, C* component) {
 template <class I>
 void Install(Engine& e, I* impl, std::weak_ptr<LifeToken> alive) {
     e.Service<InterfaceSlot<I>>().Install(impl, std::move(alive));
+}
+
+/// Installs impl, which the engine keeps, as e's implementation of I (stateless parts that
+/// the game installs when it makes the engine).
+template <class I>
+void Install(Engine& e, std::shared_ptr<I> impl) {
+    e.Service<InterfaceSlot<I>>().Install(std::move(impl));
 }
 
 /// Makes impl e's implementation of I, ahead of any installed one (tests, tools).

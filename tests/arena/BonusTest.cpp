@@ -5,6 +5,7 @@
 #include <map>
 
 #include "PickupTestSupport.h"
+#include "platform/core/Installed.h"
 #include "battle/BonusCanvas.h"
 #include "battle/Shield.h"
 #include "platform/ui/Text.h"
@@ -31,9 +32,14 @@ TEST_P(BonusEffect, ReachesTheShooterWithItsShow) {
     const EffectCase& c = GetParam();
     PickupArena a;
     int slowTimes = 0, attacks = 0, crystals = 0;
-    MatchContext::manageSlowTime = [&] { ++slowTimes; };
-    MatchContext::asteroidAttack = [&] { ++attacks; };
-    MatchContext::addYellowCrystal = [&] { ++crystals; };
+    battletest::Fake(*a.e).manageSlowTime = [&] { ++slowTimes; };
+    battletest::Fake(*a.e).addYellowCrystal = [&] { ++crystals; };
+    struct Attacks final : battle::Hazards {
+        int& n;
+        explicit Attacks(int& count) : n(count) {}
+        void AsteroidAttack() override { ++n; }
+    };
+    platform::StandIn<battle::Hazards>(*a.e, std::make_shared<Attacks>(attacks));
     BattlePlanet* planet = a.Planet({0, -5.6f}, 0, 6, "Planets/Planet7");
     Bonus* b = a.Make<Bonus>(c.path, {0, 0});
     ASSERT_NE(b, nullptr);

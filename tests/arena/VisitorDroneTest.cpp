@@ -85,7 +85,7 @@ battle::SkillList Skills(bool drone, bool absorber) {
 
 TEST(Drone, ShootsTheFirstEnemyShotThenCoolsDownForFiveSeconds) {
     PickupArena a;
-    MatchContext::savedSkills = [] { return Skills(true, false); };
+    battletest::Fake(*a.e).savedSkills = [] { return Skills(true, false); };
     BattlePlanet* own = a.Planet({0, -5.6f}, 0, 6);
     BattlePlanet* enemy = a.Planet({0, 5.6f}, 180, 7, "Planets/Planet2");
     a.Frames(1);
@@ -114,7 +114,7 @@ TEST(Drone, ShootsTheFirstEnemyShotThenCoolsDownForFiveSeconds) {
 
 TEST(Drone, PatrolsAmongThePlanetsDronePoints) {
     PickupArena a;
-    MatchContext::savedSkills = [] { return Skills(true, false); };
+    battletest::Fake(*a.e).savedSkills = [] { return Skills(true, false); };
     BattlePlanet* own = a.Planet({0, -5.6f}, 0, 6);
     auto points = arena::DroneRoutePoints(*own);
     ASSERT_FALSE(points.empty());
@@ -130,7 +130,7 @@ TEST(Drone, PatrolsAmongThePlanetsDronePoints) {
 
 TEST(Absorber, HooksAPassingPickupAndCollectsItForThePlanet) {
     PickupArena a;
-    MatchContext::savedSkills = [] { return Skills(false, true); };
+    battletest::Fake(*a.e).savedSkills = [] { return Skills(false, true); };
     BattlePlanet* own = a.Planet({0, -5.6f}, 0, 6);
     ASSERT_TRUE(own->_absorber.get());
     auto* absorber = own->_absorber->GetComponent<arena::Absorber>();
@@ -147,7 +147,7 @@ TEST(Absorber, HooksAPassingPickupAndCollectsItForThePlanet) {
 TEST(Skills, NoAssistantsForTheComputerNorInCampaignLevels) {
     {
         PickupArena a;
-        MatchContext::savedSkills = [] { return Skills(true, true); };
+        battletest::Fake(*a.e).savedSkills = [] { return Skills(true, true); };
         platform::Object* o =
             a.e->Templates().InstantiateOrThrow("Planets/Planet1", {0, -5.6f, 0}, 0, nullptr);
         auto* bot = o->GetComponent<BattlePlanet>();
@@ -160,8 +160,8 @@ TEST(Skills, NoAssistantsForTheComputerNorInCampaignLevels) {
     }
     {
         PickupArena a;
-        MatchContext::savedSkills = [] { return Skills(true, true); };
-        MatchContext::isTraining = [] { return true; };
+        battletest::Fake(*a.e).savedSkills = [] { return Skills(true, true); };
+        battletest::Fake(*a.e).isTraining = [] { return true; };
         BattlePlanet* p = a.Planet({0, -5.6f}, 0, 6);
         a.Frames(1);
         EXPECT_TRUE(a.All<arena::BotDefender>().empty());

@@ -65,7 +65,7 @@ class TestTarget : public platform::Component, public battle::IDamageable, publi
 /// The battle's services as one test wants them, for one engine: an answer the test sets wins,
 /// the others are the services' own (local play, nothing else there).
 struct Fakes {
-    std::function<void()> stopLocalGame, updateLeader;
+    std::function<void()> stopLocalGame, updateLeader, manageSlowTime;
     std::function<float()> timeSlowTimer;
     std::function<bool()> isTraining;
     std::function<std::vector<battle::BattlePlanet*>()> localPlanets;
@@ -94,6 +94,9 @@ struct Fakes {
         }
         void UpdateLeader() override {
             if (f.updateLeader) f.updateLeader();
+        }
+        void ManageSlowTime() override {
+            if (f.manageSlowTime) f.manageSlowTime();
         }
         Fakes& f;
     };

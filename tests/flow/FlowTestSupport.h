@@ -29,7 +29,9 @@ inline std::unique_ptr<platform::Engine> MakeGameEngine(
     platform::EngineConfig cfg;
     cfg.seed = seed;
     cfg.resourceDir = resourceDir;
-    return std::make_unique<platform::Engine>(cfg);
+    auto e = std::make_unique<platform::Engine>(cfg);
+    menu::InstallGameServices(*e);
+    return e;
 }
 
 /// Runs frames until pred() holds or maxSeconds of game time passed; returns pred().

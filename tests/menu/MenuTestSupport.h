@@ -44,6 +44,7 @@ struct MenuRig {
         cfg.seed = 1;
         cfg.resourceDir = SPINSHOT_RESOURCE_DIR;
         engine = std::make_unique<platform::Engine>(cfg);
+        menu::InstallGameServices(*engine);
     }
     ~MenuRig() {
         engine.reset();
