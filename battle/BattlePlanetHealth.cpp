@@ -19,17 +19,17 @@ void BattlePlanet::HitPlanet(int damage) {
     MatchContext::MakeSparks(engine(), pos, platform::Color::White());
     MatchContext::MakeSparks(engine(), pos, platform::Color::White());
     MatchContext::MakeBurst(engine(), pos, object()->Rotation(), platform::Color::White(), 1.0f);
-    healthPoints -= damage;
-    if (auto* bc = bonusCanvas.get()) bc->SetHealth(healthPoints);
-    if (healthPoints <= 0) {
+    health.healthPoints -= damage;
+    if (auto* bc = bonusCanvas.get()) bc->SetHealth(health.healthPoints);
+    if (health.healthPoints <= 0) {
         ResetDestroyedPlanet();
-        healthPoints = maxHealthPoints;
-        if (auto* bc = bonusCanvas.get()) bc->SetHealth(healthPoints);
+        health.healthPoints = health.maxHealthPoints;
+        if (auto* bc = bonusCanvas.get()) bc->SetHealth(health.healthPoints);
     }
 }
 
 void BattlePlanet::ResetDestroyedPlanet() {
-    if (lockStar) return;
+    if (health.lockStar) return;
     StartRoutine(LockStarRoutine());
     StartRoutine(RespawnRoutine());
     if (auto* a = animator.get()) a->Play("Explosion");
@@ -50,14 +50,14 @@ void BattlePlanet::ResetDestroyedPlanet() {
 }
 
 platform::Routine BattlePlanet::LockStarRoutine() {
-    lockStar = true;
+    health.lockStar = true;
     co_await platform::WaitSeconds{kDeathLock};
-    lockStar = false;
+    health.lockStar = false;
 }
 
 platform::Routine BattlePlanet::RespawnRoutine() {
-    curHealth -= 1;
-    if (curHealth == 0 && !scoreMode) {
+    health.curHealth -= 1;
+    if (health.curHealth == 0 && !scoreMode) {
         if (MatchContext::IsTraining(engine())) {
             if (isCampaignPlayer) MatchContext::StopTraining(engine(), 0);
         } else if (MatchContext::IsLocal(engine())) {
@@ -66,7 +66,7 @@ platform::Routine BattlePlanet::RespawnRoutine() {
             // online: the master client sends "StopGame" to all peers (online match).
         }
     }
-    UpdateLifePanel(curHealth);
+    UpdateLifePanel(health.curHealth);
     AddScores(-kDeathPenalty);
     _isPlaying = false;
     if (auto* r = planetImageRenderer.get()) r->SetEnabled(false);
@@ -76,16 +76,16 @@ platform::Routine BattlePlanet::RespawnRoutine() {
 
     co_await platform::WaitSeconds{kRespawnDelay};
 
-    if (MatchContext::IsTraining(engine()) && isBot && curHealth <= 0) {
+    if (MatchContext::IsTraining(engine()) && isBot && health.curHealth <= 0) {
         engine().Service<KillReports>().Report(Kill::Bot);
         co_return;
     }
     // The loser of a lives match stays down: it must not fire in the seconds before the menu.
-    if (curHealth <= 0 && !scoreMode) co_return;
+    if (health.curHealth <= 0 && !scoreMode) co_return;
     _isPlaying = true;
     if (auto* r = planetImageRenderer.get()) r->SetEnabled(true);
     if (auto* r = gunImageRenderer.get()) r->SetEnabled(true);
-    if (auto* c = _collider2D.get(); c && !_gameEnded) c->SetEnabled(true);
+    if (auto* c = _collider2D.get(); c && !health._gameEnded) c->SetEnabled(true);
     SetDeadLook(false);
     if (MatchContext::IsLocal(engine())) {
         for (auto& s : shields)
@@ -98,7 +98,7 @@ platform::Routine BattlePlanet::RespawnRoutine() {
 void BattlePlanet::DisablePlanetOnFinish() {
     if (auto* c = _collider2D.get()) c->SetEnabled(false);
     _isPlaying = false;
-    _gameEnded = true;
+    health._gameEnded = true;
 }
 
 void BattlePlanet::UpdateLifePanel(int value) {
@@ -112,9 +112,9 @@ void BattlePlanet::SetLifePanelPlanetImages(int value) {
 
 void BattlePlanet::AddScores(int scr) {
     if (!isReady || !MatchContext::IsLocal(engine())) return;
-    scores += scr;
-    if (scores < 0) scores = 0;
-    if (auto* sd = scoreDisplay.get()) sd->text = "scr: " + std::to_string(scores);
+    health.scores += scr;
+    if (health.scores < 0) health.scores = 0;
+    if (auto* sd = scoreDisplay.get()) sd->text = "scr: " + std::to_string(health.scores);
     MatchContext::UpdateLeader(engine());
 }
 

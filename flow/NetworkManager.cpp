@@ -148,8 +148,8 @@ void NetworkManager::UpdateLeader() {
     BattlePlanet* leader = nullptr;
     int best = -1000000;
     for (BattlePlanet* p : planets)
-        if (p->scores > best) {
-            best = p->scores;
+        if (p->health.scores > best) {
+            best = p->health.scores;
             leader = p;
         }
     if (leader) leader->ShowSmallCrown();
@@ -161,7 +161,7 @@ int NetworkManager::PickWinner(const std::vector<BattlePlanet*>& planets) {
     int best = byScore ? -1000000 : 0;
     int w = -1;
     for (std::size_t i = 0; i < planets.size(); ++i) {
-        int v = byScore ? planets[i]->scores : planets[i]->curHealth;
+        int v = byScore ? planets[i]->health.scores : planets[i]->health.curHealth;
         if (v > best) {
             best = v;
             w = static_cast<int>(i);
@@ -245,7 +245,8 @@ void NetworkManager::Report(const std::vector<BattlePlanet*>& planets, int winne
     lastResult.winner = winnerIndex + 1;
     lastResult.players.clear();
     for (std::size_t i = 0; i < planets.size(); ++i)
-        lastResult.players.push_back({static_cast<int>(i) + 1, planets[i]->curHealth, planets[i]->scores});
+        lastResult.players.push_back(
+            {static_cast<int>(i) + 1, planets[i]->health.curHealth, planets[i]->health.scores});
     lastResult.seconds = engine().Time() - _matchStart;
     hasResult = true;
     std::printf("match-result %s\n", lastResult.ToJson().c_str());

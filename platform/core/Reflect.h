@@ -80,6 +80,17 @@ class Fields {
                                 ReadField(obj.*m, v, ctx, where);
                             }});
     }
+    /// A member of a nested part of T, read under its own name at T's level (so grouping
+    /// fields in parts changes no data key).
+    template <class P, class C, class M, class D>
+    void operator()(const char* name, P C::*part, M D::*member) {
+        static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<D, P>);
+        P T::*pm = static_cast<P T::*>(part);
+        M P::*m = static_cast<M P::*>(member);
+        entries_.push_back({name, [pm, m](T& obj, const Json& v, LoadContext& ctx, const std::string& where) {
+                                ReadField((obj.*pm).*m, v, ctx, where);
+                            }});
+    }
     struct Entry {
         std::string name;
         Setter set;

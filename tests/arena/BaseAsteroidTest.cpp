@@ -353,7 +353,7 @@ TEST(BaseAsteroid, PlayersShotsWithSkillsAndScores) {
         a.Frames(1);
         if (c.skill) shot->skillList.*c.skill = true;
         a.Frames(10);
-        EXPECT_EQ(owner->scores, 100) << c.path << ": four-player points for the hit";
+        EXPECT_EQ(owner->health.scores, 100) << c.path << ": four-player points for the hit";
         c.check(a, target, opp);
     }
 }

@@ -5,9 +5,9 @@
 #include <map>
 
 #include "PickupTestSupport.h"
-#include "platform/core/Installed.h"
 #include "battle/BonusCanvas.h"
 #include "battle/Shield.h"
+#include "platform/core/Installed.h"
 #include "platform/ui/Text.h"
 
 using namespace pickuptest;
@@ -81,26 +81,28 @@ INSTANTIATE_TEST_SUITE_P(
     Twelve, BonusEffect,
     ::testing::Values(
         EffectCase{"Pickups/PierceShot", BonusType::PierceShot, nullptr,
-                   [](PickupArena&, BattlePlanet& p) { EXPECT_EQ(p.pierceShotCount, 1); }},
+                   [](PickupArena&, BattlePlanet& p) { EXPECT_EQ(p.bonuses.pierceShotCount, 1); }},
         EffectCase{"Pickups/DoubleShot", BonusType::DoubleShot,
-                   [](BattlePlanet& p) { p.doubleShotCount = 2; },
-                   [](PickupArena&, BattlePlanet& p) { EXPECT_EQ(p.doubleShotCount, 5); }},
+                   [](BattlePlanet& p) { p.bonuses.doubleShotCount = 2; },
+                   [](PickupArena&, BattlePlanet& p) { EXPECT_EQ(p.bonuses.doubleShotCount, 5); }},
         EffectCase{"Pickups/ShieldRestore", BonusType::ShieldRestore, BreakShields,
                    [](PickupArena&, BattlePlanet& p) {
                        EXPECT_EQ(AliveShields(p, false), static_cast<int>(p.shields.size()));
                    }},
-        EffectCase{"Pickups/ShieldOff", BonusType::ShieldOff,
-                   [](BattlePlanet& p) { p.shieldOffTimer = 2.5f; },
-                   [](PickupArena&, BattlePlanet& p) { EXPECT_NEAR(p.shieldOffTimer, 12.5f, 0.05f); }},
-        EffectCase{"Pickups/Heal", BonusType::Heal, [](BattlePlanet& p) { p.curHealth = 1; },
-                   [](PickupArena&, BattlePlanet& p) { EXPECT_EQ(p.curHealth, 2); }},
-        EffectCase{"Pickups/Ammo", BonusType::Ammo, nullptr,
-                   [](PickupArena&, BattlePlanet& p) { EXPECT_NEAR(p.infiniteAmmoTimer, 7.0f, 0.05f); }},
+        EffectCase{
+            "Pickups/ShieldOff", BonusType::ShieldOff,
+            [](BattlePlanet& p) { p.bonuses.shieldOffTimer = 2.5f; },
+            [](PickupArena&, BattlePlanet& p) { EXPECT_NEAR(p.bonuses.shieldOffTimer, 12.5f, 0.05f); }},
+        EffectCase{"Pickups/Heal", BonusType::Heal, [](BattlePlanet& p) { p.health.curHealth = 1; },
+                   [](PickupArena&, BattlePlanet& p) { EXPECT_EQ(p.health.curHealth, 2); }},
+        EffectCase{
+            "Pickups/Ammo", BonusType::Ammo, nullptr,
+            [](PickupArena&, BattlePlanet& p) { EXPECT_NEAR(p.bonuses.infiniteAmmoTimer, 7.0f, 0.05f); }},
         EffectCase{"Pickups/SlowTime", BonusType::SlowTime, nullptr, nullptr},
         EffectCase{"Pickups/AsteroidAttack", BonusType::AsteroidAttack, nullptr, nullptr},
         EffectCase{"Pickups/SniperMode", BonusType::SniperMode, nullptr,
                    [](PickupArena&, BattlePlanet& p) {
-                       EXPECT_NEAR(p.sniperModeTimer, 7.0f, 0.05f);
+                       EXPECT_NEAR(p.bonuses.sniperModeTimer, 7.0f, 0.05f);
                        EXPECT_TRUE(p.aim->ActiveSelf());
                    }},
         EffectCase{"Pickups/RespawnShield", BonusType::RespawnShield, BreakShields,
@@ -110,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         EffectCase{"Pickups/YellowCrystal", BonusType::YellowCrystal, nullptr, nullptr},
         EffectCase{"Pickups/BrakeEfficiency", BonusType::BrakeEfficiency, nullptr,
-                   [](PickupArena&, BattlePlanet& p) { EXPECT_NEAR(p.brakeTimer, 12.0f, 0.05f); }}));
+                   [](PickupArena&, BattlePlanet& p) { EXPECT_NEAR(p.bonuses.brakeTimer, 12.0f, 0.05f); }}));
 
 TEST(Bonus, LaunchFollowsItsKind) {
     PickupArena a(3);
@@ -148,7 +150,7 @@ TEST(Bonus, PreOwnedPickupCollectsItselfAtStart) {
     b->localOwner = platform::MakeRef(planet);
     a.Frames(2);
     EXPECT_EQ(a.Count<Bonus>(), 0);
-    EXPECT_EQ(planet->pierceShotCount, 0) << "its creator applies the effect, not the pickup";
+    EXPECT_EQ(planet->bonuses.pierceShotCount, 0) << "its creator applies the effect, not the pickup";
     EXPECT_EQ(a.texts.size(), 1u);
 }
 
@@ -161,7 +163,7 @@ TEST(Bonus, OwnerlessShotCollectsForNobody) {
     shot->hasNoOwner = true;
     PickupArena::Hit(shot, b->object());
     EXPECT_TRUE(b->object()->IsDestroying());
-    EXPECT_EQ(planet->pierceShotCount, 0);
+    EXPECT_EQ(planet->bonuses.pierceShotCount, 0);
 }
 
 TEST(Bonus, FlyingShotCollectsThroughPhysics) {
@@ -173,7 +175,7 @@ TEST(Bonus, FlyingShotCollectsThroughPhysics) {
     platform::Vec2 at = b->object()->Position().xy();
     a.Shot(planet, at + platform::Vec2{0, -1.5f}, 90, 6);
     a.Run(1.0);
-    EXPECT_EQ(planet->doubleShotCount, 3);
+    EXPECT_EQ(planet->bonuses.doubleShotCount, 3);
     EXPECT_EQ(a.Count<Bonus>(), 0);
 }
 

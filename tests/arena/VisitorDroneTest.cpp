@@ -140,7 +140,7 @@ TEST(Absorber, HooksAPassingPickupAndCollectsItForThePlanet) {
     a.Make<arena::Bonus>("Pickups/PierceShot", {1.9f, -4.2f}, 0);
     arena::Bonus* still = a.Make<arena::Bonus>("Pickups/RespawnShield", {-1.5f, -4.6f});
     a.Run(3);
-    EXPECT_EQ(own->pierceShotCount, 1) << "pulled in and collected";
+    EXPECT_EQ(own->bonuses.pierceShotCount, 1) << "pulled in and collected";
     EXPECT_NEAR(still->object()->Position().x, -1.5f, 1e-4f) << "respawn-shield pickups are never caught";
 }
 

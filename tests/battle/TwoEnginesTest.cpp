@@ -61,8 +61,8 @@ struct Duel {
     void Frame() {
         e->Tick(e->Config().frameStep);
         trace.push_back(shooter->gunJoint->LocalRotation());
-        trace.push_back(static_cast<float>(target->healthPoints));
-        trace.push_back(static_cast<float>(target->curHealth));
+        trace.push_back(static_cast<float>(target->health.healthPoints));
+        trace.push_back(static_cast<float>(target->health.curHealth));
         trace.push_back(static_cast<float>(shooter->Shots()));
     }
 };
@@ -79,7 +79,7 @@ TEST(TwoEngines, EachBattleReachesOnlyItsOwnServicesAndRunsAsIfAlone) {
     auto* kill = b.e->CreateObject("Kill")->AddComponent<At>();
     kill->at = 1.0;
     kill->fn = [&b] {
-        b.target->curHealth = 1;
+        b.target->health.curHealth = 1;
         b.target->HitPlanet(100);
     };
     for (int i = 0; i < kFrames; ++i) {
@@ -87,9 +87,9 @@ TEST(TwoEngines, EachBattleReachesOnlyItsOwnServicesAndRunsAsIfAlone) {
         b.Frame();
     }
     EXPECT_EQ(b.stops, 1);
-    EXPECT_EQ(b.target->curHealth, 0);
+    EXPECT_EQ(b.target->health.curHealth, 0);
     EXPECT_EQ(a.stops, alone.stops);
-    EXPECT_GT(a.target->curHealth, 0);
+    EXPECT_GT(a.target->health.curHealth, 0);
     EXPECT_EQ(a.trace, alone.trace) << "the other engine changed nothing of this battle";
     EXPECT_EQ(a.heard->clips, alone.heard->clips) << "every clip went to its own engine's output";
     int explosions = 0;

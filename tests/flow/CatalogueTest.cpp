@@ -73,8 +73,8 @@ TEST_F(Catalogue, EntriesNameTheirOwnTemplatesAndAreNeverAwake) {
         EXPECT_TRUE(e->Templates().Exists(p->projectile)) << p->shortDescription;
         EXPECT_FALSE(p->shortDescription.empty());
         EXPECT_GT(p->scoreForWin, 0);
-        EXPECT_GT(p->autoCoolDown, 0);
-        EXPECT_GT(p->autoRange, 0);
+        EXPECT_GT(p->gunner.autoCoolDown, 0);
+        EXPECT_GT(p->gunner.autoRange, 0);
         EXPECT_FALSE(p->object()->ActiveInHierarchy());
         EXPECT_FALSE(p->Started());
         EXPECT_EQ(p->shieldPrefabs.size(), p->shieldSpawnPoints.size());

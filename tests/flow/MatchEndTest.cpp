@@ -80,8 +80,8 @@ bool Active(const platform::Ref<platform::Object>& o) { return o && o->ActiveSel
 BattlePlanet* Bare(platform::Engine& e, bool scoreMode, int lives, int scores) {
     auto* p = e.CreateObject("P")->AddComponent<BattlePlanet>();
     p->scoreMode = scoreMode;
-    p->curHealth = lives;
-    p->scores = scores;
+    p->health.curHealth = lives;
+    p->health.scores = scores;
     return p;
 }
 
@@ -116,7 +116,7 @@ TEST(LocalMatchEnd, LastLifeCrownsTheOtherFillsTheResultAndReturnsToLobbyTwoSeco
     ASSERT_EQ(m.gm().Planets().size(), 2u);
     BattlePlanet& p1 = m.planet(1);
     BattlePlanet& p2 = m.planet(2);
-    p2.curHealth = 1;
+    p2.health.curHealth = 1;
     p2.HitPlanet(100);
     ASSERT_TRUE(m.nm().hasResult);
     double endedAt = m.e->Time();
@@ -167,7 +167,7 @@ TEST(LocalMatchEnd, BeatingTheComputerPaysItsPrizeAndUnlocksItsPlanetOnce) {
         BattlePlanet& loser = m.planet(c.playerWins ? 2 : 1);
         EXPECT_TRUE(m.planet(2).isBot);
         EXPECT_FALSE(m.planet(1).isBot);
-        loser.curHealth = 1;
+        loser.health.curHealth = 1;
         loser.HitPlanet(100);
         ASSERT_TRUE(m.nm().hasResult);
         const auto& r = m.nm().lastResult;
@@ -201,7 +201,7 @@ TEST(LocalMatchEnd, AutoplayFiresForThePlayerButTheWinStaysThePlayers) {
     flowtest::RunUntil(
         *m.e, [&] { return player.Shots() < full; }, 20);
     EXPECT_LT(player.Shots(), full) << "the computer fires for the player";
-    m.planet(2).curHealth = 1;
+    m.planet(2).health.curHealth = 1;
     m.planet(2).HitPlanet(100);
     platform::SetCurrentOptions(platform::Options{});
     ASSERT_TRUE(m.nm().hasResult);
@@ -302,7 +302,7 @@ TEST(FourPlayerClock, LeaderGetsTheSmallCrownAndTheEarliestOfEqualScoresLeads) {
     Match m("Fight4Local");
     m.Start("Fight4Local");
     const int scores[] = {100, 300, 300, 0};
-    for (int i = 0; i < 4; ++i) m.planet(i + 1).scores = scores[i];
+    for (int i = 0; i < 4; ++i) m.planet(i + 1).health.scores = scores[i];
     m.nm().UpdateLeader();
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(Active(m.planet(i).smallCrown), i == 2) << "player " << i;
 }
