@@ -1,6 +1,7 @@
 #include "arena/Visitors.h"
 
 #include "arena/PickupLinks.h"
+#include "battle/KillReports.h"
 #include "battle/MatchContext.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Physics.h"
@@ -72,7 +73,7 @@ void Tesla::AfterLaunch() {
 
 void Tesla::DamageAsteroid() {
     if (object()->IsDestroying()) return;
-    if (MatchContext::IsTraining(engine())) engine().Service<PickupLinks>().TeslaKilled();
+    if (MatchContext::IsTraining(engine())) engine().Service<battle::KillReports>().Report(battle::Kill::Tesla);
     DropBonus();
     if (MatchContext::HasAuthority(engine()) && platform::Random::Value() > 0.5f)
         Release(engine().Service<PickupLinks>().Catalogue().astronaut1);
@@ -132,6 +133,7 @@ void Astronaut::Reflect(platform::Fields<Astronaut>& f) {
     f("message", &Astronaut::message);
     f("bubble", &Astronaut::bubble);
     f("isAlien", &Astronaut::isAlien);
+    f("voiceClip", &Astronaut::voiceClip);
 }
 
 void Astronaut::AfterLaunch() {
@@ -159,6 +161,7 @@ void Astronaut::HitSelf() {
     MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), Color::Yellow(), 1.0f);
     VisitorCatalogue cat = engine().Service<PickupLinks>().Catalogue();
     PlayClip(cat.hitAsteroid);
+    if (!voiceClip.empty()) PlayClip(voiceClip);
     MatchContext::MakeSparks(engine(), object()->Position(), Color::Yellow());
     const std::vector<std::string>& words = isAlien ? cat.badWordsAlien : cat.badWords;
     if (!words.empty()) {

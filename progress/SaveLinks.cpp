@@ -22,6 +22,8 @@ void SaveData::SetLocalResult(const LocalResultValues& v) {
     rv.YellowCrystalsCount = v.yellowCrystalsCount;
     rv.IsLocal = v.isLocal;
     rv.SkinId(v.skinId);
+    rv.resultTitle = v.title;
+    rv.resultDetail = v.detail;
 }
 
 namespace {

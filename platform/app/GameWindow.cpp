@@ -10,6 +10,7 @@
 
 #include "platform/app/DisplayCheck.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/MusicPlayer.h"
 #include "platform/audio/SoundBank.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Device.h"
@@ -17,10 +18,12 @@
 #include "platform/core/Installed.h"
 #include "platform/core/Log.h"
 #include "platform/core/Sound.h"
+#include "platform/core/Storage.h"
 #include "platform/core/Template.h"
 #include "platform/gfx/PngFile.h"
 #include "platform/gfx/Renderer2D.h"
 #include "platform/input/CurrentInput.h"
+#include "platform/input/GameControllers.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputError.h"
 #include "platform/input/InputPlayer.h"
@@ -52,6 +55,7 @@ GameWindow::GameWindow(const Options& opt) : opt_(opt) {
         int w = 0, h = 0;
         SDL_GetWindowSize(renderer_->Window(), &w, &h);
         input_->SetWindowSize(w, h);
+        if (!opt.headless) pads_ = std::make_unique<GameControllers>();
     }
     if (!opt.inputScript.empty()) {
         try {
@@ -75,7 +79,7 @@ struct GameWindow::Outputs final : SoundOutput, DeviceScreen {
     explicit Outputs(GameWindow& w) : window(w) {}
     void Play(const std::string& name, float vol, float pan) override {
         if (!window.audio_ || !window.sounds_) return;
-        if (auto clip = window.sounds_->Get(name)) window.audio_->Play(clip, vol, pan);
+        if (auto clip = window.sounds_->Get(name)) window.audio_->Play(clip, vol * SoundVolume(), pan);
     }
     void Pause(bool p) override {
         if (window.audio_ && window.sounds_) window.audio_->PauseAll(p);
@@ -99,6 +103,14 @@ GameWindow::~GameWindow() {
     SetCurrentInput(nullptr);
 }
 
+float GameWindow::SoundVolume() {
+    return std::clamp(Settings().GetInt(kSoundVolumeKey, 100), 0, 100) / 100.0f;
+}
+
+float GameWindow::MusicVolume() {
+    return std::clamp(Settings().GetInt(kMusicVolumeKey, 60), 0, 100) / 100.0f;
+}
+
 void GameWindow::Shake() {
     if (Engine::HasCurrent()) shakeUntil_ = Engine::Current().RealTime() + 0.35;
 }
@@ -109,7 +121,9 @@ void GameWindow::PollEvents(Engine& e) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         if (ev.type == SDL_QUIT) e.quitRequested = true;
-        if (!player_) input_->HandleEvent(ev);
+        if (player_) continue;
+        if (pads_ && pads_->HandleEvent(ev, *input_)) continue;
+        input_->HandleEvent(ev);
     }
 }
 
@@ -137,6 +151,9 @@ int GameWindow::Run(Engine& e) {
         sounds_ = std::make_unique<SoundBank>();
         std::vector<std::string> errors;
         sounds_->LoadFolder(e.Templates().ResourceDir() + "/Sounds", errors);
+        for (auto& err : errors) LogError(err);
+        music_ = std::make_unique<MusicPlayer>();
+        music_->LoadFolder(e.Templates().ResourceDir() + "/Music", errors);
         for (auto& err : errors) LogError(err);
     }
     outputs_ = std::make_unique<Outputs>(*this);
@@ -193,6 +210,7 @@ int GameWindow::Run(Engine& e) {
             if (ms > 33 && Verbose())
                 LogInfo("slow frame: drawing took " + std::to_string(static_cast<int>(ms)) + " ms");
         }
+        if (music_) music_->Update(*audio_, MusicPlayer::TrackForScene(e.SceneName()), MusicVolume());
         input_->EndFrame();
         if (frameShown) frameShown(e);
         if (!opt_.headless) {

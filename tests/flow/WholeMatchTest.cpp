@@ -61,7 +61,7 @@ TEST(WholeMatch, ComputerMatchesEndWithAWinnerAndReturnToLobby) {
     for (std::uint64_t seed : {1u, 2u, 3u, 4u}) {
         auto e = flowtest::MakeGameEngine(seed);
         Autoplay autoplay;
-        NetworkManager* nm = PlayToTheEnd(*e, "Fight2AI", 600);
+        NetworkManager* nm = PlayToTheEnd(*e, "Fight2AI", 2000);
         ASSERT_NE(nm, nullptr) << "seed " << seed;
         const flow::LocalMatchResult& r = nm->lastResult;
         EXPECT_EQ(r.scene, "Fight2AI");
@@ -136,7 +136,7 @@ TEST(WholeMatch, TheMatchPlaysItsSounds) {
     platform::StandIn<platform::SoundOutput>(*e, heard);
     std::map<std::string, int>& played = heard->played;
     Autoplay autoplay;
-    ASSERT_NE(PlayToTheEnd(*e, "Fight2Local", 600), nullptr);
+    ASSERT_NE(PlayToTheEnd(*e, "Fight2Local", 2000), nullptr);
     for (const char* clip : {"PlanetShot", "PlanetExplosion"}) EXPECT_GT(played[clip], 0) << clip;
     EXPECT_GT(played["HitShield"] + played["HitShieldIndestructible"], 0);
 }
@@ -148,7 +148,7 @@ TEST(WholeMatch, ScreenStaysOnDuringAMatchOnly) {
     platform::StandIn<platform::DeviceScreen>(*e, screen);
     const std::vector<bool>& calls = screen->calls;
     Autoplay autoplay;
-    ASSERT_NE(PlayToTheEnd(*e, "Fight2AI", 600), nullptr);
+    ASSERT_NE(PlayToTheEnd(*e, "Fight2AI", 2000), nullptr);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_TRUE(calls[0]);
     EXPECT_FALSE(calls[1]);

@@ -446,7 +446,8 @@ TEST_F(SaveManagerTest, BattleAndMatchFlowServicesReachTheLiveManager) {
     progress::SaveLinks::UnlockPlanet(*engine_, 3);
     EXPECT_EQ(progress::SaveLinks::AvailablePlanets(*engine_), (std::vector<int>{1, 3}));
 
-    progress::SaveLinks::SetLocalResult(*engine_, {2, 1, true, 3});
+    progress::SaveLinks::SetLocalResult(*engine_, {2, 1, true, 3, "YOU WIN", ""});
+    EXPECT_EQ(SaveManager::RestartValue.resultTitle, "YOU WIN");
     EXPECT_EQ(SaveManager::RestartValue.CrystalsCount, 2);
     EXPECT_EQ(SaveManager::RestartValue.skinId, 3);
     progress::SaveLinks::ResetRound(*engine_);
