@@ -60,7 +60,8 @@ void Bonus::Update() {
 void Bonus::DamageAsteroid(Object* tr) {
     if (object()->IsDestroying()) return;
     damaged = true;
-    if (MatchContext::IsTraining(engine())) engine().Service<battle::KillReports>().Report(battle::Kill::Bonus);
+    if (MatchContext::IsTraining(engine()))
+        engine().Service<battle::KillReports>().Report(battle::Kill::Bonus);
     DestroyAsteroid(tr);
     engine().Destroy(object());
 }

@@ -73,7 +73,8 @@ void Tesla::AfterLaunch() {
 
 void Tesla::DamageAsteroid() {
     if (object()->IsDestroying()) return;
-    if (MatchContext::IsTraining(engine())) engine().Service<battle::KillReports>().Report(battle::Kill::Tesla);
+    if (MatchContext::IsTraining(engine()))
+        engine().Service<battle::KillReports>().Report(battle::Kill::Tesla);
     DropBonus();
     if (MatchContext::HasAuthority(engine()) && platform::Random::Value() > 0.5f)
         Release(engine().Service<PickupLinks>().Catalogue().astronaut1);

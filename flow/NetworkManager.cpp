@@ -235,14 +235,15 @@ void NetworkManager::ResultTexts(const std::vector<BattlePlanet*>& planets, cons
     if (planets.empty() || !planets.front()->scoreMode) return;
     std::vector<std::size_t> order(planets.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return planets[a]->scores > planets[b]->scores; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return planets[a]->health.scores > planets[b]->health.scores;
+    });
     detail.clear();
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
         const std::size_t i = order[rank];
         if (!detail.empty()) detail += "\n";
         detail += std::to_string(rank + 1) + ". Player " + std::to_string(i + 1) + " (" +
-                  SeatName(i, planets.size()) + ")  " + std::to_string(planets[i]->scores);
+                  SeatName(i, planets.size()) + ")  " + std::to_string(planets[i]->health.scores);
     }
 }
 

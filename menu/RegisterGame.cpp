@@ -2,8 +2,8 @@
 
 #include "arena/RegisterArena.h"
 #include "arena/RegisterPickups.h"
-#include "battle/RegisterBattle.h"
 #include "arena/SkillAssistants.h"
+#include "battle/RegisterBattle.h"
 #include "flow/RegisterFlow.h"
 #include "menu/RegisterMenu.h"
 #include "platform/core/Registry.h"

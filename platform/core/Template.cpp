@@ -97,10 +97,12 @@ Object* TemplateLibrary::BuildNode(const Json& node, LoadContext& ctx, const std
     static const char* known[] = {"name",     "tag",   "layer",      "active",     "position",
                                   "rotation", "scale", "persistent", "components", "children",
                                   "template", "set",   "comment"};
-    for (auto& [k, v] : node.items())
-        if (std::find_if(std::begin(known), std::end(known), [&](const char* s) { return k == s; }) ==
+    for (auto& [k, v] : node.items()) {
+        const std::string& key = k;  // a lambda may not capture a structured binding (clang 14)
+        if (std::find_if(std::begin(known), std::end(known), [&](const char* s) { return key == s; }) ==
             std::end(known))
-            ctx.Fail(where + "." + k, "unknown field");
+            ctx.Fail(where + "." + key, "unknown field");
+    }
 
     Object* o = nullptr;
     if (node.contains("template")) {

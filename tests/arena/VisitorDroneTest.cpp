@@ -193,7 +193,7 @@ struct Counter : battle::KillReports::Listener {
 
 TEST(Visitors, CampaignCountsATeslaAndAPickup) {
     PickupArena a;
-    MatchContext::isTraining = [] { return true; };
+    battletest::Fake(*a.e).isTraining = [] { return true; };
     Counter c;
     a.e->Service<battle::KillReports>().Listen(&c);
     BattlePlanet* planet = a.Planet({0, -5.6f}, 0, 6);
@@ -228,7 +228,7 @@ TEST(Visitors, TheBoundaryRemovesAllButTheShuttle) {
 
 TEST(Visitors, ASpawnersPickupFliesAtAsteroidSpeed) {
     PickupArena a;
-    MatchContext::isTraining = [] { return true; };  // spawners run in campaign levels
+    battletest::Fake(*a.e).isTraining = [] { return true; };  // spawners run in campaign levels
     platform::Object* o = a.e->CreateObject("Spawner");
     o->SetActive(false);
     auto* sp = o->AddComponent<arena::CSpawner>();

@@ -73,8 +73,6 @@ TEST_P(DamageableBranch, TellsTheTargetWhatHappened) {
     if (c.check) c.check(s, *t, *p);
 }
 
-const platform::Vec2 kUp{0, 1};
-
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DamageableBranch,
     ::testing::Values(

@@ -30,7 +30,6 @@
 using progress::SaveManager;
 namespace fs = std::filesystem;
 namespace saved = progress::saved;
-namespace nrbf = nrbf;
 
 namespace {
 
