@@ -97,11 +97,12 @@ Object* TemplateLibrary::BuildNode(const Json& node, LoadContext& ctx, const std
     static const char* known[] = {"name",     "tag",   "layer",      "active",     "position",
                                   "rotation", "scale", "persistent", "components", "children",
                                   "template", "set",   "comment"};
-    for (auto& [k, v] : node.items()) {
-        const std::string& key = k;  // a lambda may not capture a structured binding (clang 14)
-        if (std::find_if(std::begin(known), std::end(known), [&](const char* s) { return key == s; }) ==
+    for (auto& item : node.items()) {
+        // A named copy: clang before 16 cannot capture a structured binding in a lambda.
+        const std::string& k = item.key();
+        if (std::find_if(std::begin(known), std::end(known), [&](const char* s) { return k == s; }) ==
             std::end(known))
-            ctx.Fail(where + "." + key, "unknown field");
+            ctx.Fail(where + "." + k, "unknown field");
     }
 
     Object* o = nullptr;
