@@ -88,6 +88,7 @@ void LobbyUI::Reflect(platform::Fields<LobbyUI>& f) {
     f("campaignAdditionalSpawner", &LobbyUI::campaignAdditionalSpawner);
     f("Campaign02", &LobbyUI::Campaign02);
     f("settingsScreen", &LobbyUI::settingsScreen);
+    f("split2Top", &LobbyUI::split2Top);
     f("campaignRewardCaption", &LobbyUI::campaignRewardCaption);
     f("levelPopup", &LobbyUI::levelPopup);
     f("levelName", &LobbyUI::levelName);
@@ -227,6 +228,7 @@ void LobbyUI::SetScreen(platform::Object* screen) {
           &splitModesScreen, &split2Mode, &AI2Mode, &split4Mode, &CampaignsSelect, &restartCampaign,
           &Campaign01, &Campaign02, &settingsScreen})
         if (platform::Object* o = s->get()) o->SetActive(false);
+    if (platform::Object* top = split2Top.get()) top->SetActive(screen && screen == split2Mode.get());
     // A ready screen that opens takes presses again.
     if (screen && screen == split2Mode.get()) {
         SetInteractable(ready1Button, true);
