@@ -6,6 +6,7 @@
 #include "arena/CSpawner.h"
 #include "battle/MatchContext.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
@@ -70,8 +71,9 @@ void AsteroidManager::Awake() {
     _initialAsteroidPause = _currentAsteroidPause = cat.pauseBetweenAsteroids;
     cometPause_ = cat.pauseBetweenComets;
     links.asteroidManager = platform::MakeRef(this);
+    platform::Install<battle::Hazards>(engine(), static_cast<battle::Hazards*>(&links_), Token());
     CheckData();
-    if (MatchContext::HasAuthority()) {
+    if (MatchContext::HasAuthority(engine())) {
         StartRoutine(AsteroidsGo());
         StartRoutine(CometsGo());
     }
@@ -88,8 +90,8 @@ void AsteroidManager::CheckData() {
     const std::string scene = SceneFile(engine()) + ": " + object()->name + ": AsteroidManager.";
     const std::string catalogue =
         (cat.source.empty() ? std::string("catalogue") : cat.source + ".json") + ": PrefabManager.";
-    auto& lib = engine().Templates();
-    auto missing = [&](const std::string& p) { return p.empty() || !lib.Exists(p); };
+    TemplateCheck check(engine());
+    auto missing = [&](const std::string& p) { return check.Broken(p); };
 
     // Missing templates leave the pool; the rest of it still plays.
     const std::pair<const char*, const std::vector<std::string>*> lists[] = {
@@ -99,14 +101,14 @@ void AsteroidManager::CheckData() {
     for (auto& [field, list] : lists)
         for (std::size_t i = 0; i < list->size(); ++i)
             if (missing((*list)[i]))
-                platform::LogError(catalogue + field + "[" + std::to_string(i) + "]: no template \"" +
-                                   (*list)[i] + "\"; it is left out");
+                platform::LogError(catalogue + field + "[" + std::to_string(i) +
+                                   "]: " + check.Fault((*list)[i]) + "; it is left out");
     asteroidPrefabs1.erase(std::remove_if(asteroidPrefabs1.begin(), asteroidPrefabs1.end(), missing),
                            asteroidPrefabs1.end());
     for (std::size_t i = 0; i < cometPrefabs.size(); ++i)
         if (missing(cometPrefabs[i]))
-            platform::LogError(scene + "cometPrefabs[" + std::to_string(i) + "]: no template \"" +
-                               cometPrefabs[i] + "\"; it is left out");
+            platform::LogError(scene + "cometPrefabs[" + std::to_string(i) +
+                               "]: " + check.Fault(cometPrefabs[i]) + "; it is left out");
     cometPrefabs.erase(std::remove_if(cometPrefabs.begin(), cometPrefabs.end(), missing), cometPrefabs.end());
     const std::pair<const char*, const std::string*> single[] = {
         {"minePrj", &cat.minePrj},         {"minePrj1", &cat.minePrj1}, {"rickMortyPrj", &cat.rickMortyPrj},
@@ -114,7 +116,7 @@ void AsteroidManager::CheckData() {
     };
     for (auto& [field, path] : single)
         if (!path->empty() && missing(*path))
-            platform::LogError(catalogue + field + ": no template \"" + *path + "\"");
+            platform::LogError(catalogue + field + ": " + check.Fault(*path));
 
     auto usable = [](const std::vector<platform::Ref<Object>>& v) {
         return std::any_of(v.begin(), v.end(), [](const platform::Ref<Object>& r) { return bool(r); });
@@ -186,7 +188,7 @@ Object* AsteroidManager::ReleaseHazard() {
     Kind kind = Kind::Plain;
     std::string path = DrawHazard(&kind);
     if (path.empty()) return nullptr;
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: the master client network-creates it for all peers (online match).
         return nullptr;
     }
@@ -204,7 +206,7 @@ Object* AsteroidManager::ReleaseComet() {
     if (spawns.empty() || cometPrefabs.empty()) return nullptr;
     Object* at = engine().random().Pick(spawns);
     const std::string& path = engine().random().Pick(cometPrefabs);
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: network-created for all peers (online match).
         return nullptr;
     }
@@ -228,7 +230,7 @@ platform::Routine AsteroidManager::CometsGo() {
 // ------------------------------------------------------------------ pace
 
 void AsteroidManager::SetPauseBetweenAsteroids(float value) {
-    if (MatchContext::IsLocal()) {
+    if (MatchContext::IsLocal(engine())) {
         ResetAsteroidsProc(value);
     } else {
         // online: "ResetAsteroidsProc" with value to all peers (online match).
@@ -236,7 +238,7 @@ void AsteroidManager::SetPauseBetweenAsteroids(float value) {
 }
 
 void AsteroidManager::ResetAsteroidsProc(float value) {
-    if (!MatchContext::HasAuthority()) return;
+    if (!MatchContext::HasAuthority(engine())) return;
     pauseSwitch.Stop();
     pauseSwitch = StartRoutine(ResetAsteroids(value));
 }
@@ -251,7 +253,7 @@ platform::Routine AsteroidManager::ResetAsteroids(float value) {
 
 void AsteroidManager::FixedUpdate() {
     // Local play has no master client: the clock never runs there.
-    if (MatchContext::IsLocal() || !MatchContext::IsMasterClient()) return;
+    if (MatchContext::IsLocal(engine()) || !MatchContext::IsMasterClient(engine())) return;
     if (_fightTimer > kFightClockEnd) return;
     _fightTimer += engine().FixedDeltaTime();
     if (_fightTimer > kBonusSpawnersAt)

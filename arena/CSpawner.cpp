@@ -27,12 +27,12 @@ bool CSpawner::CheckData() {
     if (checked_) return usable_;
     checked_ = true;
     const std::string where = SceneFile(engine()) + ": " + object()->name + ": CSpawner.";
-    auto& lib = engine().Templates();
-    auto missing = [&](const std::string& p) { return p.empty() || !lib.Exists(p); };
+    TemplateCheck check(engine());
+    auto missing = [&](const std::string& p) { return check.Broken(p); };
     for (std::size_t i = 0; i < prefabs.size(); ++i)
         if (missing(prefabs[i]))
-            platform::LogError(where + "prefabs[" + std::to_string(i) + "]: no template \"" + prefabs[i] +
-                               "\"; it is left out");
+            platform::LogError(where + "prefabs[" + std::to_string(i) + "]: " + check.Fault(prefabs[i]) +
+                               "; it is left out");
     prefabs.erase(std::remove_if(prefabs.begin(), prefabs.end(), missing), prefabs.end());
     if (prefabs.empty()) {
         platform::LogError(where + "prefabs: no template to create; this spawner stays idle");
@@ -46,9 +46,9 @@ bool CSpawner::CheckData() {
 }
 
 void CSpawner::StartSpawner() {
-    if (MatchContext::IsTraining()) {
+    if (MatchContext::IsTraining(engine())) {
         if (CheckData()) StartRoutine(Spawn());
-    } else if (!MatchContext::IsLocal() && MatchContext::IsMasterClient()) {
+    } else if (!MatchContext::IsLocal(engine()) && MatchContext::IsMasterClient(engine())) {
         // online: the master client runs NetworkSpawn, which network-creates (online match).
     }
     // Other local play, and the other online peer: the spawner stays idle.

@@ -18,37 +18,37 @@ constexpr float kSniperSlowdown = 0.2f;
 }  // namespace
 
 void BattlePlanet::BonusPierceShot() {
-    pierceShotCount += 1;
-    if (auto* bc = bonusCanvas.get()) bc->PierceShot(pierceShotCount);
+    bonuses.pierceShotCount += 1;
+    if (auto* bc = bonusCanvas.get()) bc->PierceShot(bonuses.pierceShotCount);
 }
 
 void BattlePlanet::BonusDoubleShot() {
-    doubleShotCount += 3;
-    if (auto* bc = bonusCanvas.get()) bc->DoubleShot(doubleShotCount);
+    bonuses.doubleShotCount += 3;
+    if (auto* bc = bonusCanvas.get()) bc->DoubleShot(bonuses.doubleShotCount);
 }
 
 void BattlePlanet::BonusInfiniteAmmo() {
-    infiniteAmmoTimer += kInfiniteAmmoSeconds;
-    if (auto* bc = bonusCanvas.get()) bc->InfiniteAmmo(infiniteAmmoTimer);
+    bonuses.infiniteAmmoTimer += kInfiniteAmmoSeconds;
+    if (auto* bc = bonusCanvas.get()) bc->InfiniteAmmo(bonuses.infiniteAmmoTimer);
 }
 
 void BattlePlanet::BonusSniperMode() {
-    sniperModeTimer += kSniperSeconds;
-    if (auto* bc = bonusCanvas.get()) bc->SniperMode(sniperModeTimer);
+    bonuses.sniperModeTimer += kSniperSeconds;
+    if (auto* bc = bonusCanvas.get()) bc->SniperMode(bonuses.sniperModeTimer);
     if (auto* r = radar.get()) r->SetActive(true);
     if (auto* a = aim.get()) a->SetActive(true);
 }
 
-void BattlePlanet::BonusBrakeEfficiency() { brakeTimer += kBrakeSeconds; }
+void BattlePlanet::BonusBrakeEfficiency() { bonuses.brakeTimer += kBrakeSeconds; }
 
 void BattlePlanet::BonusShieldOff() {
-    shieldOffTimer += kShieldOffSeconds;
-    if (auto* bc = bonusCanvas.get()) bc->ShieldOff(shieldOffTimer);
+    bonuses.shieldOffTimer += kShieldOffSeconds;
+    if (auto* bc = bonusCanvas.get()) bc->ShieldOff(bonuses.shieldOffTimer);
     for (auto& s : shields) {
         Shield* sh = s.get();
         if (!sh) continue;
-        if (MatchContext::IsLocal()) {
-            sh->PowerLowShield(shieldOffTimer);
+        if (MatchContext::IsLocal(engine())) {
+            sh->PowerLowShield(bonuses.shieldOffTimer);
         } else {
             // online: the owner sends "PowerLowShield" with shieldOffTimer (online match).
         }
@@ -56,21 +56,21 @@ void BattlePlanet::BonusShieldOff() {
 }
 
 void BattlePlanet::ShieldOffOnShared() {
-    shieldOffTimer = kSharedPowerSeconds;
+    bonuses.shieldOffTimer = kSharedPowerSeconds;
     if (auto* bc = bonusCanvas.get()) bc->ShieldOff(kSharedPowerSeconds);
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: the owner sends "PowerLowShield" for each shared-power segment (online match).
         return;
     }
     for (auto& s : shields)
-        if (Shield* sh = s.get(); sh && sh->sharedPower) sh->PowerLowShield(shieldOffTimer);
+        if (Shield* sh = s.get(); sh && sh->sharedPower) sh->PowerLowShield(bonuses.shieldOffTimer);
 }
 
 void BattlePlanet::BonusShield() {
     for (auto& s : shields) {
         Shield* sh = s.get();
         if (!sh) continue;
-        if (MatchContext::IsLocal()) {
+        if (MatchContext::IsLocal(engine())) {
             sh->RestoreShield();
         } else {
             // online: the owner sends "RestoreShield" on the segment (online match).
@@ -83,7 +83,7 @@ void BattlePlanet::BonusShieldRespawn() {
     for (auto& s : shields) {
         Shield* sh = s.get();
         if (!sh || !sh->hasRespawn) continue;
-        if (MatchContext::IsLocal()) {
+        if (MatchContext::IsLocal(engine())) {
             sh->RestoreShield();
         } else {
             // online: the owner sends "RestoreShield" on the segment (online match).
@@ -92,30 +92,30 @@ void BattlePlanet::BonusShieldRespawn() {
 }
 
 void BattlePlanet::BonusLife() {
-    if (curHealth >= maxHealth) return;
-    curHealth += 1;
-    if (auto* lp = LifePanel.get()) lp->SetLife(curHealth);
+    if (health.curHealth >= health.maxHealth) return;
+    health.curHealth += 1;
+    if (auto* lp = LifePanel.get()) lp->SetLife(health.curHealth);
 }
 
 void BattlePlanet::BonusYellowCrystal() {
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: only on the owner of the planet (online match).
         return;
     }
     if (isBot) return;
-    MatchContext::AddYellowCrystal();
+    MatchContext::AddYellowCrystal(engine());
 }
 
 void BattlePlanet::SniperModeApply() {
     float z = GunAngle();
     if (z < kSniperHalfWindow || z > 360.0f - kSniperHalfWindow) {
-        _sniperZone = true;
-        _rotationSpeed = minSpeed * kSniperSlowdown;
-        TurnGun(_rotationSpeed);
+        gun._sniperZone = true;
+        gun._rotationSpeed = gun.minSpeed * kSniperSlowdown;
+        TurnGun(gun._rotationSpeed);
     } else {
-        _sniperZone = false;
-        _rotationSpeed = _normalSpeed;
-        TurnGun(_normalSpeed);
+        gun._sniperZone = false;
+        gun._rotationSpeed = gun._normalSpeed;
+        TurnGun(gun._normalSpeed);
     }
 }
 
