@@ -19,10 +19,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Rewrites a key only while it still names this node (its value starts with "node\n").
-constexpr const char* kRefreshIfOurs =
+// Rewrites a room's key while it names this node (its value starts with "node\n"), and
+// takes it back when it has expired: a node that stalled past the time to live still holds
+// the room, and a name left free would let another node create a second room of that name.
+// Returns 0 only when another node has claimed the name meanwhile.
+constexpr const char* kKeepClaim =
     "local v = redis.call('GET', KEYS[1]) "
-    "if v and string.sub(v, 1, string.len(ARGV[1])) == ARGV[1] then "
+    "if not v or string.sub(v, 1, string.len(ARGV[1])) == ARGV[1] then "
     "redis.call('SET', KEYS[1], ARGV[2], 'EX', ARGV[3]) return 1 end return 0";
 constexpr const char* kDeleteIfOurs =
     "local v = redis.call('GET', KEYS[1]) "
@@ -116,7 +119,7 @@ class RedisDirectory : public Directory {
                 "EX", std::to_string(ttl_)});
         ++sent;
         for (auto& room : self.rooms) {
-            Append({"EVAL", kRefreshIfOurs, "1", prefix_ + "room:" + room.name, self_.node + "\n",
+            Append({"EVAL", kKeepClaim, "1", prefix_ + "room:" + room.name, self_.node + "\n",
                     RoomValue(room), std::to_string(ttl_)});
             ++sent;
         }
@@ -124,6 +127,9 @@ class RedisDirectory : public Directory {
             void* p = nullptr;
             if (redisGetReply(ctx_, &p) != REDIS_OK) return Broken("refresh");
             Reply r(p);
+            if (k > 0 && r && r.r->type == REDIS_REPLY_INTEGER && r.r->integer == 0)
+                spdlog::warn("room '{}': its name expired in the directory and another node claimed it",
+                             self.rooms[k - 1].name);
         }
         RegionView view;
         for (auto& [name, v] : ScanValues(prefix_ + "room:*")) {

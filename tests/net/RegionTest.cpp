@@ -12,6 +12,8 @@ using platform::net::RpcTarget;
 namespace {
 
 struct Region {
+    // Names of their own, so that tests running side by side never share a node's identity.
+    std::string region = "test-" + std::to_string(::getpid());
     RedisProcess redis;
     std::uint16_t portA = FreePort(), portB = FreePort();
     std::unique_ptr<ChildProcess> a, b;
@@ -21,16 +23,23 @@ struct Region {
         b = Node("node-b", portB);
     }
     std::unique_ptr<ChildProcess> Node(const std::string& name, std::uint16_t port) {
+        auto node = name + "-" + region;
         auto p = std::make_unique<ChildProcess>(
-            std::vector<std::string>{SPINSHOT_SERVER_BIN, "--port", std::to_string(port), "--node", name,
-                                     "--redis", redis.Address(), "--region", "test", "--log-level", "warn"});
+            std::vector<std::string>{SPINSHOT_SERVER_BIN, "--port", std::to_string(port), "--node", node,
+                                     "--redis", redis.Address(), "--region", region, "--log-level", "warn"});
+        // The port was free a moment ago; it is ours only if our node answers there by name.
         EXPECT_TRUE(WaitFor(
-            [&] {
-                RawClient probe;
-                return probe.Connect(port);
-            },
-            5000ms))
-            << name << " does not answer";
+                        [&] {
+                            if (!p->Running()) return true;
+                            RawClient probe;
+                            if (!probe.Connect(port, false)) return false;
+                            probe.Send(proto::StatusRequest{});
+                            auto status = probe.Expect<proto::Status>();
+                            return status && status->node == node;
+                        },
+                        10000ms) &&
+                    p->Running())
+            << name << " does not answer on port " << port;
         return p;
     }
 };
@@ -108,14 +117,16 @@ TEST(Region, TwoNodesRacingForOneNameHaveOneWinner) {
         int joined = 0, refused = 0;
         RawClient* winner = nullptr;
         for (RawClient* c : {&ca, &cb}) {
-            ASSERT_TRUE(WaitFor([&] {
-                c->Pump();
-                for (auto& m : c->inbox)
-                    if (std::holds_alternative<proto::RoomJoined>(m) ||
-                        std::holds_alternative<proto::RoomFailed>(m))
-                        return true;
-                return false;
-            }));
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    c->Pump();
+                    for (auto& m : c->inbox)
+                        if (std::holds_alternative<proto::RoomJoined>(m) ||
+                            std::holds_alternative<proto::RoomFailed>(m))
+                            return true;
+                    return false;
+                },
+                10000ms));
             if (auto j = c->Expect<proto::RoomJoined>(0ms)) {
                 EXPECT_EQ(j->name, name);
                 ++joined;
@@ -128,7 +139,7 @@ TEST(Region, TwoNodesRacingForOneNameHaveOneWinner) {
         }
         if (winner) {
             winner->Send(proto::LeaveRoom{});
-            ASSERT_TRUE(winner->Expect<proto::RoomLeft>());
+            ASSERT_TRUE(winner->Expect<proto::RoomLeft>(10000ms));
         }
         EXPECT_EQ(joined, 1) << name;
         EXPECT_EQ(refused, 1) << name;
@@ -156,4 +167,21 @@ TEST(Region, AKilledNodeLeavesTheDirectoryAndTheOthersServeOn) {
     EXPECT_EQ(f->code, proto::Code::RoomMissing);
     // Node A serves on, and the name is free again.
     EXPECT_TRUE(watcher.Create("DOOMED", 2));
+}
+
+TEST(Region, ANodeTakesBackTheNameOfARoomItStillHolds) {
+    // A node that stalled past the keys' time to live finds its room's name gone from the
+    // directory; it claims it again, so no other node creates a second room of that name.
+    Region region;
+    RawClient host, rival;
+    ASSERT_TRUE(host.Connect(region.portB));
+    ASSERT_TRUE(host.Create("KEPT", 2));
+    auto key = "spinshot:" + region.region + ":room:KEPT";
+    ASSERT_EQ(region.redis.Command({"DEL", key}), ":1\r\n");
+    ASSERT_TRUE(WaitFor([&] { return region.redis.Command({"EXISTS", key}) == ":1\r\n"; }, 5000ms));
+    ASSERT_TRUE(rival.Connect(region.portA));
+    rival.Send(proto::CreateRoom{"KEPT", 2, 0});
+    auto f = rival.Expect<proto::RoomFailed>(10000ms);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->code, proto::Code::RoomExists) << f->reason;
 }

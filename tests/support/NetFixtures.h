@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <spdlog/spdlog.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,31 +138,62 @@ class ChildProcess {
     int status_ = -1;
 };
 
-/// redis-server on a free loopback port with nothing saved to disk.
+/// redis-server on a free loopback port with nothing saved to disk. A free port can be taken
+/// by another program before redis-server binds it, and whatever then answers there is not
+/// ours: the server is known by its process id, and started again on another port if need be.
 class RedisProcess {
   public:
-    RedisProcess() : port_(FreePort(SOCK_STREAM)) {
-        proc_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-            "/usr/bin/redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1", "--save", "",
-            "--appendonly", "no", "--protected-mode", "yes", "--dir", "/tmp"});
-        ready_ = WaitFor(
-            [&] {
-                int s = ::socket(AF_INET, SOCK_STREAM, 0);
-                sockaddr_in a{};
-                a.sin_family = AF_INET;
-                a.sin_port = htons(port_);
-                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-                ::close(s);
-                return ok;
-            },
-            5000ms);
+    RedisProcess() {
+        for (int attempt = 0; attempt < 5 && !ready_; ++attempt) {
+            port_ = FreePort(SOCK_STREAM);
+            proc_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+                "/usr/bin/redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1", "--save", "",
+                "--appendonly", "no", "--protected-mode", "yes", "--dir", "/tmp"});
+            ready_ = WaitFor([&] { return !proc_->Running() || AnswerPid() > 0; }, 5000ms) &&
+                     proc_->Running() && AnswerPid() == proc_->Pid();
+        }
     }
     bool Ready() const { return ready_; }
     std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
 
+    /// Sends one command and returns the start of the raw reply ("" when none came); enough
+    /// for the small checks of a test.
+    std::string Command(const std::vector<std::string>& args) const {
+        std::string ask = "*" + std::to_string(args.size()) + "\r\n";
+        for (auto& a : args) ask += "$" + std::to_string(a.size()) + "\r\n" + a + "\r\n";
+        return Exchange(ask, "\r\n");
+    }
+
   private:
-    std::uint16_t port_;
+    /// Connects, sends ask and reads until until has come (at most a second).
+    std::string Exchange(const std::string& ask, const std::string& until) const {
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port_);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval tv{1, 0};
+        ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        std::string got;
+        if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::send(s, ask.data(), ask.size(), MSG_NOSIGNAL) == ssize_t(ask.size())) {
+            char buf[4096];
+            for (ssize_t n; got.find(until) == std::string::npos;) {
+                if ((n = ::recv(s, buf, sizeof buf, 0)) <= 0) break;
+                got.append(buf, std::size_t(n));
+            }
+        }
+        ::close(s);
+        return got;
+    }
+    /// The process id of the redis-server answering on port_, or 0.
+    long AnswerPid() const {
+        auto got = Exchange("*2\r\n$4\r\nINFO\r\n$6\r\nserver\r\n", "\r\nrun_id:");
+        auto at = got.find("process_id:");
+        return at == std::string::npos ? 0 : std::strtol(got.c_str() + at + 11, nullptr, 10);
+    }
+
+    std::uint16_t port_ = 0;
     std::unique_ptr<ChildProcess> proc_;
     bool ready_ = false;
 };
