@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: with --game only what building and playing the
 # game needs; otherwise also what the tests and benchmarks need. Mono is only for the test that
-# reads our save files with the runtime's own binary formatter.
+# reads our save files with the runtime's own binary formatter; the room service's tests start
+# redis-server themselves.
 set -euo pipefail
 game=(build-essential cmake pkg-config libbox2d-dev nlohmann-json3-dev libsdl2-dev libsdl2-ttf-dev
-      fonts-dejavu-core libpng-dev zlib1g-dev)
-tests=(googletest libgtest-dev libgmock-dev libbenchmark-dev mono-mcs mono-runtime)
+      fonts-dejavu-core libpng-dev zlib1g-dev libenet-dev libhiredis-dev libcli11-dev libspdlog-dev libfmt-dev)
+tests=(googletest libgtest-dev libgmock-dev libbenchmark-dev mono-mcs mono-runtime redis-server)
 packages=("${game[@]}")
 [ "${1:-}" = "--game" ] || packages+=("${tests[@]}")
 missing=()

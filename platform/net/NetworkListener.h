@@ -1,0 +1,32 @@
+// Notifications of the network client. They arrive on the main thread, from Network::Poll
+// between frames. Register with Network::AddListener and remove before the listener dies
+// (a component does both in OnEnable/OnDisable or Awake/OnDestroy).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/net/NetTypes.h"
+
+namespace platform::net {
+
+class NetworkListener {
+  public:
+    virtual ~NetworkListener() = default;
+    virtual void OnConnectedToMaster() {}
+    virtual void OnDisconnected(DisconnectCause cause, const std::string& reason) {}
+    virtual void OnJoinedLobby() {}
+    virtual void OnLeftLobby() {}
+    virtual void OnRoomListUpdate(const std::vector<NetRoomInfo>& rooms) {}
+    virtual void OnCreatedRoom() {}
+    /// After OnCreatedRoom for the creator; for everyone who joins.
+    virtual void OnJoinedRoom() {}
+    virtual void OnLeftRoom() {}
+    virtual void OnCreateRoomFailed(int code, const std::string& message) {}
+    virtual void OnJoinRoomFailed(int code, const std::string& message) {}
+    virtual void OnPlayerEnteredRoom(const NetPlayer& player) {}
+    virtual void OnPlayerLeftRoom(const NetPlayer& player) {}
+    virtual void OnMasterClientSwitched(const NetPlayer& newMaster) {}
+};
+
+}  // namespace platform::net

@@ -1,0 +1,264 @@
+// The region's directory in Redis. Keys, under "spinshot:<region>:":
+//   node:<node>  = "host\nport\nplayersOnline\nplayersInRooms"           (expires)
+//   room:<name>  = "node\nhost\nport\nplayers\nmaxPlayers\nopen"         (expires)
+// A room name is claimed with SET NX, so of two nodes that create the same name at once one
+// wins. Keys expire unless their node refreshes them, so a node that dies leaves the
+// directory within the time to live; the other nodes never need to notice it.
+#include <hiredis/hiredis.h>
+#include <spdlog/spdlog.h>
+
+#include <charconv>
+#include <chrono>
+#include <stdexcept>
+
+#include "server/Directory.h"
+
+namespace server {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Rewrites a key only while it still names this node (its value starts with "node\n").
+constexpr const char* kRefreshIfOurs =
+    "local v = redis.call('GET', KEYS[1]) "
+    "if v and string.sub(v, 1, string.len(ARGV[1])) == ARGV[1] then "
+    "redis.call('SET', KEYS[1], ARGV[2], 'EX', ARGV[3]) return 1 end return 0";
+constexpr const char* kDeleteIfOurs =
+    "local v = redis.call('GET', KEYS[1]) "
+    "if v and string.sub(v, 1, string.len(ARGV[1])) == ARGV[1] then "
+    "return redis.call('DEL', KEYS[1]) end return 0";
+
+struct Reply {
+    redisReply* r = nullptr;
+    explicit Reply(void* p) : r(static_cast<redisReply*>(p)) {}
+    ~Reply() {
+        if (r) freeReplyObject(r);
+    }
+    Reply(const Reply&) = delete;
+    Reply& operator=(const Reply&) = delete;
+    explicit operator bool() const { return r && r->type != REDIS_REPLY_ERROR; }
+};
+
+std::vector<std::string> Split(const std::string& s) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        auto nl = s.find('\n', start);
+        out.push_back(s.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+template <class T>
+bool ToNum(const std::string& s, T& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+class RedisDirectory : public Directory {
+  public:
+    RedisDirectory(std::string host, int port, std::string region, NodeAddress self, int ttl)
+        : host_(std::move(host)),
+          port_(port),
+          prefix_("spinshot:" + region + ":"),
+          self_(std::move(self)),
+          ttl_(ttl) {
+        if (!Connect())
+            throw std::runtime_error("cannot reach Redis at " + host_ + ":" + std::to_string(port_));
+        spdlog::info("node {} uses the room directory at {}:{} (region key prefix '{}')", self_.node, host_,
+                     port_, prefix_);
+    }
+    ~RedisDirectory() override {
+        if (ctx_) redisFree(ctx_);
+    }
+
+    Claim ClaimRoom(const std::string& name) override {
+        if (!Ready()) return Claim::Unavailable;
+        auto value = RoomValue({name, 1, 0, true});
+        Reply r(Command({"SET", prefix_ + "room:" + name, value, "NX", "EX", std::to_string(ttl_)}));
+        if (!r) return Broken("claim"), Claim::Unavailable;
+        if (r.r->type == REDIS_REPLY_NIL) return Claim::Taken;
+        mine_.push_back(name);
+        return Claim::Claimed;
+    }
+
+    void ReleaseRoom(const std::string& name) override {
+        std::erase(mine_, name);
+        if (!Ready()) return;
+        Reply r(Command({"EVAL", kDeleteIfOurs, "1", prefix_ + "room:" + name, self_.node + "\n"}));
+        if (!r) Broken("release");
+    }
+
+    std::optional<NodeAddress> FindRoom(const std::string& name) override {
+        if (!Ready()) return std::nullopt;
+        Reply r(Command({"GET", prefix_ + "room:" + name}));
+        if (!r) return Broken("lookup"), std::nullopt;
+        if (r.r->type != REDIS_REPLY_STRING) return std::nullopt;
+        auto f = Split(std::string(r.r->str, r.r->len));
+        NodeAddress a;
+        if (f.size() != 6 || !ToNum(f[2], a.port)) return std::nullopt;
+        if (f[0] == self_.node) return std::nullopt;  // ours and gone: a stale key
+        a.node = f[0];
+        a.host = f[1];
+        return a;
+    }
+
+    void Refresh(const NodeReport& self) override {
+        if (!Ready()) return;
+        // One round trip for this node's own keys.
+        std::size_t sent = 0;
+        Append({"SET", prefix_ + "node:" + self_.node,
+                self_.host + "\n" + std::to_string(self_.port) + "\n" + std::to_string(self.playersOnline) +
+                    "\n" + std::to_string(self.playersInRooms),
+                "EX", std::to_string(ttl_)});
+        ++sent;
+        for (auto& room : self.rooms) {
+            Append({"EVAL", kRefreshIfOurs, "1", prefix_ + "room:" + room.name, self_.node + "\n",
+                    RoomValue(room), std::to_string(ttl_)});
+            ++sent;
+        }
+        for (std::size_t k = 0; k < sent; ++k) {
+            void* p = nullptr;
+            if (redisGetReply(ctx_, &p) != REDIS_OK) return Broken("refresh");
+            Reply r(p);
+        }
+        RegionView view;
+        for (auto& [name, v] : ScanValues(prefix_ + "room:*")) {
+            auto f = Split(v);
+            proto::RoomInfo info;
+            info.name = name;
+            int open = 0;
+            if (f.size() != 6 || f[0] == self_.node) continue;
+            if (!ToNum(f[3], info.players) || !ToNum(f[4], info.maxPlayers) || !ToNum(f[5], open)) continue;
+            info.open = open != 0;
+            view.rooms.push_back(std::move(info));
+        }
+        if (!ctx_) return;
+        for (auto& [node, v] : ScanValues(prefix_ + "node:*")) {
+            auto f = Split(v);
+            std::uint32_t online = 0, inRooms = 0;
+            if (node == self_.node || f.size() != 4 || !ToNum(f[2], online) || !ToNum(f[3], inRooms))
+                continue;
+            view.playersOnline += online;
+            view.playersInRooms += inRooms;
+        }
+        if (ctx_) region_ = std::move(view);
+    }
+
+    const RegionView& Region() const override { return region_; }
+
+    void Leave() override {
+        if (!Ready()) return;
+        for (auto names = mine_; auto& n : names) ReleaseRoom(n);
+        Reply r(Command({"DEL", prefix_ + "node:" + self_.node}));
+        spdlog::info("node {} left the room directory", self_.node);
+    }
+
+  private:
+    // --- connection ---
+    bool Connect() {
+        timeval tv{0, 500000};
+        ctx_ = redisConnectWithTimeout(host_.c_str(), port_, tv);
+        if (!ctx_ || ctx_->err) {
+            if (ctx_) redisFree(ctx_);
+            ctx_ = nullptr;
+            return false;
+        }
+        redisSetTimeout(ctx_, tv);
+        return true;
+    }
+    bool Ready() {
+        if (ctx_) return true;
+        auto now = Clock::now();
+        if (now - lastTry_ < std::chrono::seconds(2)) return false;
+        lastTry_ = now;
+        if (!Connect()) return false;
+        spdlog::info("room directory at {}:{} reachable again", host_, port_);
+        return true;
+    }
+    void Broken(const char* what) {
+        spdlog::warn("room directory {}: {}", what, ctx_ && ctx_->err ? ctx_->errstr : "error reply");
+        if (ctx_ && ctx_->err) {
+            redisFree(ctx_);
+            ctx_ = nullptr;
+            lastTry_ = Clock::now();
+        }
+    }
+    void* Command(const std::vector<std::string>& args) {
+        std::vector<const char*> argv;
+        std::vector<std::size_t> lens;
+        for (auto& a : args) {
+            argv.push_back(a.c_str());
+            lens.push_back(a.size());
+        }
+        return redisCommandArgv(ctx_, int(argv.size()), argv.data(), lens.data());
+    }
+    void Append(const std::vector<std::string>& args) {
+        std::vector<const char*> argv;
+        std::vector<std::size_t> lens;
+        for (auto& a : args) {
+            argv.push_back(a.c_str());
+            lens.push_back(a.size());
+        }
+        redisAppendCommandArgv(ctx_, int(argv.size()), argv.data(), lens.data());
+    }
+
+    /// Every key matching pattern (a prefix and '*'), as the key's text after the prefix
+    /// and the key's value.
+    std::vector<std::pair<std::string, std::string>> ScanValues(const std::string& pattern) {
+        std::vector<std::pair<std::string, std::string>> out;
+        std::vector<std::string> keys;
+        std::string cursor = "0";
+        do {
+            Reply r(Command({"SCAN", cursor, "MATCH", pattern, "COUNT", "1000"}));
+            if (!r || r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 2) return Broken("scan"), out;
+            cursor.assign(r.r->element[0]->str, r.r->element[0]->len);
+            auto* arr = r.r->element[1];
+            for (std::size_t k = 0; k < arr->elements; ++k)
+                keys.emplace_back(arr->element[k]->str, arr->element[k]->len);
+        } while (cursor != "0" && keys.size() < 100000);
+        if (keys.empty()) return out;
+        std::vector<std::string> args{"MGET"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        Reply r(Command(args));
+        if (!r || r.r->type != REDIS_REPLY_ARRAY) return Broken("mget"), out;
+        std::size_t skip = pattern.size() - 1;
+        for (std::size_t k = 0; k < r.r->elements && k < keys.size(); ++k) {
+            auto* e = r.r->element[k];
+            if (e->type != REDIS_REPLY_STRING) continue;  // expired between SCAN and MGET
+            out.emplace_back(keys[k].substr(skip), std::string(e->str, e->len));
+        }
+        return out;
+    }
+
+    std::string RoomValue(const proto::RoomInfo& r) const {
+        return self_.node + "\n" + self_.host + "\n" + std::to_string(self_.port) + "\n" +
+               std::to_string(r.players) + "\n" + std::to_string(r.maxPlayers) + "\n" + (r.open ? "1" : "0");
+    }
+
+    redisContext* ctx_ = nullptr;
+    std::string host_;
+    int port_;
+    std::string prefix_;
+    NodeAddress self_;
+    int ttl_;
+    Clock::time_point lastTry_{};
+    std::vector<std::string> mine_;
+    RegionView region_;
+};
+
+}  // namespace
+
+std::unique_ptr<Directory> MakeRedisDirectory(const std::string& hostPort, const std::string& region,
+                                              const NodeAddress& self, int ttlSeconds) {
+    auto colon = hostPort.rfind(':');
+    int port = 0;
+    if (colon == std::string::npos || !ToNum(hostPort.substr(colon + 1), port) || port <= 0 || port > 65535)
+        throw std::runtime_error("--redis wants HOST:PORT, not '" + hostPort + "'");
+    return std::make_unique<RedisDirectory>(hostPort.substr(0, colon), port, region, self, ttlSeconds);
+}
+
+}  // namespace server

@@ -1,0 +1,591 @@
+#include "server/RoomServer.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+namespace server {
+
+namespace {
+
+using Clock = RoomServer::Clock;
+
+long long MsSince(Clock::time_point t, Clock::time_point now) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - t).count();
+}
+
+std::string PeerAddress(const ENetPeer* peer) {
+    char ip[64] = "?";
+    enet_address_get_host_ip(&peer->address, ip, sizeof ip);
+    return std::string(ip) + ":" + std::to_string(peer->address.port);
+}
+
+ENetPacket* MakePacket(std::span<const std::uint8_t> bytes, std::uint8_t channel) {
+    return enet_packet_create(bytes.data(), bytes.size(),
+                              channel == proto::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0);
+}
+
+}  // namespace
+
+bool ValidRoomName(const std::string& name) {
+    if (name.empty() || name.size() > proto::kMaxNameBytes) return false;
+    for (unsigned char ch : name)
+        if (ch < 0x20 || ch == 0x7f) return false;
+    return true;
+}
+
+RoomServer::RoomServer(ServerConfig cfg, std::unique_ptr<Directory> directory)
+    : cfg_(std::move(cfg)), directory_(std::move(directory)) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (enet_initialize() != 0) throw std::runtime_error("ENet could not be initialised");
+    });
+    if (!directory_) directory_ = std::make_unique<LocalDirectory>();
+    ENetAddress addr{};
+    if (enet_address_set_host_ip(&addr, cfg_.bind.c_str()) != 0)
+        throw std::runtime_error("bad bind address '" + cfg_.bind + "' (give an IPv4 address)");
+    addr.port = cfg_.port;
+    host_ = enet_host_create(&addr, cfg_.limits.maxClients, proto::kChannelCount, 0, 0);
+    if (!host_)
+        throw std::runtime_error("cannot listen on " + cfg_.bind + ":" + std::to_string(cfg_.port) +
+                                 " (in use or not allowed)");
+    // ENet silently drops anything larger than it will reassemble; up to that size our own,
+    // tighter check sees the packet and disconnects its sender with a reason.
+    host_->maximumPacketSize = std::max<std::size_t>(65536, cfg_.limits.maxMessageBytes * 4);
+    host_->maximumWaitingData = host_->maximumPacketSize * 4;
+    ENetAddress bound{};
+    enet_socket_get_address(host_->socket, &bound);
+    port_ = bound.port;
+    if (cfg_.node.empty()) cfg_.node = cfg_.bind + ":" + std::to_string(port_);
+    spdlog::info("node {} listening on {}:{} for application '{}'", cfg_.node, cfg_.bind, port_, cfg_.appId);
+}
+
+RoomServer::~RoomServer() {
+    if (!shutDown_) Shutdown();
+    if (host_) enet_host_destroy(host_);
+}
+
+void RoomServer::Shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    for (auto& [peer, c] : clients_) {
+        if (c->leaving) continue;
+        Send(*c, proto::Refused{proto::Code::ShuttingDown, "the server is shutting down"});
+        enet_peer_disconnect_later(peer, std::uint32_t(proto::Code::ShuttingDown));
+    }
+    // Give the goodbyes a moment to leave; peers that do not answer are dropped.
+    auto until = Clock::now() + std::chrono::milliseconds(300);
+    ENetEvent ev;
+    while (Clock::now() < until && !clients_.empty()) {
+        if (enet_host_service(host_, &ev, 10) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) clients_.erase(ev.peer);
+        }
+    }
+    for (auto& r : rooms_) directory_->ReleaseRoom(r->name);
+    directory_->Leave();
+    spdlog::info("node {} stopped", cfg_.node);
+}
+
+ServerCounts RoomServer::Counts() const {
+    ServerCounts n;
+    n.rooms = rooms_.size();
+    for (auto& [p, c] : clients_)
+        if (c->hello && !c->leaving) {
+            ++n.clients;
+            if (c->room) ++n.playersInRooms;
+        }
+    return n;
+}
+
+RoomServer::Client* RoomServer::Find(ENetPeer* peer) {
+    auto it = clients_.find(peer);
+    return it == clients_.end() ? nullptr : it->second.get();
+}
+
+void RoomServer::Poll(int timeoutMs) {
+    ENetEvent ev;
+    int r = enet_host_service(host_, &ev, std::uint32_t(timeoutMs));
+    // Drain what arrived, without waiting again; each ENet call also sends what is queued.
+    for (int n = 0; r > 0 && n < 4096; ++n) {
+        Handle(ev);
+        r = enet_host_service(host_, &ev, 0);
+    }
+    if (r < 0) spdlog::warn("ENet service failed");
+    Periodic();
+    enet_host_flush(host_);
+}
+
+void RoomServer::Handle(ENetEvent& ev) {
+    switch (ev.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            OnConnect(ev.peer);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            OnDisconnect(ev.peer);
+            break;
+        case ENET_EVENT_TYPE_RECEIVE: {
+            if (Client* c = Find(ev.peer); c && !c->leaving) OnPacket(*c, ev.packet, ev.channelID);
+            enet_packet_destroy(ev.packet);
+            break;
+        }
+        case ENET_EVENT_TYPE_NONE:
+            break;
+    }
+}
+
+void RoomServer::OnConnect(ENetPeer* peer) {
+    auto c = std::make_unique<Client>();
+    c->peer = peer;
+    c->id = nextClientId_++;
+    c->address = PeerAddress(peer);
+    c->connectedAt = c->tokensAt = Clock::now();
+    c->tokens = cfg_.limits.messageBurst;
+    auto t = std::uint32_t(cfg_.limits.peerTimeoutMs);
+    enet_peer_timeout(peer, 0, t / 2, t);
+    spdlog::debug("client {} connected from {}", c->id, c->address);
+    clients_[peer] = std::move(c);
+}
+
+void RoomServer::OnDisconnect(ENetPeer* peer) {
+    Client* c = Find(peer);
+    if (!c) return;
+    if (!c->leaving) spdlog::debug("client {} disconnected", c->id);
+    if (c->room) LeaveRoom(*c, false);
+    if (c->hello) lobbyDirty_ = true;
+    clients_.erase(peer);
+}
+
+void RoomServer::Kick(Client& c, proto::Code code, const std::string& reason) {
+    if (c.leaving) return;
+    spdlog::warn("client {} ({}) dropped: {}: {}", c.id, c.address, proto::CodeName(code), reason);
+    Send(c, proto::Refused{code, reason});
+    if (c.room) LeaveRoom(c, false);
+    c.leaving = true;
+    lobbyDirty_ = true;
+    enet_peer_disconnect_later(c.peer, std::uint32_t(code));
+}
+
+void RoomServer::Send(Client& c, const proto::Message& m) {
+    auto bytes = proto::Encode(m);
+    auto channel = std::holds_alternative<proto::State>(m) ? proto::kStreamChannel : proto::kReliableChannel;
+    enet_peer_send(c.peer, channel, MakePacket(bytes, channel));
+}
+
+void RoomServer::OnPacket(Client& c, ENetPacket* packet, std::uint8_t channel) {
+    const auto& lim = cfg_.limits;
+    auto now = Clock::now();
+    c.tokens =
+        std::min(lim.messageBurst,
+                 c.tokens + lim.messagesPerSecond * std::chrono::duration<double>(now - c.tokensAt).count());
+    c.tokensAt = now;
+    if (c.tokens < 1) return Kick(c, proto::Code::RateLimited, "more than the allowed messages per second");
+    c.tokens -= 1;
+    if (packet->dataLength > lim.maxMessageBytes)
+        return Kick(c, proto::Code::TooLarge,
+                    std::to_string(packet->dataLength) + " bytes, the limit is " +
+                        std::to_string(lim.maxMessageBytes));
+    std::span<const std::uint8_t> raw(packet->data, packet->dataLength);
+    proto::Message m;
+    std::string error;
+    if (!proto::Decode(raw, m, error)) return Kick(c, proto::Code::Malformed, error);
+    Apply(c, m, raw, channel);
+}
+
+void RoomServer::Apply(Client& c, proto::Message& m, std::span<const std::uint8_t> raw,
+                       std::uint8_t channel) {
+    using namespace proto;
+    if (std::holds_alternative<StatusRequest>(m)) {  // the health check, before or after Hello
+        auto n = Counts();
+        Send(c, Status{cfg_.node, std::uint32_t(n.rooms), std::uint32_t(n.clients),
+                       std::uint32_t(n.playersInRooms)});
+        return;
+    }
+    if (!c.hello) {
+        auto* h = std::get_if<Hello>(&m);
+        if (!h) return Kick(c, Code::NotAllowed, "the first message must be Hello");
+        if (h->appId != cfg_.appId) {
+            spdlog::info("client {} refused: application '{}'", c.id, h->appId);
+            return Kick(c, Code::WrongApplication,
+                        "this server does not serve the application '" + h->appId + "'");
+        }
+        if (h->version != kProtocolVersion) {
+            spdlog::info("client {} refused: protocol version {}", c.id, h->version);
+            return Kick(c, Code::WrongVersion,
+                        "protocol version " + std::to_string(h->version) +
+                            " is not served (the server speaks " + std::to_string(kProtocolVersion) + ")");
+        }
+        c.hello = true;
+        lobbyDirty_ = true;
+        Send(c, Welcome{cfg_.node});
+        return;
+    }
+    // State travels on its own unreliable channel; anything else there is a client fault.
+    if ((channel == kStreamChannel) != std::holds_alternative<State>(m))
+        return Kick(c, Code::Malformed, std::string(TypeName(TypeOf(m))) + " on the wrong channel");
+    std::visit(
+        [&](auto& msg) {
+            using T = std::decay_t<decltype(msg)>;
+            if constexpr (std::is_same_v<T, proto::JoinLobby>) {
+                c.wantsLobby = true;
+                Send(c, LobbyJoined{});
+                if (!c.room) Send(c, BuildRoomList());
+            } else if constexpr (std::is_same_v<T, proto::LeaveLobby>) {
+                c.wantsLobby = false;
+                Send(c, LobbyLeft{});
+            } else if constexpr (std::is_same_v<T, proto::CreateRoom>) {
+                OnCreateRoom(c, msg);
+            } else if constexpr (std::is_same_v<T, proto::JoinRoom>) {
+                OnJoinRoom(c, msg);
+            } else if constexpr (std::is_same_v<T, proto::LeaveRoom>) {
+                if (c.room)
+                    LeaveRoom(c, true);
+                else
+                    Send(c, RoomLeft{});
+            } else if constexpr (std::is_same_v<T, proto::SetRoomOpen>) {
+                if (!c.room) return;
+                if (c.room->master != c.actor)
+                    return Kick(c, Code::NotAllowed, "only the master client opens or closes the room");
+                c.room->open = msg.open;
+                lobbyDirty_ = true;
+            } else if constexpr (std::is_same_v<T, proto::Call>) {
+                OnCall(c, msg, raw);
+            } else if constexpr (std::is_same_v<T, proto::Create>) {
+                OnCreate(c, msg, raw);
+            } else if constexpr (std::is_same_v<T, proto::Remove>) {
+                OnRemove(c, msg, raw);
+            } else if constexpr (std::is_same_v<T, proto::State>) {
+                OnState(c, msg, raw);
+            } else if constexpr (std::is_same_v<T, proto::Hello>) {
+                Kick(c, Code::NotAllowed, "Hello sent twice");
+            } else {
+                Kick(c, Code::NotAllowed, std::string(TypeName(TypeOf(m))) + " is sent by the server only");
+            }
+        },
+        m);
+}
+
+void RoomServer::OnCreateRoom(Client& c, const proto::CreateRoom& m) {
+    using namespace proto;
+    const auto& lim = cfg_.limits;
+    auto fail = [&](Code code, std::string why) {
+        spdlog::info("client {} could not create room '{}': {}", c.id, m.name, why);
+        Send(c, RoomFailed{true, code, std::move(why)});
+    };
+    if (c.room) return fail(Code::AlreadyInRoom, "already in room '" + c.room->name + "'");
+    if (!ValidRoomName(m.name))
+        return fail(Code::BadName, "a room name has 1 to 64 characters and no control characters");
+    if (c.roomsCreated >= lim.maxRoomsPerClient)
+        return fail(Code::LimitReached,
+                    "at most " + std::to_string(lim.maxRoomsPerClient) + " rooms per client");
+    if (rooms_.size() >= lim.maxRooms)
+        return fail(Code::LimitReached, "this server holds as many rooms as it can");
+    if (m.emptyTtlMs > lim.maxEmptyTtlMs)
+        return fail(Code::LimitReached,
+                    "empty-room time to live above " + std::to_string(lim.maxEmptyTtlMs) + " ms");
+    if (m.maxPlayers > lim.maxPlayersPerRoom)
+        return fail(Code::LimitReached, "more than " + std::to_string(lim.maxPlayersPerRoom) + " players");
+    if (roomsByName_.count(m.name)) return fail(Code::RoomExists, "a room named '" + m.name + "' exists");
+    switch (directory_->ClaimRoom(m.name)) {
+        case Directory::Claim::Claimed:
+            break;
+        case Directory::Claim::Taken:
+            return fail(Code::RoomExists, "a room named '" + m.name + "' exists");
+        case Directory::Claim::Unavailable:
+            return fail(Code::DirectoryUnavailable, "the room directory does not answer");
+    }
+    auto room = std::make_unique<Room>();
+    Room& r = *room;
+    r.name = m.name;
+    r.maxPlayers = m.maxPlayers == 0 ? lim.maxPlayersPerRoom : m.maxPlayers;
+    r.emptyTtlMs = m.emptyTtlMs;
+    r.creator = c.id;
+    roomsByName_[r.name] = &r;
+    rooms_.push_back(std::move(room));
+    ++c.roomsCreated;
+    spdlog::info("room '{}' created by client {} (max {} players, empty-room time to live {} ms)", r.name,
+                 c.id, r.maxPlayers, r.emptyTtlMs);
+    c.room = &r;
+    c.actor = r.nextActor++;
+    r.master = c.actor;
+    r.players.push_back(&c);
+    lobbyDirty_ = true;
+    Send(c, RoomJoined{r.name, c.actor, r.master, r.maxPlayers, true, {c.actor}});
+}
+
+void RoomServer::OnJoinRoom(Client& c, const proto::JoinRoom& m) {
+    using namespace proto;
+    auto fail = [&](Code code, std::string why) { Send(c, RoomFailed{false, code, std::move(why)}); };
+    if (c.room) return fail(Code::AlreadyInRoom, "already in room '" + c.room->name + "'");
+    auto it = roomsByName_.find(m.name);
+    if (it == roomsByName_.end()) {
+        if (ValidRoomName(m.name))
+            if (auto where = directory_->FindRoom(m.name)) {
+                spdlog::debug("client {} sent to node {} for room '{}'", c.id, where->node, m.name);
+                Send(c, Redirect{where->host, where->port, m.name});
+                return;
+            }
+        return fail(Code::RoomMissing, "no room named '" + m.name + "'");
+    }
+    Room& r = *it->second;
+    if (!r.open) return fail(Code::RoomClosed, "room '" + r.name + "' is closed");
+    if (r.players.size() >= r.maxPlayers || r.nextActor > kMaxActor)
+        return fail(Code::RoomFull, "room '" + r.name + "' is full");
+    c.room = &r;
+    c.actor = r.nextActor++;
+    bool becameMaster = r.players.empty();
+    if (becameMaster) r.master = c.actor;
+    r.players.push_back(&c);
+    lobbyDirty_ = true;
+    RoomJoined joined{r.name, c.actor, r.master, r.maxPlayers, false, {}};
+    for (auto* p : r.players) joined.players.push_back(p->actor);
+    Send(c, joined);
+    for (auto& e : r.kept) enet_peer_send(c.peer, kReliableChannel, MakePacket(e.bytes, kReliableChannel));
+    for (auto* p : r.players)
+        if (p != &c) Send(*p, PlayerEntered{c.actor});
+}
+
+void RoomServer::LeaveRoom(Client& c, bool tellLeaver) {
+    using namespace proto;
+    Room& r = *c.room;
+    Actor actor = c.actor;
+    std::erase(r.players, &c);
+    c.room = nullptr;
+    c.actor = 0;
+    lobbyDirty_ = true;
+    // Its objects go with it, and so do the calls it buffered.
+    std::vector<ObjectId> owned;
+    for (auto& [id, owner] : r.objects)
+        if (owner == actor) owned.push_back(id);
+    for (auto id : owned) RemoveObject(r, id, actor);
+    std::erase_if(r.kept, [&](const Entry& e) {
+        if (e.creation || e.sender != actor) return false;
+        --r.bufferedCalls;
+        return true;
+    });
+    for (auto* p : r.players) Send(*p, PlayerLeft{actor});
+    if (r.master == actor) {
+        r.master = r.players.empty()
+                       ? 0
+                       : (*std::min_element(r.players.begin(), r.players.end(), [](auto* a, auto* b) {
+                             return a->actor < b->actor;
+                         }))->actor;
+        for (auto* p : r.players) Send(*p, MasterChanged{r.master});
+    }
+    if (tellLeaver) {
+        Send(c, RoomLeft{});
+        if (c.wantsLobby) {
+            Send(c, LobbyJoined{});
+            Send(c, BuildRoomList());
+        }
+    }
+    if (r.players.empty()) {
+        r.emptySince = Clock::now();
+        if (r.emptyTtlMs == 0) EndRoom(r);
+    }
+}
+
+void RoomServer::RemoveObject(Room& r, proto::ObjectId id, proto::Actor owner, const Client* except) {
+    r.objects.erase(id);
+    std::erase_if(r.kept, [&](const Entry& e) {
+        if (e.object != id) return false;
+        if (!e.creation) --r.bufferedCalls;
+        return true;
+    });
+    auto bytes = proto::Encode(proto::Remove{owner, id});
+    Relay(r, except, bytes, owner, proto::kReliableChannel);
+}
+
+void RoomServer::EndRoom(Room& r) {
+    spdlog::info("room '{}' ended", r.name);
+    directory_->ReleaseRoom(r.name);
+    for (auto& [p, c] : clients_)
+        if (c->id == r.creator && c->roomsCreated > 0) --c->roomsCreated;
+    for (auto* p : r.players) {  // only on shutdown paths; normally the room is empty
+        p->room = nullptr;
+        p->actor = 0;
+    }
+    roomsByName_.erase(r.name);
+    std::erase_if(rooms_, [&](const std::unique_ptr<Room>& x) { return x.get() == &r; });
+    lobbyDirty_ = true;
+}
+
+void RoomServer::Relay(Room& r, const Client* except, std::span<const std::uint8_t> raw, proto::Actor sender,
+                       std::uint8_t channel, Client* only) {
+    ENetPacket* packet = MakePacket(raw, channel);
+    if (packet->dataLength >= 3) {
+        packet->data[1] = std::uint8_t(sender);
+        packet->data[2] = std::uint8_t(sender >> 8);
+    }
+    bool sent = false;
+    for (auto* p : r.players) {
+        if (p == except || (only && p != only)) continue;
+        if (enet_peer_send(p->peer, channel, packet) == 0) {
+            sent = true;
+            ++relayed_;
+        }
+    }
+    if (!sent) enet_packet_destroy(packet);
+}
+
+void RoomServer::OnCall(Client& c, const proto::Call& m, std::span<const std::uint8_t> raw) {
+    using namespace proto;
+    if (!c.room) return;  // a call that crossed the client's leaving
+    Room& r = *c.room;
+    for (auto& a : m.args)
+        if (a.kind == Value::Kind::Text && a.s.size() > cfg_.limits.maxTextBytes)
+            return Kick(c, Code::TooLarge,
+                        "text argument of '" + m.method + "' longer than " +
+                            std::to_string(cfg_.limits.maxTextBytes) + " bytes");
+    if (m.method.empty()) return Kick(c, Code::Malformed, "remote call without a method name");
+    if (m.object >= kFirstPlayerObjectId && !r.objects.count(m.object)) return;  // removed meanwhile
+    switch (m.target) {
+        case Target::Others:
+            Relay(r, &c, raw, c.actor, kReliableChannel);
+            break;
+        case Target::OthersBuffered: {
+            if (r.bufferedCalls >= cfg_.limits.maxBufferedPerRoom)
+                return Kick(c, Code::LimitReached,
+                            "room '" + r.name + "' holds " + std::to_string(cfg_.limits.maxBufferedPerRoom) +
+                                " buffered calls");
+            Entry e{m.object, c.actor, false, {raw.begin(), raw.end()}};
+            e.bytes[1] = std::uint8_t(c.actor);
+            e.bytes[2] = std::uint8_t(c.actor >> 8);
+            r.kept.push_back(std::move(e));
+            ++r.bufferedCalls;
+            Relay(r, &c, raw, c.actor, kReliableChannel);
+            break;
+        }
+        case Target::Master: {
+            auto it = std::find_if(r.players.begin(), r.players.end(),
+                                   [&](auto* p) { return p->actor == r.master; });
+            if (it != r.players.end()) Relay(r, nullptr, raw, c.actor, kReliableChannel, *it);
+            break;
+        }
+    }
+}
+
+void RoomServer::OnCreate(Client& c, const proto::Create& m, std::span<const std::uint8_t> raw) {
+    using namespace proto;
+    if (!c.room) return;
+    Room& r = *c.room;
+    if (OwnerOf(m.object) != c.actor)
+        return Kick(c, Code::NotAllowed,
+                    "object id " + std::to_string(m.object) + " belongs to another player");
+    if (r.objects.count(m.object))
+        return Kick(c, Code::NotAllowed, "object id " + std::to_string(m.object) + " exists");
+    if (m.path.empty()) return Kick(c, Code::Malformed, "network object without a template path");
+    if (r.objects.size() >= cfg_.limits.maxObjectsPerRoom)
+        return Kick(
+            c, Code::LimitReached,
+            "room '" + r.name + "' holds " + std::to_string(cfg_.limits.maxObjectsPerRoom) + " objects");
+    r.objects[m.object] = c.actor;
+    Entry e{m.object, c.actor, true, {raw.begin(), raw.end()}};
+    e.bytes[1] = std::uint8_t(c.actor);
+    e.bytes[2] = std::uint8_t(c.actor >> 8);
+    r.kept.push_back(std::move(e));
+    Relay(r, &c, raw, c.actor, kReliableChannel);
+}
+
+void RoomServer::OnRemove(Client& c, const proto::Remove& m, std::span<const std::uint8_t>) {
+    using namespace proto;
+    if (!c.room) return;
+    Room& r = *c.room;
+    auto it = r.objects.find(m.object);
+    if (it == r.objects.end()) {
+        if (m.object < kFirstPlayerObjectId)
+            return Kick(c, Code::NotAllowed, "scene objects are not removed");
+        if (OwnerOf(m.object) != c.actor)
+            return Kick(c, Code::NotAllowed,
+                        "object " + std::to_string(m.object) + " belongs to another player");
+        return;  // its own, already gone
+    }
+    if (it->second != c.actor)
+        return Kick(
+            c, Code::NotAllowed,
+            "object " + std::to_string(m.object) + " belongs to player " + std::to_string(it->second));
+    RemoveObject(r, m.object, c.actor, &c);
+}
+
+void RoomServer::OnState(Client& c, proto::State& m, std::span<const std::uint8_t> raw) {
+    using namespace proto;
+    if (!c.room) return;
+    Room& r = *c.room;
+    std::size_t before = m.entries.size();
+    for (auto& e : m.entries)
+        if (e.object >= kFirstPlayerObjectId && OwnerOf(e.object) != c.actor)
+            return Kick(c, Code::NotAllowed,
+                        "state for object " + std::to_string(e.object) + " of another player");
+    // Scene objects are streamed by the master client; a packet from a master that just
+    // handed over is dropped, not punished. Objects removed meanwhile are skipped.
+    std::erase_if(m.entries, [&](const StateEntry& e) {
+        if (e.object < kFirstPlayerObjectId) return r.master != c.actor;
+        return !r.objects.count(e.object);
+    });
+    if (m.entries.empty()) return;
+    if (m.entries.size() == before) return Relay(r, &c, raw, c.actor, kStreamChannel);
+    auto bytes = Encode(m);
+    Relay(r, &c, bytes, c.actor, kStreamChannel);
+}
+
+proto::RoomInfo RoomServer::InfoOf(const Room& r) {
+    return {r.name, std::uint16_t(r.players.size()), r.maxPlayers, r.open};
+}
+
+proto::RoomList RoomServer::BuildRoomList() const {
+    proto::RoomList list;
+    for (auto& r : rooms_) list.rooms.push_back(InfoOf(*r));
+    const auto& region = directory_->Region();
+    for (auto& r : region.rooms)
+        if (!roomsByName_.count(r.name)) list.rooms.push_back(r);
+    auto n = Counts();
+    list.playersOnline = std::uint32_t(n.clients - n.playersInRooms) + region.playersOnline;
+    list.playersInRooms = std::uint32_t(n.playersInRooms) + region.playersInRooms;
+    return list;
+}
+
+void RoomServer::PushLobby() {
+    std::vector<Client*> listeners;
+    for (auto& [p, c] : clients_)
+        if (c->hello && c->wantsLobby && !c->room && !c->leaving) listeners.push_back(c.get());
+    if (listeners.empty()) return;
+    auto bytes = proto::Encode(BuildRoomList());
+    ENetPacket* packet = MakePacket(bytes, proto::kReliableChannel);
+    for (auto* c : listeners) enet_peer_send(c->peer, proto::kReliableChannel, packet);
+}
+
+void RoomServer::Periodic() {
+    auto now = Clock::now();
+    if (MsSince(lastSweep_, now) >= 100) {
+        lastSweep_ = now;
+        for (auto& [peer, c] : clients_)
+            if (!c->hello && !c->leaving && MsSince(c->connectedAt, now) > cfg_.limits.helloTimeoutMs)
+                Kick(*c, proto::Code::TimedOut, "no Hello in time");
+        std::vector<Room*> expired;
+        for (auto& r : rooms_)
+            if (r->players.empty() && MsSince(r->emptySince, now) >= r->emptyTtlMs)
+                expired.push_back(r.get());
+        for (auto* r : expired) EndRoom(*r);
+    }
+    if (MsSince(lastDirectory_, now) >= 1000) {
+        lastDirectory_ = now;
+        NodeReport report;
+        for (auto& r : rooms_) report.rooms.push_back(InfoOf(*r));
+        auto n = Counts();
+        report.playersOnline = std::uint32_t(n.clients - n.playersInRooms);
+        report.playersInRooms = std::uint32_t(n.playersInRooms);
+        auto before = directory_->Region().rooms;
+        directory_->Refresh(report);
+        if (before != directory_->Region().rooms) lobbyDirty_ = true;
+    }
+    if (lobbyDirty_ && MsSince(lastLobbyPush_, now) >= cfg_.limits.lobbyPushIntervalMs) {
+        lobbyDirty_ = false;
+        lastLobbyPush_ = now;
+        PushLobby();
+    }
+}
+
+}  // namespace server

@@ -1,0 +1,146 @@
+// The room service of one node: ENet peers, the lobby, rooms with their players, master
+// client, network objects and buffered calls, and the relay of calls and state streams.
+//
+// One thread runs it: Poll() receives, validates, applies, relays and sends, in that order.
+// Every relayed message carries the sender the server saw, written over whatever the client
+// put there. A client that breaks a limit or sends what a correct client never sends is told
+// why (Refused) and disconnected; its room plays on.
+#pragma once
+
+#include <enet/enet.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/net/protocol/Protocol.h"
+#include "server/Directory.h"
+#include "server/Limits.h"
+
+namespace server {
+
+namespace proto = platform::net::proto;
+
+struct ServerConfig {
+    std::string bind = "127.0.0.1";
+    std::uint16_t port = 7350;
+    std::string appId = "spinshot";
+    std::string node;                 // the node's name; host:port when empty
+    std::string advertiseHost;        // where clients sent here should connect; bind when empty
+    std::uint16_t advertisePort = 0;  // port when 0
+    Limits limits;
+};
+
+struct ServerCounts {
+    std::size_t clients = 0, rooms = 0, playersInRooms = 0;
+};
+
+class RoomServer {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    /// Binds the ENet host; throws std::runtime_error when it cannot.
+    RoomServer(ServerConfig cfg, std::unique_ptr<Directory> directory);
+    ~RoomServer();
+    RoomServer(const RoomServer&) = delete;
+    RoomServer& operator=(const RoomServer&) = delete;
+
+    /// Serves for up to timeoutMs waiting for traffic, then runs the periodic work.
+    void Poll(int timeoutMs);
+    /// Tells every client the node is going away, gives the goodbyes a moment, leaves the
+    /// directory. Poll must not be called afterwards.
+    void Shutdown();
+
+    /// Puts the node behind a region directory; call before the first Poll.
+    void SetDirectory(std::unique_ptr<Directory> d) {
+        directory_ = d ? std::move(d) : std::make_unique<LocalDirectory>();
+    }
+
+    std::uint16_t Port() const { return port_; }
+    const std::string& NodeName() const { return cfg_.node; }
+    ServerCounts Counts() const;
+    /// Packets relayed to peers so far (calls, creations, removals and state).
+    std::uint64_t RelayedPackets() const { return relayed_; }
+
+  private:
+    struct Room;
+    struct Client {
+        ENetPeer* peer = nullptr;
+        std::uint32_t id = 0;
+        std::string address;
+        bool hello = false, wantsLobby = false, leaving = false;
+        Room* room = nullptr;
+        proto::Actor actor = 0;
+        Clock::time_point connectedAt;
+        double tokens = 0;
+        Clock::time_point tokensAt;
+        std::size_t roomsCreated = 0;  // rooms it created that still exist
+    };
+    struct Entry {  // kept for later joiners: a creation or a buffered call, in arrival order
+        proto::ObjectId object;
+        proto::Actor sender;
+        bool creation;
+        std::vector<std::uint8_t> bytes;
+    };
+    struct Room {
+        std::string name;
+        std::uint16_t maxPlayers = 0;
+        std::uint32_t emptyTtlMs = 0;
+        bool open = true;
+        std::uint32_t creator = 0;     // client id
+        std::vector<Client*> players;  // in the order they entered
+        proto::Actor nextActor = 1, master = 0;
+        std::map<proto::ObjectId, proto::Actor> objects;  // live network objects and owners
+        std::deque<Entry> kept;
+        std::size_t bufferedCalls = 0;
+        Clock::time_point emptySince;
+    };
+
+    void Handle(ENetEvent& ev);
+    void OnConnect(ENetPeer* peer);
+    void OnDisconnect(ENetPeer* peer);
+    void OnPacket(Client& c, ENetPacket* packet, std::uint8_t channel);
+    void Apply(Client& c, proto::Message& m, std::span<const std::uint8_t> raw, std::uint8_t channel);
+    void OnCreateRoom(Client& c, const proto::CreateRoom& m);
+    void OnJoinRoom(Client& c, const proto::JoinRoom& m);
+    void OnCall(Client& c, const proto::Call& m, std::span<const std::uint8_t> raw);
+    void OnCreate(Client& c, const proto::Create& m, std::span<const std::uint8_t> raw);
+    void OnRemove(Client& c, const proto::Remove& m, std::span<const std::uint8_t> raw);
+    void OnState(Client& c, proto::State& m, std::span<const std::uint8_t> raw);
+    void LeaveRoom(Client& c, bool tellLeaver);
+    void RemoveObject(Room& r, proto::ObjectId id, proto::Actor owner, const Client* except = nullptr);
+    void EndRoom(Room& r);
+    void Kick(Client& c, proto::Code code, const std::string& reason);
+    void Send(Client& c, const proto::Message& m);
+    /// Sends bytes whose sender field (bytes 1 and 2) is stamped with sender.
+    void Relay(Room& r, const Client* except, std::span<const std::uint8_t> raw, proto::Actor sender,
+               std::uint8_t channel, Client* only = nullptr);
+    void Periodic();
+    void PushLobby();
+    proto::RoomList BuildRoomList() const;
+    static proto::RoomInfo InfoOf(const Room& r);
+    Client* Find(ENetPeer* peer);
+
+    ServerConfig cfg_;
+    std::unique_ptr<Directory> directory_;
+    ENetHost* host_ = nullptr;
+    std::uint16_t port_ = 0;
+    std::unordered_map<ENetPeer*, std::unique_ptr<Client>> clients_;
+    std::vector<std::unique_ptr<Room>> rooms_;  // in creation order
+    std::unordered_map<std::string, Room*> roomsByName_;
+    std::uint32_t nextClientId_ = 1;
+    bool lobbyDirty_ = true;
+    Clock::time_point lastLobbyPush_{}, lastSweep_{}, lastDirectory_{};
+    std::uint64_t relayed_ = 0;
+    bool shutDown_ = false;
+};
+
+/// Whether a room name may be used: 1 to 64 bytes, no control characters.
+bool ValidRoomName(const std::string& name);
+
+}  // namespace server

@@ -1,0 +1,282 @@
+// The room service with raw protocol clients on loopback: rooms, numbering and the master
+// client, relayed calls stamped with the sender, buffered calls and objects for later
+// joiners, ownership, and the lobby.
+#include <gtest/gtest.h>
+
+#include "NetFixtures.h"
+
+using namespace nettest;
+using proto::Actor;
+
+namespace {
+
+struct Room2 {
+    ServerThread server;
+    RawClient a, b;
+    Room2(const std::string& name = "ROOM1") {
+        EXPECT_TRUE(a.Connect(server.Port()));
+        EXPECT_TRUE(b.Connect(server.Port()));
+        EXPECT_TRUE(a.Create(name, 4));
+        EXPECT_TRUE(b.Join(name));
+        EXPECT_TRUE(a.Expect<proto::PlayerEntered>());
+    }
+};
+
+proto::Call CallOf(proto::ObjectId obj, const std::string& method, proto::Target t,
+                   std::vector<proto::Value> args = {}) {
+    return proto::Call{0, obj, t, method, std::move(args)};
+}
+
+}  // namespace
+
+TEST(RoomServer, TwoClientsMeetInARoomByName) {
+    ServerThread server;
+    RawClient a, b;
+    ASSERT_TRUE(a.Connect(server.Port()));
+    ASSERT_TRUE(b.Connect(server.Port()));
+    auto created = a.Create("ABCDE", 2);
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(created->created);
+    EXPECT_EQ(created->self, 1);
+    EXPECT_EQ(created->master, 1);
+    auto joined = b.Join("ABCDE");
+    ASSERT_TRUE(joined);
+    EXPECT_FALSE(joined->created);
+    EXPECT_EQ(joined->self, 2);
+    EXPECT_EQ(joined->master, 1);
+    EXPECT_EQ(joined->players, (std::vector<Actor>{1, 2}));
+    auto entered = a.Expect<proto::PlayerEntered>();
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(entered->actor, 2);
+}
+
+TEST(RoomServer, RefusesRoomRequestsWithACode) {
+    ServerThread server;
+    RawClient a, b, c, d;
+    ASSERT_TRUE(a.Connect(server.Port()) && b.Connect(server.Port()) && c.Connect(server.Port()) &&
+                d.Connect(server.Port()));
+    ASSERT_TRUE(a.Create("FULL1", 2));
+    ASSERT_TRUE(b.Join("FULL1"));
+    struct Case {
+        std::function<void()> send;
+        bool create;
+        proto::Code code;
+    } cases[] = {
+        {[&] {
+             c.Send(proto::CreateRoom{"FULL1", 2, 0});
+         },
+         true, proto::Code::RoomExists},
+        {[&] { c.Send(proto::JoinRoom{"FULL1"}); }, false, proto::Code::RoomFull},
+        {[&] { c.Send(proto::JoinRoom{"NOSUCH"}); }, false, proto::Code::RoomMissing},
+        {[&] {
+             c.Send(proto::CreateRoom{"", 2, 0});
+         },
+         true, proto::Code::BadName},
+        {[&] {
+             c.Send(proto::CreateRoom{"bad\nname", 2, 0});
+         },
+         true, proto::Code::BadName},
+        {[&] {
+             a.Send(proto::CreateRoom{"OTHER", 2, 0});
+         },
+         true, proto::Code::AlreadyInRoom},
+    };
+    for (auto& k : cases) {
+        k.send();
+        auto f =
+            (k.create && &k == &cases[5]) ? a.Expect<proto::RoomFailed>() : c.Expect<proto::RoomFailed>();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->create, k.create);
+        EXPECT_EQ(f->code, k.code) << f->reason;
+        EXPECT_FALSE(f->reason.empty());
+    }
+    // Closed by its master: refused; opened again: joinable.
+    ASSERT_TRUE(c.Create("SHUT1", 4));
+    c.Send(proto::SetRoomOpen{false});
+    d.Send(proto::JoinRoom{"SHUT1"});
+    auto closed = d.Expect<proto::RoomFailed>();
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->code, proto::Code::RoomClosed);
+    c.Send(proto::SetRoomOpen{true});
+    EXPECT_TRUE(d.Join("SHUT1"));
+}
+
+TEST(RoomServer, CallsAreRelayedInOrderStampedWithTheSender) {
+    Room2 r;
+    for (int i = 0; i < 50; ++i) {
+        // The sender claims to be player 2; the server knows better.
+        auto c = CallOf(7, "Count", proto::Target::Others, {proto::Value::Int(i)});
+        c.sender = 2;
+        r.a.Send(c);
+    }
+    r.b.Send(CallOf(7, "Ping", proto::Target::Master, {proto::Value::Text("hi"), proto::Value::Float(1.5f)}));
+    std::vector<proto::Call> got;
+    ASSERT_TRUE(WaitFor([&] {
+        while (auto c = r.b.Expect<proto::Call>(0ms)) got.push_back(*c);
+        return got.size() >= 50;
+    }));
+    ASSERT_EQ(got.size(), 50u);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(got[i].sender, 1);
+        EXPECT_EQ(got[i].args.at(0).i, i);
+    }
+    auto ping = r.a.Expect<proto::Call>();
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->method, "Ping");
+    EXPECT_EQ(ping->sender, 2);
+    EXPECT_EQ(ping->args, (std::vector<proto::Value>{proto::Value::Text("hi"), proto::Value::Float(1.5f)}));
+    // A call to the others never comes back to its sender (the client runs it itself).
+    EXPECT_TRUE(r.a.Collect<proto::Call>(100ms).empty());
+}
+
+TEST(RoomServer, LateJoinerGetsObjectsAndBufferedCallsInOrder) {
+    Room2 r("LATE1");
+    auto obj = proto::MakeObjectId(1, 1);
+    r.a.Send(proto::Create{0, obj, "Things/Mover", 1, 2, 0, 90});
+    r.a.Send(CallOf(obj, "SetLayer", proto::Target::OthersBuffered, {proto::Value::Int(6)}));
+    r.a.Send(CallOf(obj, "NotKept", proto::Target::Others));
+    r.b.Send(CallOf(3, "ImInGame", proto::Target::OthersBuffered));
+    auto gone = proto::MakeObjectId(2, 1);
+    r.b.Send(proto::Create{0, gone, "Things/Mover", 0, 0, 0, 0});
+    r.b.Send(CallOf(gone, "Dropped", proto::Target::OthersBuffered));
+    r.b.Send(proto::Remove{0, gone});
+    ASSERT_TRUE(r.a.Expect<proto::Remove>());
+
+    RawClient late;
+    ASSERT_TRUE(late.Connect(r.server.Port()));
+    auto j = late.Join("LATE1");
+    ASSERT_TRUE(j);
+    EXPECT_EQ(j->self, 3);
+    // Exactly: the creation before its buffered call, and player 2's buffered call (the
+    // order between two senders is whichever reached the server first).
+    WaitFor([&] { return late.inbox.size() >= 3; }, 2000ms, [&] { late.Pump(); });
+    late.Drain(100ms);
+    ASSERT_EQ(late.inbox.size(), 3u);
+    int createAt = -1, layerAt = -1, inGameAt = -1;
+    for (int k = 0; k < 3; ++k) {
+        if (auto* create = std::get_if<proto::Create>(&late.inbox[k])) {
+            createAt = k;
+            EXPECT_EQ(create->object, obj);
+            EXPECT_EQ(create->sender, 1);
+            EXPECT_EQ(create->path, "Things/Mover");
+            EXPECT_FLOAT_EQ(create->rotation, 90);
+        } else if (auto* c = std::get_if<proto::Call>(&late.inbox[k])) {
+            if (c->method == "SetLayer") layerAt = k;
+            if (c->method == "ImInGame") inGameAt = k;
+            EXPECT_EQ(c->sender, c->method == "ImInGame" ? 2 : 1) << c->method;
+        }
+    }
+    EXPECT_GE(createAt, 0);
+    EXPECT_GT(layerAt, createAt);
+    EXPECT_GE(inGameAt, 0);
+    late.inbox.clear();
+
+    // When player 1 leaves, its objects go (everyone is told) and so do its buffered calls.
+    r.a.Send(proto::LeaveRoom{});
+    auto removed = late.Expect<proto::Remove>();
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->object, obj);
+    RawClient later;
+    ASSERT_TRUE(later.Connect(r.server.Port()));
+    ASSERT_TRUE(later.Join("LATE1"));
+    auto calls = later.Collect<proto::Call>(200ms);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].method, "ImInGame");
+    EXPECT_TRUE(later.Collect<proto::Create>(0ms).empty());
+}
+
+TEST(RoomServer, OnlyTheOwnerRemovesAnObject) {
+    Room2 r("OWNR1");
+    auto obj = proto::MakeObjectId(1, 5);
+    r.a.Send(proto::Create{0, obj, "Things/Mover", 0, 0, 0, 0});
+    ASSERT_TRUE(r.b.Expect<proto::Create>());
+    r.b.Send(proto::Remove{0, obj});
+    auto refused = r.b.Expect<proto::Refused>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, proto::Code::NotAllowed);
+    EXPECT_TRUE(r.b.WaitDisconnected());
+    EXPECT_TRUE(r.a.Collect<proto::Remove>(100ms).empty());
+    // The object is still there for a newcomer; its owner removes it.
+    RawClient c;
+    ASSERT_TRUE(c.Connect(r.server.Port()));
+    ASSERT_TRUE(c.Join("OWNR1"));
+    ASSERT_TRUE(c.Expect<proto::Create>());
+    r.a.Send(proto::Remove{0, obj});
+    auto removed = c.Expect<proto::Remove>();
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->sender, 1);
+}
+
+TEST(RoomServer, MasterClientMovesToTheLowestNumberWhenItLeaves) {
+    ServerThread server;
+    RawClient a, b, c;
+    ASSERT_TRUE(a.Connect(server.Port()) && b.Connect(server.Port()) && c.Connect(server.Port()));
+    ASSERT_TRUE(a.Create("MSTR1"));
+    ASSERT_TRUE(b.Join("MSTR1"));
+    ASSERT_TRUE(c.Join("MSTR1"));
+    a.Send(proto::LeaveRoom{});
+    EXPECT_TRUE(a.Expect<proto::RoomLeft>());
+    for (RawClient* p : {&b, &c}) {
+        auto left = p->Expect<proto::PlayerLeft>();
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->actor, 1);
+        auto m = p->Expect<proto::MasterChanged>();
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->actor, 2);
+    }
+    // Master-client calls now reach player 2.
+    c.Send(CallOf(9, "ToMaster", proto::Target::Master));
+    auto call = b.Expect<proto::Call>();
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->sender, 3);
+}
+
+TEST(RoomServer, LobbyListsRoomsAndCountsAndEmptyRoomsEnd) {
+    ServerThread server;
+    RawClient watcher, a, b;
+    ASSERT_TRUE(watcher.Connect(server.Port()) && a.Connect(server.Port()) && b.Connect(server.Port()));
+    watcher.Send(proto::JoinLobby{});
+    ASSERT_TRUE(watcher.Expect<proto::LobbyJoined>());
+    ASSERT_TRUE(a.Create("GONE1", 2, 0));
+    ASSERT_TRUE(b.Create("KEPT1", 2, 400));
+    std::optional<proto::RoomList> last;
+    auto listed = [&](const std::string& name, int players) {
+        return WaitFor(
+            [&] {
+                for (auto& l : watcher.Collect<proto::RoomList>(0ms)) last = l;
+                if (last)
+                    for (auto& room : last->rooms)
+                        if (room.name == name && room.players == players) return true;
+                return false;
+            },
+            2000ms);
+    };
+    EXPECT_TRUE(listed("GONE1", 1));
+    EXPECT_TRUE(listed("KEPT1", 1));
+    a.Send(proto::LeaveRoom{});
+    b.Send(proto::LeaveRoom{});
+    // The room with no time to live ends at once; the other is kept empty, then ends.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (auto& l : watcher.Collect<proto::RoomList>(0ms)) last = l;
+            return last && last->rooms.size() == 1;
+        },
+        2000ms));
+    EXPECT_EQ(last->rooms[0].name, "KEPT1");
+    EXPECT_EQ(last->rooms[0].players, 0);
+    EXPECT_EQ(last->playersOnline, 3u);
+    EXPECT_EQ(last->playersInRooms, 0u);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (auto& l : watcher.Collect<proto::RoomList>(0ms)) last = l;
+            return last->rooms.empty();
+        },
+        2000ms));
+    // Lists come at most a few times a second, however much changes.
+    auto many = watcher.Collect<proto::RoomList>(0ms);
+    for (int i = 0; i < 20; ++i) {
+        a.Send(proto::CreateRoom{"R" + std::to_string(i), 2, 0});
+        a.Send(proto::LeaveRoom{});
+    }
+    EXPECT_LE(watcher.Collect<proto::RoomList>(600ms).size(), 4u);
+}

@@ -1,0 +1,289 @@
+// Test helpers for the room service: free loopback ports, a server on a thread of the test,
+// spinshot-server and redis-server as child processes (always stopped), and a raw client
+// that speaks the wire protocol directly, for the tests that must misbehave.
+#pragma once
+
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spdlog/spdlog.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/protocol/Protocol.h"
+#include "server/RoomServer.h"
+
+namespace nettest {
+
+namespace proto = platform::net::proto;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+/// A port nobody listens on at the moment (UDP or TCP, on 127.0.0.1).
+inline std::uint16_t FreePort(int type = SOCK_DGRAM) {
+    int s = ::socket(AF_INET, type, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+/// Polls until pred holds or timeout passes; returns whether it held.
+inline bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 3000ms,
+                    const std::function<void()>& step = {}) {
+    auto until = Clock::now() + timeout;
+    while (Clock::now() < until) {
+        if (step) step();
+        if (pred()) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    if (step) step();
+    return pred();
+}
+
+/// A RoomServer on a thread of the test, on a free loopback port; stopped with the object.
+class ServerThread {
+  public:
+    explicit ServerThread(server::Limits limits = {}, std::unique_ptr<server::Directory> dir = nullptr) {
+        if (!std::getenv("SPINSHOT_SERVER_LOG")) spdlog::set_level(spdlog::level::err);
+        server::ServerConfig cfg;
+        cfg.port = 0;
+        cfg.limits = limits;
+        srv_ = std::make_unique<server::RoomServer>(cfg, std::move(dir));
+        port_ = srv_->Port();
+        thread_ = std::thread([this] {
+            while (!stop_) srv_->Poll(1);
+            srv_->Shutdown();
+        });
+    }
+    ~ServerThread() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::uint16_t Port() const { return port_; }
+
+  private:
+    std::unique_ptr<server::RoomServer> srv_;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+/// A child process, killed (SIGTERM, then SIGKILL) and reaped with the object.
+class ChildProcess {
+  public:
+    explicit ChildProcess(std::vector<std::string> argv, bool quiet = true) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (quiet) {
+                int devnull = ::open("/dev/null", O_WRONLY);
+                ::dup2(devnull, 1);
+                ::dup2(devnull, 2);
+            }
+            std::vector<char*> args;
+            for (auto& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+    }
+    ~ChildProcess() { Stop(); }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    bool Running() {
+        if (pid_ <= 0) return false;
+        int st = 0;
+        pid_t r = ::waitpid(pid_, &st, WNOHANG);
+        if (r == pid_) {
+            status_ = st;
+            pid_ = -1;
+            return false;
+        }
+        return true;
+    }
+    /// Sends sig and waits up to timeout for the exit; returns the exit status (or -1).
+    int Signal(int sig, std::chrono::milliseconds timeout = 3000ms) {
+        if (pid_ <= 0) return status_;
+        ::kill(pid_, sig);
+        WaitFor([&] { return !Running(); }, timeout);
+        return pid_ <= 0 ? status_ : -1;
+    }
+    void Stop() {
+        if (pid_ <= 0) return;
+        if (Signal(SIGTERM, 3000ms) == -1) Signal(SIGKILL, 3000ms);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+/// redis-server on a free loopback port with nothing saved to disk.
+class RedisProcess {
+  public:
+    RedisProcess() : port_(FreePort(SOCK_STREAM)) {
+        proc_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+            "/usr/bin/redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1", "--save", "",
+            "--appendonly", "no", "--protected-mode", "yes", "--dir", "/tmp"});
+        ready_ = WaitFor(
+            [&] {
+                int s = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_port = htons(port_);
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+                ::close(s);
+                return ok;
+            },
+            5000ms);
+    }
+    bool Ready() const { return ready_; }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    std::uint16_t port_;
+    std::unique_ptr<ChildProcess> proc_;
+    bool ready_ = false;
+};
+
+/// A client that speaks the wire protocol by hand.
+class RawClient {
+  public:
+    RawClient() {
+        enet_initialize();
+        host_ = enet_host_create(nullptr, 1, proto::kChannelCount, 0, 0);
+    }
+    ~RawClient() {
+        if (peer_ && connected_) enet_peer_disconnect_now(peer_, 0);
+        enet_host_flush(host_);
+        enet_host_destroy(host_);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    /// Connects and, unless hello is false, says Hello and waits for Welcome.
+    bool Connect(std::uint16_t port, bool hello = true, const std::string& appId = "spinshot",
+                 std::uint16_t version = proto::kProtocolVersion) {
+        ENetAddress a{};
+        enet_address_set_host_ip(&a, "127.0.0.1");
+        a.port = port;
+        peer_ = enet_host_connect(host_, &a, proto::kChannelCount, 0);
+        if (!WaitFor([&] { return connected_ || disconnected_; }, 3000ms, [&] { Pump(); }) || !connected_)
+            return false;
+        if (!hello) return true;
+        Send(proto::Hello{appId, version});
+        return Expect<proto::Welcome>().has_value();
+    }
+    void Send(const proto::Message& m) {
+        auto ch = std::holds_alternative<proto::State>(m) ? proto::kStreamChannel : proto::kReliableChannel;
+        SendBytes(proto::Encode(m), ch);
+    }
+    void SendBytes(const std::vector<std::uint8_t>& b, std::uint8_t channel = proto::kReliableChannel) {
+        enet_peer_send(peer_, channel,
+                       enet_packet_create(b.data(), b.size(), channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0));
+        enet_host_flush(host_);
+    }
+    void Pump() {
+        ENetEvent ev;
+        while (enet_host_service(host_, &ev, 0) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) connected_ = true;
+            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                disconnected_ = true;
+                connected_ = false;
+                disconnectData_ = ev.data;
+            }
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                proto::Message m;
+                std::string err;
+                if (proto::Decode({ev.packet->data, ev.packet->dataLength}, m, err))
+                    inbox.push_back(std::move(m));
+                else
+                    undecodable.push_back(err);
+                enet_packet_destroy(ev.packet);
+            }
+        }
+    }
+    /// The next message of type T (skipping others, which stay in the inbox), within timeout.
+    template <class T>
+    std::optional<T> Expect(std::chrono::milliseconds timeout = 3000ms) {
+        std::optional<T> got;
+        WaitFor(
+            [&] {
+                for (auto it = inbox.begin(); it != inbox.end(); ++it)
+                    if (auto* t = std::get_if<T>(&*it)) {
+                        got = *t;
+                        inbox.erase(it);
+                        return true;
+                    }
+                return false;
+            },
+            timeout, [&] { Pump(); });
+        return got;
+    }
+    /// Receives for a while, keeping everything in the inbox.
+    void Drain(std::chrono::milliseconds during) {
+        WaitFor([] { return false; }, during, [&] { Pump(); });
+    }
+    /// All messages of type T received within the time.
+    template <class T>
+    std::vector<T> Collect(std::chrono::milliseconds during) {
+        WaitFor([] { return false; }, during, [&] { Pump(); });
+        std::vector<T> out;
+        for (auto it = inbox.begin(); it != inbox.end();)
+            if (auto* t = std::get_if<T>(&*it)) {
+                out.push_back(*t);
+                it = inbox.erase(it);
+            } else {
+                ++it;
+            }
+        return out;
+    }
+    bool WaitDisconnected(std::chrono::milliseconds timeout = 3000ms) {
+        return WaitFor([&] { return disconnected_; }, timeout, [&] { Pump(); });
+    }
+    bool Disconnected() const { return disconnected_; }
+    std::uint32_t DisconnectData() const { return disconnectData_; }
+
+    /// Creates (or joins) a room and returns what the server answered.
+    std::optional<proto::RoomJoined> Create(const std::string& name, std::uint16_t max = 0,
+                                            std::uint32_t ttl = 0) {
+        Send(proto::CreateRoom{name, max, ttl});
+        return Expect<proto::RoomJoined>();
+    }
+    std::optional<proto::RoomJoined> Join(const std::string& name) {
+        Send(proto::JoinRoom{name});
+        return Expect<proto::RoomJoined>();
+    }
+
+    std::deque<proto::Message> inbox;
+    std::vector<std::string> undecodable;
+
+  private:
+    ENetHost* host_ = nullptr;
+    ENetPeer* peer_ = nullptr;
+    bool connected_ = false, disconnected_ = false;
+    std::uint32_t disconnectData_ = 0;
+};
+
+}  // namespace nettest
