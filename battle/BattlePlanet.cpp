@@ -6,12 +6,15 @@
 #include "battle/BonusCanvas.h"
 #include "battle/LifePanel.h"
 #include "battle/MatchContext.h"
+#include "battle/NetCalls.h"
+#include "battle/OnlineRoster.h"
 #include "battle/PlayerColor.h"
 #include "battle/Projectile.h"
 #include "battle/Shield.h"
 #include "battle/UfoRoute.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Sound.h"
@@ -103,14 +106,12 @@ void BattlePlanet::Reflect(platform::Fields<BattlePlanet>& f) {
 void BattlePlanet::Start() {
     _camera = platform::MakeRef(platform::Camera::Main(engine()));
     SetOBTargetMask();
-    if (!MatchContext::IsLocal() && isOnlineBot) {
-        // online: only on the peer that owns the planet (the ownership test comes with the
-        // online match).
-        StartOnlineBot();
-    }
+    // The online bot aims only for the planet its peer owns.
+    if (!MatchContext::IsLocal() && isOnlineBot && IsMine()) StartOnlineBot();
 }
 
 void BattlePlanet::SetLayer(int lr) {
+    if (!net::FromOwner(*this, "SetLayer")) return;
     object()->SetLayer(lr);
     layer = lr;
     MatchContext::SetAbsorberLayer(*this, lr);
@@ -139,14 +140,21 @@ void BattlePlanet::InitializeLocally() {
 }
 
 void BattlePlanet::Initialize(const PlayerRecord& player) {
+    // Only the owner announces its planet, and only under its own player number.
+    if (!net::FromOwner(*this, "Initialize")) return;
+    if (net::InRoom() && player.actorNumber != net::OwnerOf(object())) {
+        platform::LogWarning("network: dropped 'Initialize' of '" + object()->name + "' for player " +
+                             std::to_string(player.actorNumber) + ": the planet belongs to player " +
+                             std::to_string(net::OwnerOf(object())));
+        return;
+    }
     healthPoints = maxHealthPoints;
     if (auto* bc = bonusCanvas.get()) bc->SetHealth(healthPoints);
     networkPlayer = player;
     id = player.actorNumber;
-    // online: the online match manager's player table takes this planet at index id - 1, the
-    // online bot's skin replaces the stored one, and the set-up remote calls ("SetPlayerName",
-    // "SetSkin", "UpdateLifePanel", "SetLifePanelPlanetImages") and the network shields come
-    // with the online match.
+    if (!engine().Service<OnlineRoster>().Put(id, this))
+        platform::LogWarning("online match: player " + std::to_string(id) + " has no place in this match");
+    // The name and skin go out from the online match manager right after this call.
     int skin = platform::Settings().HasKey("Skin") ? platform::Settings().GetInt("Skin") : 1;
     if (!player.isLocal) return;
     curHealth = maxHealth;
@@ -156,8 +164,12 @@ void BattlePlanet::Initialize(const PlayerRecord& player) {
         AddScores(0);
     }
     MatchContext::AssignSkills(*this);
-    UpdateLifePanel(curHealth);
-    SetLifePanelPlanetImages(skin);
+    if (net::InRoom()) {
+        net::ToAll(object(), "UpdateLifePanel", curHealth);
+    } else {
+        UpdateLifePanel(curHealth);
+        SetLifePanelPlanetImages(skin);
+    }
     GenerateShields();
     if (isBot || autoGunner) nextAutoAngle = platform::Random::Range(-autoRange, autoRange);
     isReady = true;
@@ -167,9 +179,13 @@ void BattlePlanet::Initialize(const PlayerRecord& player) {
     }
 }
 
-void BattlePlanet::SetPlayerName(const std::string& value) { playerName = value; }
+void BattlePlanet::SetPlayerName(const std::string& value) {
+    if (!net::FromOwner(*this, "SetPlayerName")) return;
+    playerName = value;
+}
 
 void BattlePlanet::SetSkin(int skin) {
+    if (!net::FromOwner(*this, "SetSkin")) return;
     if (auto* body = planetBody.get())
         if (auto* sr = body->GetComponent<platform::SpriteRenderer>())
             sr->sprite = MatchContext::SkinSprite(skin);
@@ -274,7 +290,7 @@ void BattlePlanet::MakeShot(bool secondary, float dispersion) {
         if (MatchContext::IsLocal()) {
             ShieldOffOnShared();
         } else {
-            // online: "ShieldOffOnShared" to all peers comes with the online match.
+            net::ToAll(object(), "ShieldOffOnShared");
         }
     }
     MakeOneProjectile(secondary, dispersion);
@@ -288,8 +304,8 @@ void BattlePlanet::Shots(int value) {
     _shots = value;
     if (MatchContext::IsLocal()) {
         ShowEnergy(value);
-    } else {
-        // online: "ShowEnergy" with _shots to all peers comes with the online match.
+    } else if (IsMine()) {
+        net::ToAll(object(), "ShowEnergy", _shots);
     }
 }
 
@@ -307,7 +323,16 @@ void BattlePlanet::MakeOneProjectile(bool secondary, float dispersion) {
     platform::Object* fp = firePoint ? firePoint.get() : (gunJoint ? gunJoint.get() : object());
     float rot = fp->Rotation() + dispersion - 90.0f + (secondary ? -3.0f : 0.0f);
     if (!MatchContext::IsLocal()) {
-        // online: network-created with "SetOwner", "SetPiercing" and "SetLayer" (online match).
+        // The owner creates its shots for every peer and tells them whose they are.
+        platform::Object* shot = net::Net().Instantiate(projectile, fp->Position(), rot);
+        Projectile* p = shot ? shot->GetComponent<Projectile>() : nullptr;
+        if (!p) return;
+        p->localOwner = platform::MakeRef(this);
+        net::ToAll(shot, "SetOwner", id);
+        if (pierceShotCount > 0 && (!MatchContext::SavedSkills().toxicFind || isBot))
+            net::ToAll(shot, "SetPiercing");
+        net::ToAll(shot, "SetLayer", layer);
+        _projectiles.push_back(platform::MakeRef(p));
         return;
     }
     platform::Object* shot = engine().Instantiate(projectile, fp->Position(), rot);
@@ -329,7 +354,11 @@ void BattlePlanet::MakeProjectilesBunch() {
     for (int i = 0; i < 8; ++i) {
         float rot = object()->Rotation() - 90.0f + r + 45.0f * static_cast<float>(i);
         if (!MatchContext::IsLocal()) {
-            // online: network-created with "SetOwner" and "SetLayer" (online match).
+            platform::Object* shot = net::Net().Instantiate(path, object()->Position(), rot);
+            if (!shot || !shot->GetComponent<Projectile>()) continue;
+            shot->GetComponent<Projectile>()->localOwner = platform::MakeRef(this);
+            net::ToAll(shot, "SetOwner", id);
+            net::ToAll(shot, "SetLayer", layer);
             continue;
         }
         platform::Object* shot = engine().Instantiate(path, object()->Position(), rot);
@@ -372,12 +401,25 @@ void BattlePlanet::SetShieldParentLocally(int i) {
 }
 
 void BattlePlanet::GenerateShields() {
-    // online: the owner network-creates each segment, sends "SetShieldParent" and "SetLayer";
-    // comes with the online match.
+    // The owner creates its segments for every peer; the others see them move through their
+    // streamed positions.
+    if (shields.size() < shieldPrefabs.size()) shields.resize(shieldPrefabs.size());
+    for (std::size_t i = 0; i < shields.size(); ++i) {
+        if (i >= shieldPrefabs.size() || i >= shieldSpawnPoints.size() || !shieldSpawnPoints[i]) continue;
+        platform::Object* seg =
+            net::Net().Instantiate(shieldPrefabs[i], shieldSpawnPoints[i]->Position(), object()->Rotation());
+        Shield* s = seg ? seg->GetComponent<Shield>() : nullptr;
+        if (!s) continue;
+        shields[i] = platform::MakeRef(s);
+        s->owner = platform::MakeRef(this);
+        if (s->pivotDepended) net::ToAll(object(), "SetShieldParent", static_cast<int>(i));
+        net::ToAll(seg, "SetLayer", object()->Layer());
+    }
 }
 
 void BattlePlanet::SetShieldParent(int i) {
-    // online: runs only on the peer that owns the planet (online match).
+    if (!net::FromOwner(*this, "SetShieldParent")) return;
+    // Only the owner's copy holds its segments; the others follow its stream.
     if (networkPlayer && networkPlayer->isLocal) SetShieldParentLocally(i);
 }
 
@@ -393,18 +435,71 @@ platform::Routine BattlePlanet::ClearProjectilesList() {
 }
 
 void BattlePlanet::StopProjectiles() {
-    if (!MatchContext::IsLocal()) {
-        // online: only the planet's owner, with network destruction (online match).
-        return;
-    }
+    if (!MatchContext::IsLocal() && !IsMine()) return;  // the owner removes them for everybody
     _destroyingProjectiles = true;
     for (auto& r : _projectiles) {
         Projectile* p = r.get();
         if (!p || p->object()->IsDestroying()) continue;
         MatchContext::MakeSparks(p->object()->Position(), platform::Color::White());
-        engine().Destroy(p->object());
+        if (MatchContext::IsLocal())
+            engine().Destroy(p->object());
+        else
+            net::Net().Destroy(p->object());
     }
     _destroyingProjectiles = false;
+}
+
+}  // namespace battle
+
+namespace battle {
+
+// ------------------------------------------------------------------ online
+
+bool BattlePlanet::IsMine() const { return net::Owns(object()); }
+
+void BattlePlanet::OnStreamWrite(platform::net::proto::StreamWriter& out) {
+    out.Int(pierceShotCount);
+    out.Int(doubleShotCount);
+    out.Int(curHealth);
+}
+
+void BattlePlanet::OnStreamRead(platform::net::proto::StreamReader& in) {
+    int pierce = in.Int(), dbl = in.Int(), health = in.Int();
+    if (!in.ok()) return;  // a short or garbled state changes nothing
+    pierceShotCount = pierce;
+    doubleShotCount = dbl;
+    curHealth = health;
+}
+
+void BattlePlanet::RegisterRpcs() {
+    using platform::net::RegisterRpc;
+    using B = BattlePlanet;
+    RegisterRpc<B>("SetLayer", &B::SetLayer);
+    RegisterRpc<B>("Initialize", &B::InitializeOnline);
+    RegisterRpc<B>("SetPlayerName", &B::SetPlayerName);
+    RegisterRpc<B>("SetSkin", &B::SetSkin);
+    RegisterRpc<B>("UpdateLifePanel", &B::UpdateLifePanel);
+    RegisterRpc<B>("SetLifePanelPlanetImages", &B::SetLifePanelPlanetImages);
+    RegisterRpc<B>("SetShieldParent", &B::SetShieldParent);
+    RegisterRpc<B>("ShowEnergy", &B::ShowEnergy);
+    RegisterRpc<B>("ShieldOffOnShared", &B::ShieldOffOnShared);
+    RegisterRpc<B>("HitPlanet", &B::HitPlanet);
+    RegisterRpc<B>("DisablePlanetOnFinish", &B::DisablePlanetOnFinish);
+    RegisterRpc<B>("ShowCrown", &B::ShowCrown);
+    RegisterRpc<B>("BonusPierceShot", &B::BonusPierceShot);
+    RegisterRpc<B>("BonusDoubleShot", &B::BonusDoubleShot);
+    RegisterRpc<B>("BonusShield", &B::BonusShield);
+    RegisterRpc<B>("BonusShieldOff", &B::BonusShieldOff);
+    RegisterRpc<B>("BonusLife", &B::BonusLife);
+    RegisterRpc<B>("BonusInfiniteAmmo", &B::BonusInfiniteAmmo);
+    RegisterRpc<B>("BonusSniperMode", &B::BonusSniperMode);
+    RegisterRpc<B>("BonusShieldRespawn", &B::BonusShieldRespawn);
+    RegisterRpc<B>("BonusYellowCrystal", &B::BonusYellowCrystal);
+    RegisterRpc<B>("BonusBrakeEfficiency", &B::BonusBrakeEfficiency);
+}
+
+void BattlePlanet::InitializeOnline(platform::net::NetPlayer player) {
+    Initialize({player.actorNumber, player.isLocal});
 }
 
 }  // namespace battle

@@ -3,6 +3,7 @@
 #include "battle/BonusCanvas.h"
 #include "battle/LifePanel.h"
 #include "battle/MatchContext.h"
+#include "battle/NetCalls.h"
 #include "battle/Shield.h"
 
 namespace battle {
@@ -18,30 +19,38 @@ constexpr float kSniperSlowdown = 0.2f;
 }  // namespace
 
 void BattlePlanet::BonusPierceShot() {
+    if (!net::FromMaster(*this, "BonusPierceShot")) return;
     pierceShotCount += 1;
     if (auto* bc = bonusCanvas.get()) bc->PierceShot(pierceShotCount);
 }
 
 void BattlePlanet::BonusDoubleShot() {
+    if (!net::FromMaster(*this, "BonusDoubleShot")) return;
     doubleShotCount += 3;
     if (auto* bc = bonusCanvas.get()) bc->DoubleShot(doubleShotCount);
 }
 
 void BattlePlanet::BonusInfiniteAmmo() {
+    if (!net::FromMaster(*this, "BonusInfiniteAmmo")) return;
     infiniteAmmoTimer += kInfiniteAmmoSeconds;
     if (auto* bc = bonusCanvas.get()) bc->InfiniteAmmo(infiniteAmmoTimer);
 }
 
 void BattlePlanet::BonusSniperMode() {
+    if (!net::FromMaster(*this, "BonusSniperMode")) return;
     sniperModeTimer += kSniperSeconds;
     if (auto* bc = bonusCanvas.get()) bc->SniperMode(sniperModeTimer);
     if (auto* r = radar.get()) r->SetActive(true);
     if (auto* a = aim.get()) a->SetActive(true);
 }
 
-void BattlePlanet::BonusBrakeEfficiency() { brakeTimer += kBrakeSeconds; }
+void BattlePlanet::BonusBrakeEfficiency() {
+    if (!net::FromMaster(*this, "BonusBrakeEfficiency")) return;
+    brakeTimer += kBrakeSeconds;
+}
 
 void BattlePlanet::BonusShieldOff() {
+    if (!net::FromMaster(*this, "BonusShieldOff")) return;
     shieldOffTimer += kShieldOffSeconds;
     if (auto* bc = bonusCanvas.get()) bc->ShieldOff(shieldOffTimer);
     for (auto& s : shields) {
@@ -67,6 +76,7 @@ void BattlePlanet::ShieldOffOnShared() {
 }
 
 void BattlePlanet::BonusShield() {
+    if (!net::FromMaster(*this, "BonusShield")) return;
     for (auto& s : shields) {
         Shield* sh = s.get();
         if (!sh) continue;
@@ -79,6 +89,7 @@ void BattlePlanet::BonusShield() {
 }
 
 void BattlePlanet::BonusShieldRespawn() {
+    if (!net::FromMaster(*this, "BonusShieldRespawn")) return;
     if (!hasRespawnShield) return;
     for (auto& s : shields) {
         Shield* sh = s.get();
@@ -92,12 +103,14 @@ void BattlePlanet::BonusShieldRespawn() {
 }
 
 void BattlePlanet::BonusLife() {
+    if (!net::FromMaster(*this, "BonusLife")) return;
     if (curHealth >= maxHealth) return;
     curHealth += 1;
     if (auto* lp = LifePanel.get()) lp->SetLife(curHealth);
 }
 
 void BattlePlanet::BonusYellowCrystal() {
+    if (!net::FromMaster(*this, "BonusYellowCrystal")) return;
     if (!MatchContext::IsLocal()) {
         // online: only on the owner of the planet (online match).
         return;

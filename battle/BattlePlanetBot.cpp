@@ -48,9 +48,9 @@ void BattlePlanet::SetOBValues(float accuracy, float coolDown, float preciseAccu
 }
 
 void BattlePlanet::StartOnlineBot() {
-    // online: the online bot's controller supplies its current bot description (online bot);
-    // until then the fixed values apply.
-    SetOBValues(12, 1, 5);
+    // The online bot's identity gives its aiming values before the planet starts; without
+    // one the fixed values apply.
+    if (obBaseAccuracy == 0 && obBaseCoolDown == 0 && obPreciseAccuracy == 0) SetOBValues(12, 1, 5);
     StartRoutine(PassPlanetChecker());
     StartRoutine(UpdateOBValues());
     StartRoutine(UpdateOBCoolDown());

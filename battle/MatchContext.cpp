@@ -25,6 +25,9 @@ float MatchContext::TimeSlowTimer() { return timeSlowTimer ? timeSlowTimer() : 0
 void MatchContext::StopLocalGame() {
     if (stopLocalGame) stopLocalGame();
 }
+void MatchContext::StopOnlineGame() {
+    if (stopOnlineGame) stopOnlineGame();
+}
 void MatchContext::StopTraining(int isWin) {
     if (stopTraining) stopTraining(isWin);
 }
@@ -98,6 +101,7 @@ void MatchContext::Reset() {
     isMasterClient = {};
     timeSlowTimer = {};
     stopLocalGame = {};
+    stopOnlineGame = {};
     stopTraining = {};
     updateLeader = {};
     manageSlowTime = {};

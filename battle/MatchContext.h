@@ -47,6 +47,8 @@ struct MatchContext {
     /// Remaining slow motion in real seconds. Unset: 0.
     static inline std::function<float()> timeSlowTimer;
     static inline std::function<void()> stopLocalGame;
+    /// Online, on the master client: ends the match for every peer ("StopGame").
+    static inline std::function<void()> stopOnlineGame;
     static inline std::function<void(int isWin)> stopTraining;
     static inline std::function<void()> updateLeader;
     /// Slow motion for everybody (the slow-time bonus).
@@ -101,6 +103,7 @@ struct MatchContext {
     static bool HasAuthority() { return IsLocal() || IsMasterClient(); }
     static float TimeSlowTimer();
     static void StopLocalGame();
+    static void StopOnlineGame();
     static void StopTraining(int isWin);
     static void UpdateLeader();
     static void ManageSlowTime();

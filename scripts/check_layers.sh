@@ -13,8 +13,8 @@ allowed() {
         battle) echo "platform battle" ;;
         arena) echo "platform battle arena" ;;
         progress) echo "platform battle arena nrbf progress" ;;
-        flow) echo "platform battle arena nrbf progress flow" ;;
-        menu) echo "platform battle arena nrbf progress flow menu" ;;
+        flow) echo "platform battle arena nrbf progress flow server" ;;
+        menu) echo "platform battle arena nrbf progress flow menu server" ;;
         server) echo "server" ;;
     esac
 }

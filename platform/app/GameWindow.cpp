@@ -184,8 +184,9 @@ int GameWindow::Run(Engine& e) {
         }
         input_->EndFrame();
         if (frameShown) frameShown(e);
-        if (!opt_.headless) {
-            // Frame-rate cap.
+        if (!opt_.headless || opt_.Online()) {
+            // Frame-rate cap; it also paces headless online runs in real time, since the
+            // other peer and the room service live on the wall clock.
             double target = 1.0 / std::max(1, e.targetFrameRate);
             double spent = std::chrono::duration<double>(clock::now() - now).count();
             if (spent < target) std::this_thread::sleep_for(std::chrono::duration<double>(target - spent));
