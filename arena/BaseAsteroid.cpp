@@ -34,6 +34,7 @@ void BaseAsteroid::Reflect(platform::Fields<BaseAsteroid>& f) {
     f("ufoGreenSign", &BaseAsteroid::ufoGreenSign);
     f("gunJoint", &BaseAsteroid::gunJoint);
     f("gunPoint", &BaseAsteroid::gunPoint);
+    f("breakEffect", &BaseAsteroid::breakEffect);
 }
 
 platform::Rigidbody2D* BaseAsteroid::Body() {
@@ -259,9 +260,13 @@ void BaseAsteroid::DestroyFX() {
     const platform::Color red{1, 0, 0, 1};
     MatchContext::MakeBurst(pos, object()->Rotation(), red, isBig ? 1.2f : 0.8f);
     for (int i = 0, n = isBig ? 3 : 1; i < n; ++i) MatchContext::MakeSparks(pos, red);
+    if (!breakEffect.empty())
+        if (Object* fx = engine().Instantiate(breakEffect, pos, object()->Rotation()))
+            engine().Destroy(fx, 2.0);
     platform::AudioSource* a = audioSource.get();
     if (!a) return;
-    a->PlayOneShot(engine().Service<ArenaLinks>().Catalogue().hitAsteroid);
+    // A kind may have a breaking sound of its own; the shared asteroid clip otherwise.
+    a->PlayOneShot(a->clip.empty() ? engine().Service<ArenaLinks>().Catalogue().hitAsteroid : a->clip);
     // The sound's object outlives the asteroid for as long as the clip plays.
     if (Object* so = a->object(); so && so != object()) {
         so->SetParent(nullptr);

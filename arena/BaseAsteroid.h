@@ -6,6 +6,7 @@
 // local play); where the online path joins, a comment says so.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "arena/Shredable.h"
@@ -56,6 +57,8 @@ class BaseAsteroid : public platform::Component, public IDamageable, public IShr
     platform::Ref<platform::Object> gunJoint;
     platform::Ref<platform::Object> gunPoint;
     bool _visible = false;
+    /// Effect template shown where it breaks (debris, a shock ring); "" for none.
+    std::string breakEffect;
 
     static void Reflect(platform::Fields<BaseAsteroid>& f);
 

@@ -2,6 +2,7 @@
 
 #include "arena/PickupLinks.h"
 #include "battle/BattlePlanet.h"
+#include "battle/KillReports.h"
 #include "battle/MatchContext.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Physics.h"
@@ -59,7 +60,7 @@ void Bonus::Update() {
 void Bonus::DamageAsteroid(Object* tr) {
     if (object()->IsDestroying()) return;
     damaged = true;
-    if (MatchContext::IsTraining()) engine().Service<PickupLinks>().BonusKilled();
+    if (MatchContext::IsTraining()) engine().Service<battle::KillReports>().Report(battle::Kill::Bonus);
     DestroyAsteroid(tr);
     engine().Destroy(object());
 }

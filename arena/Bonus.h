@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "arena/Shredable.h"
+#include "arena/SpawnedPickup.h"
 #include "battle/IDamageable.h"
 #include "battle/PickupLink.h"
 #include "platform/core/Component.h"
@@ -26,7 +28,11 @@ namespace arena {
 using battle::IDamageable;
 using battle::ObjectType;
 
-class Bonus : public platform::Component, public IDamageable, public battle::BonusFields {
+class Bonus : public platform::Component,
+              public IDamageable,
+              public battle::BonusFields,
+              public ISpawnedPickup,
+              public IShredable {
   public:
     using BonusType = battle::BonusType;
 
@@ -63,14 +69,14 @@ class Bonus : public platform::Component, public IDamageable, public battle::Bon
     bool IsVisible() override { return _visible; }
 
     /// A spawner launches this pickup at asteroid speed (call before it starts).
-    void SetNormalAsteroidSpeed() { setNormalAsteroidSpeed = true; }
+    void SetNormalAsteroidSpeed() override { setNormalAsteroidSpeed = true; }
     /// The pickup was created already owned: it collects itself for planet oId.
     void SetOnlineOwner(int oId);
     /// Moves the pickup to a physics layer (the absorber's hook).
     void SetLayer(int layer);
     void AssignLayer(int layer);
     /// Removed without a show (the boundary, the respawn-shield collection online).
-    void DestroySelf();
+    void DestroySelf() override;
     /// The collection show, online on every peer.
     void DestroyAsteroid(int playerId);
     /// The collection show, local play; player may be null.

@@ -1,9 +1,9 @@
 // What pickups, visitors and the skill assistants need from the layers above the arena: the
-// catalogue's passengers and phrases, the floating bonus text, two shared clips and the
-// campaign's counts. Kept per engine (engine.Service<PickupLinks>()), so two peers can run in
-// one process; the catalogue and the campaign install their parts when they wake. Unset
-// parts answer with an empty catalogue, show no text and count nothing, so the arena runs on
-// its own in tests.
+// catalogue's passengers and phrases, the floating bonus text, the random drop and two shared
+// clips (campaign counts go through battle::KillReports). Kept per engine
+// (engine.Service<PickupLinks>()), so two peers can run in one process; the catalogue
+// installs them when it wakes. Unset parts answer with an empty catalogue, show no text and
+// drop nothing, so the arena runs on its own in tests.
 #pragma once
 
 #include <functional>
@@ -44,9 +44,6 @@ class PickupLinks {
     /// PrefabManager.RandomBonus: drops one random pickup at `at` (helpful ones twice as
     /// likely); returns it, or null when nothing was dropped.
     std::function<platform::Object*(platform::Object* at)> randomBonus;
-    /// Campaign counts (the campaign manager installs them).
-    std::function<void()> bonusKilled;
-    std::function<void()> teslaKilled;
 
     VisitorCatalogue Catalogue() const { return catalogue ? catalogue() : VisitorCatalogue{}; }
     void MakeBonusText(platform::Object* player, platform::Object* at, const std::string& txt,
@@ -55,12 +52,6 @@ class PickupLinks {
     }
     platform::Object* RandomBonus(platform::Object* at) const {
         return randomBonus ? randomBonus(at) : nullptr;
-    }
-    void BonusKilled() const {
-        if (bonusKilled) bonusKilled();
-    }
-    void TeslaKilled() const {
-        if (teslaKilled) teslaKilled();
     }
 };
 

@@ -1,6 +1,7 @@
 #include "arena/Visitors.h"
 
 #include "arena/PickupLinks.h"
+#include "battle/KillReports.h"
 #include "battle/MatchContext.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Physics.h"
@@ -72,7 +73,7 @@ void Tesla::AfterLaunch() {
 
 void Tesla::DamageAsteroid() {
     if (object()->IsDestroying()) return;
-    if (MatchContext::IsTraining()) engine().Service<PickupLinks>().TeslaKilled();
+    if (MatchContext::IsTraining()) engine().Service<battle::KillReports>().Report(battle::Kill::Tesla);
     DropBonus();
     if (MatchContext::HasAuthority() && platform::Random::Value() > 0.5f)
         Release(engine().Service<PickupLinks>().Catalogue().astronaut1);

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "arena/Shredable.h"
 #include "battle/IDamageable.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -72,7 +73,13 @@ class Vehicle : public VisitorBase {
     void DropBonus();
 };
 
-class Tesla final : public Vehicle {
+/// A vehicle the arena boundary removes when it leaves (every one but the shuttle).
+class ShredableVehicle : public Vehicle, public IShredable {
+  public:
+    void DestroySelf() override { Vehicle::DestroySelf(); }
+};
+
+class Tesla final : public ShredableVehicle {
   public:
     static void Reflect(platform::Fields<Tesla>&) {}
     void DamageAsteroid() override;
@@ -85,7 +92,7 @@ class Tesla final : public Vehicle {
     void AfterLaunch() override;
 };
 
-class Sputnik final : public Vehicle {
+class Sputnik final : public ShredableVehicle {
   public:
     static void Reflect(platform::Fields<Sputnik>&) {}
     void DamageAsteroid() override;
@@ -98,7 +105,7 @@ class Sputnik final : public Vehicle {
     void AfterLaunch() override { object()->Rotate(90); }
 };
 
-class RickMorty final : public Vehicle {
+class RickMorty final : public ShredableVehicle {
   public:
     static void Reflect(platform::Fields<RickMorty>&) {}
     void DamageAsteroid() override;
@@ -140,7 +147,7 @@ class Shuttle final : public Vehicle {
 };
 
 /// The astronaut and the alien (isAlien): pushed by shots, never destroyed by them.
-class Astronaut final : public VisitorBase {
+class Astronaut final : public VisitorBase, public IShredable {
   public:
     static constexpr float kPush = 50;
     static constexpr float kBubbleSeconds = 2.0f;
@@ -162,7 +169,7 @@ class Astronaut final : public VisitorBase {
     ObjectType ReturnType() override { return ObjectType::Astronaut; }
     void JustDestroy() override {}
     /// Removed without the destruction show (the boundary).
-    void DestroySelf();
+    void DestroySelf() override;
     /// The hit's show and phrase (every peer).
     void HitSelf();
 

@@ -457,13 +457,13 @@ namespace battle {
 
 bool BattlePlanet::IsMine() const { return net::Owns(object()); }
 
-void BattlePlanet::OnStreamWrite(platform::net::proto::StreamWriter& out) {
+void BattlePlanet::OnStreamWrite(proto::StreamWriter& out) {
     out.Int(pierceShotCount);
     out.Int(doubleShotCount);
     out.Int(curHealth);
 }
 
-void BattlePlanet::OnStreamRead(platform::net::proto::StreamReader& in) {
+void BattlePlanet::OnStreamRead(proto::StreamReader& in) {
     int pierce = in.Int(), dbl = in.Int(), health = in.Int();
     if (!in.ok()) return;  // a short or garbled state changes nothing
     pierceShotCount = pierce;

@@ -245,8 +245,8 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     /// Whether this peer owns the planet (always in local play).
     bool IsMine() const;
     /// The owner's state stream: pierceShotCount, doubleShotCount, curHealth.
-    void OnStreamWrite(platform::net::proto::StreamWriter& out) override;
-    void OnStreamRead(platform::net::proto::StreamReader& in) override;
+    void OnStreamWrite(proto::StreamWriter& out) override;
+    void OnStreamRead(proto::StreamReader& in) override;
     /// A shot of this planet was created on another peer: the gun starts its turn again.
     void OnRemoteShot() { rotationTimer = 0; }
     /// "Initialize" as it arrives: the networking service's record of the owner.

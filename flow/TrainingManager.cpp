@@ -62,6 +62,7 @@ void TrainingManager::Awake() {
     links.ufoKilled = [self] {
         if (TrainingManager* t = self.get()) t->UfoKilled();
     };
+    // Pickups and Teslas report through KillReports (OnKill).
 }
 
 void TrainingManager::OnDestroy() {

@@ -1,26 +1,28 @@
 #!/bin/sh
 # Fails when a game folder includes a header of a layer above it. The layers run one way:
 # platform -> battle -> arena -> progress -> flow -> menu; nrbf (the codec) stands alone
-# and progress may use it. The server links nothing of the game.
+# and progress may use it. The server links nothing of the game; the room service's wire
+# protocol stands alone, used by the server and the engine's network client.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
 
 allowed() {
     case $1 in
-        platform) echo "platform" ;;
+        platform) echo "platform protocol" ;;
+        protocol) echo "protocol" ;;
         nrbf) echo "nrbf" ;;
-        battle) echo "platform battle" ;;
-        arena) echo "platform battle arena" ;;
-        progress) echo "platform battle arena nrbf progress" ;;
-        flow) echo "platform battle arena nrbf progress flow server" ;;
-        menu) echo "platform battle arena nrbf progress flow menu server" ;;
-        server) echo "server" ;;
+        battle) echo "platform battle protocol" ;;
+        arena) echo "platform battle arena protocol" ;;
+        progress) echo "platform battle arena nrbf progress protocol" ;;
+        flow) echo "platform battle arena nrbf progress flow protocol server" ;;
+        menu) echo "platform battle arena nrbf progress flow menu protocol" ;;
+        server) echo "server protocol" ;;
     esac
 }
 
 status=0
-for layer in platform nrbf battle arena progress flow menu server; do
+for layer in platform protocol nrbf battle arena progress flow menu server; do
     [ -d "$layer" ] || continue
     ok=$(allowed "$layer")
     # Every quoted include "folder/..." names the folder it reaches.

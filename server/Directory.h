@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace server {
 
-namespace proto = platform::net::proto;
 
 struct NodeAddress {
     std::string node, host;
@@ -23,13 +22,13 @@ struct NodeAddress {
 
 /// What a node tells the region about itself, refreshed about once a second.
 struct NodeReport {
-    std::vector<platform::net::proto::RoomInfo> rooms;  // this node's rooms
+    std::vector<proto::RoomInfo> rooms;  // this node's rooms
     std::uint32_t playersOnline = 0, playersInRooms = 0;
 };
 
 /// The rest of the region as last seen.
 struct RegionView {
-    std::vector<platform::net::proto::RoomInfo> rooms;    // rooms of the other nodes
+    std::vector<proto::RoomInfo> rooms;    // rooms of the other nodes
     std::uint32_t playersOnline = 0, playersInRooms = 0;  // of the other nodes
 };
 

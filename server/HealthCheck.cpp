@@ -6,7 +6,6 @@
 
 namespace server {
 
-namespace proto = platform::net::proto;
 
 std::optional<proto::Status> CheckNode(const std::string& host, unsigned short port, int timeoutMs,
                                        std::string& error) {

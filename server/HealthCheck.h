@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/net/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace server {
 
 /// The node's status, or nothing when it does not answer within timeoutMs.
-std::optional<platform::net::proto::Status> CheckNode(const std::string& host, unsigned short port,
+std::optional<proto::Status> CheckNode(const std::string& host, unsigned short port,
                                                       int timeoutMs, std::string& error);
 
 }  // namespace server

@@ -18,13 +18,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/net/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 #include "server/Directory.h"
 #include "server/Limits.h"
 
 namespace server {
 
-namespace proto = platform::net::proto;
 
 struct ServerConfig {
     std::string bind = "127.0.0.1";

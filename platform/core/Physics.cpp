@@ -565,8 +565,11 @@ void Physics::Deliver(std::vector<Pair>& enters, std::vector<Pair>& exits, bool 
             continue;
         }
         send(p.a.get(), p.b.get(), solid ? 2 : 0);
-        if (!Usable(p.a.get()) || !Usable(p.b.get())) continue;
-        send(p.b.get(), p.a.get(), solid ? 2 : 0);
+        // The other side hears it too, whatever the first side's callbacks did meanwhile
+        // (switched a collider off, destroyed an object): a contact is never one-sided.
+        Collider2D* a = p.a.get();
+        Collider2D* b = p.b.get();
+        if (a && b) send(b, a, solid ? 2 : 0);
     }
     if (!skipped.empty())
         touching_.erase(

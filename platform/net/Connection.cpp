@@ -4,11 +4,10 @@
 #include <mutex>
 #include <sstream>
 
-#include "platform/net/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace platform::net {
 
-namespace proto = platform::net::proto;
 
 bool NetSimulation::Parse(const std::string& text, NetSimulation& out, std::string& error) {
     NetSimulation s;

@@ -24,7 +24,7 @@
 #include "platform/net/NetworkListener.h"
 #include "platform/net/NetworkView.h"
 #include "platform/net/Rpc.h"
-#include "platform/net/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace platform::net {
 

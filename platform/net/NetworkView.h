@@ -9,7 +9,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Reflect.h"
-#include "platform/net/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace platform::net {
 

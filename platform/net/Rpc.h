@@ -18,7 +18,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/net/NetTypes.h"
-#include "platform/net/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 
 namespace platform::net {
 

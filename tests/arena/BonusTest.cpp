@@ -118,8 +118,9 @@ TEST(Bonus, LaunchFollowsItsKind) {
     // Rotation 90 heads along -y; only the look spins afterwards.
     float driftSpeed = 1.0f - drift->object()->Position().y;
     float fastSpeed = -1.0f - fast->object()->Position().y;
-    EXPECT_GT(driftSpeed, 0.1f);
-    EXPECT_LT(driftSpeed, 1.5f);
+    // Forces of 2 to 10 on a pickup as heavy as an asteroid: a slow drift.
+    EXPECT_GT(driftSpeed, 0.04f);
+    EXPECT_LT(driftSpeed, 0.3f);
     EXPECT_NEAR(drift->object()->Position().x, -1.0f, 0.01f);
     EXPECT_GT(fastSpeed, 4 * driftSpeed) << "a spawner's pickup flies at asteroid speed";
 }

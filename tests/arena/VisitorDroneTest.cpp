@@ -4,6 +4,9 @@
 #include "PickupTestSupport.h"
 #include "arena/Absorber.h"
 #include "arena/BotDefender.h"
+#include "arena/CSpawner.h"
+#include "arena/Shredable.h"
+#include "battle/KillReports.h"
 #include "arena/SkillAssistants.h"
 #include "arena/Visitors.h"
 #include "platform/ui/Text.h"
@@ -167,6 +170,70 @@ TEST(Skills, NoAssistantsForTheComputerNorInCampaignLevels) {
         EXPECT_TRUE(a.All<arena::BotDefender>().empty());
         EXPECT_FALSE(p->_absorber.get());
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct Counter : battle::KillReports::Listener {
+    std::vector<battle::Kill> kills;
+    void OnKill(battle::Kill k) override { kills.push_back(k); }
+};
+
+TEST(Visitors, CampaignCountsATeslaAndAPickup) {
+    PickupArena a;
+    MatchContext::isTraining = [] { return true; };
+    Counter c;
+    a.e->Service<battle::KillReports>().Listen(&c);
+    BattlePlanet* planet = a.Planet({0, -5.6f}, 0, 6);
+    auto* tesla = a.Make<arena::Tesla>("Visitors/Tesla", {0, 0});
+    auto* pickup = a.Make<arena::Bonus>("Pickups/Heal", {2, 0});
+    a.Run(0.3);
+    tesla->DamageAsteroid();
+    pickup->DamageAsteroid(planet->object());
+    EXPECT_EQ(c.kills, (std::vector<battle::Kill>{battle::Kill::Tesla, battle::Kill::Bonus}));
+    a.e->Service<battle::KillReports>().Forget(&c);
+}
+
+TEST(Visitors, TheBoundaryRemovesAllButTheShuttle) {
+    PickupArena a;
+    std::vector<platform::Ref<platform::Object>> gone, kept;
+    for (const char* path : {"Visitors/Tesla", "Visitors/sputnik", "Visitors/RickMorty", "Visitors/Astronaut1",
+                             "Pickups/Ammo"})
+        gone.push_back(platform::MakeRef(a.e->Templates().InstantiateOrThrow(path, {0, 0, 0}, 0, nullptr)));
+    kept.push_back(
+        platform::MakeRef(a.e->Templates().InstantiateOrThrow("Visitors/Shuttle", {0, 0, 0}, 0, nullptr)));
+    a.Frames(2);
+    for (auto& r : gone) {
+        auto* s = r->GetComponent<arena::IShredable>();
+        ASSERT_NE(s, nullptr) << r->name;
+        s->DestroySelf();
+    }
+    EXPECT_EQ(kept.front()->GetComponent<arena::IShredable>(), nullptr);
+    a.Frames(1);
+    for (auto& r : gone) EXPECT_FALSE(r.get());
+    EXPECT_TRUE(kept.front().get());
+}
+
+TEST(Visitors, ASpawnersPickupFliesAtAsteroidSpeed) {
+    PickupArena a;
+    MatchContext::isTraining = [] { return true; };  // spawners run in campaign levels
+    platform::Object* o = a.e->CreateObject("Spawner");
+    o->SetActive(false);
+    auto* sp = o->AddComponent<arena::CSpawner>();
+    sp->prefabs = {"Pickups/Heal"};
+    sp->pause = 100;
+    sp->setNormalAsteroidSpeed = true;
+    o->SetActive(true);
+    a.Run(0.5);
+    auto pickups = a.All<arena::Bonus>();
+    ASSERT_EQ(pickups.size(), 1u);
+    EXPECT_TRUE(pickups.front()->setNormalAsteroidSpeed);
+    auto* rb = pickups.front()->object()->GetComponent<platform::Rigidbody2D>();
+    // A force of 80 to 119 for one 0.02 s step.
+    EXPECT_GT(rb->Velocity().Length(), 80 * 0.02f / rb->mass * 0.99f);
+    EXPECT_LT(rb->Velocity().Length(), 119 * 0.02f / rb->mass * 1.01f);
 }
 
 }  // namespace

@@ -230,4 +230,22 @@ TEST_F(HitFixture, DensePlasmaSurvivesACollisionWithAnotherShot) {
     }
 }
 
+TEST_F(HitFixture, ShotsThatMeetInFlightBothResolveTheContact) {
+    // Two real shots flying at each other: each hears the contact in the same step. An
+    // ordinary shot is stopped by it; a dense-plasma shot flies on.
+    for (bool dense : {false, true}) {
+        auto engine = MakeEngine();
+        BattlePlanet* owner = MakePlanet(*engine, {0, -4}, 0, 6, "Planets/Bare");
+        Projectile* p = MakeShot(*engine, {-1.5f, 0}, 180, 6, owner);  // flies to +x
+        Projectile* q = MakeShot(*engine, {1.5f, 0}, 0, 7);            // flies to -x
+        Frames(*engine, 1);
+        p->skillList.densePlasma = dense;
+        const platform::Ref<platform::Object> pr = p->object()->ref(), qr = q->object()->ref();
+        // Until they have met and passed each other.
+        for (int i = 0; i < 120 && qr && pr && qr->Position().x > pr->Position().x; ++i) Frames(*engine, 1);
+        EXPECT_TRUE(!qr || qr->IsDestroying()) << "densePlasma " << dense << ": the other shot flew on";
+        EXPECT_EQ(!pr || pr->IsDestroying(), !dense) << "densePlasma " << dense;
+    }
+}
+
 }  // namespace

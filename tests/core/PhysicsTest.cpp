@@ -98,6 +98,42 @@ TEST(Physics, SwitchedOffColliderStopsContactsUntilSwitchedOn) {
     EXPECT_EQ(stop->hits, 2);
 }
 
+TEST(Physics, BothSidesHearAContactWhateverTheFirstDoesToItsCollider) {
+    // Two shots meet; whichever hears first switches its own collider off, or its whole
+    // object goes. The other must still hear the contact in that step.
+    enum class Reaction { SwitchOff, Destroy };
+    struct Shot : Component {
+        Reaction reaction = Reaction::SwitchOff;
+        int hits = 0;
+        void OnTriggerEnter2D(Collider2D&) override {
+            ++hits;
+            if (reaction == Reaction::SwitchOff)
+                object()->GetComponent<Collider2D>()->SetEnabled(false);
+            else
+                engine().Destroy(object());
+        }
+    };
+    for (Reaction r : {Reaction::SwitchOff, Reaction::Destroy}) {
+        auto e = test::MakeEngine();
+        Object* left = Body(*e, "Left", {-1, 0}, RigidbodyType2D::Kinematic, true, true, 0.1f);
+        Object* right = Body(*e, "Right", {1, 0}, RigidbodyType2D::Kinematic, true, true, 0.1f);
+        auto* l = left->AddComponent<Shot>();
+        auto* rs = right->AddComponent<Shot>();
+        l->reaction = rs->reaction = r;
+        auto* lp = left->GetComponent<TestProbe>();
+        auto* rp = right->GetComponent<TestProbe>();
+        test::Frames(*e, 1);
+        left->GetComponent<Rigidbody2D>()->SetVelocity({10, 0});
+        right->GetComponent<Rigidbody2D>()->SetVelocity({-10, 0});
+        for (int i = 0; i < 30 && lp->triggerEnters + rp->triggerEnters == 0; ++i) test::Frames(*e, 1);
+        const int reaction = static_cast<int>(r);
+        EXPECT_EQ(lp->triggerEnters, 1) << "reaction " << reaction;
+        EXPECT_EQ(rp->triggerEnters, 1) << "reaction " << reaction;
+        EXPECT_EQ(l->hits, 1) << "reaction " << reaction;
+        EXPECT_EQ(rs->hits, 1) << "reaction " << reaction;
+    }
+}
+
 TEST(Physics, LayerMatrixAndMasks) {
     auto e = test::MakeEngine();
     Physics& ph = e->physics();

@@ -2,9 +2,7 @@
 // short, long, over a limit or unknown, saying what.
 #include <gtest/gtest.h>
 
-#include "platform/net/protocol/Protocol.h"
-
-namespace proto = platform::net::proto;
+#include "protocol/Protocol.h"
 
 TEST(Protocol, EveryMessageRoundTrips) {
     std::vector<proto::Message> all = {

@@ -24,12 +24,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 #include "server/RoomServer.h"
 
 namespace nettest {
 
-namespace proto = platform::net::proto;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-namespace platform::net::proto {
+namespace proto {
 
 inline constexpr std::uint16_t kProtocolVersion = 1;
 inline constexpr std::uint8_t kReliableChannel = 0;
@@ -236,4 +236,4 @@ class StreamReader {
     bool ok_ = true;
 };
 
-}  // namespace platform::net::proto
+}  // namespace proto

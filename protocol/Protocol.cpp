@@ -1,12 +1,12 @@
 // Encoding and decoding of the room service's messages. Each message type has one Fields
 // function that lists its fields in wire order; the same function drives both directions, so
 // the encoder and the decoder cannot drift apart.
-#include "platform/net/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 
 #include <cstring>
 #include <type_traits>
 
-namespace platform::net::proto {
+namespace proto {
 
 namespace {
 
@@ -487,4 +487,4 @@ float StreamReader::Float() {
     return f;
 }
 
-}  // namespace platform::net::proto
+}  // namespace proto

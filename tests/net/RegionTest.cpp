@@ -1,0 +1,154 @@
+// Two spinshot-server nodes behind one real redis-server, all started by the test on free
+// loopback ports: the lobby of one lists the rooms of both, a player joins a room of the
+// other node without noticing, room names are unique across nodes, and a node that dies
+// leaves the directory.
+#include <gtest/gtest.h>
+
+#include "NetPeer.h"
+
+using namespace nettest;
+using platform::net::RpcTarget;
+
+namespace {
+
+struct Region {
+    RedisProcess redis;
+    std::uint16_t portA = FreePort(), portB = FreePort();
+    std::unique_ptr<ChildProcess> a, b;
+    Region() {
+        EXPECT_TRUE(redis.Ready());
+        a = Node("node-a", portA);
+        b = Node("node-b", portB);
+    }
+    std::unique_ptr<ChildProcess> Node(const std::string& name, std::uint16_t port) {
+        auto p = std::make_unique<ChildProcess>(
+            std::vector<std::string>{SPINSHOT_SERVER_BIN, "--port", std::to_string(port), "--node", name,
+                                     "--redis", redis.Address(), "--region", "test", "--log-level", "warn"});
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                RawClient probe;
+                return probe.Connect(port);
+            },
+            5000ms))
+            << name << " does not answer";
+        return p;
+    }
+};
+
+bool Listed(RawClient& watcher, std::optional<proto::RoomList>& last, const std::string& name, bool present,
+            std::chrono::milliseconds timeout) {
+    return WaitFor(
+        [&] {
+            for (auto& l : watcher.Collect<proto::RoomList>(0ms)) last = l;
+            if (!last) return false;
+            bool found = false;
+            for (auto& r : last->rooms) found = found || r.name == name;
+            return found == present;
+        },
+        timeout);
+}
+
+}  // namespace
+
+TEST(Region, ARoomOnNodeBIsListedAndJoinedFromNodeA) {
+    Region region;
+    RawClient host;
+    ASSERT_TRUE(host.Connect(region.portB));
+    ASSERT_TRUE(host.Create("FARAWAY", 2));
+
+    Peer player;
+    player.net->JoinLobby();
+    player.net->Connect("127.0.0.1", region.portA);
+    ASSERT_TRUE(Until(
+        {&player},
+        [&] {
+            for (auto& r : player.net->RoomList())
+                if (r.name == "FARAWAY" && r.playerCount == 1 && r.maxPlayers == 2) return true;
+            return false;
+        },
+        5000ms));
+    // Counts are the region's: the host on node B is in a room, the player on A is not.
+    ASSERT_TRUE(Until(
+        {&player}, [&] { return player.net->PlayersInRooms() == 1 && player.net->PlayersOnMaster() == 1; },
+        5000ms));
+
+    player.net->JoinRoom("FARAWAY");
+    ASSERT_TRUE(Until(
+        {&player}, [&] { return player.net->InRoom(); }, 5000ms));
+    // The switch of node is invisible: no disconnection, no second connection notice.
+    EXPECT_EQ(player.rec.Plain(), (std::vector<std::string>{"connected", "lobby", "joined"}));
+    EXPECT_EQ(player.net->LocalPlayer().actorNumber, 2);
+    EXPECT_EQ(player.net->MasterClient().actorNumber, 1);
+    auto entered = host.Expect<proto::PlayerEntered>();
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(entered->actor, 2);
+
+    // And the same room plays both ways.
+    player.net->Rpc(*player.ManagerView(), "Count", RpcTarget::All, 42);
+    std::optional<proto::Call> call;
+    ASSERT_TRUE(Until({&player}, [&] { return (call = host.Expect<proto::Call>(0ms)).has_value(); }));
+    EXPECT_EQ(call->sender, 2);
+    EXPECT_EQ(call->args.at(0).i, 42);
+    host.Send(proto::Call{0, 5, proto::Target::Others, "Count", {proto::Value::Int(43)}});
+    ASSERT_TRUE(Until({&player}, [&] { return player.Manager()->counts.size() == 2; }));
+    EXPECT_EQ(player.Manager()->counts, (std::vector<int>{42, 43}));
+}
+
+TEST(Region, TwoNodesRacingForOneNameHaveOneWinner) {
+    Region region;
+    RawClient ca, cb;
+    ASSERT_TRUE(ca.Connect(region.portA));
+    ASSERT_TRUE(cb.Connect(region.portB));
+    int winsA = 0, winsB = 0;
+    for (int i = 0; i < 10; ++i) {
+        std::string name = "RACE" + std::to_string(i);
+        ca.Send(proto::CreateRoom{name, 2, 0});
+        cb.Send(proto::CreateRoom{name, 2, 0});
+        int joined = 0, refused = 0;
+        for (RawClient* c : {&ca, &cb}) {
+            ASSERT_TRUE(WaitFor([&] {
+                c->Pump();
+                for (auto& m : c->inbox)
+                    if (std::holds_alternative<proto::RoomJoined>(m) ||
+                        std::holds_alternative<proto::RoomFailed>(m))
+                        return true;
+                return false;
+            }));
+            if (auto j = c->Expect<proto::RoomJoined>(0ms)) {
+                EXPECT_EQ(j->name, name);
+                ++joined;
+                (c == &ca ? winsA : winsB)++;
+                c->Send(proto::LeaveRoom{});
+                ASSERT_TRUE(c->Expect<proto::RoomLeft>());
+            } else if (auto f = c->Expect<proto::RoomFailed>(0ms)) {
+                ++refused;
+                EXPECT_EQ(f->code, proto::Code::RoomExists) << f->reason;
+            }
+        }
+        EXPECT_EQ(joined, 1) << name;
+        EXPECT_EQ(refused, 1) << name;
+    }
+    EXPECT_EQ(winsA + winsB, 10);
+}
+
+TEST(Region, AKilledNodeLeavesTheDirectoryAndTheOthersServeOn) {
+    Region region;
+    RawClient host, watcher;
+    ASSERT_TRUE(host.Connect(region.portB));
+    ASSERT_TRUE(host.Create("DOOMED", 2));
+    ASSERT_TRUE(watcher.Connect(region.portA));
+    watcher.Send(proto::JoinLobby{});
+    std::optional<proto::RoomList> last;
+    ASSERT_TRUE(Listed(watcher, last, "DOOMED", true, 5000ms));
+
+    region.b->Signal(SIGKILL);
+    auto killed = Clock::now();
+    ASSERT_TRUE(Listed(watcher, last, "DOOMED", false, 10000ms));
+    EXPECT_LT(Clock::now() - killed, 10s);
+    watcher.Send(proto::JoinRoom{"DOOMED"});
+    auto f = watcher.Expect<proto::RoomFailed>();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->code, proto::Code::RoomMissing);
+    // Node A serves on, and the name is free again.
+    EXPECT_TRUE(watcher.Create("DOOMED", 2));
+}
