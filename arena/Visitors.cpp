@@ -133,6 +133,7 @@ void Astronaut::Reflect(platform::Fields<Astronaut>& f) {
     f("message", &Astronaut::message);
     f("bubble", &Astronaut::bubble);
     f("isAlien", &Astronaut::isAlien);
+    f("voiceClip", &Astronaut::voiceClip);
 }
 
 void Astronaut::AfterLaunch() {
@@ -160,6 +161,7 @@ void Astronaut::HitSelf() {
     MatchContext::MakeBurst(object()->Position(), object()->Rotation(), Color::Yellow(), 1.0f);
     VisitorCatalogue cat = engine().Service<PickupLinks>().Catalogue();
     PlayClip(cat.hitAsteroid);
+    if (!voiceClip.empty()) PlayClip(voiceClip);
     MatchContext::MakeSparks(object()->Position(), Color::Yellow());
     const std::vector<std::string>& words = isAlien ? cat.badWordsAlien : cat.badWords;
     if (!words.empty()) {

@@ -157,6 +157,8 @@ class Astronaut final : public VisitorBase, public IShredable {
     /// The speech bubble (holds message); shown while the astronaut speaks.
     platform::Ref<platform::Object> bubble;
     bool isAlien = false;
+    /// The voice that speaks the phrase over the hit's sound ("" for none).
+    std::string voiceClip;
     float rotationSpeed = 3;
 
     static void Reflect(platform::Fields<Astronaut>& f);

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,6 +34,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Storage.h"
 #include "platform/gfx/Renderer2D.h"
+#include "platform/gfx/TextureCache.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/SpriteRenderer.h"
 #include "platform/view/ViewResources.h"
@@ -63,6 +66,12 @@ void SetUpGame(const Options& opt) {
     progress::SaveLinks::Reset();
     RegisterDemoComponents(ComponentRegistry::Get());
     menu::RegisterGameComponents();
+}
+
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
 double Percentile(std::vector<double> v, double q) {
@@ -121,20 +130,36 @@ void BM_BusyArenaFrame(benchmark::State& state) {
     };
     // Into the match (planets placed, guns turning, shots flying), caches warm.
     for (int i = 0; i < 240; ++i) frame();
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
+    const int rasterisedBefore = renderer->Textures().Rasterised();
+    const int transformedBefore = renderer->Textures().Transformed();
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
+        const double c0 = ThreadCpuMs();
         frame();
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(ThreadCpuMs() - c0);
+        if (std::getenv("SPINSHOT_BENCH_SLOW") && cpu.back() > 20)
+            std::fprintf(stderr, "frame %zu: %.1f ms, %d quads, %d turned, %d rasterised, %.1f MB\n",
+                         cpu.size(), cpu.back(), renderer->LastFrameStats().quads,
+                         renderer->Textures().Transformed(), renderer->Textures().Rasterised(),
+                         static_cast<double>(renderer->Textures().Bytes()) / (1 << 20));
     }
     const FrameStats& st = renderer->LastFrameStats();
     state.counters["p50_ms"] = Percentile(ms, 0.5);
     state.counters["p99_ms"] = Percentile(ms, 0.99);
     state.counters["max_ms"] = Percentile(ms, 1.0);
+    // The same on this thread's processor time: what the frame costs, without the waits of a
+    // machine shared with other programs.
+    state.counters["cpu_p50_ms"] = Percentile(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = Percentile(cpu, 0.99);
     state.counters["quads"] = st.quads;
     state.counters["batches"] = st.batches;
     state.counters["culled"] = st.culled;
+    state.counters["rasterised"] = renderer->Textures().Rasterised() - rasterisedBefore;
+    state.counters["turned"] = renderer->Textures().Transformed() - transformedBefore;
+    state.counters["texture_MB"] = static_cast<double>(renderer->Textures().Bytes()) / (1 << 20);
     std::filesystem::remove_all(opt.dataDir);
 }
 BENCHMARK(BM_BusyArenaFrame)->Unit(benchmark::kMillisecond)->Iterations(1200);

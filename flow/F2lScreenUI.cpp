@@ -3,6 +3,7 @@
 #include "flow/NetworkManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "platform/input/CurrentInput.h"
 #include "progress/SaveLinks.h"
 
 namespace flow {
@@ -24,6 +25,20 @@ void F2lScreenUI::Reflect(platform::Fields<F2lScreenUI>& f) {
 
 void F2lScreenUI::Start() {
     if (scoreMode) Show(timerScreen, true);
+}
+
+bool F2lScreenUI::IsPaused() const {
+    const platform::Object* m = menuScreen.get();
+    return m && m->ActiveSelf();
+}
+
+void F2lScreenUI::Update() {
+    platform::Input* in = platform::CurrentInput();
+    if (!in || !(in->KeyPressed("Escape") || in->KeyPressed("P"))) return;
+    if (IsPaused())
+        OnResumeButton();
+    else
+        OnStopButton();
 }
 
 void F2lScreenUI::OnStopButton() {

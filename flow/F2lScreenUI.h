@@ -24,6 +24,9 @@ class F2lScreenUI : public platform::Component {
     static void Reflect(platform::Fields<F2lScreenUI>& f);
 
     void Start() override;
+    /// Escape or P opens the pause menu, and closes it again.
+    void Update() override;
+    bool IsPaused() const;
     void OnStopButton();
     void OnResumeButton();
     void OnExitButton();

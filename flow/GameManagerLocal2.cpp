@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "battle/BattlePlanet.h"
+#include "battle/NoviceGunner.h"
 #include "battle/TapZone.h"
 #include "flow/NetworkManager.h"
 #include "platform/core/Camera.h"
@@ -125,6 +126,8 @@ void GameManagerLocal2::Start() {
             p->autoGunner = autoplay && !p->isBot;
             // The computer sits nowhere: its crown and texts face the human at the bottom.
             p->facesOpponentSeat = player == 2 && isAIChallenge;
+            if (player == 1 && isAIChallenge && platform::CurrentOptions().novice && !autoplay)
+                p->object()->AddComponent<battle::NoviceGunner>();
             p->InitializeLocally();
             SetSkin(p, player == 1 ? playerSkin : 2);
             battlePlanets.push_back(platform::MakeRef(p));

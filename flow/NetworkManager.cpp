@@ -14,6 +14,7 @@
 #include "platform/core/Options.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/Storage.h"
 #include "platform/net/Network.h"
 #include "progress/LevelRecord.h"
 #include "progress/PrefabManager.h"
@@ -219,8 +220,53 @@ void NetworkManager::StopLocalGame() {
     StartRoutine(DelayedExit());
 }
 
+namespace {
+const char* SeatName(std::size_t index, std::size_t players) {
+    static const char* two[] = {"bottom seat", "top seat"};
+    static const char* four[] = {"bottom left", "bottom right", "top right", "top left"};
+    if (players == 2 && index < 2) return two[index];
+    if (players == 4 && index < 4) return four[index];
+    return "";
+}
+}  // namespace
+
+void NetworkManager::ResultTexts(const std::vector<BattlePlanet*>& planets, const BattlePlanet* won,
+                                 std::string& title, std::string& detail) const {
+    title.clear();
+    detail.clear();
+    if (isAIChallenge) {
+        // The human is told how they did, not which planet won.
+        title = won && !won->isBot ? "YOU WIN" : "YOU LOSE";
+        return;
+    }
+    std::size_t w = planets.size();
+    for (std::size_t i = 0; i < planets.size(); ++i)
+        if (planets[i] == won) w = i;
+    if (w == planets.size()) {
+        title = "NO WINNER";
+    } else {
+        title = "PLAYER " + std::to_string(w + 1) + " WINS";
+        // Only the device's own player has a nickname.
+        const std::string nick = w == 0 ? platform::Settings().GetString("NickName", "") : "";
+        detail = nick.empty() ? SeatName(w, planets.size()) : nick + " \u00b7 " + SeatName(w, planets.size());
+    }
+    if (planets.empty() || !planets.front()->scoreMode) return;
+    std::vector<std::size_t> order(planets.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return planets[a]->scores > planets[b]->scores; });
+    detail.clear();
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+        const std::size_t i = order[rank];
+        if (!detail.empty()) detail += "\n";
+        detail += std::to_string(rank + 1) + ". Player " + std::to_string(i + 1) + " (" +
+                  SeatName(i, planets.size()) + ")  " + std::to_string(planets[i]->scores);
+    }
+}
+
 void NetworkManager::Award(const std::vector<BattlePlanet*>& planets, BattlePlanet* won) {
     progress::LocalResultValues rv;
+    ResultTexts(planets, won, rv.title, rv.detail);
     rv.isLocal = true;
     rv.skinId = won ? won->skinId : (planets.empty() ? 1 : planets.front()->skinId);
     lastResult.unlockedPlanet = 0;

@@ -197,6 +197,9 @@ class NetworkManager : public platform::Component, public platform::net::Network
   private:
     platform::Routine Salute(platform::Ref<battle::BattlePlanet> winnerPlanet);
     platform::Routine DelayedExit();
+    /// The result screen's words for a finished local match.
+    void ResultTexts(const std::vector<battle::BattlePlanet*>& planets, const battle::BattlePlanet* won,
+                     std::string& title, std::string& detail) const;
     void Award(const std::vector<battle::BattlePlanet*>& planets, battle::BattlePlanet* won);
     void Report(const std::vector<battle::BattlePlanet*>& planets, int winnerIndex);
     void RecordFirstWin(const progress::LevelRecord& level);

@@ -43,6 +43,7 @@ progress::saved::PVector FromVec(const platform::Vec3& v) { return {v.x, v.y, v.
 void TrainingManager::Reflect(platform::Fields<TrainingManager>& f) {
     f("spawnerPrefab", &TrainingManager::spawnerPrefab);
     f("saveAsteroids", &TrainingManager::saveAsteroids);
+    f("startsLevel", &TrainingManager::startsLevel);
     f("countCaption", &TrainingManager::countCaption);
     f("countCounter", &TrainingManager::countCounter);
     f("tapZone", &TrainingManager::tapZone);
@@ -73,6 +74,7 @@ void TrainingManager::OnDestroy() {
 }
 
 void TrainingManager::Start() {
+    if (!startsLevel) return;
     NetworkManager* nm = NetworkManager::Instance.get();
     if (nm) nm->StartTraining();
     // The level: the one the menu chose, else the one the command line names.
@@ -121,9 +123,11 @@ platform::Object* TrainingManager::CampaignPlayer() const {
 }
 
 void TrainingManager::Clean() {
-    // Active ones only: the catalogue keeps its planet entries as inactive objects.
-    for (BattlePlanet* p : engine().FindAll<BattlePlanet>()) engine().Destroy(p->object());
-    for (battle::Shield* s : engine().FindAll<battle::Shield>()) engine().Destroy(s->object());
+    // Objects in the arena only: the catalogue keeps its planet entries as inactive objects.
+    for (BattlePlanet* p : engine().FindAll<BattlePlanet>(true))
+        if (p->object()->ActiveInHierarchy()) engine().Destroy(p->object());
+    for (battle::Shield* s : engine().FindAll<battle::Shield>(true))
+        if (s->object()->ActiveInHierarchy()) engine().Destroy(s->object());
     for (arena::CSpawner* s : engine().FindAll<arena::CSpawner>(true)) engine().Destroy(s->object());
 }
 
@@ -247,7 +251,9 @@ std::vector<TrainingManager::AsteroidDescription> TrainingManager::CaptureAstero
 
 bool TrainingManager::SaveLevel() {
     std::vector<PlanetDescription> planets;
-    for (BattlePlanet* p : engine().FindAll<BattlePlanet>()) {
+    // The editor's planets stand switched off; the catalogue's entries lie outside the arena.
+    for (BattlePlanet* p : engine().FindAll<BattlePlanet>(true)) {
+        if (!p->object()->ActiveInHierarchy()) continue;
         PlanetDescription d;
         d.position = FromVec(p->object()->Position());
         d.rotation = FromQuat(p->object()->RotationQuat());

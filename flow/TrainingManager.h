@@ -46,6 +46,8 @@ class TrainingManager : public platform::Component, public battle::KillReports::
     std::string spawnerPrefab;
     /// Whether the capture includes the asteroids.
     bool saveAsteroids = false;
+    /// Whether the scene's start plays the chosen level (false: the level editor drives it).
+    bool startsLevel = true;
     static inline platform::Ref<TrainingManager> Instance;
     /// The running level.
     LevelDescription Level;

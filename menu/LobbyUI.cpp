@@ -65,6 +65,8 @@ void LobbyUI::Reflect(platform::Fields<LobbyUI>& f) {
     f("yellowCrystalDisplayOnline", &LobbyUI::yellowCrystalDisplayOnline);
     f("restartButton", &LobbyUI::restartButton);
     f("winImageLocal", &LobbyUI::winImageLocal);
+    f("resultTitle", &LobbyUI::resultTitle);
+    f("resultDetail", &LobbyUI::resultDetail);
     f("crystalsEarnedLocal", &LobbyUI::crystalsEarnedLocal);
     f("yellowCrystalsEarnedLocal", &LobbyUI::yellowCrystalsEarnedLocal);
     f("crystalsDisplayLocal", &LobbyUI::crystalsDisplayLocal);
@@ -184,6 +186,16 @@ platform::Object* LobbyUI::StartScreenObject() {
             SetText(yellowCrystalsEarnedLocal, std::to_string(yellowRound));
             SetText(crystalsDisplayLocal, std::to_string(crystals));
             SetText(yellowCrystalsDisplayLocal, std::to_string(yellow));
+            if (platform::Text* t = resultTitle.get(); t && !rv.resultTitle.empty()) {
+                // "PLAYER 2 WINS" has to fit the line that "YOU WIN" fills.
+                if (_titleFontSize <= 0) _titleFontSize = t->fontSize;
+                t->text = rv.resultTitle;
+                t->fontSize = rv.resultTitle.size() > 9 ? _titleFontSize * 0.68f : _titleFontSize;
+            }
+            SetText(resultDetail, rv.resultDetail);
+            if (!rv.resultTitle.empty())
+                platform::LogInfo("menu: result: " + rv.resultTitle +
+                                  (rv.resultDetail.empty() ? "" : " / " + rv.resultDetail));
             screen = restartScreen.get();
             platform::LogInfo("menu: result screen: winner skin \"" + rv.WinnerImage +
                               "\", crystals earned " + std::to_string(rv.CrystalsCount) + ", crystals " +
@@ -381,6 +393,10 @@ void LobbyUI::LoadCampaignLevel() {
     nm->ChangeScene("FightTraining");
 }
 
+void LobbyUI::OpenLevelEditor() {
+    if (flow::NetworkManager* nm = flow::NetworkManager::Instance.get()) nm->ChangeScene("LevelEditor");
+}
+
 void LobbyUI::HideLevelPopUp() {
     if (platform::Object* p = levelPopup.get()) p->SetActive(false);
 }
@@ -484,6 +500,7 @@ void RegisterLobbyUI() {
     UiActions::Register<LobbyUI>("LobbyUI.LoadCurrentCampaign", &LobbyUI::LoadCurrentCampaign);
     UiActions::Register<LobbyUI>("LobbyUI.LoadCampaignLevel", &LobbyUI::LoadCampaignLevel);
     UiActions::Register<LobbyUI>("LobbyUI.HideLevelPopUp", &LobbyUI::HideLevelPopUp);
+    UiActions::Register<LobbyUI>("LobbyUI.OpenLevelEditor", &LobbyUI::OpenLevelEditor);
     // The campaign's card names its map: "1" or "2".
     UiActions::Register<LobbyUI>(
         "LobbyUI.SetCampaign", Fn([](LobbyUI& l, const std::string& arg) {

@@ -50,6 +50,10 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     platform::Ref<platform::Button> restartButton;
     // local result screen
     platform::Ref<platform::Image> winImageLocal;
+    /// The local result's title and the seat, nickname or scoreboard under it.
+    platform::Ref<platform::Text> resultTitle;
+    platform::Ref<platform::Text> resultDetail;
+    float _titleFontSize = 0;
     platform::Ref<platform::Text> crystalsEarnedLocal, yellowCrystalsEarnedLocal, crystalsDisplayLocal,
         yellowCrystalsDisplayLocal;
     platform::Ref<menu::SkinIdUI> lobbySkinIdUI;
@@ -135,6 +139,8 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     /// Plays the level chosen on the map.
     void LoadCampaignLevel();
     void HideLevelPopUp();
+    /// The level editor (scene "LevelEditor").
+    void OpenLevelEditor();
     /// The offer of a level: name, text, goal and first-win reward.
     void ShowLevelOffer(const progress::LevelRecord& level, bool completed);
 

@@ -1,6 +1,7 @@
 #include "menu/RegisterMenu.h"
 
 #include "menu/CampaignLevel.h"
+#include "menu/LevelEditor.h"
 #include "menu/LobbyUI.h"
 #include "menu/PlanetSelectUI.h"
 #include "menu/ShieldIdUI.h"
@@ -29,6 +30,7 @@ void RegisterMenuComponents(platform::ComponentRegistry& r) {
     r.Add<CampaignLevel>("CampaignLevel");
     r.Add<CampaignMap>("CampaignMap");
     menu::RegisterLobbyUI();
+    RegisterLevelEditor();
     UiActions::Register<ShieldManager>("ShieldManager.OnUpdateView", &ShieldManager::OnUpdateView);
     UiActions::Register<PlanetSelectUI>("PlanetSelectUI.SlideLeft", &PlanetSelectUI::SlideLeft);
     UiActions::Register<PlanetSelectUI>("PlanetSelectUI.SlideRight", &PlanetSelectUI::SlideRight);

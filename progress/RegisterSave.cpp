@@ -50,6 +50,8 @@ void ConnectLinks() {
         rv.YellowCrystalsCount = v.yellowCrystalsCount;
         rv.IsLocal = v.isLocal;
         rv.SkinId(v.skinId);
+        rv.resultTitle = v.title;
+        rv.resultDetail = v.detail;
     };
     SaveLinks::firstGameStarted = [] {
         if (StatManager* m = Stats()) m->FirstGameStarted(true);

@@ -27,6 +27,10 @@ struct LocalResultValues {
     int yellowCrystalsCount = 0;
     bool isLocal = true;
     int skinId = 1;  // the winner's skin; also picks the winner's picture
+    /// What the result screen says: "YOU WIN", "YOU LOSE", "PLAYER 2 WINS"; empty keeps its text.
+    std::string title;
+    /// Under the title: the winner's seat and nickname, or the four-player scoreboard.
+    std::string detail;
 };
 
 /// The statistics of one finished local match.

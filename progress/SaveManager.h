@@ -38,6 +38,9 @@ struct RestartValues {
     /// A campaign level that was refused: the reason, shown on the campaign map ("" after a
     /// level that was played).
     std::string campaignMessage;
+    /// The local result screen's title and the line(s) under it (the match's own words).
+    std::string resultTitle;
+    std::string resultDetail;
 
     /// Write-only property: skinId = v and WinnerImage = the catalogue sprite of skin v
     /// ("" when there is no catalogue or no such skin).

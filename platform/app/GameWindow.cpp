@@ -10,16 +10,19 @@
 
 #include "platform/app/DisplayCheck.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/MusicPlayer.h"
 #include "platform/audio/SoundBank.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Device.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Sound.h"
+#include "platform/core/Storage.h"
 #include "platform/core/Template.h"
 #include "platform/gfx/PngFile.h"
 #include "platform/gfx/Renderer2D.h"
 #include "platform/input/CurrentInput.h"
+#include "platform/input/GameControllers.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputError.h"
 #include "platform/input/InputPlayer.h"
@@ -51,6 +54,7 @@ GameWindow::GameWindow(const Options& opt) : opt_(opt) {
         int w = 0, h = 0;
         SDL_GetWindowSize(renderer_->Window(), &w, &h);
         input_->SetWindowSize(w, h);
+        if (!opt.headless) pads_ = std::make_unique<GameControllers>();
     }
     if (!opt.inputScript.empty()) {
         try {
@@ -79,6 +83,14 @@ GameWindow::~GameWindow() {
     SetCurrentInput(nullptr);
 }
 
+float GameWindow::SoundVolume() {
+    return std::clamp(Settings().GetInt(kSoundVolumeKey, 100), 0, 100) / 100.0f;
+}
+
+float GameWindow::MusicVolume() {
+    return std::clamp(Settings().GetInt(kMusicVolumeKey, 60), 0, 100) / 100.0f;
+}
+
 void GameWindow::Shake() {
     if (Engine::HasCurrent()) shakeUntil_ = Engine::Current().RealTime() + 0.35;
 }
@@ -89,7 +101,9 @@ void GameWindow::PollEvents(Engine& e) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         if (ev.type == SDL_QUIT) e.quitRequested = true;
-        if (!player_) input_->HandleEvent(ev);
+        if (player_) continue;
+        if (pads_ && pads_->HandleEvent(ev, *input_)) continue;
+        input_->HandleEvent(ev);
     }
 }
 
@@ -118,8 +132,11 @@ int GameWindow::Run(Engine& e) {
         std::vector<std::string> errors;
         sounds_->LoadFolder(e.Templates().ResourceDir() + "/Sounds", errors);
         for (auto& err : errors) LogError(err);
+        music_ = std::make_unique<MusicPlayer>();
+        music_->LoadFolder(e.Templates().ResourceDir() + "/Music", errors);
+        for (auto& err : errors) LogError(err);
         Sound::play = [this](const std::string& name, float vol, float pan) {
-            if (auto clip = sounds_->Get(name)) audio_->Play(clip, vol, pan);
+            if (auto clip = sounds_->Get(name)) audio_->Play(clip, vol * SoundVolume(), pan);
         };
         Sound::pause = [this](bool p) { audio_->PauseAll(p); };
     }
@@ -182,6 +199,7 @@ int GameWindow::Run(Engine& e) {
             if (ms > 33 && Verbose())
                 LogInfo("slow frame: drawing took " + std::to_string(static_cast<int>(ms)) + " ms");
         }
+        if (music_) music_->Update(*audio_, MusicPlayer::TrackForScene(e.SceneName()), MusicVolume());
         input_->EndFrame();
         if (frameShown) frameShown(e);
         if (!opt_.headless || opt_.Online()) {

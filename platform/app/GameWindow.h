@@ -18,10 +18,21 @@ class InputPlayer;
 class InputRecorder;
 class AudioDevice;
 class SoundBank;
+class MusicPlayer;
+class GameControllers;
 class UiSystem;
+
+/// Settings-store keys of the window's own options, read every frame (0 to 100, 0 to 100, 0 or 1).
+inline constexpr const char* kSoundVolumeKey = "SoundVolume";
+inline constexpr const char* kMusicVolumeKey = "MusicVolume";
+inline constexpr const char* kFullscreenKey = "Fullscreen";
 
 class GameWindow {
   public:
+    /// The sound effects' and the music's volume from the settings store, 0 to 1.
+    static float SoundVolume();
+    static float MusicVolume();
+
     /// Opens what the options ask for. Throws std::runtime_error with a message for the user.
     explicit GameWindow(const Options& opt);
     ~GameWindow();
@@ -49,6 +60,8 @@ class GameWindow {
     std::unique_ptr<InputRecorder> recorder_;
     std::unique_ptr<AudioDevice> audio_;
     std::unique_ptr<SoundBank> sounds_;
+    std::unique_ptr<MusicPlayer> music_;
+    std::unique_ptr<GameControllers> pads_;
     std::unique_ptr<UiSystem> ui_;
     double shakeUntil_ = 0;
     bool screenshotDone_ = false;

@@ -157,6 +157,16 @@ VoiceHandle AudioDevice::Play(std::shared_ptr<const AudioClip> clip, float volum
     return mixer_->Play(std::move(clip), volume, pan);
 }
 
+VoiceHandle AudioDevice::PlayLooping(std::shared_ptr<const AudioClip> clip, float volume) {
+    Lock lock(device_);
+    return mixer_->PlayLooping(std::move(clip), volume);
+}
+
+void AudioDevice::SetVolume(VoiceHandle voice, float volume) {
+    Lock lock(device_);
+    mixer_->SetVolume(voice, volume);
+}
+
 bool AudioDevice::IsPlaying(VoiceHandle voice) const {
     Lock lock(device_);
     return mixer_->IsPlaying(voice);

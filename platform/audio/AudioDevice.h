@@ -37,6 +37,8 @@ class AudioDevice {
     bool HasDevice() const { return device_ != 0; }
 
     VoiceHandle Play(std::shared_ptr<const AudioClip> clip, float volume = 1.0f, float pan = 0.0f);
+    VoiceHandle PlayLooping(std::shared_ptr<const AudioClip> clip, float volume = 1.0f);
+    void SetVolume(VoiceHandle voice, float volume);
     bool IsPlaying(VoiceHandle voice) const;
     void Stop(VoiceHandle voice);
     void StopAll();

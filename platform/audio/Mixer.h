@@ -33,6 +33,11 @@ class Mixer {
     /// an invalid handle. The mixer keeps the clip alive while it plays. Clips
     /// play frame for frame at the output rate (44100 Hz, as the synthesiser makes them).
     VoiceHandle Play(std::shared_ptr<const AudioClip> clip, float volume = 1.0f, float pan = 0.0f);
+    /// Like Play, but the clip starts over from its beginning each time it ends (music), and a
+    /// looping voice is never the one cut off for a new clip while a one-shot voice can be.
+    VoiceHandle PlayLooping(std::shared_ptr<const AudioClip> clip, float volume = 1.0f);
+    /// New volume (>= 0) for a playing voice, centred; an ended or unknown voice is ignored.
+    void SetVolume(VoiceHandle voice, float volume);
 
     bool IsPlaying(VoiceHandle voice) const;
     void Stop(VoiceHandle voice);
@@ -65,6 +70,7 @@ class Mixer {
         uint32_t generation = 0;
         uint64_t startedAt = 0;  // play order, for choosing which voice to take over
         int position = 0;        // next frame of the clip
+        bool loop = false;
         float gainLeft = 0.0f;
         float gainRight = 0.0f;
     };

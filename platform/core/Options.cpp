@@ -38,6 +38,8 @@ std::string UsageText() {
            "  --seed N              seed of the random generator (same seed, same run)\n"
            "  --data-dir DIR        keep progress and settings in DIR\n"
            "  --autoplay            the computer aims and fires for the players of a local match\n"
+           "  --novice              against the computer, player 1 plays like a new human (to measure "
+           "difficulty)\n"
            "  --exit-after-match    exit once a local match is over and the menu is back\n"
            "  --screenshot FILE     write a PNG of the frame at --at T and exit\n"
            "  --at T                game time of the screenshot in seconds (default 0)\n"
@@ -78,6 +80,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.verbose = true;
         else if (a == "--autoplay")
             o.autoplay = true;
+        else if (a == "--novice")
+            o.novice = true;
         else if (a == "--exit-after-match")
             o.exitAfterMatch = true;
         else if (a == "--list-levels")

@@ -13,6 +13,7 @@ struct Options {
     bool help = false;
     bool verbose = false;
     bool autoplay = false;
+    bool novice = false;  // player 1 of the match against the computer plays like a new human
     bool exitAfterMatch = false;
     std::string scene;  // empty: the game's first scene
     std::optional<double> maxSeconds;

@@ -57,8 +57,8 @@ const Json& TemplateLibrary::Load(std::string_view path) {
     return cache_.emplace(std::string(path), std::move(j)).first->second;
 }
 
-const char* const TemplateLibrary::kDataFolders[] = {"Scenes",     "Shapes",    "Sounds", "Input",
-                                                     "Animations", "Particles", "Levels"};
+const char* const TemplateLibrary::kDataFolders[] = {"Scenes", "Shapes",     "Sounds",    "Music",
+                                                     "Input",  "Animations", "Particles", "Levels"};
 
 std::vector<std::string> TemplateLibrary::AllTemplatePaths() const {
     std::vector<std::string> out;

@@ -45,7 +45,7 @@ class TemplateLibrary {
     const std::string& ResourceDir() const { return dir_; }
     /// Folders of resources/ that hold other data than templates: scenes, shapes, sound
     /// recipes, key bindings, animation sets, particle effects and campaign levels.
-    static const char* const kDataFolders[7];
+    static const char* const kDataFolders[8];
     /// Every template's resource path (files of the data folders and top-level settings excluded), sorted.
     std::vector<std::string> AllTemplatePaths() const;
 

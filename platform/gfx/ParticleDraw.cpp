@@ -17,7 +17,7 @@ void DrawParticles(Renderer2D& renderer, const ParticleSystem& system, const Sha
         // Streak-like shapes follow the flight direction; round ones spin.
         const float heading = std::atan2(p.velocity.y, p.velocity.x) * 180.f / 3.14159265f + rotationDeg;
         const float turn = shape.box.x > shape.box.y * 1.5f ? heading : p.rotation + rotationDeg;
-        renderer.DrawSprite(shape, world, turn, {k, k}, system.ColorOf(p), sortingOrder);
+        renderer.DrawParticle(shape, world, turn, {k, k}, system.ColorOf(p), sortingOrder);
     }
 }
 

@@ -34,6 +34,19 @@ void PlaceCorners(Float2 origin, float rotationDeg, Float2 scale, float left, fl
     }
 }
 
+// The pre-turned picture for a turn of `degrees`, in as many steps per turn as the
+// sprite's size needs: a step moves its rim by at most about half a pixel, so small sprites
+// (sparks, particles at the end of their life) share a few turned pictures instead of
+// making a new one for nearly every frame.
+int AngleStep(float degrees, float pw, float ph) {
+    const float rim = 0.5f * std::max(pw, ph);
+    int steps = 8;
+    while (steps < TextureCache::kAngleSteps && static_cast<float>(steps) < 4.f * kPi * rim) steps *= 2;
+    const int stride = TextureCache::kAngleSteps / steps;
+    const int step = static_cast<int>(std::lround(degrees / 360.f * static_cast<float>(steps)));
+    return step * stride;
+}
+
 float AlignLeft(TextAlign align, float w) {
     return align == TextAlign::Left ? 0.f : align == TextAlign::Center ? -0.5f * w : -w;
 }
@@ -82,11 +95,13 @@ std::unique_ptr<Renderer2D> Renderer2D::Create(const RendererOptions& options, s
     SDL_DisableScreenSaver();
     r->textures_ = std::make_unique<TextureCache>(r->renderer_);
     r->texts_ = std::make_unique<TextCache>(r->renderer_);
+    r->keepBackground_ = options.keepBackground;
     r->UpdateViewport();
     return r;
 }
 
 Renderer2D::~Renderer2D() {
+    if (background_) SDL_DestroyTexture(background_);
     texts_.reset();
     textures_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -105,11 +120,24 @@ void Renderer2D::BeginFrame(Rgba clear) {
     UpdateViewport();
     queue_.clear();
     building_ = {};
+    clear_ = clear;  // the clear happens in EndFrame, unless the kept background covers it
+    // While the camera zooms every picture changes size: draw them as resizing until it settles.
+    const float ppu = camera_.PixelsPerUnit(viewport_);
+    if (ppu != lastPixelsPerUnit_) {
+        if (lastPixelsPerUnit_ > 0.f) zoomFrames_ = 30;
+        lastPixelsPerUnit_ = ppu;
+    } else if (zoomFrames_ > 0) {
+        --zoomFrames_;
+    }
+}
+
+void Renderer2D::ClearOutput() {
     SDL_RenderSetClipRect(renderer_, nullptr);
     const Rgba& lb = options_.letterbox;
     SDL_SetRenderDrawColor(renderer_, Channel(lb.r), Channel(lb.g), Channel(lb.b), 255);
     SDL_RenderClear(renderer_);
-    SDL_SetRenderDrawColor(renderer_, Channel(clear.r), Channel(clear.g), Channel(clear.b), Channel(clear.a));
+    SDL_SetRenderDrawColor(renderer_, Channel(clear_.r), Channel(clear_.g), Channel(clear_.b),
+                           Channel(clear_.a));
     const SDL_FRect arena{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
     SDL_RenderFillRectF(renderer_, &arena);
 }
@@ -145,6 +173,21 @@ void Renderer2D::Prepare(const Shape& shape, Float2 scale) {
 
 void Renderer2D::DrawSprite(const Shape& shape, Float2 position, float rotationDeg, Float2 scale, Rgba tint,
                             int sortingOrder) {
+    Sprite(shape, position, rotationDeg, scale, tint, sortingOrder, SizeMode::Exact);
+}
+
+void Renderer2D::DrawResizingSprite(const Shape& shape, Float2 position, float rotationDeg, Float2 scale,
+                                    Rgba tint, int sortingOrder) {
+    Sprite(shape, position, rotationDeg, scale, tint, sortingOrder, SizeMode::Resizing);
+}
+
+void Renderer2D::DrawParticle(const Shape& shape, Float2 position, float rotationDeg, Float2 scale, Rgba tint,
+                              int sortingOrder) {
+    Sprite(shape, position, rotationDeg, scale, tint, sortingOrder, SizeMode::Particle);
+}
+
+void Renderer2D::Sprite(const Shape& shape, Float2 position, float rotationDeg, Float2 scale, Rgba tint,
+                        int sortingOrder, SizeMode mode) {
     const float w = shape.box.x * scale.x, h = shape.box.y * scale.y;
     if (w == 0.f || h == 0.f || tint.a <= 0.f) return;
     const float reach = 0.5f * std::sqrt(w * w + h * h);
@@ -153,14 +196,48 @@ void Renderer2D::DrawSprite(const Shape& shape, Float2 position, float rotationD
         return;
     }
     const float ppu = camera_.PixelsPerUnit(viewport_);
-    const float pw = std::fabs(w) * ppu, ph = std::fabs(h) * ppu;
+    float pw = std::fabs(w) * ppu, ph = std::fabs(h) * ppu;
+    if (mode == SizeMode::Exact && zoomFrames_ > 0) mode = SizeMode::Resizing;
+    // A large particle grows or shrinks by many pixels a frame: it is drawn like a resizing sprite.
+    if (mode == SizeMode::Particle && std::max(pw, ph) > 32.f) mode = SizeMode::Resizing;
+    if (mode == SizeMode::Particle && software_) {
+        // A size that changes every frame would make a new turned picture every frame: draw
+        // it at the size ladder's steps instead.
+        pw = static_cast<float>(BucketSize(pw));
+        ph = static_cast<float>(BucketSize(ph));
+    }
     const bool spriteFlip = scale.x < 0.f && scale.y < 0.f, spriteMirror = (scale.x < 0.f) != (scale.y < 0.f);
     const bool camFlip = camera_.scaleX < 0.f && camera_.scaleY < 0.f;
     const bool camMirror = (camera_.scaleX < 0.f) != (camera_.scaleY < 0.f);
+    if (mode == SizeMode::Resizing && software_) {
+        // Growing or shrinking (an animation): one picture per power-of-two size, scaled as
+        // it is copied (upright) or drawn as a quad (turned), rather than a rasterisation for
+        // every step of the size ladder.
+        const auto pow2 = [](float px) {
+            int n = 8;
+            while (n < 1024 && static_cast<float>(n) < px) n *= 2;
+            return n;
+        };
+        SDL_Texture* tex = textures_->Get(shape, pow2(pw), pow2(ph));
+        if (!tex) return;
+        const float screenDeg = rotationDeg + (spriteFlip ? 180.f : 0.f) + (camFlip ? 180.f : 0.f);
+        if (!spriteMirror && !camMirror && AngleStep(screenDeg, pw, ph) % TextureCache::kAngleSteps == 0) {
+            const Float2 c = camera_.WorldToScreen(position, viewport_);
+            QueueCopy(0, sortingOrder, tex, c.x - 0.5f * pw, c.y - 0.5f * ph, pw, ph, tint);
+            return;
+        }
+        Float2 world[4];
+        PlaceCorners(position, rotationDeg, scale, -0.5f * shape.box.x, 0.5f * shape.box.y, shape.box.x,
+                     shape.box.y, world);
+        Float2 screen[4];
+        for (int i = 0; i < 4; ++i) screen[i] = camera_.WorldToScreen(world[i], viewport_);
+        Queue(0, sortingOrder, tex, screen, tint);
+        return;
+    }
     if (software_ && !spriteMirror && !camMirror) {
         // A half turn of the sprite or of the camera is one more turn of the picture.
         const float screenDeg = rotationDeg + (spriteFlip ? 180.f : 0.f) + (camFlip ? 180.f : 0.f);
-        const int step = static_cast<int>(std::lround(screenDeg / 360.f * TextureCache::kAngleSteps));
+        const int step = AngleStep(screenDeg, pw, ph);
         const auto t = textures_->GetTransformed(shape, BucketSize(pw), BucketSize(ph),
                                                  std::max(1, static_cast<int>(std::lround(pw))),
                                                  std::max(1, static_cast<int>(std::lround(ph))), step);
@@ -220,7 +297,7 @@ void Renderer2D::DrawScreenSprite(const Shape& shape, const ScreenRect& rect, Rg
                                   float rotationDeg) {
     if (rect.w <= 0.f || rect.h <= 0.f) return;
     if (software_) {
-        const int step = static_cast<int>(std::lround(rotationDeg / 360.f * TextureCache::kAngleSteps));
+        const int step = AngleStep(rotationDeg, rect.w, rect.h);
         const auto t = textures_->GetTransformed(shape, BucketSize(rect.w), BucketSize(rect.h),
                                                  std::max(1, static_cast<int>(std::lround(rect.w))),
                                                  std::max(1, static_cast<int>(std::lround(rect.h))), step);
@@ -285,17 +362,23 @@ Float2 Renderer2D::MeasureScreenText(std::string_view text, const TextStyle& sty
     return {static_cast<float>(t->width), static_cast<float>(t->height)};
 }
 
-void Renderer2D::EndFrame() {
-    std::stable_sort(queue_.begin(), queue_.end(), [](const Item& a, const Item& b) {
-        return a.space != b.space ? a.space < b.space : a.order < b.order;
-    });
-    std::vector<SDL_Vertex> verts;
-    std::vector<int> indices;
+bool Renderer2D::Item::SameAs(const Item& o) const {
+    if (space != o.space || order != o.order || texture != o.texture || copy != o.copy) return false;
+    for (int k = 0; k < 4; ++k)
+        if (v[k].x != o.v[k].x || v[k].y != o.v[k].y || v[k].u != o.v[k].u || v[k].v != o.v[k].v ||
+            color[k] != o.color[k])
+            return false;
+    return true;
+}
+
+void Renderer2D::Submit(size_t from, size_t to) {
+    std::vector<SDL_Vertex>& verts = verts_;
+    std::vector<int>& indices = indices_;
     const SDL_Rect arena{static_cast<int>(viewport_.x), static_cast<int>(viewport_.y),
                          static_cast<int>(viewport_.w), static_cast<int>(viewport_.h)};
     int clipSpace = -1;
-    size_t i = 0;
-    while (i < queue_.size()) {
+    size_t i = from;
+    while (i < to) {
         const Item& first = queue_[i];
         if (first.space != clipSpace) {
             clipSpace = first.space;
@@ -318,7 +401,7 @@ void Renderer2D::EndFrame() {
         verts.clear();
         indices.clear();
         size_t j = i;
-        for (; j < queue_.size() && queue_[j].texture == first.texture && queue_[j].space == first.space &&
+        for (; j < to && queue_[j].texture == first.texture && queue_[j].space == first.space &&
                !queue_[j].copy;
              ++j) {
             const Item& it = queue_[j];
@@ -335,6 +418,77 @@ void Renderer2D::EndFrame() {
         i = j;
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+size_t Renderer2D::DrawBackground() {
+    // The world items at the bottom of the sort that are exactly what they were last frame
+    // (starfield, nebulae: nothing moved, the camera stood still) are drawn once into a
+    // picture of the whole output, with the clear, and the picture is copied while they
+    // stay the same. Anything that changes among them is drawn afresh that frame.
+    size_t same = 0;
+    while (same < queue_.size() && same < lastWorld_.size() && queue_[same].space == 0 &&
+           queue_[same].SameAs(lastWorld_[same]))
+        ++same;
+    const bool sameFrame = outW_ == backgroundW_ && outH_ == backgroundH_ && clear_.r == backgroundClear_.r &&
+                           clear_.g == backgroundClear_.g && clear_.b == backgroundClear_.b &&
+                           clear_.a == backgroundClear_.a && viewport_.x == backgroundViewport_.x &&
+                           viewport_.y == backgroundViewport_.y && viewport_.w == backgroundViewport_.w &&
+                           viewport_.h == backgroundViewport_.h;
+    lastWorld_.clear();
+    for (const Item& it : queue_) {
+        if (it.space != 0) break;
+        lastWorld_.push_back(it);
+    }
+    if (background_ && backgroundCount_ > 0 && sameFrame && same >= backgroundCount_) {
+        SDL_RenderCopy(renderer_, background_, nullptr, nullptr);
+        ++building_.batches;
+        building_.quads += static_cast<int>(backgroundCount_);  // shown, from the picture
+        building_.background = static_cast<int>(backgroundCount_);
+        return backgroundCount_;
+    }
+    backgroundCount_ = 0;
+    if (same == 0 || !keepBackground_) {
+        ClearOutput();
+        return 0;
+    }
+    if (background_ && !sameFrame) {
+        SDL_DestroyTexture(background_);
+        background_ = nullptr;
+    }
+    if (!background_) {
+        background_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, outW_, outH_);
+        if (!background_) {
+            keepBackground_ = false;  // no render targets here: draw everything every frame
+            ClearOutput();
+            return 0;
+        }
+        SDL_SetTextureBlendMode(background_, SDL_BLENDMODE_NONE);
+    }
+    if (SDL_SetRenderTarget(renderer_, background_) != 0) {
+        keepBackground_ = false;
+        ClearOutput();
+        return 0;
+    }
+    ClearOutput();
+    Submit(0, same);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    backgroundCount_ = same;
+    backgroundW_ = outW_;
+    backgroundH_ = outH_;
+    backgroundClear_ = clear_;
+    backgroundViewport_ = viewport_;
+    SDL_RenderCopy(renderer_, background_, nullptr, nullptr);
+    building_.background = static_cast<int>(same);
+    return same;
+}
+
+void Renderer2D::EndFrame() {
+    std::stable_sort(queue_.begin(), queue_.end(), [](const Item& a, const Item& b) {
+        return a.space != b.space ? a.space < b.space : a.order < b.order;
+    });
+    const size_t kept = DrawBackground();
+    Submit(kept, queue_.size());
     queue_.clear();
     stats_ = building_;
     textures_->Trim();

@@ -17,6 +17,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Vertex;
 
 namespace platform {
 
@@ -33,6 +34,9 @@ struct RendererOptions {
     bool resizable = true;
     float arenaAspect = 540.f / 960.f;  // width / height kept by the letterbox
     Rgba letterbox{0.f, 0.f, 0.f, 1.f};
+    // Keep the world items at the bottom of the sort that stay the same from frame to frame
+    // (starfield, nebulae) drawn in one picture, copied each frame until they change.
+    bool keepBackground = true;
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -54,9 +58,10 @@ struct ScreenRect {
 };
 
 struct FrameStats {
-    int quads = 0;    // textured quads and copies drawn
-    int batches = 0;  // SDL_RenderGeometry and SDL_RenderCopy calls
-    int culled = 0;   // world sprites outside the view
+    int quads = 0;       // textured quads and copies drawn
+    int batches = 0;     // SDL_RenderGeometry and SDL_RenderCopy calls
+    int culled = 0;      // world sprites outside the view
+    int background = 0;  // of the quads, those shown from the kept background picture
 };
 
 class Renderer2D {
@@ -83,6 +88,14 @@ class Renderer2D {
     // `position`, turned `rotationDeg` counter-clockwise, colour multiplied by `tint`.
     void DrawSprite(const Shape& shape, Float2 position, float rotationDeg, Float2 scale, Rgba tint,
                     int sortingOrder);
+    // DrawSprite for pictures whose size changes from frame to frame (particles): on the
+    // software renderer the size is rounded up to the cache's size ladder.
+    void DrawParticle(const Shape& shape, Float2 position, float rotationDeg, Float2 scale, Rgba tint,
+                      int sortingOrder);
+    // DrawSprite for a picture in the middle of a size animation (an explosion growing): on the
+    // software renderer it is scaled from a picture of the next power-of-two size.
+    void DrawResizingSprite(const Shape& shape, Float2 position, float rotationDeg, Float2 scale, Rgba tint,
+                            int sortingOrder);
     // Rasterises the shape at the size DrawSprite would give it with this scale, so that its
     // first appearance costs nothing (used to warm the cache when the game starts).
     void Prepare(const Shape& shape, Float2 scale);
@@ -121,11 +134,20 @@ class Renderer2D {
         bool copy;    // drawn as an unscaled copy at v[0] with size (v[2].x - v[0].x, v[2].y - v[0].y)
         Vertex v[4];  // top-left, top-right, bottom-right, bottom-left
         uint8_t color[4];
+        bool SameAs(const Item& o) const;
     };
     bool Queue(int space, int order, SDL_Texture* texture, const Float2 corners[4], Rgba tint);
     void QueueCopy(int space, int order, SDL_Texture* texture, float x, float y, float w, float h, Rgba tint);
     void QueueText(int space, int order, std::string_view text, int pixelSize, bool bold, Rgba color,
                    const Float2 corners[4]);
+    enum class SizeMode { Exact, Particle, Resizing };
+    void Sprite(const Shape& shape, Float2 position, float rotationDeg, Float2 scale, Rgba tint,
+                int sortingOrder, SizeMode mode);
+    void ClearOutput();
+    // Draws queue_[from, to) in order, batching runs of one texture.
+    void Submit(size_t from, size_t to);
+    // Clears the output or copies the kept background; returns how many items it covered.
+    size_t DrawBackground();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -143,6 +165,19 @@ class Renderer2D {
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<TextCache> texts_;
     std::vector<Item> queue_;
+    std::vector<SDL_Vertex> verts_;
+    std::vector<int> indices_;
+    Rgba clear_;
+    // The kept background: the first backgroundCount_ world items of the last frames.
+    std::vector<Item> lastWorld_;
+    SDL_Texture* background_ = nullptr;
+    size_t backgroundCount_ = 0;
+    int backgroundW_ = 0, backgroundH_ = 0;
+    Rgba backgroundClear_;
+    Viewport backgroundViewport_;
+    bool keepBackground_ = true;
+    float lastPixelsPerUnit_ = 0.f;
+    int zoomFrames_ = 0;  // frames left of drawing every sprite as resizing after a zoom
     FrameStats stats_;
     FrameStats building_;
 };

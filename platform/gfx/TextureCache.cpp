@@ -71,6 +71,7 @@ TextureCache::Sized TextureCache::GetTransformed(const Shape& shape, int baseW, 
     const float degrees = 360.f * static_cast<float>(angleStep) / static_cast<float>(kAngleSteps);
     const RasterImage img =
         TransformImage(base->image, static_cast<float>(drawW), static_cast<float>(drawH), degrees);
+    ++transformed_;
     Entry e;
     e.texture = CreateTexture(renderer_, img);
     if (!e.texture) return {};

@@ -49,7 +49,8 @@ class TextureCache {
 
     size_t Count() const { return entries_.size(); }
     size_t Bytes() const { return bytes_; }
-    int Rasterised() const { return rasterised_; }  // total rasterisations so far
+    int Rasterised() const { return rasterised_; }    // total rasterisations so far
+    int Transformed() const { return transformed_; }  // total pre-turned textures made so far
 
   private:
     struct Key {
@@ -83,6 +84,7 @@ class TextureCache {
     uint64_t frame_ = 0;
     size_t bytes_ = 0;
     int rasterised_ = 0;
+    int transformed_ = 0;
 };
 
 // Creates a static RGBA texture from an image with alpha blending on.

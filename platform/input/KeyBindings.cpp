@@ -20,10 +20,10 @@ namespace {
 
 KeyBindings KeyBindings::Defaults() {
     KeyBindings b;
-    b.keys_[0] = {"Space", "S"};
-    b.keys_[1] = {"Up", "K"};
-    b.keys_[2] = {"Q", "1"};
-    b.keys_[3] = {"P", "0"};
+    b.keys_[0] = {"Space", "S", "Pad1"};
+    b.keys_[1] = {"Up", "K", "Pad2"};
+    b.keys_[2] = {"Q", "1", "Pad3"};
+    b.keys_[3] = {"O", "0", "Pad4"};
     return b;
 }
 

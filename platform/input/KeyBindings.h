@@ -1,5 +1,5 @@
 #pragma once
-// The fire keys of players 1 to 4 on a shared keyboard, at most two each,
+// The fire keys of players 1 to 4 on a shared keyboard (and a controller), at most four each,
 // loaded from JSON:
 //   { "players": [ { "player": 1, "keys": ["Space", "S"] }, ... ] }
 // Key names as SDL_GetKeyName spells them, any letter case. A key may belong
@@ -15,7 +15,7 @@ namespace platform {
 class KeyBindings {
   public:
     static constexpr int kMaxPlayers = 4;
-    static constexpr int kMaxKeysPerPlayer = 2;
+    static constexpr int kMaxKeysPerPlayer = 4;
 
     // No keys for anyone.
     KeyBindings() = default;

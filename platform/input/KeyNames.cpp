@@ -16,6 +16,9 @@ std::string NormaliseKeyName(std::string_view name) {
 
 bool IsKnownKeyName(std::string_view name) {
     if (name.empty()) return false;
+    // The fire buttons of the controllers at seats 1 to 4 (GameControllers).
+    const std::string n = NormaliseKeyName(name);
+    if (n.size() == 4 && n.compare(0, 3, "pad") == 0 && n[3] >= '1' && n[3] <= '4') return true;
     const std::string copy(name);
     return SDL_GetKeyFromName(copy.c_str()) != SDLK_UNKNOWN;
 }

@@ -19,6 +19,10 @@ class SpriteRenderer : public Renderer {
     static void Reflect(Fields<SpriteRenderer>& f);
     void Awake() override { bounds = size * 0.5f; }
     void LateUpdate() override { bounds = size * 0.5f; }
+
+    // Kept by the painter: the world size it drew last and how many frames ago it changed.
+    Vec2 drawnSize{};
+    int framesSinceResize = 1 << 20;
 };
 
 }  // namespace platform

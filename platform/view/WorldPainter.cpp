@@ -47,8 +47,19 @@ void PaintWorld(Engine& e, Renderer2D& r) {
         Float2 size{s->size.x * sc.x / box.x * (s->flipX ? -1.f : 1.f),
                     s->size.y * sc.y / box.y * (s->flipY ? -1.f : 1.f)};
         Color c = s->color;
-        r.DrawSprite(*shape, {p.x, p.y}, o->Rotation(), size,
-                     {c.r, c.g, c.b, c.a * s->animationOpacity * s->viewOpacity}, s->sortingOrder);
+        // A sprite whose size changed in the last half second is in a size animation.
+        const Vec2 world{s->size.x * sc.x, s->size.y * sc.y};
+        if (world != s->drawnSize) {
+            if (s->drawnSize != Vec2{}) s->framesSinceResize = 0;
+            s->drawnSize = world;
+        } else if (s->framesSinceResize < (1 << 20)) {
+            ++s->framesSinceResize;
+        }
+        const Rgba tint{c.r, c.g, c.b, c.a * s->animationOpacity * s->viewOpacity};
+        if (s->framesSinceResize < 30)
+            r.DrawResizingSprite(*shape, {p.x, p.y}, o->Rotation(), size, tint, s->sortingOrder);
+        else
+            r.DrawSprite(*shape, {p.x, p.y}, o->Rotation(), size, tint, s->sortingOrder);
     }
     for (ParticleEmitter* pe : e.FindAll<ParticleEmitter>()) {
         const ParticleSystem* sys = pe->System();
@@ -63,7 +74,8 @@ void PaintWorld(Engine& e, Renderer2D& r) {
             Vec2 wp = origin + Vec2{p.position.x, p.position.y}.Rotated(rot) * scale;
             float s = sys->ScaleOf(p) * sys->Def().size * scale;
             Float2 box = BoxOf(*shape);
-            r.DrawSprite(*shape, {wp.x, wp.y}, p.rotation + rot, {s / box.x, s / box.y}, sys->ColorOf(p), 50);
+            r.DrawParticle(*shape, {wp.x, wp.y}, p.rotation + rot, {s / box.x, s / box.y}, sys->ColorOf(p),
+                           50);
         }
     }
 }

@@ -5,10 +5,14 @@
 #include "arena/Absorber.h"
 #include "arena/BotDefender.h"
 #include "arena/CSpawner.h"
+#include "arena/RegisterPickups.h"
 #include "arena/Shredable.h"
-#include "battle/KillReports.h"
 #include "arena/SkillAssistants.h"
 #include "arena/Visitors.h"
+#include "battle/KillReports.h"
+#include "battle/RegisterBattle.h"
+#include "battle/Shield.h"
+#include "platform/core/Registry.h"
 #include "platform/ui/Text.h"
 
 using namespace pickuptest;
@@ -98,8 +102,9 @@ TEST(Drone, ShootsTheFirstEnemyShotThenCoolsDownForFiveSeconds) {
     ASSERT_EQ(d->botCollider->layer, 6);
     auto* zone = d->botCollider->object()->GetComponent<platform::Collider2D>();
     auto shoot = [&](BattlePlanet* from, int layer) {
-        battle::Projectile* p = a.Shot(from, {-30, 30}, -90, layer);
-        p->object()->SetPosition(d->object()->Position());
+        // Inside the zone, flying away from the drone's body and shield.
+        battle::Projectile* p = a.Shot(from, {-30, 30}, 0, layer);
+        p->object()->SetPosition(d->object()->Position() + platform::Vec3{1.0f, 0, 0});
         platform::Ref<battle::Projectile> r = platform::MakeRef(p);
         d->botCollider->OnTriggerEnter2D(*p->object()->GetComponent<platform::Collider2D>());
         a.Frames(1);
@@ -110,8 +115,11 @@ TEST(Drone, ShootsTheFirstEnemyShotThenCoolsDownForFiveSeconds) {
     EXPECT_TRUE(shoot(enemy, 7)) << "a fresh drone shoots at once";
     EXPECT_TRUE(d->beam->ActiveSelf());
     EXPECT_FALSE(shoot(enemy, 7)) << "cooling down";
-    a.Run(4.5);
-    EXPECT_FALSE(d->beam->ActiveSelf());
+    a.Run(1.0);
+    EXPECT_FALSE(d->beam->ActiveSelf()) << "the beam shows for 0.6 s";
+    a.Run(3.0);
+    EXPECT_FALSE(shoot(enemy, 7)) << "still cooling down after 4 s";
+    a.Run(1.0);
     EXPECT_TRUE(shoot(enemy, 7)) << "ready again after 5 s";
 }
 
@@ -124,6 +132,8 @@ TEST(Drone, PatrolsAmongThePlanetsDronePoints) {
     a.Run(6);
     arena::BotDefender* d = a.All<arena::BotDefender>().front();
     EXPECT_EQ(d->object()->Layer(), 6);
+    ASSERT_TRUE(d->_shield.get());
+    EXPECT_EQ(d->_shield->object()->Layer(), 6) << "its shield takes the planet's layer too";
     float nearest = 1e9f;
     for (platform::Object* p : points)
         nearest =
@@ -199,8 +209,8 @@ TEST(Visitors, CampaignCountsATeslaAndAPickup) {
 TEST(Visitors, TheBoundaryRemovesAllButTheShuttle) {
     PickupArena a;
     std::vector<platform::Ref<platform::Object>> gone, kept;
-    for (const char* path : {"Visitors/Tesla", "Visitors/sputnik", "Visitors/RickMorty", "Visitors/Astronaut1",
-                             "Pickups/Ammo"})
+    for (const char* path :
+         {"Visitors/Tesla", "Visitors/sputnik", "Visitors/RickMorty", "Visitors/Astronaut1", "Pickups/Ammo"})
         gone.push_back(platform::MakeRef(a.e->Templates().InstantiateOrThrow(path, {0, 0, 0}, 0, nullptr)));
     kept.push_back(
         platform::MakeRef(a.e->Templates().InstantiateOrThrow("Visitors/Shuttle", {0, 0, 0}, 0, nullptr)));
@@ -234,6 +244,34 @@ TEST(Visitors, ASpawnersPickupFliesAtAsteroidSpeed) {
     // A force of 80 to 119 for one 0.02 s step.
     EXPECT_GT(rb->Velocity().Length(), 80 * 0.02f / rb->mass * 0.99f);
     EXPECT_LT(rb->Velocity().Length(), 119 * 0.02f / rb->mass * 1.01f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Drone, AnUnusableDroneTemplateIsNamedAndNoDroneIsMade) {
+    auto& r = platform::ComponentRegistry::Get();
+    platform::RegisterCoreComponents(r);
+    RegisterBattleComponents(r);
+    arena::RegisterPickupComponents(r);
+    platform::EngineConfig cfg;
+    cfg.resourceDir = SPINSHOT_TEST_DATA "/arena";
+    platform::Engine e(cfg);
+    struct Case {
+        const char* path;
+        const char* problem;
+    };
+    for (const Case& c : {Case{"Drones/NoZone", "BotDefender.botCollider names no BotCollider"},
+                          Case{"Drones/NoZoneCollider", "the drone's zone has no collider"},
+                          Case{"Drones/ZoneOnWrongLayer", "not on the layer \"botcollider\""},
+                          Case{"Drones/Missing", "names no template"}}) {
+        std::string problem = arena::CheckDroneTemplate(e, c.path);
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.path << ": " << problem;
+        EXPECT_NE(problem.find(c.path), std::string::npos) << "names the template: " << problem;
+    }
+    e.Tick(cfg.frameStep);
+    EXPECT_TRUE(e.FindAll<arena::BotDefender>(true).empty()) << "checking builds nothing that stays";
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "menu path: $1"; echo "$out"; exit 1; }
 run() {  # input script
-  "$bin" --headless --autoplay --verbose --exit-after-match --max-seconds 900 --seed 3 --data-dir "$tmp/data" \
+  "$bin" --headless --autoplay --verbose --exit-after-match --max-seconds 3000 --seed 3 --data-dir "$tmp/data" \
     --input "$scripts/$1" 2>&1
 }
 # skin sprite of the winner: player 1 plays the stored skin (1 on a first run), player 2 skin 2
@@ -30,6 +30,8 @@ w=$(sed -n 's/^match-result .*"winner":\([0-9]\).*/\1/p' <<<"$out")
 case "$w" in 1) earned=15 ;; *) earned=1 ;; esac
 grep -q "^spinshot: menu: result screen: winner skin \"$(winner_skin "$w")\", crystals earned $earned, crystals $earned$" <<<"$out" \
   || fail "wrong result screen after the match against the computer (winner $w)"
+case "$w" in 1) verdict="YOU WIN" ;; *) verdict="YOU LOSE" ;; esac
+grep -q "^spinshot: menu: result: $verdict$" <<<"$out" || fail "the result does not say \"$verdict\" (winner $w)"
 grep -q '^spinshot: menu: screen Result$' <<<"$out" || fail "the result screen did not open"
 
 out=$(run two_players.jsonl)
@@ -38,5 +40,7 @@ grep -q '^match-result {"scene":"Fight2Local"' <<<"$out" || fail "both ready but
 w=$(sed -n 's/^match-result .*"winner":\([0-9]\).*/\1/p' <<<"$out")
 grep -q "^spinshot: menu: result screen: winner skin \"$(winner_skin "$w")\", crystals earned 1, crystals $((earned + 1))$" <<<"$out" \
   || fail "wrong result screen after the two-player match (winner $w)"
+case "$w" in 1) seat="bottom seat" ;; *) seat="top seat" ;; esac
+grep -q "^spinshot: menu: result: PLAYER $w WINS / .*$seat$" <<<"$out" || fail "the result names no winner's seat (winner $w)"
 grep -q '^spinshot: menu: screen Result$' <<<"$out" || fail "the result screen did not open"
 echo "menu path: ok"

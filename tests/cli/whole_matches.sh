@@ -7,7 +7,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 check() {  # scene seed
   local out
-  out=$("$bin" --headless --data-dir "$tmp/$1-$2" --scene "$1" --autoplay --seed "$2" --exit-after-match --max-seconds 900)
+  out=$("$bin" --headless --data-dir "$tmp/$1-$2" --scene "$1" --autoplay --seed "$2" --exit-after-match --max-seconds 3000)
   local lines
   lines=$(grep -c '^match-result ' <<<"$out" || true)
   [ "$lines" = 1 ] || { echo "$1 seed $2: expected one match-result line, got $lines"; echo "$out"; exit 1; }

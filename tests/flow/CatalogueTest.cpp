@@ -205,8 +205,8 @@ TEST(Resources, EveryTemplateInstantiatesWithoutADataError) {
     auto e = flowtest::MakeGameEngine();
     // Data files that are not object templates (pictures, sounds, keys, layers, particle
     // effect and animation definitions), and the engine demo's own templates.
-    const char* notTemplates[] = {"Shapes/",     "Sounds/", "Input/", "Particles/",
-                                  "Animations/", "Physics", "Demo/"};
+    const char* notTemplates[] = {"Shapes/",    "Sounds/",     "Music/",  "Input/",
+                                  "Particles/", "Animations/", "Physics", "Demo/"};
     int checked = 0;
     for (const std::string& path : e->Templates().AllTemplatePaths()) {
         bool skip = false;

@@ -3,6 +3,7 @@
 // without that entry.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -36,6 +37,10 @@ TEST(PickupCatalogue, DropsAndPassengersAreRealTemplates) {
         Bonus* b = o->GetComponent<Bonus>();
         ASSERT_NE(b, nullptr) << o->name;
         ++seen[b->bonusType];
+        EXPECT_TRUE(
+            std::filesystem::exists(std::string(SPINSHOT_RESOURCE_DIR) + "/Sounds/" + b->bonusSFX + ".json"))
+            << o->name << " plays a sound that has no recipe: " << b->bonusSFX;
+        EXPECT_FALSE(b->bonusText.empty()) << o->name;
         e->Destroy(o);
     }
     EXPECT_EQ(seen.size(), 11u);
@@ -51,6 +56,9 @@ TEST(PickupCatalogue, DropsAndPassengersAreRealTemplates) {
         auto* a = o->GetComponent<arena::Astronaut>();
         ASSERT_NE(a, nullptr) << path;
         EXPECT_EQ(a->isAlien, path == pm->alien1) << path;
+        EXPECT_TRUE(
+            std::filesystem::exists(std::string(SPINSHOT_RESOURCE_DIR) + "/Sounds/" + a->voiceClip + ".json"))
+            << path << " speaks with a voice that has no recipe";
     }
     // The hazard pool's visitor entries, classified as the scheduler does (case-sensitive).
     ASSERT_EQ(pm->objects.size(), 4u);

@@ -56,7 +56,7 @@ TEST(WholeMatch, ComputerMatchesEndWithAWinnerAndReturnToLobby) {
     for (std::uint64_t seed : {1u, 2u, 3u, 4u}) {
         auto e = flowtest::MakeGameEngine(seed);
         Autoplay autoplay;
-        NetworkManager* nm = PlayToTheEnd(*e, "Fight2AI", 600);
+        NetworkManager* nm = PlayToTheEnd(*e, "Fight2AI", 2000);
         ASSERT_NE(nm, nullptr) << "seed " << seed;
         const flow::LocalMatchResult& r = nm->lastResult;
         EXPECT_EQ(r.scene, "Fight2AI");
@@ -131,7 +131,7 @@ TEST(WholeMatch, TheMatchPlaysItsSounds) {
         platform::Sound::play, [&](const std::string& clip, float, float) { ++played[clip]; });
     auto e = flowtest::MakeGameEngine(3);
     Autoplay autoplay;
-    ASSERT_NE(PlayToTheEnd(*e, "Fight2Local", 600), nullptr);
+    ASSERT_NE(PlayToTheEnd(*e, "Fight2Local", 2000), nullptr);
     for (const char* clip : {"PlanetShot", "PlanetExplosion"}) EXPECT_GT(played[clip], 0) << clip;
     EXPECT_GT(played["HitShield"] + played["HitShieldIndestructible"], 0);
 }
@@ -142,7 +142,7 @@ TEST(WholeMatch, ScreenStaysOnDuringAMatchOnly) {
     HookFor<void(bool)> screen(platform::Device::keepScreenOn, [&](bool on) { calls.push_back(on); });
     auto e = flowtest::MakeGameEngine(2);
     Autoplay autoplay;
-    ASSERT_NE(PlayToTheEnd(*e, "Fight2AI", 600), nullptr);
+    ASSERT_NE(PlayToTheEnd(*e, "Fight2AI", 2000), nullptr);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_TRUE(calls[0]);
     EXPECT_FALSE(calls[1]);

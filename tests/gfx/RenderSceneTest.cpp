@@ -139,6 +139,39 @@ TEST_F(RenderScene, TexturesAreMadeOncePerShapeAndSize) {
     EXPECT_GT(r_->LastFrameStats().culled + r_->LastFrameStats().quads, 50);
 }
 
+TEST_F(RenderScene, UnchangedBackgroundIsKeptAndLooksTheSame) {
+    // Half-transparent discs at the bottom of the sort stay put; a disc above them moves.
+    // Frames drawn from the kept background must match a renderer drawing all afresh.
+    RendererOptions o;
+    o.headless = true;
+    o.keepBackground = false;
+    std::string err;
+    auto fresh = Renderer2D::Create(o, &err);
+    ASSERT_TRUE(fresh) << err;
+    fresh->MainCamera().orthographicSize = 5.f;
+    auto draw = [&](Renderer2D& r, int frame, float backX) {
+        r.BeginFrame({0.05f, 0.05f, 0.1f, 1.f});
+        for (int i = 0; i < 6; ++i)
+            r.DrawSprite(disc_, {backX + 0.7f * i - 2.f, 0.5f * i - 1.f}, 0.f, {2.f, 2.f},
+                         {0.3f, 0.5f, 1.f, 0.5f}, -100);
+        r.DrawSprite(disc_, {0.1f * frame - 1.f, 0.f}, 0.f, {1.f, 1.f}, {1.f, 0.2f, 0.2f, 1.f}, 5);
+        r.EndFrame();
+        return r.ReadPixels();
+    };
+    auto same = [](const RasterImage& a, const RasterImage& b) {
+        return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
+    };
+    for (int frame = 0; frame < 4; ++frame) {
+        const float backX = frame < 3 ? 0.f : 0.5f;  // the background moves in the last frame
+        const RasterImage kept = draw(*r_, frame, backX);
+        const RasterImage direct = draw(*fresh, frame, backX);
+        EXPECT_TRUE(same(kept, direct)) << "frame " << frame;
+        EXPECT_EQ(r_->LastFrameStats().quads, 7) << "frame " << frame;
+        const int expected = frame == 0 || frame == 3 ? 0 : 6;
+        EXPECT_EQ(r_->LastFrameStats().background, expected) << "frame " << frame;
+    }
+}
+
 TEST_F(RenderScene, RotationTurnsCounterClockwise) {
     // A bar with a red tip at +x: turned 90 degrees the tip must point up.
     const Shape pointer = FromJson(R"({"box":[1,0.2],"layers":[

@@ -70,7 +70,7 @@ TEST(InputKeys, EachDefaultFireKeyFiresOnlyItsPlayer) {
         int player;
     };
     const Case cases[] = {{SDLK_SPACE, 1}, {SDLK_s, 1}, {SDLK_UP, 2}, {SDLK_k, 2},
-                          {SDLK_q, 3},     {SDLK_1, 3}, {SDLK_p, 4},  {SDLK_0, 4}};
+                          {SDLK_q, 3},     {SDLK_1, 3}, {SDLK_o, 4},  {SDLK_0, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.sym));
         Input in;
@@ -127,7 +127,8 @@ TEST(KeyBindingsFile, BadFilesNameTheFileAndField) {
          "keys.json: players[1].player: player 1 listed twice"},
         {R"({"players": [{"player": 2}]})", "keys.json: players[0].keys: missing"},
         {R"({"players": [{"player": 2, "keys": "A"}]})", "keys.json: players[0].keys: expected an array"},
-        {R"({"players": [{"player": 2, "keys": ["A", "B", "C"]}]})", "keys.json: players[0].keys: at most 2"},
+        {R"({"players": [{"player": 2, "keys": ["A", "B", "C", "D", "E"]}]})",
+         "keys.json: players[0].keys: at most 4"},
         {R"({"players": [{"player": 2, "keys": ["A", 7]}]})",
          "keys.json: players[0].keys[1]: expected a key name"},
         {R"({"players": [{"player": 2, "keys": ["Spcae"]}]})",

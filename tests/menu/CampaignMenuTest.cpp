@@ -3,6 +3,7 @@
 // content checked against the game's real catalogue and templates.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "MenuTestSupport.h"
@@ -10,6 +11,7 @@
 #include "flow/NetworkManager.h"
 #include "flow/TrainingManager.h"
 #include "menu/CampaignLevel.h"
+#include "menu/LevelEditor.h"
 #include "platform/core/Template.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -170,6 +172,59 @@ TEST(CampaignMenu, ARefusedLevelReopensItsMapWithTheReason) {
     EXPECT_NE(rig.Lobby().campaignNotice->text.find("planet 77"), std::string::npos);
     rig.Lobby().OnBackToMain();
     EXPECT_FALSE(rig.Lobby().campaignNotice->object()->ActiveSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LevelEditor, ChangesRebuildTheArenaAndUndoStepsBack) {
+    menutest::MenuRig rig;
+    rig.engine->LoadSceneNow("LevelEditor");
+    rig.Frames(2);
+    menu::LevelEditor* ed = rig.engine->FindFirst<menu::LevelEditor>();
+    ASSERT_NE(ed, nullptr);
+    const auto start = ed->Model();
+    ASSERT_EQ(start.planets.size(), 2u);
+    auto arenaPlanets = [&] {
+        int n = 0;
+        for (auto* p : rig.engine->FindAll<battle::BattlePlanet>(true)) n += p->object()->ActiveInHierarchy();
+        return n;
+    };
+    rig.Frames(1);
+    EXPECT_EQ(arenaPlanets(), 2);
+
+    ed->AddPlanet();
+    ed->Lives(1);
+    ed->Turn(30);
+    ed->MoveSelectedTo({-2, 3});
+    rig.Frames(1);
+    EXPECT_EQ(arenaPlanets(), 3);
+    const auto& added = ed->Model().planets.back();
+    EXPECT_EQ(added.maxHealth, 4);
+    EXPECT_FLOAT_EQ(added.position.x, -2);
+    const platform::Quat turned{added.rotation.x, added.rotation.y, added.rotation.z, added.rotation.w};
+    EXPECT_NEAR(std::fmod(turned.AngleZ() + 360.f, 360.f), 210.f, 1e-3);
+    // Selecting by touch finds the nearest item within reach.
+    EXPECT_TRUE(ed->SelectAt({-1.8f, 3.1f}));
+    EXPECT_EQ(ed->SelectedKind(), menu::LevelEditor::Kind::Planet);
+    EXPECT_FALSE(ed->SelectAt({3.5f, -2}));
+
+    for (int i = 0; i < 4; ++i) ed->Undo();
+    rig.Frames(1);
+    EXPECT_EQ(ed->Model(), start);
+    EXPECT_EQ(arenaPlanets(), 2);
+    ed->Undo();  // nothing left: nothing changes
+    EXPECT_EQ(ed->Model(), start);
+
+    // The undo history keeps the last steps only.
+    for (std::size_t i = 0; i < menu::LevelEditor::kUndoSteps + 10; ++i) ed->WinCount(1);
+    EXPECT_EQ(ed->UndoSteps(), menu::LevelEditor::kUndoSteps);
+    // KillCrystal could never be won: the goal cycles past it.
+    for (int i = 0; i < 6; ++i) {
+        ed->CycleCriteria(1);
+        EXPECT_NE(ed->Model().criteria, progress::saved::CampaignWinCriteria::KillCrystal);
+    }
 }
 
 }  // namespace

@@ -446,7 +446,8 @@ TEST_F(SaveManagerTest, BattleAndMatchFlowHooksReachTheLiveManager) {
     progress::SaveLinks::UnlockPlanet(3);
     EXPECT_EQ(progress::SaveLinks::AvailablePlanets(), (std::vector<int>{1, 3}));
 
-    progress::SaveLinks::SetLocalResult({2, 1, true, 3});
+    progress::SaveLinks::SetLocalResult({2, 1, true, 3, "YOU WIN", ""});
+    EXPECT_EQ(SaveManager::RestartValue.resultTitle, "YOU WIN");
     EXPECT_EQ(SaveManager::RestartValue.CrystalsCount, 2);
     EXPECT_EQ(SaveManager::RestartValue.skinId, 3);
     progress::SaveLinks::ResetRound();

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The computer challenge's first opponent is beatable by a gunner that plays like a new human,
+# and its last opponent is not: at least 4 of 10 wins against the first, at most 1 of 10 against
+# the last (seeds 1 to 10; the table of every planet: tools/difficulty.sh).
+set -uo pipefail
+root=$1 bin=$2
+out=$(cd "$root" && JOBS=2 PLANETS="1 9" tools/difficulty.sh 10 "$bin") || { echo "$out"; exit 1; }
+echo "$out"
+first=$(awk '$1 == 1 {split($3, w, "/"); print w[1]}' <<<"$out")
+last=$(awk '$1 == 9 {split($3, w, "/"); print w[1]}' <<<"$out")
+[ -n "$first" ] && [ -n "$last" ] || { echo "FAIL: no table"; exit 1; }
+[ "$first" -ge 4 ] || { echo "FAIL: the first opponent won $((10 - first)) of 10 against a new player"; exit 1; }
+[ "$last" -le 1 ] || { echo "FAIL: a new player beat the hardest opponent $last times of 10"; exit 1; }
