@@ -32,6 +32,8 @@ void GameManager::Reflect(platform::Fields<GameManager>& f) {
     f("name2Display", &GameManager::name2Display);
     f("battleAnounceAnimator", &GameManager::battleAnounceAnimator);
     f("tapZones", &GameManager::tapZones);
+    f("autoplayRange", &GameManager::autoplayRange);
+    f("autoplayCoolDown", &GameManager::autoplayCoolDown);
 }
 
 void GameManager::RegisterRpcs() {
@@ -71,6 +73,8 @@ void GameManager::Start() {
 void GameManager::ImInGame() {
     playersInGame += 1;
     net::Network& n = net::Net();
+    platform::LogInfo("online match: " + std::to_string(playersInGame) + " of " +
+                      std::to_string(roomPlayers_) + " players in \"Fight\"");
     if (spawned_ || playersInGame != roomPlayers_) return;
     // Only the ids 1 and 2 have places; a later entrant watches nothing and plays nothing.
     const int me = n.LocalPlayer().actorNumber;
@@ -112,11 +116,16 @@ void GameManager::SpawnPlayer(platform::Vec3 position, float rotation, int layer
     own_ = platform::MakeRef(planet);
     const platform::Options& opt = platform::CurrentOptions();
     if (opt.lives > 0) planet->maxHealth = planet->curHealth = opt.lives;
-    planet->autoGunner = opt.autoplay && !bot;
-    if (bot) {
-        planet->isOnlineBot = true;
-        bot->ApplyTo(*planet);
+    // --autoplay: the computer times this peer's shots (the planet, its rewards and its
+    // statistics stay the player's), with the scene's tuning so that such matches stay short.
+    planet->autoGunner = opt.autoplay || bot;
+    if (opt.autoplay && !bot) {
+        planet->autoRange = autoplayRange;
+        planet->autoCoolDown = autoplayCoolDown;
     }
+    // The bot also aims at what its gun sweeps over, with its identity's values.
+    planet->isOnlineBot = bot != nullptr;
+    if (bot) bot->ApplyTo(*planet);
     net::ToAll(o, "SetLayer", layer);
     n.Rpc(*o->GetComponent<platform::net::NetworkView>(), "Initialize", platform::net::RpcTarget::All,
           n.LocalPlayer());

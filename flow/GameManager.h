@@ -35,6 +35,9 @@ class GameManager : public platform::Component {
     /// Scene data: the touch zones of the master client's planet and of the other's; the
     /// one of this peer's own planet reads its touches.
     std::vector<platform::Ref<battle::TapZone>> tapZones;
+    /// --autoplay: the computer gunner's spread (degrees) and pause between shots (seconds).
+    float autoplayRange = 4;
+    float autoplayCoolDown = 1;
     static inline platform::Ref<GameManager> instance;
 
     static void Reflect(platform::Fields<GameManager>& f);

@@ -164,7 +164,10 @@ void NetworkManager::OnConnectedToMaster() {
     engine().Service<Network>().JoinLobby();
 }
 
-void NetworkManager::OnJoinedLobby() { inLobby = true; }
+void NetworkManager::OnJoinedLobby() {
+    inLobby = true;
+    platform::LogInfo("online: in the lobby of " + engine().Service<Network>().RoomName());
+}
 
 void NetworkManager::OnRoomListUpdate(const std::vector<platform::net::NetRoomInfo>& rooms) {
     curRoomList = rooms;
@@ -210,7 +213,10 @@ void NetworkManager::CreateRoom(const std::string& roomName, int maxPlayers, int
     engine().Service<Network>().CreateRoom(roomName, o);
 }
 
-void NetworkManager::JoinRoom(const std::string& roomName) { engine().Service<Network>().JoinRoom(roomName); }
+void NetworkManager::JoinRoom(const std::string& roomName) {
+    platform::LogInfo("online: joining room " + roomName);
+    engine().Service<Network>().JoinRoom(roomName);
+}
 
 void NetworkManager::LeaveRoom() {
     Network& n = engine().Service<Network>();
@@ -230,6 +236,7 @@ void NetworkManager::ChangeSceneForAll(const std::string& sceneName) {
 
 void NetworkManager::ChangeSceneOnline(const std::string& sceneName) {
     if (!net::FromMaster(*this, "ChangeScene")) return;
+    platform::LogInfo("online: to \"" + sceneName + "\" with the room");
     // Another peer names only the scenes of online play; nothing else is loaded on its word.
     if (sceneName != "Fight" && sceneName != "Lobby") {
         platform::LogWarning("network: dropped 'ChangeScene' to \"" + sceneName +

@@ -80,6 +80,9 @@ void OnlineBot::ChangeShield() { shieldId = platform::Random::RangeInclusive(1, 
 void OnlineBot::ApplyTo(battle::BattlePlanet& planet) const {
     if (bots.empty()) return;
     planet.SetOBValues(currentBot.accuracy, currentBot.cooldown, currentBot.preciseAccuracy);
+    // Its shots at the other planet are timed with the same spread and pause.
+    planet.autoRange = currentBot.accuracy;
+    planet.autoCoolDown = currentBot.cooldown;
     planet.playerName = currentBot.name;
 }
 
