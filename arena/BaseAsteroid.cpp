@@ -35,6 +35,7 @@ void BaseAsteroid::Reflect(platform::Fields<BaseAsteroid>& f) {
     f("gunJoint", &BaseAsteroid::gunJoint);
     f("gunPoint", &BaseAsteroid::gunPoint);
     f("breakEffect", &BaseAsteroid::breakEffect);
+    f("upright", &BaseAsteroid::upright);
 }
 
 platform::Rigidbody2D* BaseAsteroid::Body() {
@@ -80,6 +81,11 @@ void BaseAsteroid::FixedUpdate() {
     float dist = to.Length();
     Vec2 next = dist <= maxStep || dist <= 0 ? point->Position().xy() : pos + to * (maxStep / dist);
     object()->SetPosition({next.x, next.y, 0});
+}
+
+void BaseAsteroid::LateUpdate() {
+    // It heads where its spawn point sent it, but a saucer never flies upside down.
+    if (Object* u = upright.get()) u->SetRotation(0);
 }
 
 platform::Routine BaseAsteroid::UfoShot() {

@@ -59,11 +59,14 @@ class BaseAsteroid : public platform::Component, public IDamageable, public IShr
     bool _visible = false;
     /// Effect template shown where it breaks (debris, a shock ring); "" for none.
     std::string breakEffect;
+    /// A part drawn upright whatever the heading (a UFO's hull and lights); may be absent.
+    platform::Ref<platform::Object> upright;
 
     static void Reflect(platform::Fields<BaseAsteroid>& f);
 
     void Start() override;
     void FixedUpdate() override;
+    void LateUpdate() override;
     void OnBecameVisible() override { _visible = true; }
     void OnBecameInvisible() override { _visible = false; }
 

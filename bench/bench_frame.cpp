@@ -164,6 +164,57 @@ void BM_BusyArenaFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BusyArenaFrame)->Unit(benchmark::kMillisecond)->Iterations(1200);
 
+// "Fight4Local" played by the computer in a real window for 20 game seconds at the 60 frames a
+// second cap: frames per second and the share of frame intervals over 1/60 s (plus 1 ms of
+// timer slack). Meant for a display (a virtual X server: `xvfb-run -s "-screen 0 1080x1920x24"`);
+// without one it runs on the offscreen driver.
+void BM_WindowedFight4Local(benchmark::State& state) {
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::vector<double> gaps, draws;
+    std::string renderer;
+    for (auto _ : state) {
+        Options opt;
+        opt.dataDir = FreshDataDir("window");
+        opt.scene = "Fight4Local";
+        opt.autoplay = true;
+        opt.maxSeconds = 20;
+        SetUpGame(opt);
+        EngineConfig cfg;
+        cfg.headless = false;
+        cfg.seed = 4;
+        Engine engine(cfg);
+        GameWindow window(opt);
+        engine.LoadSceneNow("Fight4Local");
+        auto last = std::chrono::steady_clock::now();
+        int frames = 0;
+        window.frameShown = [&](Engine&) {
+            auto now = std::chrono::steady_clock::now();
+            if (++frames > 60) {
+                gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+                draws.push_back(window.LastDrawMs());
+            }
+            last = now;
+        };
+        window.Run(engine);
+        renderer = window.RendererName();
+        std::filesystem::remove_all(opt.dataDir);
+    }
+    double total = 0;
+    int slow = 0;
+    for (double g : gaps) {
+        total += g;
+        if (g > 1000.0 / 60.0 + 1.0) ++slow;
+    }
+    state.counters["fps"] = total > 0 ? 1000.0 * static_cast<double>(gaps.size()) / total : 0;
+    state.counters["slow_share"] =
+        gaps.empty() ? 0 : static_cast<double>(slow) / static_cast<double>(gaps.size());
+    state.counters["p99_gap_ms"] = Percentile(gaps, 0.99);
+    state.counters["draw_p50_ms"] = Percentile(draws, 0.5);
+    state.counters["draw_p99_ms"] = Percentile(draws, 0.99);
+    state.SetLabel(renderer);
+}
+BENCHMARK(BM_WindowedFight4Local)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_StartToLobby(benchmark::State& state) {
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::vector<double> ms;

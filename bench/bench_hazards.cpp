@@ -1,16 +1,17 @@
 // The busy arena on the game's own templates: 300 asteroids, mines and UFOs made from the
 // catalogue's hazard templates and 400 of a planet's shots flying across them inside four
-// walls, with the whole game registered (hit rules, splits, bursts, effects). Shots that
-// hit something are used up and rocks break, so between steps, outside the timed part,
-// the arena is topped up again to 300 hazards and 400 shots. The engine's step is timed
-// against a raw Box2D world with the same bodies (same radii and masses) and sensors in
-// the same run: the "ratio" counter is engine / raw.
-// Run it on one core: `taskset -c 2 build/bench_hazards`.
+// walls, with the whole game registered (hit rules, splits, bursts, effects). Shots wrap
+// before they reach a wall; shots that hit something are used up and rocks break, so
+// between steps, outside the timed part, the arena is topped up again to 300 hazards and
+// 400 shots (the new ones start, with their muzzle flash, inside the next timed step). The engine's step is
+// timed against a raw Box2D world with the same bodies (same radii and masses) and sensors in the same run:
+// the "ratio" counter is engine / raw. Run it on one core: `taskset -c 2 build/bench_hazards`.
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,7 +72,14 @@ struct EngineArena {
         for (std::size_t i = kHazards; i < hazards.size(); ++i) e.Destroy(hazards[i]->object());
         for (std::size_t i = hazards.size(); i < static_cast<std::size_t>(kHazards); ++i)
             e.Instantiate(rng.Pick(hazardPaths), Anywhere(), rng.Range(0.f, 360.f));
-        std::size_t shots = e.FindAll<battle::Projectile>().size();
+        // Shots wrap before they reach a wall, as in the raw world.
+        auto live = e.FindAll<battle::Projectile>();
+        for (battle::Projectile* p : live) {
+            Vec3 at = p->object()->Position();
+            if (std::abs(at.x) > kHalfW - 0.3f || std::abs(at.y) > kHalfH - 0.3f)
+                p->object()->SetPosition({-at.x * 0.95f, -at.y * 0.95f, 0});
+        }
+        std::size_t shots = live.size();
         for (std::size_t i = shots; i < static_cast<std::size_t>(kShots); ++i) {
             Object* s = e.Instantiate(kShotTemplate, Anywhere(), rng.Range(0.f, 360.f));
             if (s) s->SetLayer(6 + static_cast<int>(i % 2));
@@ -145,7 +153,7 @@ struct RawArena {
         // Shots wrap at the walls so the raw world stays as busy as the topped-up engine one.
         for (b2Body* b : shots) {
             b2Vec2 p = b->GetPosition();
-            if (p.x > kHalfW || p.x < -kHalfW || p.y > kHalfH || p.y < -kHalfH)
+            if (std::abs(p.x) > kHalfW - 0.3f || std::abs(p.y) > kHalfH - 0.3f)
                 b->SetTransform({-p.x * 0.95f, -p.y * 0.95f}, b->GetAngle());
         }
         world.Step(kStep, 8, 3);

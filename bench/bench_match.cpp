@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "battle/MatchContext.h"
@@ -84,7 +86,9 @@ void BM_WholeMatch(benchmark::State& state, const char* scene) {
             .string();
     double gameSeconds = 0, wallSeconds = 0;
     for (auto _ : state) {
-        QuietStdout quiet;
+        // SPINSHOT_BENCH_VERBOSE=1 shows the match-result lines.
+        std::unique_ptr<QuietStdout> quiet;
+        if (!std::getenv("SPINSHOT_BENCH_VERBOSE")) quiet = std::make_unique<QuietStdout>();
         for (std::uint64_t seed = 1; seed <= 5; ++seed) {
             auto start = std::chrono::steady_clock::now();
             gameSeconds += PlayMatch(scene, seed, dir);

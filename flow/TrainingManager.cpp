@@ -233,6 +233,20 @@ std::string TrainingManager::AsteroidPrefabName(const std::string& objectName) {
     return "Asteroids\\" + name;
 }
 
+std::string TrainingManager::CapturedPrefab(const std::string& objectName) const {
+    std::string prefab = AsteroidPrefabName(objectName);
+    platform::TemplateLibrary& templates = engine().Templates();
+    if (templates.Exists(progress::NormalisedResourcePath(prefab))) return prefab;
+    // Our asteroid templates live where the catalogue lists them ("Hazards/AsteroidBig1"), not
+    // under "Asteroids": a capture that named a missing template could never be played back.
+    const std::string bare = prefab.substr(prefab.find('\\') + 1);
+    if (const progress::PrefabManager* pm = progress::PrefabManager::Instance.get())
+        for (const auto* list : {&pm->asteroidPrefabs, &pm->smallAsteroids})
+            for (const std::string& path : *list)
+                if (path == bare || path.ends_with("/" + bare)) return path;
+    return prefab;
+}
+
 std::vector<TrainingManager::AsteroidDescription> TrainingManager::CaptureAsteroids() const {
     std::vector<AsteroidDescription> out;
     for (arena::BaseAsteroid* a : engine().FindAll<arena::BaseAsteroid>()) {
@@ -242,7 +256,7 @@ std::vector<TrainingManager::AsteroidDescription> TrainingManager::CaptureAstero
         // Every capture turns each asteroid anew, so a level saved twice never looks the same.
         const float turn = static_cast<float>(engine().random().RangeInclusive(0, 359));
         d.rotation = FromQuat(o->RotationQuat() * platform::Quat::AboutZ(turn));
-        d.prefab = AsteroidPrefabName(o->name);
+        d.prefab = CapturedPrefab(o->name);
         d.isMoving = false;
         out.push_back(std::move(d));
     }

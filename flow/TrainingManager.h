@@ -94,6 +94,9 @@ class TrainingManager : public platform::Component, public battle::KillReports::
     /// name without the copy suffix ("(Clone)", 7 characters from one before "Clone") if it
     /// has one.
     static std::string AsteroidPrefabName(const std::string& objectName);
+    /// The template the capture stores for an asteroid: AsteroidPrefabName when such a
+    /// template exists, else the catalogue's asteroid template of that name.
+    std::string CapturedPrefab(const std::string& objectName) const;
 
   private:
     void Refuse(const std::string& why);

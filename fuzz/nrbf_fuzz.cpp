@@ -40,8 +40,15 @@ void checkLevel(const uint8_t* data, size_t size) {
     world.hasSkin = [](int id) { return id >= 1 && id <= 12; };
     world.hasTemplate = [](const std::string& p) { return !p.empty() && p.size() < 64; };
     if (!CheckLevel(level, world).empty()) return;
-    const saved::LevelDescription again =
-        LevelFromJson(nlohmann::json::parse(LevelToJson(level).dump()), "fuzz");
+    std::string text;
+    try {
+        text = LevelToJson(level).dump();
+    } catch (const nlohmann::json::type_error&) {
+        // Text that is not UTF-8: the asset writer replaces it instead (must not throw).
+        (void)LevelToJson(level).dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+    }
+    const saved::LevelDescription again = LevelFromJson(nlohmann::json::parse(text), "fuzz");
     if (!(again == level)) __builtin_trap();
 }
 

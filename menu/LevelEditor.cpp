@@ -167,6 +167,8 @@ void LevelEditor::Rebuild() {
     // Spawners have no picture of their own in play; in the editor they get a marker.
     for (arena::CSpawner* s : engine().FindAll<arena::CSpawner>(true)) {
         platform::Object* mark = engine().CreateObject("Marker", s->object());
+        // The arrow points where the spawner releases (its local up).
+        mark->SetLocalRotation(180);
         auto* sr = mark->AddComponent<platform::SpriteRenderer>();
         sr->sprite = "ui_marker";
         sr->size = {0.9f, 0.9f};

@@ -87,6 +87,8 @@ void LobbyUI::Reflect(platform::Fields<LobbyUI>& f) {
     f("campaignRestartImage", &LobbyUI::campaignRestartImage);
     f("campaignAdditionalSpawner", &LobbyUI::campaignAdditionalSpawner);
     f("Campaign02", &LobbyUI::Campaign02);
+    f("settingsScreen", &LobbyUI::settingsScreen);
+    f("split2Top", &LobbyUI::split2Top);
     f("campaignRewardCaption", &LobbyUI::campaignRewardCaption);
     f("levelPopup", &LobbyUI::levelPopup);
     f("levelName", &LobbyUI::levelName);
@@ -168,6 +170,11 @@ platform::Object* LobbyUI::StartScreenObject() {
             SetText(crystalsDisplayCampaign, std::to_string(crystals));
             SetText(yellowCrystalsDisplayCampaign, std::to_string(yellow));
             screen = restartCampaign.get();
+            platform::LogInfo(std::string("menu: campaign result: ") +
+                              (rv.isCampaignLevelWin ? "you win" : "you need more practice") +
+                              ", crystals earned " + std::to_string(rv.CrystalsCount) + ", yellow " +
+                              std::to_string(rv.YellowCrystalsCount) + ", planet " +
+                              std::to_string(rv.winShieldId));
             break;
         }
         case progress::StartScreen::ScreenOnline:
@@ -208,10 +215,11 @@ platform::Object* LobbyUI::StartScreenObject() {
 }
 
 platform::Object* LobbyUI::CurrentScreen() const {
-    for (const auto* s : {&modeSelectScreen, &onlineModeScreen, &hostGameScreen, &joinGameScreen,
-                          &searchScreen, &restartScreenOnline, &restartScreen, &skinSelectScreen,
-                          &abilitySelectScreen, &localModesScreen, &splitModesScreen, &split2Mode, &AI2Mode,
-                          &split4Mode, &CampaignsSelect, &restartCampaign, &Campaign01, &Campaign02})
+    for (const auto* s :
+         {&modeSelectScreen, &onlineModeScreen, &hostGameScreen, &joinGameScreen, &searchScreen,
+          &restartScreenOnline, &restartScreen, &skinSelectScreen, &abilitySelectScreen, &localModesScreen,
+          &splitModesScreen, &split2Mode, &AI2Mode, &split4Mode, &CampaignsSelect, &restartCampaign,
+          &Campaign01, &Campaign02, &settingsScreen})
         if (platform::Object* o = s->get(); o && o->ActiveSelf()) return o;
     return nullptr;
 }
@@ -229,11 +237,13 @@ void LobbyUI::SetScreen(platform::Object* screen) {
     if (platform::InputField* in = nickNameInput.get()) in->SetText(nick);
     SetText(playerNameHostText, nick);
     SetText(playerNameClientText, nick);
-    for (const auto* s : {&modeSelectScreen, &onlineModeScreen, &hostGameScreen, &joinGameScreen,
-                          &searchScreen, &restartScreenOnline, &restartScreen, &skinSelectScreen,
-                          &abilitySelectScreen, &localModesScreen, &splitModesScreen, &split2Mode, &AI2Mode,
-                          &split4Mode, &CampaignsSelect, &restartCampaign, &Campaign01, &Campaign02})
+    for (const auto* s :
+         {&modeSelectScreen, &onlineModeScreen, &hostGameScreen, &joinGameScreen, &searchScreen,
+          &restartScreenOnline, &restartScreen, &skinSelectScreen, &abilitySelectScreen, &localModesScreen,
+          &splitModesScreen, &split2Mode, &AI2Mode, &split4Mode, &CampaignsSelect, &restartCampaign,
+          &Campaign01, &Campaign02, &settingsScreen})
         if (platform::Object* o = s->get()) o->SetActive(false);
+    if (platform::Object* top = split2Top.get()) top->SetActive(screen && screen == split2Mode.get());
     // A ready screen that opens takes presses again.
     if (screen && screen == split2Mode.get()) {
         SetInteractable(ready1Button, true);
@@ -253,6 +263,17 @@ void LobbyUI::SetScreen(platform::Object* screen) {
     SetText(crystalsDisplayMain, std::to_string(sm ? sm->crystalsCount : 0));
     SetText(yellowCrystalsDisplayMain, std::to_string(sm ? sm->yellowCrystalsCount : 0));
     if (screen) platform::LogInfo("menu: screen " + screen->name);
+    // A map tells which levels are open, for scripted runs (--verbose).
+    if (auto* map = screen ? screen->GetComponent<CampaignMap>() : nullptr) {
+        std::string states;
+        for (const auto& ref : map->Levels())
+            if (const CampaignLevel* l = ref.get())
+                states += std::string(states.empty() ? "" : " ") +
+                          (l->levelState == CampaignLevel::LevelState::Completed ? "completed"
+                           : l->levelState == CampaignLevel::LevelState::Open    ? "open"
+                                                                                 : "closed");
+        platform::LogInfo("menu: levels " + states);
+    }
 }
 
 void LobbyUI::SetInteractable(const platform::Ref<platform::Button>& b, bool on) {
@@ -270,6 +291,8 @@ void LobbyUI::OnSplitModesButton() {
 
 void LobbyUI::OnSplit2Button() { SetScreen(split2Mode.get()); }
 void LobbyUI::OnSplit4Button() { SetScreen(split4Mode.get()); }
+void LobbyUI::OnSettingsButton() { SetScreen(settingsScreen.get()); }
+
 void LobbyUI::OnButtonAi2() { SetScreen(AI2Mode.get()); }
 
 void LobbyUI::OnSkinSelectButton() {
@@ -481,6 +504,7 @@ void RegisterLobbyUI() {
     UiActions::Register<LobbyUI>("LobbyUI.BackToLobby", &LobbyUI::BackToLobby);
     UiActions::Register<LobbyUI>("LobbyUI.BackToOnlineMode", &LobbyUI::BackToOnlineMode);
     UiActions::Register<LobbyUI>("LobbyUI.OnRejoinAcceptButton", &LobbyUI::OnRejoinAcceptButton);
+    UiActions::Register<LobbyUI>("LobbyUI.OnSettingsButton", &LobbyUI::OnSettingsButton);
     UiActions::Register<LobbyUI>("LobbyUI.OnButtonLocalModes", &LobbyUI::OnButtonLocalModes);
     UiActions::Register<LobbyUI>("LobbyUI.OnSplitModesButton", &LobbyUI::OnSplitModesButton);
     UiActions::Register<LobbyUI>("LobbyUI.OnSplit2Button", &LobbyUI::OnSplit2Button);

@@ -41,6 +41,9 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
         Campaign01;
     /// The map of the second campaign (a screen like Campaign01).
     platform::Ref<platform::Object> Campaign02;
+    platform::Ref<platform::Object> settingsScreen;  // sound, music, full screen, keys
+    /// The two-player screen's top half, turned for the player sitting opposite; shown with split2Mode.
+    platform::Ref<platform::Object> split2Top;
     platform::Ref<platform::Button> onlineModeButton, localModeButton;
     platform::Ref<platform::InputField> nickNameInput;
     platform::Ref<platform::Text> playerNameHostText, playerNameClientText, playerNameSearchText;
@@ -113,6 +116,7 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     void OnSplitModesButton();
     void OnSplit2Button();
     void OnSplit4Button();
+    void OnSettingsButton();
     void OnButtonAi2();
     void OnSkinSelectButton();
     void SkinSelectButton();

@@ -4,6 +4,7 @@
 #include "menu/LevelEditor.h"
 #include "menu/LobbyUI.h"
 #include "menu/PlanetSelectUI.h"
+#include "menu/SettingsUI.h"
 #include "menu/ShieldIdUI.h"
 #include "menu/ShieldManager.h"
 #include "menu/ShieldManager2.h"
@@ -30,6 +31,7 @@ void RegisterMenuComponents(platform::ComponentRegistry& r) {
     r.Add<CampaignLevel>("CampaignLevel");
     r.Add<CampaignMap>("CampaignMap");
     menu::RegisterLobbyUI();
+    menu::RegisterSettingsUI();
     RegisterLevelEditor();
     UiActions::Register<ShieldManager>("ShieldManager.OnUpdateView", &ShieldManager::OnUpdateView);
     UiActions::Register<PlanetSelectUI>("PlanetSelectUI.SlideLeft", &PlanetSelectUI::SlideLeft);

@@ -23,7 +23,7 @@ class SkillUI;
 
 class SkillMgrUI : public platform::Component {
   public:
-    static constexpr const char* kNoSocketsHint = "You should choose planet with Weapon Sockets available";
+    static constexpr const char* kNoSocketsHint = "You should choose a skin with Weapon Sockets available";
 
     platform::Ref<platform::Text> skillDescriptionDisplay;
     platform::Ref<platform::Image> planetImage;

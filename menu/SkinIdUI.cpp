@@ -15,6 +15,7 @@ void SkinIdUI::Reflect(platform::Fields<SkinIdUI>& f) {
     f("id", &SkinIdUI::id);
     f("pricePlaceholder", &SkinIdUI::pricePlaceholder);
     f("priceDisplay", &SkinIdUI::priceDisplay);
+    f("socketsDisplay", &SkinIdUI::socketsDisplay);
 }
 
 void SkinIdUI::ChooseMe() {

@@ -23,6 +23,7 @@ class SkinIdUI : public platform::Component {
     int id = 0;
     platform::Ref<platform::Object> pricePlaceholder;  // price tag, shown while not owned
     platform::Ref<platform::Text> priceDisplay;
+    platform::Ref<platform::Text> socketsDisplay;  // how many weapon sockets the skin gives
 
     static void Reflect(platform::Fields<SkinIdUI>& f);
 

@@ -39,6 +39,9 @@ void SkinsManager::Reflect(platform::Fields<SkinsManager>& f) {
     f("planetImage", &SkinsManager::planetImage);
     f("popupDescription", &SkinsManager::popupDescription);
     f("slots", &SkinsManager::slots);
+    f("buyButton", &SkinsManager::buyButton);
+    f("buyHint", &SkinsManager::buyHint);
+    f("slotSpacing", &SkinsManager::slotSpacing);
     f("blueCrystalDisplay", &SkinsManager::blueCrystalDisplay);
     f("yellowCrystalDisplay", &SkinsManager::yellowCrystalDisplay);
     f("columns", &SkinsManager::columns);
@@ -92,6 +95,8 @@ void SkinsManager::LoadSkins() {
         if (platform::Image* img = button->_spriteRenderer.get()) img->sprite = skin->sprite;
         button->id = skin->id;
         SetText(button->priceDisplay, std::to_string(skin->cost));
+        SetText(button->socketsDisplay,
+                skin->sockets == 1 ? "1 socket" : std::to_string(skin->sockets) + " sockets");
         Show(button->pricePlaceholder, !(sm && sm->IsAcquired(skin->id)));
         button->ShowSelector(false);
         if (auto* rt = o->GetComponent<platform::RectTransform>()) {
@@ -166,6 +171,21 @@ void SkinsManager::BuyMePopUp() {
         }
     }
     if (platform::Button* ok = okButton.get()) ok->interactable = false;
+    // The shown socket pictures sit centred over the planet.
+    const int shown = std::clamp(skin->sockets, 1, 3);
+    for (int i = 0; i < shown && i < static_cast<int>(slots.size()); ++i)
+        if (platform::Object* s = slots[static_cast<std::size_t>(i)].get())
+            if (auto* rt = s->GetComponent<platform::RectTransform>())
+                rt->anchoredPosition.x =
+                    slotSpacing * (static_cast<float>(i) - 0.5f * static_cast<float>(shown - 1));
+    // Buy still refuses too few crystals; the offer says so before the tap.
+    progress::SaveManager* sm = progress::SaveManager::Instance.get();
+    const bool affordable = sm && sm->crystalsCount >= skin->cost;
+    if (platform::Button* b = buyButton.get()) b->interactable = affordable;
+    if (platform::Text* hint = buyHint.get()) {
+        hint->text = affordable ? "" : "Not enough crystals";
+        hint->object()->SetActive(!affordable);
+    }
 }
 
 void SkinsManager::HideBuyPopup() {

@@ -41,6 +41,12 @@ class SkinsManager : public platform::Component {
     std::vector<platform::Ref<platform::Object>> slots;  // socket pictures of the offer, 0 to 2
     platform::Ref<platform::Text> blueCrystalDisplay;
     platform::Ref<platform::Text> yellowCrystalDisplay;
+    /// The offer's BUY button, dimmed when the crystals do not reach the price, and the
+    /// line under it that says why.
+    platform::Ref<platform::Button> buyButton;
+    platform::Ref<platform::Text> buyHint;
+    /// Canvas units between the offer's socket pictures; the shown ones are centred.
+    float slotSpacing = 70;
     /// Grid of the buttons inside container: columns and the cell of one button.
     int columns = 3;
     platform::Vec2 cellSize{160, 190};

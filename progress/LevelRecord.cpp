@@ -312,7 +312,9 @@ LevelRecord LoadLevelAsset(const std::string& path, const std::string& resourceD
 void WriteLevelAsset(const std::string& file, const LevelDescription& level) {
     OJson j;
     j["_levelDescription"] = LevelToJson(level);
-    const std::string text = j.dump(1) + "\n";
+    // A level read from a stream may carry text that is not UTF-8; it is written replaced
+    // rather than refused, so the level can still be exported.
+    const std::string text = j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     std::error_code ec;
     const auto folder = std::filesystem::path(file).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
 
@@ -28,6 +29,7 @@
 #include "platform/input/InputPlayer.h"
 #include "platform/input/InputRecorder.h"
 #include "platform/input/KeyBindings.h"
+#include "platform/input/KeyNames.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/ViewResources.h"
 #include "platform/view/WorldPainter.h"
@@ -83,12 +85,48 @@ GameWindow::~GameWindow() {
     SetCurrentInput(nullptr);
 }
 
+std::string GameWindow::RendererName() const {
+    if (!renderer_) return "";
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_->Sdl(), &info) != 0 || !info.name) return "?";
+    return info.name;
+}
+
 float GameWindow::SoundVolume() {
     return std::clamp(Settings().GetInt(kSoundVolumeKey, 100), 0, 100) / 100.0f;
 }
 
 float GameWindow::MusicVolume() {
     return std::clamp(Settings().GetInt(kMusicVolumeKey, 60), 0, 100) / 100.0f;
+}
+
+void GameWindow::ApplySettings() {
+    std::string own;
+    for (int seat = 1; seat <= 4; ++seat) own += Settings().GetString(FireKeySetting(seat), "") + "\n";
+    if (own != appliedKeys_) {
+        appliedKeys_ = own;
+        // The seat's own key joins its keys from Keys.json (a bad one is left out).
+        nlohmann::json players = nlohmann::json::array();
+        for (int seat = 1; seat <= 4; ++seat) {
+            nlohmann::json keys = baseKeys_.Keys(seat);
+            const std::string k = Settings().GetString(FireKeySetting(seat), "");
+            if (!k.empty() && IsKnownKeyName(k) && keys.size() < KeyBindings::kMaxKeysPerPlayer)
+                keys.push_back(k);
+            players.push_back({{"player", seat}, {"keys", keys}});
+        }
+        try {
+            input_->SetKeyBindings(
+                KeyBindings::Parse(nlohmann::json{{"players", players}}.dump(), "settings"));
+        } catch (const std::exception& ex) {
+            LogWarning(std::string(ex.what()) + "; the seats' own keys are left out");
+            input_->SetKeyBindings(baseKeys_);
+        }
+    }
+    const int full = Settings().GetInt(kFullscreenKey, 0) ? 1 : 0;
+    if (renderer_ && !opt_.headless && full != appliedFullscreen_) {
+        appliedFullscreen_ = full;
+        SDL_SetWindowFullscreen(renderer_->Window(), full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
 }
 
 void GameWindow::Shake() {
@@ -149,10 +187,12 @@ int GameWindow::Run(Engine& e) {
                 SDL_EnableScreenSaver();
         };
     try {
-        input_->SetKeyBindings(KeyBindings::Load(e.Templates().ResourceDir() + "/Input/Keys.json"));
+        baseKeys_ = KeyBindings::Load(e.Templates().ResourceDir() + "/Input/Keys.json");
     } catch (const std::exception& ex) {
         LogWarning(std::string(ex.what()) + "; using the default keys");
+        baseKeys_ = KeyBindings::Defaults();
     }
+    input_->SetKeyBindings(baseKeys_);
 
     using clock = std::chrono::steady_clock;
     if (renderer_ && !opt_.headless) {
@@ -166,6 +206,7 @@ int GameWindow::Run(Engine& e) {
                 " ms");
     }
     auto last = clock::now();
+    auto nextFrame = last;
     const bool shot = !opt_.screenshot.empty();
     while (!e.quitRequested) {
         if (opt_.maxSeconds && e.Time() >= *opt_.maxSeconds - 1e-9) break;
@@ -196,18 +237,25 @@ int GameWindow::Run(Engine& e) {
             auto drawStart = clock::now();
             Render(e, true);
             double ms = std::chrono::duration<double, std::milli>(clock::now() - drawStart).count();
+            lastDrawMs_ = ms;
             if (ms > 33 && Verbose())
                 LogInfo("slow frame: drawing took " + std::to_string(static_cast<int>(ms)) + " ms");
         }
+        ApplySettings();
         if (music_) music_->Update(*audio_, MusicPlayer::TrackForScene(e.SceneName()), MusicVolume());
         input_->EndFrame();
         if (frameShown) frameShown(e);
         if (!opt_.headless || opt_.Online()) {
-            // Frame-rate cap; it also paces headless online runs in real time, since the
-            // other peer and the room service live on the wall clock.
-            double target = 1.0 / std::max(1, e.targetFrameRate);
-            double spent = std::chrono::duration<double>(clock::now() - now).count();
-            if (spent < target) std::this_thread::sleep_for(std::chrono::duration<double>(target - spent));
+            // Frame-rate cap, on a schedule of frame deadlines so that sleeping a little long
+            // one frame is made up the next; a frame that ran late starts a new schedule. It
+            // also paces headless online runs in real time: the other peer and the room
+            // service live on the wall clock.
+            const auto target = std::chrono::duration_cast<clock::duration>(
+                std::chrono::duration<double>(1.0 / std::max(1, e.targetFrameRate)));
+            nextFrame += target;
+            const auto after = clock::now();
+            if (nextFrame < after - target) nextFrame = after;
+            std::this_thread::sleep_until(nextFrame);
         }
     }
     if (shot) {

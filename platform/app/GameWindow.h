@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/app/WindowSettings.h"
 #include "platform/core/Options.h"
+#include "platform/input/KeyBindings.h"
 
 namespace platform {
 
@@ -21,11 +23,6 @@ class SoundBank;
 class MusicPlayer;
 class GameControllers;
 class UiSystem;
-
-/// Settings-store keys of the window's own options, read every frame (0 to 100, 0 to 100, 0 or 1).
-inline constexpr const char* kSoundVolumeKey = "SoundVolume";
-inline constexpr const char* kMusicVolumeKey = "MusicVolume";
-inline constexpr const char* kFullscreenKey = "Fullscreen";
 
 class GameWindow {
   public:
@@ -43,6 +40,10 @@ class GameWindow {
     int Run(Engine& e);
 
     Input& GetInput() { return *input_; }
+    /// The drawing path in use ("software", "opengl", ...; "" without a window).
+    std::string RendererName() const;
+    /// Milliseconds the last frame took to draw and show (0 headless).
+    double LastDrawMs() const { return lastDrawMs_; }
 
     /// Called after every frame of Run, once it is drawn and shown (benchmarks and tools
     /// measure with it; it may set the engine's quitRequested).
@@ -52,6 +53,8 @@ class GameWindow {
     void PollEvents(Engine& e);
     void Render(Engine& e, bool present);
     void Shake();
+    /// Follows the settings screen: full screen and the seats' own fire keys.
+    void ApplySettings();
 
     Options opt_;
     std::unique_ptr<Renderer2D> renderer_;
@@ -62,8 +65,12 @@ class GameWindow {
     std::unique_ptr<SoundBank> sounds_;
     std::unique_ptr<MusicPlayer> music_;
     std::unique_ptr<GameControllers> pads_;
+    KeyBindings baseKeys_;
+    std::string appliedKeys_ = "-";
+    int appliedFullscreen_ = 0;
     std::unique_ptr<UiSystem> ui_;
     double shakeUntil_ = 0;
+    double lastDrawMs_ = 0;
     bool screenshotDone_ = false;
 };
 

@@ -387,7 +387,9 @@ void Physics::SyncBodies() {
     // Colliders whose size, offset or scale changed get a new fixture.
     for (Collider2D* c : colliders_) {
         if (!c->fixture) continue;
-        std::vector<float> sig = c->ShapeSignature();
+        std::vector<float>& sig = signature_;
+        sig.clear();
+        c->AppendShapeSignature(sig);
         Vec3 s = c->object()->LossyScale();
         sig.insert(sig.end(), {s.x, s.y, c->offset.x, c->offset.y, c->isTrigger ? 1.f : 0.f});
         if (sig != c->builtWith) {
@@ -453,29 +455,43 @@ void Physics::DetectTriggers() {
             reach[i].Combine(pb);
         }
     }
-    // Broad phase: sweep and prune along x over those boxes. Every pair of a trigger and a
+    // Broad phase: sweep and prune over those boxes. Every pair of a trigger and a
     // collider whose boxes meet becomes a candidate, then each trigger takes its candidates
     // in collider order, as contacts are reported in that order.
     struct Span {
-        float minX, maxX;
+        float minX, maxX, minY, maxY;  // kept together: the scan below reads nothing else
         std::uint32_t index;
+        bool trigger;
     };
     std::vector<Span> spans;
     spans.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         if (usable[i])
-            spans.push_back({reach[i].lowerBound.x, reach[i].upperBound.x, static_cast<std::uint32_t>(i)});
+            spans.push_back({reach[i].lowerBound.x, reach[i].upperBound.x, reach[i].lowerBound.y,
+                             reach[i].upperBound.y, static_cast<std::uint32_t>(i), list[i]->isTrigger});
+    // Sweep along the longer side of the occupied area (the arena is portrait): fewer boxes
+    // share a stretch of it.
+    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+    for (const Span& sp : spans) {
+        lo[0] = std::min(lo[0], sp.minX);
+        hi[0] = std::max(hi[0], sp.maxX);
+        lo[1] = std::min(lo[1], sp.minY);
+        hi[1] = std::max(hi[1], sp.maxY);
+    }
+    if (hi[1] - lo[1] > hi[0] - lo[0])
+        for (Span& sp : spans) {
+            std::swap(sp.minX, sp.minY);
+            std::swap(sp.maxX, sp.maxY);
+        }
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.minX < b.minX; });
     std::vector<std::uint64_t> candidates;  // trigger index << 32 | collider index
     for (std::size_t s = 0; s < spans.size(); ++s) {
-        const std::uint32_t i = spans[s].index;
-        const b2AABB& ri = reach[i];
-        for (std::size_t t = s + 1; t < spans.size() && spans[t].minX <= spans[s].maxX; ++t) {
-            const std::uint32_t k = spans[t].index;
-            const b2AABB& rk = reach[k];
-            if (rk.lowerBound.y > ri.upperBound.y || ri.lowerBound.y > rk.upperBound.y) continue;
-            if (list[i]->isTrigger) candidates.push_back(std::uint64_t{i} << 32 | k);
-            if (list[k]->isTrigger) candidates.push_back(std::uint64_t{k} << 32 | i);
+        const Span& si = spans[s];
+        for (std::size_t t = s + 1; t < spans.size() && spans[t].minX <= si.maxX; ++t) {
+            const Span& sk = spans[t];
+            if (sk.minY > si.maxY || si.minY > sk.maxY || !(si.trigger || sk.trigger)) continue;
+            if (si.trigger) candidates.push_back(std::uint64_t{si.index} << 32 | sk.index);
+            if (sk.trigger) candidates.push_back(std::uint64_t{sk.index} << 32 | si.index);
         }
     }
     std::sort(candidates.begin(), candidates.end());
@@ -522,14 +538,21 @@ void Physics::DetectTriggers() {
             list[i]->prevPos = list[i]->object()->Position().xy();
             list[i]->hasPrev = true;
         }
-    std::unordered_set<std::uint64_t> before, after;
-    for (auto& p : touching_) before.insert(PairKey(p.ida, p.idb));
-    for (auto& p : now) after.insert(PairKey(p.ida, p.idb));
+    std::vector<std::uint64_t> before, after;
+    before.reserve(touching_.size());
+    after.reserve(now.size());
+    for (auto& p : touching_) before.push_back(PairKey(p.ida, p.idb));
+    for (auto& p : now) after.push_back(PairKey(p.ida, p.idb));
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    auto has = [](const std::vector<std::uint64_t>& keys, std::uint64_t k) {
+        return std::binary_search(keys.begin(), keys.end(), k);
+    };
     std::vector<Pair> enters, exits;
     for (auto& p : now)
-        if (!before.count(PairKey(p.ida, p.idb))) enters.push_back(p);
+        if (!has(before, PairKey(p.ida, p.idb))) enters.push_back(p);
     for (auto& p : touching_)
-        if (!after.count(PairKey(p.ida, p.idb))) exits.push_back(p);
+        if (!has(after, PairKey(p.ida, p.idb))) exits.push_back(p);
     touching_ = std::move(now);
     Deliver(enters, exits, false);
 }
@@ -650,12 +673,15 @@ void Collider2D::OnEnable() { engine().physics().Register(this); }
 void Collider2D::OnDisable() { engine().physics().Unregister(this); }
 void Collider2D::OnDestroy() { engine().physics().Unregister(this); }
 
-std::vector<float> CircleCollider2D::ShapeSignature() const { return {0, radius}; }
-std::vector<float> BoxCollider2D::ShapeSignature() const { return {1, size.x, size.y}; }
-std::vector<float> PolygonCollider2D::ShapeSignature() const {
-    std::vector<float> s{2};
-    for (auto& p : points) s.insert(s.end(), {p.x, p.y});
-    return s;
+void CircleCollider2D::AppendShapeSignature(std::vector<float>& out) const {
+    out.insert(out.end(), {0, radius});
+}
+void BoxCollider2D::AppendShapeSignature(std::vector<float>& out) const {
+    out.insert(out.end(), {1, size.x, size.y});
+}
+void PolygonCollider2D::AppendShapeSignature(std::vector<float>& out) const {
+    out.push_back(2);
+    for (auto& p : points) out.insert(out.end(), {p.x, p.y});
 }
 
 Vec2 Rigidbody2D::Velocity() const {

@@ -53,7 +53,13 @@ class Collider2D : public Component {
     std::vector<float> builtWith;  // shape parameters the fixture was made from
     Vec2 prevPos{};
     bool hasPrev = false;
-    virtual std::vector<float> ShapeSignature() const = 0;
+    /// Appends the shape parameters the fixture is made from.
+    virtual void AppendShapeSignature(std::vector<float>& out) const = 0;
+    std::vector<float> ShapeSignature() const {
+        std::vector<float> v;
+        AppendShapeSignature(v);
+        return v;
+    }
 
   private:
     friend class Physics;
@@ -64,14 +70,14 @@ class CircleCollider2D : public Collider2D {
   public:
     float radius = 0.5f;
     static void Reflect(Fields<CircleCollider2D>& f);
-    std::vector<float> ShapeSignature() const override;
+    void AppendShapeSignature(std::vector<float>& out) const override;
 };
 
 class BoxCollider2D : public Collider2D {
   public:
     Vec2 size{1, 1};
     static void Reflect(Fields<BoxCollider2D>& f);
-    std::vector<float> ShapeSignature() const override;
+    void AppendShapeSignature(std::vector<float>& out) const override;
 };
 
 /// A convex polygon (up to 8 points, counter-clockwise or clockwise).
@@ -79,7 +85,7 @@ class PolygonCollider2D : public Collider2D {
   public:
     std::vector<Vec2> points;
     static void Reflect(Fields<PolygonCollider2D>& f);
-    std::vector<float> ShapeSignature() const override;
+    void AppendShapeSignature(std::vector<float>& out) const override;
 };
 
 class Rigidbody2D : public Component {
@@ -187,6 +193,7 @@ class Physics {
     std::array<std::string, 32> names_;
     std::array<LayerMask, 32> matrix_;
     std::uint64_t nextColliderId_ = 1;
+    std::vector<float> signature_;  // scratch for SyncBodies
 };
 
 }  // namespace platform

@@ -95,10 +95,13 @@ Object* TemplateLibrary::BuildNode(const Json& node, LoadContext& ctx, const std
     static const char* known[] = {"name",     "tag",   "layer",      "active",     "position",
                                   "rotation", "scale", "persistent", "components", "children",
                                   "template", "set",   "comment"};
-    for (auto& [k, v] : node.items())
+    for (auto& item : node.items()) {
+        // A named copy: clang before 16 cannot capture a structured binding in a lambda.
+        const std::string& k = item.key();
         if (std::find_if(std::begin(known), std::end(known), [&](const char* s) { return k == s; }) ==
             std::end(known))
             ctx.Fail(where + "." + k, "unknown field");
+    }
 
     Object* o = nullptr;
     if (node.contains("template")) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "platform/gfx/TextCache.h"
 #include "platform/gfx/TextureCache.h"
@@ -53,6 +55,25 @@ float AlignLeft(TextAlign align, float w) {
 
 }  // namespace
 
+// Whether an OpenGL renderer runs on a rasteriser in software (no GPU, e.g. a virtual X
+// server): SDL's own software renderer on the plain window framebuffer is faster there.
+bool OnSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+    if (std::string(info.name).rfind("opengl", 0) != 0 || !SDL_GL_GetCurrentContext()) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    void* address = SDL_GL_GetProcAddress("glGetString");
+    if (!address) return false;
+    GetString getString = nullptr;
+    std::memcpy(&getString, &address, sizeof getString);
+    const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+    if (!name) return false;
+    const std::string n(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SwiftShader"})
+        if (n.find(soft) != std::string::npos) return true;
+    return false;
+}
+
 std::unique_ptr<Renderer2D> Renderer2D::Create(const RendererOptions& options, std::string* error) {
     std::unique_ptr<Renderer2D> r(new Renderer2D());
     r->options_ = options;
@@ -82,6 +103,14 @@ std::unique_ptr<Renderer2D> Renderer2D::Create(const RendererOptions& options, s
         return nullptr;
     }
     r->renderer_ = SDL_CreateRenderer(r->window_, -1, options.headless ? SDL_RENDERER_SOFTWARE : 0);
+    if (r->renderer_ && !options.headless && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) &&
+        OnSoftwareGl(r->renderer_)) {
+        // Unless the player asked for a driver (SDL_RENDER_DRIVER), draw in software straight
+        // to the window's framebuffer rather than through a software GL.
+        SDL_DestroyRenderer(r->renderer_);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!r->renderer_ && !options.headless)
         r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!r->renderer_) {

@@ -7,6 +7,7 @@
 #include "platform/core/Registry.h"
 #include "platform/gfx/AnimationClip.h"
 #include "platform/gfx/ParticleEffect.h"
+#include "platform/view/AmbientMotion.h"
 #include "platform/view/Animator.h"
 #include "platform/view/ParticleEmitter.h"
 #include "platform/view/SpriteRenderer.h"
@@ -139,6 +140,7 @@ void RegisterViewComponents(ComponentRegistry& r) {
     r.Add<SpriteRenderer>("SpriteRenderer");
     r.Add<Animator>("Animator");
     r.Add<ParticleEmitter>("ParticleEmitter");
+    r.Add<AmbientMotion>("AmbientMotion");
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 set -uo pipefail
 bin=$1
 fixture=$2
+menu_script=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail=0
@@ -18,7 +19,7 @@ expect() {  # expect CODE TEXT -- args...
 
 # One line per level: id, name and criterion separated by tabs, ids unique.
 list=$("$bin" --list-levels --data-dir "$tmp")
-[ "$(wc -l <<<"$list")" -ge 8 ] || { echo "FAIL: fewer than 8 levels: $list"; fail=1; }
+[ "$(wc -l <<<"$list")" -ge 16 ] || { echo "FAIL: fewer than 16 levels: $list"; fail=1; }
 awk -F'\t' 'NF != 3 || $1 == "" || $3 !~ /^Kill(Bot|Asteroid|Crystal|Tesla|Ufo|Bonus)$/ { print "FAIL: bad level line: " $0; bad = 1 } END { exit bad }' <<<"$list" || fail=1
 [ -z "$(cut -f1 <<<"$list" | sort | uniq -d)" ] || { echo "FAIL: repeated level ids"; fail=1; }
 first=$(head -n1 <<<"$list" | cut -f1)
@@ -33,6 +34,14 @@ grep -q "\"cmpLev_$first\"" "$tmp/play/analytics.jsonl" || { echo "FAIL: no cmpL
 # A level file (MS-NRBF) plays the same way.
 expect 0 '"level":"file_level"' -- --headless --data-dir "$tmp/file" --level-file "$fixture" --autoplay --seed 2 \
   --exit-after-match --max-seconds 300
+
+# A new player through the menu: the map, the first level won by the computer, the reward on
+# the result screen, and back on the map the next level is open.
+out=$("$bin" --headless --autoplay --seed 3 --data-dir "$tmp/menu" --input "$menu_script" --max-seconds 61 --verbose 2>&1)
+grep -q '^spinshot: menu: levels open closed' <<<"$out" || { echo "FAIL: the map did not open on level 1: $out"; fail=1; }
+grep -q '^spinshot: menu: campaign result: you win, crystals earned 5,' <<<"$out" ||
+  { echo "FAIL: no reward on the result screen: $out"; fail=1; }
+grep -q '^spinshot: menu: levels completed open closed' <<<"$out" || { echo "FAIL: level 2 did not open: $out"; fail=1; }
 
 # Bad levels and level options.
 expect 2 'no campaign level has the id "nope"' -- --headless --data-dir "$tmp" --scene FightTraining --level nope

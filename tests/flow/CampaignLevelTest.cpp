@@ -357,6 +357,15 @@ TEST(LevelFile, CaptureTurnsEachAsteroidAnewAndLeavesThemOutWhenAsked) {
     std::sort(turns.begin(), turns.end());
     EXPECT_NE(turns.front(), turns.back());
     EXPECT_EQ(TrainingManager::AsteroidPrefabName("Rock"), "Asteroids\\Rock");
+    // A real asteroid is stored under the template it came from, so the level plays back.
+    m.e->Instantiate("Hazards/AsteroidBig1", {0, 1, 0}, 0)->GetComponent<arena::BaseAsteroid>()->isMoving =
+        false;
+    m.e->Destroy(rock);
+    flowtest::Frames(*m.e, 1);
+    ASSERT_TRUE(m.tm().SaveLevel());
+    ASSERT_EQ(m.tm().Level.asteroids.size(), 1u);
+    EXPECT_EQ(m.tm().Level.asteroids[0].prefab, "Hazards/AsteroidBig1");
+    ASSERT_TRUE(m.tm().LoadLevel());
 }
 
 TEST(LevelFile, SpawnersAreBuiltFromTheLevelAndCapturedBack) {

@@ -45,12 +45,22 @@ TEST(HazardScenes, EveryLocalSceneReleasesHazardsFromItsEdgesWithoutDataErrors) 
         EXPECT_GE(hazards, 10) << scene;
         EXPECT_EQ(beyondEdge, hazards) << scene << ": hazards appear outside the view";
         EXPECT_GE(comets, 2) << scene;
-        // Nothing piles up outside: the boundary removed what left.
+        // Nothing piles up outside: the boundary removed what left. What is in view says so
+        // (the online bot aims only at visible targets).
+        int inView = 0;
         for (BaseAsteroid* b : e->FindAll<BaseAsteroid>()) {
             platform::Vec3 p = b->object()->Position();
+            if (std::abs(p.x) < 3.5f && std::abs(p.y) < 6.5f) {
+                ++inView;
+                EXPECT_TRUE(b->IsVisible()) << scene;
+            }
+            if (std::abs(p.x) > 6.5f) {
+                EXPECT_FALSE(b->IsVisible()) << scene;
+            }
             EXPECT_LT(std::abs(p.x), 9.0f) << scene;
             EXPECT_LT(std::abs(p.y), 12.0f) << scene;
         }
+        EXPECT_GT(inView, 0) << scene;
     }
 }
 
@@ -72,7 +82,7 @@ TEST(HazardScenes, CatalogueHoldsEveryKindAndTheyBehave) {
         EXPECT_TRUE(e->Templates().Exists(b->breakEffect)) << path;
         ASSERT_TRUE(b->audioSource) << path;
         if (b->isUfo) {
-            ASSERT_TRUE(b->gunPoint && b->ufoRedSign && b->ufoGreenSign) << path;
+            ASSERT_TRUE(b->gunPoint && b->ufoRedSign && b->ufoGreenSign && b->upright) << path;
             // The muzzle is outside the hull, so a UFO never shoots itself.
             float r = o->GetComponent<platform::CircleCollider2D>()->radius;
             EXPECT_GT((b->gunPoint->Position().xy() - o->Position().xy()).Length(), r + 0.1f) << path;
@@ -86,4 +96,18 @@ TEST(HazardScenes, CatalogueHoldsEveryKindAndTheyBehave) {
     EXPECT_EQ(cat.smallAsteroids.size(), 4u);
     EXPECT_TRUE(e->Templates().Exists(cat.minePrj) && e->Templates().Exists(cat.minePrj1));
     EXPECT_NE(cat.minePrj, cat.minePrj1) << "the burst alternates two looks";
+}
+
+TEST(HazardScenes, AsteroidAttackBonusHurriesTheScenesScheduler) {
+    auto e = flowtest::MakeGameEngine(4);
+    e->LoadSceneNow("Fight2AI");
+    flowtest::Frames(*e, 2);
+    AsteroidManager* m = AsteroidManager::Instance();
+    ASSERT_NE(m, nullptr);
+    const float normal = m->PauseBetweenAsteroids();
+    battle::MatchContext::AsteroidAttack();
+    EXPECT_FLOAT_EQ(m->PauseBetweenAsteroids(), AsteroidManager::kAttackPause);
+    flowtest::RunUntil(
+        *e, [] { return false; }, 10.5);
+    EXPECT_FLOAT_EQ(m->PauseBetweenAsteroids(), normal);
 }

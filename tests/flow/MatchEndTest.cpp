@@ -13,6 +13,8 @@
 #include "flow/F2lScreenUI.h"
 #include "flow/GameManagerLocal2.h"
 #include "flow/NetworkManager.h"
+#include "platform/input/CurrentInput.h"
+#include "platform/input/InputEvent.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "progress/SaveLinks.h"
@@ -354,3 +356,32 @@ TEST(LocalSetUp, NoStoredChoicesGivesPlanetOneOnLayersSixAndSevenWithSkinsOneAnd
 }
 
 }  // namespace
+
+TEST(PauseOverlay, EscapeOrPPausesALocalMatchAndTheSameKeysResumeIt) {
+    Match m("Fight2Local");
+    m.Start("Fight2Local");
+    auto* ui = m.e->FindFirst<flow::F2lScreenUI>();
+    ASSERT_NE(ui, nullptr);
+    platform::Input in;
+    platform::SetCurrentInput(&in);
+    auto press = [&](const char* key) {
+        in.Feed(platform::InputEvent::Key(platform::InputEventType::KeyDown, key));
+        in.Feed(platform::InputEvent::Key(platform::InputEventType::KeyUp, key));
+        in.BeginFrame();
+        flowtest::Frames(*m.e, 1);
+        in.EndFrame();
+    };
+    press("Escape");
+    EXPECT_EQ(m.e->timeScale, 0);
+    EXPECT_TRUE(Active(ui->menuScreen));
+    press("Escape");
+    EXPECT_EQ(m.e->timeScale, 1);
+    EXPECT_FALSE(Active(ui->menuScreen));
+    press("P");
+    EXPECT_EQ(m.e->timeScale, 0);
+    press("p");
+    EXPECT_EQ(m.e->timeScale, 1);
+    press("Space");
+    EXPECT_EQ(m.e->timeScale, 1) << "a fire key does not pause";
+    platform::SetCurrentInput(nullptr);
+}

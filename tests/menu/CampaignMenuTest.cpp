@@ -174,6 +174,56 @@ TEST(CampaignMenu, ARefusedLevelReopensItsMapWithTheReason) {
     EXPECT_FALSE(rig.Lobby().campaignNotice->object()->ActiveSelf());
 }
 
+TEST(CampaignBook, EveryLevelOfTheMapCanBePlayed) {
+    menutest::MenuRig rig;
+    rig.LoadLobby();
+    platform::TemplateLibrary& templates = rig.engine->Templates();
+    const auto book = progress::LoadCampaignBook(templates.ResourceDir());
+    ASSERT_GE(book.size(), 2u);
+    progress::LevelWorld world;
+    world.hasPlanet = [&](int id) { return rig.Catalogue().GetPlanetById(id) != nullptr; };
+    world.hasSkin = [&](int id) { return rig.Catalogue().GetSkinById(id) != nullptr; };
+    world.hasTemplate = [&](const std::string& p) { return templates.Exists(p); };
+    std::set<std::string> ids;
+    std::set<progress::saved::CampaignWinCriteria> criteria;
+    std::set<int> unlocks;
+    std::size_t count = 0;
+    for (const progress::CampaignDef& c : book) {
+        SCOPED_TRACE(c.title);
+        EXPECT_FALSE(c.title.empty());
+        EXPECT_FALSE(c.description.empty());
+        EXPECT_TRUE(templates.Exists(c.picture)) << c.picture;
+        std::set<std::string> assets;
+        int firsts = 0;
+        for (const progress::MapLevel& m : c.levels) {
+            SCOPED_TRACE(m.asset);
+            const progress::LevelRecord rec =
+                progress::LoadLevelAsset(m.asset, templates.ResourceDir(), platform::DataDir());
+            const auto& l = rec._levelDescription;
+            EXPECT_EQ(progress::CheckLevel(l, world), "");
+            EXPECT_TRUE(ids.insert(l.id).second) << "repeated id " << l.id;
+            EXPECT_FALSE(l.name.empty());
+            EXPECT_FALSE(l.description.empty());
+            int players = 0;
+            for (const auto& p : l.planets) players += p.isCampaignPlayer && p.isHuman;
+            EXPECT_EQ(players, 1);
+            for (const std::string& prev : m.previous) EXPECT_TRUE(assets.count(prev)) << prev;
+            firsts += m.isFirst;
+            assets.insert(m.asset);
+            criteria.insert(l.criteria);
+            if (l.winShieldId) unlocks.insert(l.winShieldId);
+            ++count;
+        }
+        EXPECT_EQ(firsts, 1);
+    }
+    EXPECT_GE(count, 16u);
+    EXPECT_GE(unlocks.size(), 3u);
+    using C = progress::saved::CampaignWinCriteria;
+    for (C c : {C::KillBot, C::KillAsteroid, C::KillTesla, C::KillUfo, C::KillBonus})
+        EXPECT_TRUE(criteria.count(c)) << progress::CriteriaName(c);
+    EXPECT_FALSE(criteria.count(C::KillCrystal));
+}
+
 }  // namespace
 
 namespace {

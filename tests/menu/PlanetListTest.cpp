@@ -145,6 +145,9 @@ TEST(PlanetList, OpponentListShowsEveryOfferedPlanetWithLocksAndStoresLockedChoi
     EXPECT_EQ(platform::Settings().GetInt("PlanetId2", 0), 3);
     EXPECT_EQ(platform::Settings().GetInt("PlanetsUnlocked1", 0), 3);
     EXPECT_EQ(platform::Settings().GetInt("PlanetId", 0), 0) << "player 1's planet is not touched";
+    // The chosen opponent keeps its own picture, not a skin.
+    ASSERT_TRUE(m.curShieldIdUI);
+    EXPECT_EQ(m.curShieldIdUI->planetImage->sprite, rig.Catalogue().GetPlanetById(3)->planetImage);
 }
 
 TEST(PlanetList, SplitScreenCardsShowTheSkinOfTheirPlayer) {

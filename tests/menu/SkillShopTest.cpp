@@ -192,7 +192,7 @@ TEST(SkillShop, BuyingWithExactlyEnoughYellowCrystalsOwnsTheSkillWithoutPlacingI
 TEST(SkillShop, WithoutSocketsTheHintShowsAndOwnedSkillsIgnoreTaps) {
     SkillRig rig(0);
     SkillMgrUI& m = rig.Open();
-    EXPECT_EQ(m.skillDescriptionDisplay->text, "You should choose planet with Weapon Sockets available");
+    EXPECT_EQ(m.skillDescriptionDisplay->text, "You should choose a skin with Weapon Sockets available");
     rig.Skill(T::DensePlasma)->Switch();
     EXPECT_EQ(rig.Sockets(m), (std::vector<int>{-1, -1, -1}));
     EXPECT_FALSE(rig.Placed(T::DensePlasma));

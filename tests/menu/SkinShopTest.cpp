@@ -11,6 +11,7 @@
 #include "platform/core/Storage.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "progress/RecordMapping.h"
 #include "tests/menu/MenuTestSupport.h"
@@ -55,6 +56,8 @@ TEST(SkinShop, OffersEveryCatalogueSkinWithPricesOnTheOnesNotOwned) {
         const progress::SkinId& s = rig.Skin(b->id);
         EXPECT_EQ(b->_spriteRenderer->sprite, s.sprite);
         EXPECT_EQ(b->priceDisplay->text, std::to_string(s.cost));
+        EXPECT_EQ(b->socketsDisplay->text,
+                  s.sockets == 1 ? "1 socket" : std::to_string(s.sockets) + " sockets");
         EXPECT_EQ(b->pricePlaceholder->ActiveSelf(), b->id != 1 && b->id != 3) << b->id;
         EXPECT_EQ(rig.SelectorShown(b.get()), b->id == 1) << "skin 1 is the stored choice";
     }
@@ -76,6 +79,9 @@ TEST(SkinShop, BuyingWithTooFewCrystalsChangesNothingAndWithExactlyEnoughOwnsSel
     EXPECT_FALSE(shop.interactable);
     EXPECT_FALSE(shop.okButton->interactable);
     EXPECT_EQ(shop.costDisplay->text, "100");
+    EXPECT_FALSE(shop.buyButton->interactable) << "99 crystals do not buy a skin of 100";
+    EXPECT_TRUE(shop.buyHint->object()->ActiveSelf());
+    EXPECT_EQ(shop.buyHint->text, "Not enough crystals");
     // While the offer is open the other buttons ignore taps.
     rig.Button(shop, 1)->ChooseMe();
     EXPECT_EQ(shop.buyingSkinId.get(), b);
@@ -91,6 +97,8 @@ TEST(SkinShop, BuyingWithTooFewCrystalsChangesNothingAndWithExactlyEnoughOwnsSel
 
     rig.Save().crystalsCount = 100;
     b->ChooseMe();
+    EXPECT_TRUE(shop.buyButton->interactable);
+    EXPECT_FALSE(shop.buyHint->object()->ActiveSelf());
     shop.Buy();
     EXPECT_EQ(rig.Save().crystalsCount, 0);
     EXPECT_TRUE(rig.Save().IsAcquired(4));
@@ -129,6 +137,14 @@ TEST(SkinShop, OfferShowsTheSocketsOfTheSkin) {
         if (c.caption) {
             EXPECT_EQ(shop.popupDescription->text, c.caption);
         }
+        // The shown socket pictures are centred: their positions add up to nothing.
+        float sum = 0;
+        for (int i = 0; i < std::max(1, c.sockets); ++i)
+            sum += shop.slots[static_cast<std::size_t>(i)]
+                       ->GetComponent<platform::RectTransform>()
+                       ->anchoredPosition.x;
+        EXPECT_NEAR(sum, 0, 1e-3) << c.sockets;
+
         shop.HideBuyPopup();
     }
 }

@@ -162,3 +162,20 @@ TEST(LevelAsset, AssetPathsStayInsideTheLevelFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LevelAsset, ExportWritesALevelBackAndTextThatIsNotUtf8AsReplaced) {
+    const std::string dir = ::testing::TempDir() + "spinshot-level-asset-" + std::to_string(::getpid());
+    LevelDescription l = Sample();
+    WriteLevelAsset(dir + "/Levels/c2_ufo.json", l);
+    EXPECT_EQ(LoadLevelAsset("Levels/c2_ufo", "/nonexistent", dir)._levelDescription, l);
+    // A level file's strings are not checked for UTF-8; exporting such a level still works.
+    l.name = std::string("bad \x80\xff name");
+    ASSERT_NO_THROW(WriteLevelAsset(dir + "/Levels/c2_ufo.json", l));
+    const std::string name = LoadLevelAsset("Levels/c2_ufo", "/nonexistent", dir)._levelDescription.name;
+    EXPECT_EQ(name.rfind("bad ", 0), 0u);
+    EXPECT_NE(name, l.name);
+}
+
+}  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
+#include "platform/view/AmbientMotion.h"
 #include "platform/view/Animator.h"
 #include "platform/view/ParticleEmitter.h"
 #include "platform/view/RegisterView.h"
@@ -64,6 +68,40 @@ TEST(ParticleEmitter, PlaysInScaledTimeAndRemovesItself) {
     pb->effect = "Particles/Missing";
     pb->Play();
     EXPECT_EQ(pb->System(), nullptr) << "a missing effect is reported and skipped";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AmbientMotion, SceneryTurnsDriftsAroundItsPlaceAndTwinklesWithoutLeavingIt) {
+    auto e = MakeEngine();
+    Object* o = e->CreateObject("Moon");
+    o->SetLocalPosition({2, 3, 0});
+    auto* sprite = o->AddComponent<SpriteRenderer>();
+    auto* m = o->AddComponent<AmbientMotion>();
+    m->spin = 10;
+    m->drift = {1, 1};
+    m->driftPeriod = 8;
+    m->twinkle = 0.5f;
+    m->twinklePeriod = 2;
+    float lowest = 1, highest = 0, farthest = 0;
+    Vec3 previous = o->LocalPosition();
+    bool moved = false;
+    for (int i = 0; i < 60 * 8; ++i) {
+        e->RunFor(1.0 / 60);
+        lowest = std::min(lowest, sprite->viewOpacity);
+        highest = std::max(highest, sprite->viewOpacity);
+        const Vec3 p = o->LocalPosition();
+        farthest = std::max(farthest, std::hypot(p.x - 2, p.y - 3));
+        moved = moved || p.x != previous.x;
+        previous = p;
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_LE(farthest, 1.5f) << "drift stays around the rest place";
+    EXPECT_NEAR(lowest, 0.5f, 0.05f);
+    EXPECT_NEAR(highest, 1.0f, 0.05f);
+    EXPECT_NEAR(WrapAngle360(o->LocalRotation()), WrapAngle360(static_cast<float>(e->RealTime() * 10)), 1.0f);
 }
 
 }  // namespace

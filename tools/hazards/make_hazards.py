@@ -214,17 +214,20 @@ def ufo_template(name, pic, width, radius, mass):
         "components": [
             {"type": "Rigidbody2D", "mass": mass, "freezeRotation": True},
             {"type": "CircleCollider2D", "radius": radius},
-            sprite(pic, [width, width / 2]),
             sound("UfoBreak"),
             {"type": "BaseAsteroid", "isUfo": True, "audioSource": {"ref": "."},
-             "ufoRedSign": {"ref": "RedLight"}, "ufoGreenSign": {"ref": "GreenLight"},
-             "gunJoint": {"ref": "Gun"}, "gunPoint": {"ref": "Gun/Muzzle"}, "breakEffect": "Effects/UfoDebris"},
+             "ufoRedSign": {"ref": "Hull/RedLight"}, "ufoGreenSign": {"ref": "Hull/GreenLight"},
+             "gunJoint": {"ref": "Gun"}, "gunPoint": {"ref": "Gun/Muzzle"}, "breakEffect": "Effects/UfoDebris",
+             "upright": {"ref": "Hull"}},
         ],
         "children": [
-            {"name": "RedLight", "active": False, "position": [0, width * 0.22],
-             "components": [sprite("ufo_light_red", [0.26, 0.26], 6)]},
-            {"name": "GreenLight", "active": False, "position": [0, width * 0.22],
-             "components": [sprite("ufo_light_green", [0.26, 0.26], 6)]},
+            # Hull and lights stay upright whichever way the saucer heads.
+            {"name": "Hull", "components": [sprite(pic, [width, width / 2])], "children": [
+                {"name": "RedLight", "active": False, "position": [0, width * 0.2],
+                 "components": [sprite("ufo_light_red", [0.36, 0.36], 6)]},
+                {"name": "GreenLight", "active": False, "position": [0, width * 0.2],
+                 "components": [sprite("ufo_light_green", [0.36, 0.36], 6)]},
+            ]},
             # The muzzle sits outside the hull so the UFO never shoots itself.
             {"name": "Gun", "children": [{"name": "Muzzle", "position": [0, radius + 0.2]}]},
         ],
