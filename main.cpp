@@ -33,6 +33,7 @@ int Run(const platform::Options& opt) {
                    ? opt.seed
                    : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     Engine engine(cfg);
+    menu::InstallGameServices(engine);
     LogInfo("resources: " + engine.Templates().ResourceDir());
     // The window comes first so that the scene's components find the input and sound ready.
     GameWindow window(opt);

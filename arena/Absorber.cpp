@@ -38,7 +38,7 @@ void absHook::OnTriggerEnter2D(platform::Collider2D& other) {
     Bonus* b = other.object() ? other.object()->GetComponent<Bonus>() : nullptr;
     if (!b || b->bonusType == Bonus::BonusType::RespawnShield) return;
     bnsList.push_back(platform::MakeRef(b));
-    if (MatchContext::HasAuthority())
+    if (MatchContext::HasAuthority(engine()))
         if (auto* a = _absorber.get()) b->SetLayer(a->layerToTransit);
 }
 

@@ -6,6 +6,7 @@
 #include "arena/CSpawner.h"
 #include "battle/MatchContext.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
@@ -70,8 +71,9 @@ void AsteroidManager::Awake() {
     _initialAsteroidPause = _currentAsteroidPause = cat.pauseBetweenAsteroids;
     cometPause_ = cat.pauseBetweenComets;
     links.asteroidManager = platform::MakeRef(this);
+    platform::Install<battle::Hazards>(engine(), static_cast<battle::Hazards*>(&links_), Token());
     CheckData();
-    if (MatchContext::HasAuthority()) {
+    if (MatchContext::HasAuthority(engine())) {
         StartRoutine(AsteroidsGo());
         StartRoutine(CometsGo());
     }
@@ -186,7 +188,7 @@ Object* AsteroidManager::ReleaseHazard() {
     Kind kind = Kind::Plain;
     std::string path = DrawHazard(&kind);
     if (path.empty()) return nullptr;
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: the master client network-creates it for all peers (online match).
         return nullptr;
     }
@@ -204,7 +206,7 @@ Object* AsteroidManager::ReleaseComet() {
     if (spawns.empty() || cometPrefabs.empty()) return nullptr;
     Object* at = engine().random().Pick(spawns);
     const std::string& path = engine().random().Pick(cometPrefabs);
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: network-created for all peers (online match).
         return nullptr;
     }
@@ -228,7 +230,7 @@ platform::Routine AsteroidManager::CometsGo() {
 // ------------------------------------------------------------------ pace
 
 void AsteroidManager::SetPauseBetweenAsteroids(float value) {
-    if (MatchContext::IsLocal()) {
+    if (MatchContext::IsLocal(engine())) {
         ResetAsteroidsProc(value);
     } else {
         // online: "ResetAsteroidsProc" with value to all peers (online match).
@@ -236,7 +238,7 @@ void AsteroidManager::SetPauseBetweenAsteroids(float value) {
 }
 
 void AsteroidManager::ResetAsteroidsProc(float value) {
-    if (!MatchContext::HasAuthority()) return;
+    if (!MatchContext::HasAuthority(engine())) return;
     pauseSwitch.Stop();
     pauseSwitch = StartRoutine(ResetAsteroids(value));
 }
@@ -251,7 +253,7 @@ platform::Routine AsteroidManager::ResetAsteroids(float value) {
 
 void AsteroidManager::FixedUpdate() {
     // Local play has no master client: the clock never runs there.
-    if (MatchContext::IsLocal() || !MatchContext::IsMasterClient()) return;
+    if (MatchContext::IsLocal(engine()) || !MatchContext::IsMasterClient(engine())) return;
     if (_fightTimer > kFightClockEnd) return;
     _fightTimer += engine().FixedDeltaTime();
     if (_fightTimer > kBonusSpawnersAt)

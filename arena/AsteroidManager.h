@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/BattleServices.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
@@ -84,6 +85,14 @@ class AsteroidManager : public platform::Component {
     float cometPause_ = 10;
     bool hazardsBroken_ = false;
     bool cometsBroken_ = false;
+
+    // The engine's hazard scheduler for the battle while this one runs the scene.
+    struct Links final : battle::Hazards {
+        explicit Links(AsteroidManager& m) : am(m) {}
+        void AsteroidAttack() override { am.SetPauseBetweenAsteroids(kAttackPause); }
+        AsteroidManager& am;
+    };
+    Links links_{*this};
 };
 
 }  // namespace arena

@@ -50,7 +50,7 @@ platform::Collider2D* BaseAsteroid::Collider() {
 
 Object* BaseAsteroid::Create(const std::string& path, Vec3 pos, float rot) {
     if (path.empty()) return nullptr;
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: network-created by the master client for all peers (online match).
         return nullptr;
     }
@@ -93,7 +93,7 @@ platform::Routine BaseAsteroid::UfoShot() {
     while (isUfo) {
         co_await platform::WaitSeconds{pause};
         if (!isUfo || destroyed_) co_return;
-        if (!MatchContext::HasAuthority()) continue;
+        if (!MatchContext::HasAuthority(engine())) continue;
         Object* joint = gunJoint ? gunJoint.get() : object();
         Object* muzzle = gunPoint ? gunPoint.get() : joint;
         if (BattlePlanet* target = _ufoTarget.get()) {
@@ -123,13 +123,13 @@ ObjectType BaseAsteroid::ReturnType() {
 void BaseAsteroid::DamageAsteroid() {
     if (destroyed_) return;
     ArenaLinks& links = engine().Service<ArenaLinks>();
-    if (MatchContext::IsTraining()) {
+    if (MatchContext::IsTraining(engine())) {
         if (isUfo)
             links.UfoKilled();
         else if (!isMine1)
             links.AsteroidKilled();
     }
-    const bool authority = MatchContext::HasAuthority();
+    const bool authority = MatchContext::HasAuthority(engine());
     Vec3 pos = object()->Position();
     if (!isBig) {
         if (isUfo) {
@@ -185,7 +185,7 @@ void BaseAsteroid::MineExplosion() {
 }
 
 void BaseAsteroid::MakePunch(Vec2 direction) {
-    if (!MatchContext::HasAuthority() || destroyed_) return;
+    if (!MatchContext::HasAuthority(engine()) || destroyed_) return;
     if (auto* rb = Body()) rb->AddForce(direction);
     StartRoutine(DelayedExplode());
 }
@@ -207,7 +207,7 @@ void BaseAsteroid::TakeControl(BattlePlanet* target) {
     _ufoTarget = platform::MakeRef(target);
     ufoRouteUpdate.Stop();
     ufoRouteUpdate = StartRoutine(UfoRouteUpdate());
-    if (MatchContext::IsLocal()) {
+    if (MatchContext::IsLocal(engine())) {
         SendUfoLight(-1);
     } else {
         // online: "SendUfoLight" with the target's id to all peers (online match).
@@ -226,7 +226,7 @@ platform::Routine BaseAsteroid::UfoRouteUpdate() {
 
 void BaseAsteroid::SendUfoLight(int viewId) {
     bool attacksMe = false;
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: red when the planet with id viewId is this device's own (online match).
         (void)viewId;
     }
@@ -237,7 +237,7 @@ void BaseAsteroid::SendUfoLight(int viewId) {
 void BaseAsteroid::UfoAttacksPlayer() {
     std::vector<BattlePlanet*> planets = engine().FindAll<BattlePlanet>();
     if (planets.empty()) return;
-    if (!MatchContext::IsTraining()) {
+    if (!MatchContext::IsTraining(engine())) {
         TakeControl(engine().random().Pick(planets));
         return;
     }
@@ -253,7 +253,7 @@ void BaseAsteroid::UfoAttacksPlayer() {
 void BaseAsteroid::DestroySelf() {
     if (destroyed_) return;
     destroyed_ = true;
-    if (MatchContext::IsLocal()) {
+    if (MatchContext::IsLocal(engine())) {
         DestroyFX();
         engine().Destroy(object());
     } else {
@@ -264,8 +264,8 @@ void BaseAsteroid::DestroySelf() {
 void BaseAsteroid::DestroyFX() {
     Vec3 pos = object()->Position();
     const platform::Color red{1, 0, 0, 1};
-    MatchContext::MakeBurst(pos, object()->Rotation(), red, isBig ? 1.2f : 0.8f);
-    for (int i = 0, n = isBig ? 3 : 1; i < n; ++i) MatchContext::MakeSparks(pos, red);
+    MatchContext::MakeBurst(engine(), pos, object()->Rotation(), red, isBig ? 1.2f : 0.8f);
+    for (int i = 0, n = isBig ? 3 : 1; i < n; ++i) MatchContext::MakeSparks(engine(), pos, red);
     if (!breakEffect.empty())
         if (Object* fx = engine().Instantiate(breakEffect, pos, object()->Rotation()))
             engine().Destroy(fx, 2.0);

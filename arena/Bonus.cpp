@@ -42,7 +42,7 @@ void Bonus::Start() {
     float force = DrawLaunchForce();
     if (auto* rb = object()->GetComponent<platform::Rigidbody2D>(); rb && force != 0)
         rb->AddForce(object()->Right() * -force);
-    if (ownerSet && MatchContext::IsLocal())
+    if (ownerSet && MatchContext::IsLocal(engine()))
         DamageAsteroid(localOwner ? localOwner->object() : static_cast<Object*>(nullptr));
 }
 
@@ -60,7 +60,8 @@ void Bonus::Update() {
 void Bonus::DamageAsteroid(Object* tr) {
     if (object()->IsDestroying()) return;
     damaged = true;
-    if (MatchContext::IsTraining()) engine().Service<battle::KillReports>().Report(battle::Kill::Bonus);
+    if (MatchContext::IsTraining(engine()))
+        engine().Service<battle::KillReports>().Report(battle::Kill::Bonus);
     DestroyAsteroid(tr);
     engine().Destroy(object());
 }
@@ -102,22 +103,22 @@ void Bonus::DestroyAsteroid(int playerId) {
     Show(nullptr, true);
 }
 
-void Bonus::DestroyAsteroid(Object* player) { Show(player, MatchContext::IsLocal()); }
+void Bonus::DestroyAsteroid(Object* player) { Show(player, MatchContext::IsLocal(engine())); }
 
 void Bonus::Show(Object* player, bool withText) {
     platform::AudioSource* a = audioSource.get();
     if (a)
         a->PlayOneShot(bonusSFX);
     else
-        platform::Sound::Play(bonusSFX);
+        platform::Sound::Play(engine(), bonusSFX);
     if (withText) engine().Service<PickupLinks>().MakeBonusText(player, object(), bonusText, bonusClr);
     if (a && a->object() != object()) {
         // The sound's object outlives the pickup so the clip plays to its end.
         a->object()->SetParent(nullptr);
         engine().Destroy(a->object(), kSoundOutlives);
     }
-    MatchContext::MakeSparks(object()->Position(), bonusClr);
-    MatchContext::MakeBurst(object()->Position(), object()->Rotation(), bonusClr, kBurstSize);
+    MatchContext::MakeSparks(engine(), object()->Position(), bonusClr);
+    MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), bonusClr, kBurstSize);
 }
 
 }  // namespace arena

@@ -30,7 +30,7 @@ void BotDefender::Start() {
     _currentUfoPoint = object()->Position();
     if (auto* b = beam.get()) b->SetActive(false);
     // online: only where the drone is owned locally.
-    if (MatchContext::IsLocal()) StartRoutine(UpdateRoutePoint());
+    if (MatchContext::IsLocal(engine())) StartRoutine(UpdateRoutePoint());
 }
 
 platform::Routine BotDefender::UpdateRoutePoint() {
@@ -50,7 +50,7 @@ void BotDefender::FixedUpdate() {
     randomShift = {std::sin(t), std::cos(t)};
     float dt = static_cast<float>(engine().FixedDeltaTime());
     cooldownTimer += dt;
-    if (!MatchContext::IsLocal()) return;  // online: the owner moves the drone
+    if (!MatchContext::IsLocal(engine())) return;  // online: the owner moves the drone
     Vec2 at = object()->Position().xy();
     Vec2 to = _currentUfoPoint.xy() - at;
     float step = kSpeed * dt;
@@ -109,7 +109,7 @@ void BotCollider::Reflect(platform::Fields<BotCollider>& f) {
 }
 
 void BotCollider::OnTriggerEnter2D(platform::Collider2D& other) {
-    if (!MatchContext::HasAuthority()) return;
+    if (!MatchContext::HasAuthority(engine())) return;
     Object* o = other.object();
     if (!o || o->Layer() == layer || !o->GetComponent<battle::Projectile>()) return;
     if (auto* d = botDefender.get()) d->Fire(o);

@@ -46,9 +46,9 @@ bool CSpawner::CheckData() {
 }
 
 void CSpawner::StartSpawner() {
-    if (MatchContext::IsTraining()) {
+    if (MatchContext::IsTraining(engine())) {
         if (CheckData()) StartRoutine(Spawn());
-    } else if (!MatchContext::IsLocal() && MatchContext::IsMasterClient()) {
+    } else if (!MatchContext::IsLocal(engine()) && MatchContext::IsMasterClient(engine())) {
         // online: the master client runs NetworkSpawn, which network-creates (online match).
     }
     // Other local play, and the other online peer: the spawner stays idle.

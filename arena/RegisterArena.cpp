@@ -4,7 +4,6 @@
 #include "arena/BaseAsteroid.h"
 #include "arena/CSpawner.h"
 #include "arena/Shreder.h"
-#include "battle/MatchContext.h"
 #include "platform/core/Registry.h"
 
 namespace arena {
@@ -14,11 +13,6 @@ void RegisterArenaComponents(platform::ComponentRegistry& r) {
     r.Add<Shreder>("Shreder");
     r.Add<AsteroidManager>("AsteroidManager");
     r.Add<CSpawner>("CSpawner");
-    // A scene without a scheduler ignores the bonus.
-    battle::MatchContext::asteroidAttack = [] {
-        if (AsteroidManager* m = AsteroidManager::Instance())
-            m->SetPauseBetweenAsteroids(AsteroidManager::kAttackPause);
-    };
 }
 
 }  // namespace arena

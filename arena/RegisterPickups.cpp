@@ -3,9 +3,7 @@
 #include "arena/Absorber.h"
 #include "arena/Bonus.h"
 #include "arena/BotDefender.h"
-#include "arena/SkillAssistants.h"
 #include "arena/Visitors.h"
-#include "battle/MatchContext.h"
 #include "platform/core/Registry.h"
 
 namespace arena {
@@ -21,10 +19,6 @@ void RegisterPickupComponents(platform::ComponentRegistry& r) {
     r.Add<BotCollider>("BotCollider");
     r.Add<Absorber>("Absorber");
     r.Add<absHook>("absHook");
-    battle::MatchContext::assignSkills = [](battle::BattlePlanet& p) { AssignSkills(p); };
-    battle::MatchContext::setAbsorberLayer = [](battle::BattlePlanet& p, int layer) {
-        SetAbsorberLayer(p, layer);
-    };
 }
 
 }  // namespace arena

@@ -6,6 +6,7 @@
 #include "battle/MatchContext.h"
 #include "battle/UfoRoute.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Log.h"
 #include "platform/core/Physics.h"
 #include "platform/core/Template.h"
@@ -16,9 +17,9 @@ using battle::BattlePlanet;
 using battle::MatchContext;
 
 void AssignSkills(BattlePlanet& planet) {
-    if (MatchContext::IsTraining()) return;
-    if (MatchContext::IsLocal() && planet.isBot) return;
-    battle::SkillList skills = MatchContext::SavedSkills();
+    if (MatchContext::IsTraining(planet.engine())) return;
+    if (MatchContext::IsLocal(planet.engine()) && planet.isBot) return;
+    battle::SkillList skills = MatchContext::SavedSkills(planet.engine());
     if (skills.selectiveGravityBonus) {
         // online: "SkillEnableAbsorber" on the planet to all peers instead.
         SkillEnableAbsorber(planet);
@@ -104,6 +105,19 @@ BotDefender* CreateBotDefender(BattlePlanet& planet) {
     d->SetLayer(planet.layer);
     d->SetDroneLayer(planet.layer);
     return d;
+}
+
+namespace {
+
+struct Assistants final : battle::PlanetSkills {
+    void AssignSkills(battle::BattlePlanet& p) override { arena::AssignSkills(p); }
+    void SetAbsorberLayer(battle::BattlePlanet& p, int layer) override { arena::SetAbsorberLayer(p, layer); }
+};
+
+}  // namespace
+
+void InstallSkillAssistants(platform::Engine& e) {
+    platform::Install<battle::PlanetSkills>(e, std::make_shared<Assistants>());
 }
 
 }  // namespace arena

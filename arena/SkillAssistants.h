@@ -34,6 +34,10 @@ BotDefender* CreateBotDefender(battle::BattlePlanet& planet);
 /// The absorber's transit layer follows the planet's layer.
 void SetAbsorberLayer(battle::BattlePlanet& planet, int layer);
 
+/// Makes the drone and the absorber engine e's PlanetSkills (the battle asks for them when a
+/// planet is set up and when its layer changes).
+void InstallSkillAssistants(platform::Engine& e);
+
 /// The planet's drone patrol points, in template order.
 std::vector<platform::Object*> DroneRoutePoints(battle::BattlePlanet& planet);
 

@@ -35,7 +35,7 @@ void VisitorBase::PlayClip(const std::string& clip) {
 void VisitorBase::Release(const std::string& path) {
     if (path.empty()) return;
     float rot = platform::Random::Range(0, 360);
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: network-created for all peers by the master client.
         return;
     }
@@ -43,7 +43,7 @@ void VisitorBase::Release(const std::string& path) {
 }
 
 void Vehicle::DropBonus() {
-    if (MatchContext::HasAuthority()) engine().Service<PickupLinks>().RandomBonus(object());
+    if (MatchContext::HasAuthority(engine())) engine().Service<PickupLinks>().RandomBonus(object());
 }
 
 void Vehicle::DestroySelf() {
@@ -54,8 +54,8 @@ void Vehicle::DestroySelf() {
 }
 
 void Vehicle::DestroyFX() {
-    MatchContext::MakeBurst(object()->Position(), object()->Rotation(), FxColor(), BurstSize());
-    MatchContext::MakeSparks(object()->Position(), SparksColor());
+    MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), FxColor(), BurstSize());
+    MatchContext::MakeSparks(engine(), object()->Position(), SparksColor());
     if (auto* a = audioSource.get()) {
         a->PlayOneShot(engine().Service<PickupLinks>().Catalogue().hitAsteroid);
         // The sound's object outlives the vehicle so the clip plays to its end.
@@ -73,9 +73,10 @@ void Tesla::AfterLaunch() {
 
 void Tesla::DamageAsteroid() {
     if (object()->IsDestroying()) return;
-    if (MatchContext::IsTraining()) engine().Service<battle::KillReports>().Report(battle::Kill::Tesla);
+    if (MatchContext::IsTraining(engine()))
+        engine().Service<battle::KillReports>().Report(battle::Kill::Tesla);
     DropBonus();
-    if (MatchContext::HasAuthority() && platform::Random::Value() > 0.5f)
+    if (MatchContext::HasAuthority(engine()) && platform::Random::Value() > 0.5f)
         Release(engine().Service<PickupLinks>().Catalogue().astronaut1);
     DestroySelf();
 }
@@ -98,7 +99,7 @@ void Shuttle::Reflect(platform::Fields<Shuttle>& f) {
 }
 
 void Shuttle::DamageAsteroid() {
-    if (!MatchContext::HasAuthority() || object()->IsDestroying()) return;
+    if (!MatchContext::HasAuthority(engine()) || object()->IsDestroying()) return;
     StartRoutine(DestroyDelayed());
 }
 
@@ -113,8 +114,8 @@ platform::Routine Shuttle::DestroyDelayed() {
 }
 
 void Shuttle::FirstShot() {
-    MatchContext::MakeBurst(object()->Position(), object()->Rotation(), Color::Yellow(), 1.0f);
-    MatchContext::MakeSparks(object()->Position(), Color::Yellow());
+    MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), Color::Yellow(), 1.0f);
+    MatchContext::MakeSparks(engine(), object()->Position(), Color::Yellow());
     if (damaged) return;
     damaged = true;
     if (auto* f = fire.get()) f->SetActive(false);
@@ -149,7 +150,7 @@ void Astronaut::LateUpdate() {
 }
 
 void Astronaut::DamageAsteroid(Object* tr) {
-    if (!MatchContext::HasAuthority() || object()->IsDestroying()) return;
+    if (!MatchContext::HasAuthority(engine()) || object()->IsDestroying()) return;
     Object* from = tr ? tr : object();
     platform::Vec2 d = (from->Right() * -1.0f).Normalized();
     if (auto* rb = object()->GetComponent<platform::Rigidbody2D>()) rb->AddForce(d * kPush);
@@ -158,11 +159,11 @@ void Astronaut::DamageAsteroid(Object* tr) {
 }
 
 void Astronaut::HitSelf() {
-    MatchContext::MakeBurst(object()->Position(), object()->Rotation(), Color::Yellow(), 1.0f);
+    MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), Color::Yellow(), 1.0f);
     VisitorCatalogue cat = engine().Service<PickupLinks>().Catalogue();
     PlayClip(cat.hitAsteroid);
     if (!voiceClip.empty()) PlayClip(voiceClip);
-    MatchContext::MakeSparks(object()->Position(), Color::Yellow());
+    MatchContext::MakeSparks(engine(), object()->Position(), Color::Yellow());
     const std::vector<std::string>& words = isAlien ? cat.badWordsAlien : cat.badWords;
     if (!words.empty()) {
         if (auto* m = message.get())

@@ -58,6 +58,7 @@ class VisitorBase : public platform::Component, public IDamageable {
 /// A vehicle: shot down for a bonus drop, removed with its burst, sparks and sound.
 class Vehicle : public VisitorBase {
   public:
+    using battle::IDamageable::DamageAsteroid;  // the other overloads keep their bodies
     void DamageAsteroid(platform::Object*) override {}
     void JustDestroy() override { DestroySelf(); }
     void DestroySelf();
@@ -82,6 +83,7 @@ class ShredableVehicle : public Vehicle, public IShredable {
 class Tesla final : public ShredableVehicle {
   public:
     static void Reflect(platform::Fields<Tesla>&) {}
+    using battle::IDamageable::DamageAsteroid;  // the other overloads keep their bodies
     void DamageAsteroid() override;
     ObjectType ReturnType() override { return ObjectType::Tesla; }
     platform::Color FxColor() const override { return platform::Color::Red(); }
@@ -95,6 +97,7 @@ class Tesla final : public ShredableVehicle {
 class Sputnik final : public ShredableVehicle {
   public:
     static void Reflect(platform::Fields<Sputnik>&) {}
+    using battle::IDamageable::DamageAsteroid;  // the other overloads keep their bodies
     void DamageAsteroid() override;
     ObjectType ReturnType() override { return ObjectType::Sputnik; }
     platform::Color FxColor() const override { return platform::Color::Cyan(); }
@@ -108,6 +111,7 @@ class Sputnik final : public ShredableVehicle {
 class RickMorty final : public ShredableVehicle {
   public:
     static void Reflect(platform::Fields<RickMorty>&) {}
+    using battle::IDamageable::DamageAsteroid;  // the other overloads keep their bodies
     void DamageAsteroid() override;
     ObjectType ReturnType() override { return ObjectType::RickMorty; }
     platform::Color FxColor() const override { return platform::Color::Magenta(); }
@@ -129,6 +133,7 @@ class Shuttle final : public Vehicle {
     bool damaged = false;
 
     static void Reflect(platform::Fields<Shuttle>& f);
+    using battle::IDamageable::DamageAsteroid;  // the other overloads keep their bodies
     void DamageAsteroid() override;
     ObjectType ReturnType() override { return ObjectType::Shuttle; }
     platform::Color FxColor() const override { return platform::Color::Red(); }
@@ -165,6 +170,7 @@ class Astronaut final : public VisitorBase, public IShredable {
     void Update() override;
     void LateUpdate() override;
 
+    using battle::IDamageable::DamageAsteroid;  // the other overloads keep their bodies
     void DamageAsteroid() override {}
     /// Hit by a shot: tr is the shot (or the astronaut itself for an ownerless shot).
     void DamageAsteroid(platform::Object* tr) override;

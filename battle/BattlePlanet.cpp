@@ -72,33 +72,33 @@ void BattlePlanet::Reflect(platform::Fields<BattlePlanet>& f) {
     f("shieldPrefabs", &B::shieldPrefabs);
     f("shieldSpawnPoints", &B::shieldSpawnPoints);
     f("shields", &B::shields);
-    f("rotationTimer", &B::rotationTimer);
-    f("speedTransitTime", &B::speedTransitTime);
-    f("_rotationSpeed", &B::_rotationSpeed);
-    f("maxSpeed", &B::maxSpeed);
-    f("minSpeed", &B::minSpeed);
-    f("currentCoolDown", &B::currentCoolDown);
-    f("_shots", &B::_shots);
-    f("shotRestoreTime", &B::shotRestoreTime);
-    f("maxHealth", &B::maxHealth);
-    f("curHealth", &B::curHealth);
-    f("healthPoints", &B::healthPoints);
-    f("maxHealthPoints", &B::maxHealthPoints);
-    f("doubleShotCount", &B::doubleShotCount);
-    f("pierceShotCount", &B::pierceShotCount);
-    f("infiniteAmmoTimer", &B::infiniteAmmoTimer);
-    f("sniperModeTimer", &B::sniperModeTimer);
-    f("brakeTimer", &B::brakeTimer);
-    f("shieldOffTimer", &B::shieldOffTimer);
-    f("autoCoolDown", &B::autoCoolDown);
-    f("autoRange", &B::autoRange);
-    f("nextAutoAngle", &B::nextAutoAngle);
-    f("botIgnoresCooldown", &B::botIgnoresCooldown);
-    f("obBaseAccuracy", &B::obBaseAccuracy);
-    f("obCurrentAccuracy", &B::obCurrentAccuracy);
-    f("obBaseCoolDown", &B::obBaseCoolDown);
-    f("obCurrentCoolDown", &B::obCurrentCoolDown);
-    f("obPreciseAccuracy", &B::obPreciseAccuracy);
+    f("rotationTimer", &B::gun, &B::Gun::rotationTimer);
+    f("speedTransitTime", &B::gun, &B::Gun::speedTransitTime);
+    f("_rotationSpeed", &B::gun, &B::Gun::_rotationSpeed);
+    f("maxSpeed", &B::gun, &B::Gun::maxSpeed);
+    f("minSpeed", &B::gun, &B::Gun::minSpeed);
+    f("currentCoolDown", &B::energy, &B::Energy::currentCoolDown);
+    f("_shots", &B::energy, &B::Energy::_shots);
+    f("shotRestoreTime", &B::energy, &B::Energy::shotRestoreTime);
+    f("maxHealth", &B::health, &B::HealthAndScore::maxHealth);
+    f("curHealth", &B::health, &B::HealthAndScore::curHealth);
+    f("healthPoints", &B::health, &B::HealthAndScore::healthPoints);
+    f("maxHealthPoints", &B::health, &B::HealthAndScore::maxHealthPoints);
+    f("doubleShotCount", &B::bonuses, &B::BonusTimers::doubleShotCount);
+    f("pierceShotCount", &B::bonuses, &B::BonusTimers::pierceShotCount);
+    f("infiniteAmmoTimer", &B::bonuses, &B::BonusTimers::infiniteAmmoTimer);
+    f("sniperModeTimer", &B::bonuses, &B::BonusTimers::sniperModeTimer);
+    f("brakeTimer", &B::bonuses, &B::BonusTimers::brakeTimer);
+    f("shieldOffTimer", &B::bonuses, &B::BonusTimers::shieldOffTimer);
+    f("autoCoolDown", &B::gunner, &B::Gunner::autoCoolDown);
+    f("autoRange", &B::gunner, &B::Gunner::autoRange);
+    f("nextAutoAngle", &B::gunner, &B::Gunner::nextAutoAngle);
+    f("botIgnoresCooldown", &B::gunner, &B::Gunner::botIgnoresCooldown);
+    f("obBaseAccuracy", &B::gunner, &B::Gunner::obBaseAccuracy);
+    f("obCurrentAccuracy", &B::gunner, &B::Gunner::obCurrentAccuracy);
+    f("obBaseCoolDown", &B::gunner, &B::Gunner::obBaseCoolDown);
+    f("obCurrentCoolDown", &B::gunner, &B::Gunner::obCurrentCoolDown);
+    f("obPreciseAccuracy", &B::gunner, &B::Gunner::obPreciseAccuracy);
 }
 
 // ------------------------------------------------------------------ set-up
@@ -107,31 +107,31 @@ void BattlePlanet::Start() {
     _camera = platform::MakeRef(platform::Camera::Main(engine()));
     SetOBTargetMask();
     // The online bot aims only for the planet its peer owns.
-    if (!MatchContext::IsLocal() && isOnlineBot && IsMine()) StartOnlineBot();
+    if (!MatchContext::IsLocal(engine()) && isOnlineBot && IsMine()) StartOnlineBot();
 }
 
 void BattlePlanet::SetLayer(int lr) {
     if (!net::FromOwner(*this, "SetLayer")) return;
     object()->SetLayer(lr);
     layer = lr;
-    MatchContext::SetAbsorberLayer(*this, lr);
+    MatchContext::SetAbsorberLayer(engine(), *this, lr);
 }
 
 void BattlePlanet::InitializeLocally() {
-    curHealth = maxHealth;
+    health.curHealth = health.maxHealth;
     int skin = platform::Settings().HasKey("Skin") ? platform::Settings().GetInt("Skin") : 1;
-    if (auto* lp = LifePanel.get()) lp->SetLife(curHealth);
+    if (auto* lp = LifePanel.get()) lp->SetLife(health.curHealth);
     SetLifePanelPlanetImages(skin);
     GenerateShieldsLocally();
     if (scoreMode) {
         if (auto* lp = LifePanel.get()) lp->object()->SetActive(false);
         if (auto* sd = scoreDisplay.get()) {
             sd->object()->SetActive(true);
-            sd->text = "scr: " + std::to_string(scores);  // the score text before the first change
+            sd->text = "scr: " + std::to_string(health.scores);  // the score text before the first change
         }
         AddScores(0);
     }
-    MatchContext::AssignSkills(*this);
+    MatchContext::AssignSkills(engine(), *this);
     isReady = true;
     if (!sweepStarted_) {
         sweepStarted_ = true;
@@ -148,8 +148,8 @@ void BattlePlanet::Initialize(const PlayerRecord& player) {
                              std::to_string(net::OwnerOf(object())));
         return;
     }
-    healthPoints = maxHealthPoints;
-    if (auto* bc = bonusCanvas.get()) bc->SetHealth(healthPoints);
+    health.healthPoints = health.maxHealthPoints;
+    if (auto* bc = bonusCanvas.get()) bc->SetHealth(health.healthPoints);
     networkPlayer = player;
     id = player.actorNumber;
     if (!engine().Service<OnlineRoster>().Put(id, this))
@@ -157,21 +157,22 @@ void BattlePlanet::Initialize(const PlayerRecord& player) {
     // The name and skin go out from the online match manager right after this call.
     int skin = platform::Settings().HasKey("Skin") ? platform::Settings().GetInt("Skin") : 1;
     if (!player.isLocal) return;
-    curHealth = maxHealth;
+    health.curHealth = health.maxHealth;
     if (scoreMode) {
         if (auto* lp = LifePanel.get()) lp->object()->SetActive(false);
         if (auto* sd = scoreDisplay.get()) sd->object()->SetActive(true);
         AddScores(0);
     }
-    MatchContext::AssignSkills(*this);
+    MatchContext::AssignSkills(engine(), *this);
     if (net::InRoom()) {
-        net::ToAll(object(), "UpdateLifePanel", curHealth);
+        net::ToAll(object(), "UpdateLifePanel", health.curHealth);
     } else {
-        UpdateLifePanel(curHealth);
+        UpdateLifePanel(health.curHealth);
         SetLifePanelPlanetImages(skin);
     }
     GenerateShields();
-    if (isBot || autoGunner) nextAutoAngle = platform::Random::Range(-autoRange, autoRange);
+    if (isBot || autoGunner)
+        gunner.nextAutoAngle = platform::Random::Range(-gunner.autoRange, gunner.autoRange);
     isReady = true;
     if (!sweepStarted_) {
         sweepStarted_ = true;
@@ -188,7 +189,7 @@ void BattlePlanet::SetSkin(int skin) {
     if (!net::FromOwner(*this, "SetSkin")) return;
     if (auto* body = planetBody.get())
         if (auto* sr = body->GetComponent<platform::SpriteRenderer>())
-            sr->sprite = MatchContext::SkinSprite(skin);
+            sr->sprite = MatchContext::SkinSprite(engine(), skin);
 }
 
 // ------------------------------------------------------------------ gun turning
@@ -211,50 +212,50 @@ void BattlePlanet::ShieldsFollowRotation(float rotSpeed) {
 void BattlePlanet::RefreshBonusDisplay() {
     BonusCanvas* bc = bonusCanvas.get();
     if (!bc) return;
-    bc->InfiniteAmmo(infiniteAmmoTimer);
-    bc->ShieldOff(shieldOffTimer);
-    bc->PierceShot(pierceShotCount);
-    bc->DoubleShot(doubleShotCount);
-    bc->SniperMode(sniperModeTimer);
-    bc->BrakeEffectiveness(brakeTimer);
+    bc->InfiniteAmmo(bonuses.infiniteAmmoTimer);
+    bc->ShieldOff(bonuses.shieldOffTimer);
+    bc->PierceShot(bonuses.pierceShotCount);
+    bc->DoubleShot(bonuses.doubleShotCount);
+    bc->SniperMode(bonuses.sniperModeTimer);
+    bc->BrakeEffectiveness(bonuses.brakeTimer);
 }
 
 void BattlePlanet::FixedUpdate() {
     if (engine().timeScale <= 0) return;
     const float dt = static_cast<float>(engine().FixedDeltaTime());
     auto countDown = [dt](float& t) { t = t > 0 ? t - dt : 0.0f; };
-    countDown(shieldOffTimer);
-    countDown(infiniteAmmoTimer);
-    countDown(brakeTimer);
-    if (sniperModeTimer > 0) {
-        sniperModeTimer -= dt;
+    countDown(bonuses.shieldOffTimer);
+    countDown(bonuses.infiniteAmmoTimer);
+    countDown(bonuses.brakeTimer);
+    if (bonuses.sniperModeTimer > 0) {
+        bonuses.sniperModeTimer -= dt;
     } else {
-        sniperModeTimer = 0;
+        bonuses.sniperModeTimer = 0;
         if (auto* r = radar.get()) r->SetActive(false);
         if (auto* a = aim.get()) a->SetActive(false);
     }
     RefreshBonusDisplay();
-    _coolDownTimer += dt;
+    energy._coolDownTimer += dt;
 
     if (_isPlaying) {
-        speedTransitTime = brakeTimer > 0 ? 2.0f : 5.0f;
-        rotationTimer += dt;
-        if (rotationTimer <= speedTransitTime) {
-            float t = rotationTimer / speedTransitTime;
-            _rotationSpeed = (1 - t) * maxSpeed + t * minSpeed;
+        gun.speedTransitTime = bonuses.brakeTimer > 0 ? 2.0f : 5.0f;
+        gun.rotationTimer += dt;
+        if (gun.rotationTimer <= gun.speedTransitTime) {
+            float t = gun.rotationTimer / gun.speedTransitTime;
+            gun._rotationSpeed = (1 - t) * gun.maxSpeed + t * gun.minSpeed;
         } else {
-            _rotationSpeed = minSpeed;
+            gun._rotationSpeed = gun.minSpeed;
         }
-        _normalSpeed = _rotationSpeed;
-        if (sniperModeTimer > 0) {
+        gun._normalSpeed = gun._rotationSpeed;
+        if (bonuses.sniperModeTimer > 0) {
             SniperModeApply();
         } else {
-            _sniperZone = false;
-            TurnGun(_rotationSpeed);
+            gun._sniperZone = false;
+            TurnGun(gun._rotationSpeed);
         }
     } else {
-        _rotationSpeed = minSpeed * 0.7f;
-        TurnGun(_rotationSpeed);
+        gun._rotationSpeed = gun.minSpeed * 0.7f;
+        TurnGun(gun._rotationSpeed);
     }
     if (isOnlineBot) OnlineBotFire();
 }
@@ -264,55 +265,56 @@ void BattlePlanet::Update() { BotFire(); }
 // ------------------------------------------------------------------ firing
 
 void BattlePlanet::Fire(float dispersion) {
-    if (engine().timeScale <= 0 || !_isPlaying || _coolDownTimer < currentCoolDown) return;
+    if (engine().timeScale <= 0 || !_isPlaying || energy._coolDownTimer < energy.currentCoolDown) return;
     MakeShot(false, dispersion);
-    if (doubleShotCount >= 1) {
-        doubleShotCount -= 1;
+    if (bonuses.doubleShotCount >= 1) {
+        bonuses.doubleShotCount -= 1;
         MakeShot(true, dispersion);
     }
-    if (pierceShotCount >= 1) pierceShotCount -= 1;
+    if (bonuses.pierceShotCount >= 1) bonuses.pierceShotCount -= 1;
     if (auto* bc = bonusCanvas.get()) {
-        bc->DoubleShot(doubleShotCount);
-        bc->PierceShot(pierceShotCount);
+        bc->DoubleShot(bonuses.doubleShotCount);
+        bc->PierceShot(bonuses.pierceShotCount);
     }
-    autoCoolDownTimer = 0;
+    gunner.autoCoolDownTimer = 0;
 }
 
 void BattlePlanet::AdditionalShot(float dispersion) {
-    doubleShotCount -= 1;
+    bonuses.doubleShotCount -= 1;
     MakeShot(true, dispersion);
 }
 
 void BattlePlanet::MakeShot(bool secondary, float dispersion) {
-    if (!secondary && !(_shots > 0 || infiniteAmmoTimer > 0)) return;
-    if (!secondary && infiniteAmmoTimer <= 0 && !(isBot && botIgnoresCooldown)) Shots(_shots - kShotCost);
+    if (!secondary && !(energy._shots > 0 || bonuses.infiniteAmmoTimer > 0)) return;
+    if (!secondary && bonuses.infiniteAmmoTimer <= 0 && !(isBot && gunner.botIgnoresCooldown))
+        Shots(energy._shots - kShotCost);
     if (hasSharedPowerShield) {
-        if (MatchContext::IsLocal()) {
+        if (MatchContext::IsLocal(engine())) {
             ShieldOffOnShared();
         } else {
             net::ToAll(object(), "ShieldOffOnShared");
         }
     }
     MakeOneProjectile(secondary, dispersion);
-    _coolDownTimer = 0;
-    rotationTimer = 0;
+    energy._coolDownTimer = 0;
+    gun.rotationTimer = 0;
 }
 
 void BattlePlanet::Shots(int value) {
-    if (value < _shots) StartRoutine(RestoreShot());
+    if (value < energy._shots) StartRoutine(RestoreShot());
     if (value > kMaxShots) value = kMaxShots;
-    _shots = value;
-    if (MatchContext::IsLocal()) {
+    energy._shots = value;
+    if (MatchContext::IsLocal(engine())) {
         ShowEnergy(value);
     } else if (IsMine()) {
-        net::ToAll(object(), "ShowEnergy", _shots);
+        net::ToAll(object(), "ShowEnergy", energy._shots);
     }
 }
 
 platform::Routine BattlePlanet::RestoreShot() {
-    co_await platform::WaitSeconds{static_cast<double>(shotRestoreTime)};
-    Shots(_shots + kShotCost);
-    if (MatchContext::IsLocal()) ShowEnergy(_shots);
+    co_await platform::WaitSeconds{static_cast<double>(energy.shotRestoreTime)};
+    Shots(energy._shots + kShotCost);
+    if (MatchContext::IsLocal(engine())) ShowEnergy(energy._shots);
 }
 
 void BattlePlanet::ShowEnergy(int value) {
@@ -322,38 +324,38 @@ void BattlePlanet::ShowEnergy(int value) {
 void BattlePlanet::MakeOneProjectile(bool secondary, float dispersion) {
     platform::Object* fp = firePoint ? firePoint.get() : (gunJoint ? gunJoint.get() : object());
     float rot = fp->Rotation() + dispersion - 90.0f + (secondary ? -3.0f : 0.0f);
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // The owner creates its shots for every peer and tells them whose they are.
         platform::Object* shot = net::Net().Instantiate(projectile, fp->Position(), rot);
         Projectile* p = shot ? shot->GetComponent<Projectile>() : nullptr;
         if (!p) return;
         p->localOwner = platform::MakeRef(this);
         net::ToAll(shot, "SetOwner", id);
-        if (pierceShotCount > 0 && (!MatchContext::SavedSkills().toxicFind || isBot))
+        if (bonuses.pierceShotCount > 0 && (!MatchContext::SavedSkills(engine()).toxicFind || isBot))
             net::ToAll(shot, "SetPiercing");
         net::ToAll(shot, "SetLayer", layer);
-        _projectiles.push_back(platform::MakeRef(p));
+        energy._projectiles.push_back(platform::MakeRef(p));
         return;
     }
     platform::Object* shot = engine().Instantiate(projectile, fp->Position(), rot);
     if (!shot) return;
     Projectile* p = shot->GetComponent<Projectile>();
     if (!p) return;
-    if (pierceShotCount > 0) p->SetPiercing();
+    if (bonuses.pierceShotCount > 0) p->SetPiercing();
     shot->SetLayer(layer);
     p->SetLayer(layer);
     p->SetOwnerColor(PlayerColor(layer));
     p->localOwner = platform::MakeRef(this);
-    _projectiles.push_back(platform::MakeRef(p));
+    energy._projectiles.push_back(platform::MakeRef(p));
 }
 
 void BattlePlanet::MakeProjectilesBunch() {
-    std::string path = MatchContext::Catalogue().minePrj;
+    std::string path = MatchContext::Catalogue(engine()).minePrj;
     if (path.empty()) return;
     float r = platform::Random::Range(0, 45);
     for (int i = 0; i < 8; ++i) {
         float rot = object()->Rotation() - 90.0f + r + 45.0f * static_cast<float>(i);
-        if (!MatchContext::IsLocal()) {
+        if (!MatchContext::IsLocal(engine())) {
             platform::Object* shot = net::Net().Instantiate(path, object()->Position(), rot);
             if (!shot || !shot->GetComponent<Projectile>()) continue;
             shot->GetComponent<Projectile>()->localOwner = platform::MakeRef(this);
@@ -428,25 +430,25 @@ void BattlePlanet::SetShieldParent(int i) {
 platform::Routine BattlePlanet::ClearProjectilesList() {
     for (;;) {
         co_await platform::WaitSeconds{2};
-        if (_destroyingProjectiles) continue;
-        std::erase_if(_projectiles,
+        if (energy._destroyingProjectiles) continue;
+        std::erase_if(energy._projectiles,
                       [](const Ref<Projectile>& p) { return !p || p->object()->IsDestroying(); });
     }
 }
 
 void BattlePlanet::StopProjectiles() {
-    if (!MatchContext::IsLocal() && !IsMine()) return;  // the owner removes them for everybody
-    _destroyingProjectiles = true;
-    for (auto& r : _projectiles) {
+    if (!MatchContext::IsLocal(engine()) && !IsMine()) return;  // the owner removes them for everybody
+    energy._destroyingProjectiles = true;
+    for (auto& r : energy._projectiles) {
         Projectile* p = r.get();
         if (!p || p->object()->IsDestroying()) continue;
-        MatchContext::MakeSparks(p->object()->Position(), platform::Color::White());
-        if (MatchContext::IsLocal())
+        MatchContext::MakeSparks(engine(), p->object()->Position(), platform::Color::White());
+        if (MatchContext::IsLocal(engine()))
             engine().Destroy(p->object());
         else
             net::Net().Destroy(p->object());
     }
-    _destroyingProjectiles = false;
+    energy._destroyingProjectiles = false;
 }
 
 }  // namespace battle
@@ -458,17 +460,19 @@ namespace battle {
 bool BattlePlanet::IsMine() const { return net::Owns(object()); }
 
 void BattlePlanet::OnStreamWrite(proto::StreamWriter& out) {
-    out.Int(pierceShotCount);
-    out.Int(doubleShotCount);
-    out.Int(curHealth);
+    out.Int(bonuses.pierceShotCount);
+    out.Int(bonuses.doubleShotCount);
+    out.Int(health.curHealth);
 }
 
 void BattlePlanet::OnStreamRead(proto::StreamReader& in) {
-    int pierce = in.Int(), dbl = in.Int(), health = in.Int();
+    int pierce = in.Int(), dbl = in.Int(), lives = in.Int();
     if (!in.ok()) return;  // a short or garbled state changes nothing
-    pierceShotCount = pierce;
-    doubleShotCount = dbl;
-    curHealth = health;
+    bonuses.pierceShotCount = pierce;
+    bonuses.doubleShotCount = dbl;
+    // The master client decides damage itself: a state sent before its last hit arrived must
+    // not give the planet back a life there.
+    if (!MatchContext::IsMasterClient(engine())) health.curHealth = lives;
 }
 
 void BattlePlanet::RegisterRpcs() {

@@ -107,53 +107,63 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     platform::Ref<platform::Object> shieldSpawner;
 
     // --- gun turning ---
-    float rotationTimer = 0;
-    float speedTransitTime = 5;
-    float _rotationSpeed = 2;
-    float maxSpeed = 14;
-    float minSpeed = 1.5f;
-    float _normalSpeed = 0;
-    bool _sniperZone = false;
+    struct Gun {
+        float rotationTimer = 0;
+        float speedTransitTime = 5;
+        float _rotationSpeed = 2;
+        float maxSpeed = 14;
+        float minSpeed = 1.5f;
+        float _normalSpeed = 0;
+        bool _sniperZone = false;
+    } gun;
 
     // --- firing and shot energy ---
-    float _coolDownTimer = 0;
-    float currentCoolDown = 0.5f;
-    int _shots = 100;
-    float shotRestoreTime = 3;
-    std::vector<platform::Ref<Projectile>> _projectiles;
-    bool _destroyingProjectiles = false;
+    struct Energy {
+        float _coolDownTimer = 0;
+        float currentCoolDown = 0.5f;
+        int _shots = 100;
+        float shotRestoreTime = 3;
+        std::vector<platform::Ref<Projectile>> _projectiles;
+        bool _destroyingProjectiles = false;
+    } energy;
     bool _isPlaying = true;
 
     // --- health and score ---
-    int maxHealth = 3;
-    int curHealth = 3;
-    int healthPoints = 100;
-    int maxHealthPoints = 100;
-    int scores = 0;
-    bool lockStar = false;
-    bool _gameEnded = false;
+    struct HealthAndScore {
+        int maxHealth = 3;
+        int curHealth = 3;
+        int healthPoints = 100;
+        int maxHealthPoints = 100;
+        int scores = 0;
+        bool lockStar = false;
+        bool _gameEnded = false;
+    } health;
 
     // --- bonus effects ---
-    int doubleShotCount = 0;
-    int pierceShotCount = 0;
-    float infiniteAmmoTimer = 0;
-    float sniperModeTimer = 0;
-    float brakeTimer = 0;
-    float shieldOffTimer = 0;
+    struct BonusTimers {
+        int doubleShotCount = 0;
+        int pierceShotCount = 0;
+        float infiniteAmmoTimer = 0;
+        float sniperModeTimer = 0;
+        float brakeTimer = 0;
+        float shieldOffTimer = 0;
+    } bonuses;
 
-    // --- bot gunner ---
-    float autoCoolDown = 1;
-    float autoCoolDownTimer = 0;
-    float autoRange = 0;
-    float nextAutoAngle = 0;
-    bool botIgnoresCooldown = false;
-    float obBaseAccuracy = 0;
-    float obCurrentAccuracy = 0;
-    float obBaseCoolDown = 0;
-    float obCurrentCoolDown = 0;
-    float obPreciseAccuracy = 0;
-    platform::LayerMask obTargetMask = 0;
-    bool _onlineBotPassPlanetThisRound = false;
+    // --- the computer gunner (local bot and online bot) ---
+    struct Gunner {
+        float autoCoolDown = 1;
+        float autoCoolDownTimer = 0;
+        float autoRange = 0;
+        float nextAutoAngle = 0;
+        bool botIgnoresCooldown = false;
+        float obBaseAccuracy = 0;
+        float obCurrentAccuracy = 0;
+        float obBaseCoolDown = 0;
+        float obCurrentCoolDown = 0;
+        float obPreciseAccuracy = 0;
+        platform::LayerMask obTargetMask = 0;
+        bool _onlineBotPassPlanetThisRound = false;
+    } gunner;
 
     static void Reflect(platform::Fields<BattlePlanet>& f);
 
@@ -175,8 +185,8 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     /// Fires unless paused, dead or within the cool-down; dispersion in degrees.
     void Fire(float dispersion);
     void AdditionalShot(float dispersion);
-    void RestoreMaxSpeed() { rotationTimer = 0; }
-    int Shots() const { return _shots; }
+    void RestoreMaxSpeed() { gun.rotationTimer = 0; }
+    int Shots() const { return energy._shots; }
     /// Sets the shot energy (capped at 100); a drop starts one refill routine.
     void Shots(int value);
     void ShowEnergy(int value);
@@ -248,7 +258,7 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     void OnStreamWrite(proto::StreamWriter& out) override;
     void OnStreamRead(proto::StreamReader& in) override;
     /// A shot of this planet was created on another peer: the gun starts its turn again.
-    void OnRemoteShot() { rotationTimer = 0; }
+    void OnRemoteShot() { gun.rotationTimer = 0; }
     /// "Initialize" as it arrives: the networking service's record of the owner.
     void InitializeOnline(platform::net::NetPlayer player);
     /// Receives the planet's remote calls (once per run).

@@ -20,44 +20,44 @@ constexpr float kSniperSlowdown = 0.2f;
 
 void BattlePlanet::BonusPierceShot() {
     if (!net::FromMaster(*this, "BonusPierceShot")) return;
-    pierceShotCount += 1;
-    if (auto* bc = bonusCanvas.get()) bc->PierceShot(pierceShotCount);
+    bonuses.pierceShotCount += 1;
+    if (auto* bc = bonusCanvas.get()) bc->PierceShot(bonuses.pierceShotCount);
 }
 
 void BattlePlanet::BonusDoubleShot() {
     if (!net::FromMaster(*this, "BonusDoubleShot")) return;
-    doubleShotCount += 3;
-    if (auto* bc = bonusCanvas.get()) bc->DoubleShot(doubleShotCount);
+    bonuses.doubleShotCount += 3;
+    if (auto* bc = bonusCanvas.get()) bc->DoubleShot(bonuses.doubleShotCount);
 }
 
 void BattlePlanet::BonusInfiniteAmmo() {
     if (!net::FromMaster(*this, "BonusInfiniteAmmo")) return;
-    infiniteAmmoTimer += kInfiniteAmmoSeconds;
-    if (auto* bc = bonusCanvas.get()) bc->InfiniteAmmo(infiniteAmmoTimer);
+    bonuses.infiniteAmmoTimer += kInfiniteAmmoSeconds;
+    if (auto* bc = bonusCanvas.get()) bc->InfiniteAmmo(bonuses.infiniteAmmoTimer);
 }
 
 void BattlePlanet::BonusSniperMode() {
     if (!net::FromMaster(*this, "BonusSniperMode")) return;
-    sniperModeTimer += kSniperSeconds;
-    if (auto* bc = bonusCanvas.get()) bc->SniperMode(sniperModeTimer);
+    bonuses.sniperModeTimer += kSniperSeconds;
+    if (auto* bc = bonusCanvas.get()) bc->SniperMode(bonuses.sniperModeTimer);
     if (auto* r = radar.get()) r->SetActive(true);
     if (auto* a = aim.get()) a->SetActive(true);
 }
 
 void BattlePlanet::BonusBrakeEfficiency() {
     if (!net::FromMaster(*this, "BonusBrakeEfficiency")) return;
-    brakeTimer += kBrakeSeconds;
+    bonuses.brakeTimer += kBrakeSeconds;
 }
 
 void BattlePlanet::BonusShieldOff() {
     if (!net::FromMaster(*this, "BonusShieldOff")) return;
-    shieldOffTimer += kShieldOffSeconds;
-    if (auto* bc = bonusCanvas.get()) bc->ShieldOff(shieldOffTimer);
+    bonuses.shieldOffTimer += kShieldOffSeconds;
+    if (auto* bc = bonusCanvas.get()) bc->ShieldOff(bonuses.shieldOffTimer);
     for (auto& s : shields) {
         Shield* sh = s.get();
         if (!sh) continue;
-        if (MatchContext::IsLocal()) {
-            sh->PowerLowShield(shieldOffTimer);
+        if (MatchContext::IsLocal(engine())) {
+            sh->PowerLowShield(bonuses.shieldOffTimer);
         } else {
             // online: the owner sends "PowerLowShield" with shieldOffTimer (online match).
         }
@@ -65,14 +65,14 @@ void BattlePlanet::BonusShieldOff() {
 }
 
 void BattlePlanet::ShieldOffOnShared() {
-    shieldOffTimer = kSharedPowerSeconds;
+    bonuses.shieldOffTimer = kSharedPowerSeconds;
     if (auto* bc = bonusCanvas.get()) bc->ShieldOff(kSharedPowerSeconds);
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: the owner sends "PowerLowShield" for each shared-power segment (online match).
         return;
     }
     for (auto& s : shields)
-        if (Shield* sh = s.get(); sh && sh->sharedPower) sh->PowerLowShield(shieldOffTimer);
+        if (Shield* sh = s.get(); sh && sh->sharedPower) sh->PowerLowShield(bonuses.shieldOffTimer);
 }
 
 void BattlePlanet::BonusShield() {
@@ -80,7 +80,7 @@ void BattlePlanet::BonusShield() {
     for (auto& s : shields) {
         Shield* sh = s.get();
         if (!sh) continue;
-        if (MatchContext::IsLocal()) {
+        if (MatchContext::IsLocal(engine())) {
             sh->RestoreShield();
         } else {
             // online: the owner sends "RestoreShield" on the segment (online match).
@@ -94,7 +94,7 @@ void BattlePlanet::BonusShieldRespawn() {
     for (auto& s : shields) {
         Shield* sh = s.get();
         if (!sh || !sh->hasRespawn) continue;
-        if (MatchContext::IsLocal()) {
+        if (MatchContext::IsLocal(engine())) {
             sh->RestoreShield();
         } else {
             // online: the owner sends "RestoreShield" on the segment (online match).
@@ -104,31 +104,31 @@ void BattlePlanet::BonusShieldRespawn() {
 
 void BattlePlanet::BonusLife() {
     if (!net::FromMaster(*this, "BonusLife")) return;
-    if (curHealth >= maxHealth) return;
-    curHealth += 1;
-    if (auto* lp = LifePanel.get()) lp->SetLife(curHealth);
+    if (health.curHealth >= health.maxHealth) return;
+    health.curHealth += 1;
+    if (auto* lp = LifePanel.get()) lp->SetLife(health.curHealth);
 }
 
 void BattlePlanet::BonusYellowCrystal() {
     if (!net::FromMaster(*this, "BonusYellowCrystal")) return;
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: only on the owner of the planet (online match).
         return;
     }
     if (isBot) return;
-    MatchContext::AddYellowCrystal();
+    MatchContext::AddYellowCrystal(engine());
 }
 
 void BattlePlanet::SniperModeApply() {
     float z = GunAngle();
     if (z < kSniperHalfWindow || z > 360.0f - kSniperHalfWindow) {
-        _sniperZone = true;
-        _rotationSpeed = minSpeed * kSniperSlowdown;
-        TurnGun(_rotationSpeed);
+        gun._sniperZone = true;
+        gun._rotationSpeed = gun.minSpeed * kSniperSlowdown;
+        TurnGun(gun._rotationSpeed);
     } else {
-        _sniperZone = false;
-        _rotationSpeed = _normalSpeed;
-        TurnGun(_normalSpeed);
+        gun._sniperZone = false;
+        gun._rotationSpeed = gun._normalSpeed;
+        TurnGun(gun._normalSpeed);
     }
 }
 

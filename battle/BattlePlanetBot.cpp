@@ -23,34 +23,35 @@ float U(float a, float b) { return platform::Random::Range(a, b); }
 
 void BattlePlanet::BotFire() {
     if (!isBot && !autoGunner) return;
-    autoCoolDownTimer += static_cast<float>(engine().DeltaTime());
-    if (autoCoolDownTimer < autoCoolDown) return;
-    float a = nextAutoAngle;
+    gunner.autoCoolDownTimer += static_cast<float>(engine().DeltaTime());
+    if (gunner.autoCoolDownTimer < gunner.autoCoolDown) return;
+    float a = gunner.nextAutoAngle;
     float z = GunAngle();
     bool onTarget = a >= 0 ? std::abs(z - a) < kOnTarget : std::abs(a + (360.0f - z)) < kOnTarget;
     if (!onTarget) return;
-    autoCoolDownTimer = 0;
+    gunner.autoCoolDownTimer = 0;
     Fire(0);
-    nextAutoAngle = U(-autoRange, autoRange);
+    gunner.nextAutoAngle = U(-gunner.autoRange, gunner.autoRange);
 }
 
 void BattlePlanet::SetOBTargetMask() {
-    obTargetMask = 0;
-    for (int l = 6; l <= 10; ++l) obTargetMask |= 1u << l;
+    gunner.obTargetMask = 0;
+    for (int l = 6; l <= 10; ++l) gunner.obTargetMask |= 1u << l;
     int own = object()->Layer();
-    if (own >= 0 && own < 32) obTargetMask ^= 1u << own;
+    if (own >= 0 && own < 32) gunner.obTargetMask ^= 1u << own;
 }
 
 void BattlePlanet::SetOBValues(float accuracy, float coolDown, float preciseAccuracy) {
-    obBaseAccuracy = obCurrentAccuracy = accuracy;
-    obBaseCoolDown = obCurrentCoolDown = coolDown;
-    obPreciseAccuracy = preciseAccuracy;
+    gunner.obBaseAccuracy = gunner.obCurrentAccuracy = accuracy;
+    gunner.obBaseCoolDown = gunner.obCurrentCoolDown = coolDown;
+    gunner.obPreciseAccuracy = preciseAccuracy;
 }
 
 void BattlePlanet::StartOnlineBot() {
     // The online bot's identity gives its aiming values before the planet starts; without
     // one the fixed values apply.
-    if (obBaseAccuracy == 0 && obBaseCoolDown == 0 && obPreciseAccuracy == 0) SetOBValues(12, 1, 5);
+    if (gunner.obBaseAccuracy == 0 && gunner.obBaseCoolDown == 0 && gunner.obPreciseAccuracy == 0)
+        SetOBValues(12, 1, 5);
     StartRoutine(PassPlanetChecker());
     StartRoutine(UpdateOBValues());
     StartRoutine(UpdateOBCoolDown());
@@ -59,7 +60,7 @@ void BattlePlanet::StartOnlineBot() {
 platform::Routine BattlePlanet::PassPlanetChecker() {
     for (;;) {
         co_await platform::WaitSeconds{1};
-        _onlineBotPassPlanetThisRound = _sniperZone ? platform::Random::Value() < 0.01f : false;
+        gunner._onlineBotPassPlanetThisRound = gun._sniperZone ? platform::Random::Value() < 0.01f : false;
     }
 }
 
@@ -67,28 +68,29 @@ platform::Routine BattlePlanet::UpdateOBValues() {
     for (;;) {
         co_await platform::WaitSeconds{4};
         float r = platform::Random::Value();
-        obCurrentAccuracy =
-            r < 0.2f ? obBaseAccuracy * 0.7f : (r > 0.8f ? obBaseAccuracy * 1.4f : obBaseAccuracy);
+        gunner.obCurrentAccuracy = r < 0.2f
+                                       ? gunner.obBaseAccuracy * 0.7f
+                                       : (r > 0.8f ? gunner.obBaseAccuracy * 1.4f : gunner.obBaseAccuracy);
     }
 }
 
 platform::Routine BattlePlanet::UpdateOBCoolDown() {
     for (;;) {
         co_await platform::WaitSeconds{0.5};
-        if (infiniteAmmoTimer > 0) {
-            obCurrentAccuracy = obBaseAccuracy * 0.85f;
-            obCurrentCoolDown = 0.1f;
+        if (bonuses.infiniteAmmoTimer > 0) {
+            gunner.obCurrentAccuracy = gunner.obBaseAccuracy * 0.85f;
+            gunner.obCurrentCoolDown = 0.1f;
         } else {
-            obCurrentAccuracy = obBaseAccuracy;
-            obCurrentCoolDown = obBaseCoolDown;
+            gunner.obCurrentAccuracy = gunner.obBaseAccuracy;
+            gunner.obCurrentCoolDown = gunner.obBaseCoolDown;
         }
     }
 }
 
 void BattlePlanet::OnlineBotFire() {
-    autoCoolDownTimer += static_cast<float>(engine().FixedDeltaTime());
-    if (autoCoolDownTimer < obCurrentCoolDown) return;
-    const float a = obCurrentAccuracy, p = obPreciseAccuracy;
+    gunner.autoCoolDownTimer += static_cast<float>(engine().FixedDeltaTime());
+    if (gunner.autoCoolDownTimer < gunner.obCurrentCoolDown) return;
+    const float a = gunner.obCurrentAccuracy, p = gunner.obPreciseAccuracy;
     platform::Object* fp = firePoint ? firePoint.get() : (gunJoint ? gunJoint.get() : object());
     platform::Vec2 dir = gunJoint ? gunJoint->Up() : object()->Up();
     platform::Vec2 from = fp->Position().xy();
@@ -96,24 +98,24 @@ void BattlePlanet::OnlineBotFire() {
     auto hits = physics.RaycastAll(from, dir, kAimRay, platform::kAllLayers);
 
     if (hasSharedPowerShield) {
-        obCurrentCoolDown = 5;
+        gunner.obCurrentCoolDown = 5;
         for (auto& h : hits) {
             if (!h.object) continue;
             auto* bonus = h.object->GetComponent<BonusFields>();
-            bool heal = curHealth <= 2 && bonus && bonus->bonusType == BonusType::Heal;
+            bool heal = health.curHealth <= 2 && bonus && bonus->bonusType == BonusType::Heal;
             if (heal || h.object->GetComponent<BattlePlanet>()) Fire(U(-0.9f * p, 0.9f * p));
         }
         return;
     }
     if (shortDescription == "Decelerator") {
-        auto near = physics.Raycast(from, dir, kMuzzleRay, obTargetMask);
+        auto near = physics.Raycast(from, dir, kMuzzleRay, gunner.obTargetMask);
         if (near && near.object && near.object->GetComponent<Projectile>()) {
-            obCurrentCoolDown = 0.1f;
-            Fire(U(-obBaseAccuracy, obBaseAccuracy));
-            obCurrentCoolDown = obBaseCoolDown;
+            gunner.obCurrentCoolDown = 0.1f;
+            Fire(U(-gunner.obBaseAccuracy, gunner.obBaseAccuracy));
+            gunner.obCurrentCoolDown = gunner.obBaseCoolDown;
         }
     }
-    const int n = pierceShotCount;
+    const int n = bonuses.pierceShotCount;
     for (auto& h : hits) {
         if (!h.object) continue;
         auto* d = h.object->GetComponent<battle::IDamageable>();
@@ -139,19 +141,19 @@ void BattlePlanet::OnlineBotFire() {
                     break;
             }
             if (candidate) {
-                if (_sniperZone)
+                if (gun._sniperZone)
                     Fire(U(-p, p));
-                else if (brakeTimer > 0)
+                else if (bonuses.brakeTimer > 0)
                     Fire(U(-0.6f * a, 0.6f * a));
                 else
                     Fire(U(-a, a));
             }
-        } else if (h.object->GetComponent<BattlePlanet>() && !_onlineBotPassPlanetThisRound) {
-            if (_sniperZone)
+        } else if (h.object->GetComponent<BattlePlanet>() && !gunner._onlineBotPassPlanetThisRound) {
+            if (gun._sniperZone)
                 Fire(U(-p, p));
             else if (n <= 0)
-                Fire(brakeTimer > 0 ? U(-0.5f * a, 0.5f * a) : U(-a, a));
-            else if (minSpeed * 1.35f > _rotationSpeed)
+                Fire(bonuses.brakeTimer > 0 ? U(-0.5f * a, 0.5f * a) : U(-a, a));
+            else if (gun.minSpeed * 1.35f > gun._rotationSpeed)
                 Fire(p);
         }
     }

@@ -18,54 +18,54 @@ namespace battle {
 void BattlePlanet::HitPlanet(int damage) {
     if (!net::FromMaster(*this, "HitPlanet")) return;
     platform::Vec3 pos = object()->Position();
-    MatchContext::MakeSparks(pos, platform::Color::White());
-    MatchContext::MakeSparks(pos, platform::Color::White());
-    MatchContext::MakeBurst(pos, object()->Rotation(), platform::Color::White(), 1.0f);
-    healthPoints -= damage;
-    if (auto* bc = bonusCanvas.get()) bc->SetHealth(healthPoints);
-    if (healthPoints <= 0) {
+    MatchContext::MakeSparks(engine(), pos, platform::Color::White());
+    MatchContext::MakeSparks(engine(), pos, platform::Color::White());
+    MatchContext::MakeBurst(engine(), pos, object()->Rotation(), platform::Color::White(), 1.0f);
+    health.healthPoints -= damage;
+    if (auto* bc = bonusCanvas.get()) bc->SetHealth(health.healthPoints);
+    if (health.healthPoints <= 0) {
         ResetDestroyedPlanet();
-        healthPoints = maxHealthPoints;
-        if (auto* bc = bonusCanvas.get()) bc->SetHealth(healthPoints);
+        health.healthPoints = health.maxHealthPoints;
+        if (auto* bc = bonusCanvas.get()) bc->SetHealth(health.healthPoints);
     }
 }
 
 void BattlePlanet::ResetDestroyedPlanet() {
-    if (lockStar) return;
+    if (health.lockStar) return;
     StartRoutine(LockStarRoutine());
     StartRoutine(RespawnRoutine());
     if (auto* a = animator.get()) a->Play("Explosion");
     if (auto* cam = _camera.get())
         if (auto* ca = cam->object()->GetComponent<platform::Animator>()) ca->Play("Shake");
-    platform::Sound::Vibrate();
-    MatchContext::MakePlanetExplosion(object()->Position(), object()->Rotation(), isBlueExplosion);
-    std::string clip = MatchContext::SoundClip(BattleSound::PlanetExplosion);
+    platform::Sound::Vibrate(engine());
+    MatchContext::MakePlanetExplosion(engine(), object()->Position(), object()->Rotation(), isBlueExplosion);
+    std::string clip = MatchContext::SoundClip(engine(), BattleSound::PlanetExplosion);
     if (auto* src = audioSource.get())
         src->PlayOneShot(clip);
     else
-        platform::Sound::Play(clip);
-    if (!MatchContext::IsLocal() && !IsMine()) return;  // the owner fires the death burst
-    if (MatchContext::SavedSkills().explodeAfterDeath && !isBot) MakeProjectilesBunch();
+        platform::Sound::Play(engine(), clip);
+    if (!MatchContext::IsLocal(engine()) && !IsMine()) return;  // the owner fires the death burst
+    if (MatchContext::SavedSkills(engine()).explodeAfterDeath && !isBot) MakeProjectilesBunch();
 }
 
 platform::Routine BattlePlanet::LockStarRoutine() {
-    lockStar = true;
+    health.lockStar = true;
     co_await platform::WaitSeconds{kDeathLock};
-    lockStar = false;
+    health.lockStar = false;
 }
 
 platform::Routine BattlePlanet::RespawnRoutine() {
-    curHealth -= 1;
-    if (curHealth == 0 && !scoreMode) {
-        if (MatchContext::IsTraining()) {
-            if (isCampaignPlayer) MatchContext::StopTraining(0);
-        } else if (MatchContext::IsLocal()) {
-            MatchContext::StopLocalGame();
-        } else if (MatchContext::IsMasterClient()) {
-            MatchContext::StopOnlineGame();
+    health.curHealth -= 1;
+    if (health.curHealth == 0 && !scoreMode) {
+        if (MatchContext::IsTraining(engine())) {
+            if (isCampaignPlayer) MatchContext::StopTraining(engine(), 0);
+        } else if (MatchContext::IsLocal(engine())) {
+            MatchContext::StopLocalGame(engine());
+        } else if (MatchContext::IsMasterClient(engine())) {
+            MatchContext::StopOnlineGame(engine());
         }
     }
-    UpdateLifePanel(curHealth);
+    UpdateLifePanel(health.curHealth);
     AddScores(-kDeathPenalty);
     _isPlaying = false;
     if (auto* r = planetImageRenderer.get()) r->SetEnabled(false);
@@ -75,18 +75,18 @@ platform::Routine BattlePlanet::RespawnRoutine() {
 
     co_await platform::WaitSeconds{kRespawnDelay};
 
-    if (MatchContext::IsTraining() && isBot && curHealth <= 0) {
+    if (MatchContext::IsTraining(engine()) && isBot && health.curHealth <= 0) {
         engine().Service<KillReports>().Report(Kill::Bot);
         co_return;
     }
     // The loser of a lives match stays down: it must not fire in the seconds before the menu.
-    if (curHealth <= 0 && !scoreMode) co_return;
+    if (health.curHealth <= 0 && !scoreMode) co_return;
     _isPlaying = true;
     if (auto* r = planetImageRenderer.get()) r->SetEnabled(true);
     if (auto* r = gunImageRenderer.get()) r->SetEnabled(true);
-    if (auto* c = _collider2D.get(); c && !_gameEnded) c->SetEnabled(true);
+    if (auto* c = _collider2D.get(); c && !health._gameEnded) c->SetEnabled(true);
     SetDeadLook(false);
-    if (MatchContext::IsLocal()) {
+    if (MatchContext::IsLocal(engine())) {
         for (auto& s : shields)
             if (Shield* sh = s.get()) sh->RestoreAfterKill();
     } else if (IsMine()) {
@@ -99,7 +99,7 @@ void BattlePlanet::DisablePlanetOnFinish() {
     if (!net::FromMaster(*this, "DisablePlanetOnFinish")) return;
     if (auto* c = _collider2D.get()) c->SetEnabled(false);
     _isPlaying = false;
-    _gameEnded = true;
+    health._gameEnded = true;
 }
 
 void BattlePlanet::UpdateLifePanel(int value) {
@@ -112,11 +112,11 @@ void BattlePlanet::SetLifePanelPlanetImages(int value) {
 }
 
 void BattlePlanet::AddScores(int scr) {
-    if (!isReady || !MatchContext::IsLocal()) return;
-    scores += scr;
-    if (scores < 0) scores = 0;
-    if (auto* sd = scoreDisplay.get()) sd->text = "scr: " + std::to_string(scores);
-    MatchContext::UpdateLeader();
+    if (!isReady || !MatchContext::IsLocal(engine())) return;
+    health.scores += scr;
+    if (health.scores < 0) health.scores = 0;
+    if (auto* sd = scoreDisplay.get()) sd->text = "scr: " + std::to_string(health.scores);
+    MatchContext::UpdateLeader(engine());
 }
 
 void BattlePlanet::ShowCrown() {

@@ -36,13 +36,13 @@ float BattlePlanet::SeatRotation() const {
 void BattlePlanet::ShowHit(platform::Object* at, int damage, platform::Color clr) {
     if (!at) return;
     const platform::Vec3 pos = at->Position();
-    MatchContext::MakeBurst(pos, at->Rotation(), clr, 0.7f);
-    MatchContext::MakeSparks(pos, clr);
+    MatchContext::MakeBurst(engine(), pos, at->Rotation(), clr, 0.7f);
+    MatchContext::MakeSparks(engine(), pos, clr);
     if (auto* a = animator.get(); a && !(a->IsPlaying() && a->CurrentState() == "Explosion")) a->Play("Hit");
     if (!engine().Templates().Exists(kDamageText)) return;
     // Written the way the shooter reads it: the hit is their feedback on the timing.
     float rot = SeatRotation();
-    for (BattlePlanet* p : MatchContext::LocalPlanets())
+    for (BattlePlanet* p : MatchContext::LocalPlanets(engine()))
         if (p && p != this && p->layer == at->Layer()) rot = p->SeatRotation();
     if (platform::Object* o = engine().Instantiate(kDamageText, pos, rot))
         if (auto* t = o->GetComponent<DamageText>())

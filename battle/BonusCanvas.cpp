@@ -83,7 +83,7 @@ void BonusCanvas::OnEnable() { StartRoutine(ManageSlowTime()); }
 platform::Routine BonusCanvas::ManageSlowTime() {
     co_await platform::WaitSeconds{1};
     for (;;) {
-        float left = MatchContext::TimeSlowTimer();
+        float left = MatchContext::TimeSlowTimer(engine());
         if (left > 0) {
             ShowRoot(slowTimeRoot, true);
             SetLabel(slowTimeDisplay, SecondsText(left));

@@ -9,8 +9,8 @@
 namespace battle {
 
 void FloatingText::StartText(int playerId) {
-    if (playerId == -1 || !onlinePlanetOf) return;
-    StartText(onlinePlanetOf(playerId));
+    // Online: the planet of playerId joins here, found through the online match flow.
+    (void)playerId;
 }
 
 void FloatingText::StartText(platform::Object* player) {

@@ -4,7 +4,6 @@
 // the top can read it.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -25,11 +24,8 @@ class FloatingText : public platform::Component {
     bool _hasTarget = false;
     platform::Ref<platform::Object> _target;
 
-    /// Online matches: the planet object of a player id, or null. Unset until online play
-    /// exists, so StartText(playerId) finds no target.
-    static inline std::function<platform::Object*(int)> onlinePlanetOf;
-
-    /// Targets the online planet of playerId; -1 means no target.
+    /// Targets the online planet of playerId; -1 means no target. Online play is not built
+    /// yet, so no player id names a planet and the text stays where it is.
     void StartText(int playerId);
     /// Targets player (a planet's object); null means no target.
     void StartText(platform::Object* player);

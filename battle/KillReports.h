@@ -1,7 +1,7 @@
 // What a campaign level counts: the arena and the battle report each kill that a win
 // criterion can name, and the level's runner (the campaign, a higher layer) listens. Reached
 // per engine (engine.Service<KillReports>()), so two engines in one test never share counts.
-// Callers report only while a campaign level runs (MatchContext::IsTraining()); with nobody
+// Callers report only while a campaign level runs (MatchContext::IsTraining(engine())); with nobody
 // listening a report does nothing. Main thread only.
 #pragma once
 

@@ -15,7 +15,7 @@ void LifePanel::SetLife(int value) {
 }
 
 void LifePanel::SetPlanetImage(int id) {
-    std::string sprite = MatchContext::SkinSprite(id);
+    std::string sprite = MatchContext::SkinSprite(engine(), id);
     for (auto& r : lifes) {
         auto* icon = r.get();
         if (!icon) continue;

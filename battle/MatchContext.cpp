@@ -1,8 +1,8 @@
 #include "battle/MatchContext.h"
 
+#include "platform/core/Installed.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Sound.h"
-#include "platform/input/CurrentInput.h"
 
 namespace battle {
 
@@ -18,49 +18,7 @@ void SkillList::Reflect(platform::Fields<SkillList>& f) {
     f("quickLooting", &SkillList::quickLooting);
 }
 
-bool MatchContext::IsLocal() { return isLocal ? isLocal() : true; }
-bool MatchContext::IsTraining() { return isTraining ? isTraining() : false; }
-bool MatchContext::IsMasterClient() { return isMasterClient ? isMasterClient() : false; }
-float MatchContext::TimeSlowTimer() { return timeSlowTimer ? timeSlowTimer() : 0.0f; }
-void MatchContext::StopLocalGame() {
-    if (stopLocalGame) stopLocalGame();
-}
-void MatchContext::StopOnlineGame() {
-    if (stopOnlineGame) stopOnlineGame();
-}
-void MatchContext::StopTraining(int isWin) {
-    if (stopTraining) stopTraining(isWin);
-}
-void MatchContext::UpdateLeader() {
-    if (updateLeader) updateLeader();
-}
-void MatchContext::ManageSlowTime() {
-    if (manageSlowTime) manageSlowTime();
-}
-std::vector<BattlePlanet*> MatchContext::LocalPlanets() {
-    return localPlanets ? localPlanets() : std::vector<BattlePlanet*>{};
-}
-SkillList MatchContext::SavedSkills() { return savedSkills ? savedSkills() : SkillList{}; }
-void MatchContext::AddYellowCrystal() {
-    if (addYellowCrystal) addYellowCrystal();
-}
-CataloguePaths MatchContext::Catalogue() { return catalogue ? catalogue() : CataloguePaths{}; }
-std::string MatchContext::SkinSprite(int skinId) { return skinSprite ? skinSprite(skinId) : std::string(); }
-void MatchContext::MakeBurst(platform::Vec3 pos, float rot, platform::Color clr, float size) {
-    if (makeBurst) makeBurst(pos, rot, clr, size);
-}
-void MatchContext::MakeSparks(platform::Vec3 pos, platform::Color clr) {
-    if (makeSparks) makeSparks(pos, clr);
-}
-void MatchContext::MakePlanetExplosion(platform::Vec3 pos, float rot, bool blue) {
-    if (makePlanetExplosion) makePlanetExplosion(pos, rot, blue);
-}
-void MatchContext::MakeScoreText(platform::Object* player, platform::Object* at, const std::string& txt,
-                                 platform::Color clr) {
-    if (makeScoreText) makeScoreText(player, at, txt, clr);
-}
-std::string MatchContext::SoundClip(BattleSound s) {
-    if (soundClip) return soundClip(s);
+std::string Sounds::Clip(BattleSound s) const {
     switch (s) {
         case BattleSound::PlanetShot:
             return "PlanetShot";
@@ -75,52 +33,61 @@ std::string MatchContext::SoundClip(BattleSound s) {
     }
     return {};
 }
-void MatchContext::SeparateSound(const std::string& clip) {
-    if (separateSound)
-        separateSound(clip);
-    else
-        platform::Sound::Play(clip);
-}
-platform::Input* MatchContext::CurrentInput() { return input ? input() : platform::CurrentInput(); }
-void MatchContext::AsteroidAttack() {
-    if (asteroidAttack) asteroidAttack();
-}
-void MatchContext::BotKilled() {
-    if (botKilled) botKilled();
-}
-void MatchContext::AssignSkills(BattlePlanet& p) {
-    if (assignSkills) assignSkills(p);
-}
-void MatchContext::SetAbsorberLayer(BattlePlanet& p, int layer) {
-    if (setAbsorberLayer) setAbsorberLayer(p, layer);
-}
 
-void MatchContext::Reset() {
-    isLocal = {};
-    isTraining = {};
-    isMasterClient = {};
-    timeSlowTimer = {};
-    stopLocalGame = {};
-    stopOnlineGame = {};
-    stopTraining = {};
-    updateLeader = {};
-    manageSlowTime = {};
-    localPlanets = {};
-    savedSkills = {};
-    addYellowCrystal = {};
-    catalogue = {};
-    skinSprite = {};
-    makeBurst = {};
-    makeSparks = {};
-    makePlanetExplosion = {};
-    makeScoreText = {};
-    soundClip = {};
-    separateSound = {};
-    input = {};
-    asteroidAttack = {};
-    botKilled = {};
-    assignSkills = {};
-    setAbsorberLayer = {};
+void Sounds::PlaySeparate(platform::Engine& e, const std::string& clip) { platform::Sound::Play(e, clip); }
+
+bool MatchContext::IsLocal(platform::Engine& e) { return platform::Use<MatchFlow>(e).IsLocal(); }
+bool MatchContext::IsTraining(platform::Engine& e) { return platform::Use<MatchFlow>(e).IsTraining(); }
+bool MatchContext::IsMasterClient(platform::Engine& e) {
+    return platform::Use<MatchFlow>(e).IsMasterClient();
+}
+float MatchContext::TimeSlowTimer(platform::Engine& e) { return platform::Use<MatchFlow>(e).TimeSlowTimer(); }
+void MatchContext::StopLocalGame(platform::Engine& e) { platform::Use<MatchFlow>(e).StopLocalGame(); }
+void MatchContext::StopOnlineGame(platform::Engine& e) { platform::Use<MatchFlow>(e).StopOnlineGame(); }
+void MatchContext::StopTraining(platform::Engine& e, int isWin) {
+    platform::Use<MatchFlow>(e).StopTraining(isWin);
+}
+void MatchContext::UpdateLeader(platform::Engine& e) { platform::Use<MatchFlow>(e).UpdateLeader(); }
+void MatchContext::ManageSlowTime(platform::Engine& e) { platform::Use<MatchFlow>(e).ManageSlowTime(); }
+std::vector<BattlePlanet*> MatchContext::LocalPlanets(platform::Engine& e) {
+    return platform::Use<LocalMatch>(e).LocalPlanets();
+}
+SkillList MatchContext::SavedSkills(platform::Engine& e) {
+    return platform::Use<SkillStore>(e).SavedSkills();
+}
+void MatchContext::AddYellowCrystal(platform::Engine& e) { platform::Use<SkillStore>(e).AddYellowCrystal(); }
+CataloguePaths MatchContext::Catalogue(platform::Engine& e) {
+    return platform::Use<battle::Catalogue>(e).Paths();
+}
+std::string MatchContext::SkinSprite(platform::Engine& e, int skinId) {
+    return platform::Use<battle::Catalogue>(e).SkinSprite(skinId);
+}
+void MatchContext::MakeBurst(platform::Engine& e, platform::Vec3 pos, float rot, platform::Color clr,
+                             float size) {
+    platform::Use<battle::Catalogue>(e).MakeBurst(pos, rot, clr, size);
+}
+void MatchContext::MakeSparks(platform::Engine& e, platform::Vec3 pos, platform::Color clr) {
+    platform::Use<battle::Catalogue>(e).MakeSparks(pos, clr);
+}
+void MatchContext::MakePlanetExplosion(platform::Engine& e, platform::Vec3 pos, float rot, bool blue) {
+    platform::Use<battle::Catalogue>(e).MakePlanetExplosion(pos, rot, blue);
+}
+void MatchContext::MakeScoreText(platform::Engine& e, platform::Object* player, platform::Object* at,
+                                 const std::string& txt, platform::Color clr) {
+    platform::Use<battle::Catalogue>(e).MakeScoreText(player, at, txt, clr);
+}
+std::string MatchContext::SoundClip(platform::Engine& e, BattleSound s) {
+    return platform::Use<Sounds>(e).Clip(s);
+}
+void MatchContext::SeparateSound(platform::Engine& e, const std::string& clip) {
+    platform::Use<Sounds>(e).PlaySeparate(e, clip);
+}
+void MatchContext::AsteroidAttack(platform::Engine& e) { platform::Use<Hazards>(e).AsteroidAttack(); }
+void MatchContext::AssignSkills(platform::Engine& e, BattlePlanet& p) {
+    platform::Use<PlanetSkills>(e).AssignSkills(p);
+}
+void MatchContext::SetAbsorberLayer(platform::Engine& e, BattlePlanet& p, int layer) {
+    platform::Use<PlanetSkills>(e).SetAbsorberLayer(p, layer);
 }
 
 }  // namespace battle

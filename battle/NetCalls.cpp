@@ -31,7 +31,7 @@ int OwnerOf(const platform::Object* obj) {
 bool Checked() {
     // Local play, and calls this peer's own code runs (directly or as a call to all, which
     // runs here at once), need no check: only what arrives from another peer does.
-    return InRoom() && !MatchContext::IsLocal() && !Net().CallSender().isLocal;
+    return InRoom() && !MatchContext::IsLocal(platform::Engine::Current()) && !Net().CallSender().isLocal;
 }
 
 bool FromMaster(const platform::Component& receiver, const char* method) {

@@ -24,7 +24,7 @@ float NoviceGunner::SecondsToTarget(const BattlePlanet& me, const BattlePlanet& 
     const float aim = me.object()->Rotation() + me.GunAngle() + 90.0f;
     // The gun turns counter-clockwise, so what is left is the angle ahead of it.
     const float ahead = platform::WrapAngle360(toTarget - aim);
-    const float degPerSecond = me._rotationSpeed / stepLength;
+    const float degPerSecond = me.gun._rotationSpeed / stepLength;
     return degPerSecond > 0 ? ahead / degPerSecond : 1e9f;
 }
 
@@ -40,10 +40,10 @@ void NoviceGunner::Update() {
         }
         return;
     }
-    if (!me->_isPlaying || now - lastPress_ < timing.minGap || me->_rotationSpeed > timing.patientSpeed)
+    if (!me->_isPlaying || now - lastPress_ < timing.minGap || me->gun._rotationSpeed > timing.patientSpeed)
         return;
     BattlePlanet* target = nullptr;
-    for (BattlePlanet* p : MatchContext::LocalPlanets())
+    for (BattlePlanet* p : MatchContext::LocalPlanets(engine()))
         if (p && p != me) target = p;
     if (!target || !target->_isPlaying) return;
     const float t = SecondsToTarget(*me, *target, static_cast<float>(engine().FixedDeltaTime()));

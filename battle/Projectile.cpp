@@ -86,17 +86,17 @@ void Projectile::Start() {
         _spriteRenderer = platform::MakeRef(object()->GetComponent<platform::SpriteRenderer>());
     if (isAbsorber) return;
     AssignSkills();
-    MatchContext::MakeBurst(object()->Position(), object()->Rotation(), _color, 0.55f);
+    MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), _color, 0.55f);
     float lifeTime = initialLifeTime;
     if (isComet) {
         object()->Rotate(platform::Random::Range(-4, 4));
         lifeTime = kCometLifeTime;
     } else {
-        std::string clip = MatchContext::SoundClip(BattleSound::PlanetShot);
+        std::string clip = MatchContext::SoundClip(engine(), BattleSound::PlanetShot);
         if (auto* a = audioSource.get())
             a->PlayOneShot(clip);
         else
-            platform::Sound::Play(clip);
+            platform::Sound::Play(engine(), clip);
     }
     if (isPiercing) {
         speed = kPierceSpeed;
@@ -110,10 +110,10 @@ void Projectile::Start() {
 }
 
 void Projectile::AssignSkills() {
-    if (hasNoOwner || isAbsorber || MatchContext::IsTraining()) return;
-    if (MatchContext::IsLocal()) {
+    if (hasNoOwner || isAbsorber || MatchContext::IsTraining(engine())) return;
+    if (MatchContext::IsLocal(engine())) {
         if (localOwner && localOwner->isBot) return;
-        SkillList saved = MatchContext::SavedSkills();
+        SkillList saved = MatchContext::SavedSkills(engine());
         skillList.obsoletePlasma = saved.obsoletePlasma;
         skillList.densePlasma = saved.densePlasma;
         skillList.toxicFind = saved.toxicFind;
@@ -122,7 +122,7 @@ void Projectile::AssignSkills() {
         skillList.quickLooting = saved.quickLooting;
     } else if (net::Owns(object()) && localOwner && !localOwner->isBot) {
         // The owner tells every peer which of its player's skills the shot carries.
-        SkillList saved = MatchContext::SavedSkills();
+        SkillList saved = MatchContext::SavedSkills(engine());
         const std::pair<bool, const char*> calls[] = {
             {saved.obsoletePlasma, "SetObsoletePlasma"}, {saved.densePlasma, "SetDensePlasma"},
             {saved.toxicFind, "SetToxicFind"},           {saved.minePunch, "SetMinePunch"},
@@ -135,7 +135,7 @@ void Projectile::AssignSkills() {
 void Projectile::SetOwner(int id) {
     if (!net::FromOwner(*this, "SetOwner")) return;
     ownerId = id;
-    if (MatchContext::IsLocal()) return;
+    if (MatchContext::IsLocal(engine())) return;
     BattlePlanet* planet = engine().Service<OnlineRoster>().Get(id);
     if (!planet) return;
     localOwner = platform::MakeRef(planet);
@@ -173,7 +173,7 @@ void Projectile::DestroySelf() {
         a->object()->SetParent(nullptr);
         engine().Destroy(a->object(), 3.0);
     }
-    if (MatchContext::IsLocal()) {
+    if (MatchContext::IsLocal(engine())) {
         engine().Destroy(object());
     } else if (net::Owns(object())) {
         net::Net().Destroy(object());
@@ -183,20 +183,21 @@ void Projectile::DestroySelf() {
 void Projectile::DestroySelfWithVFX() {
     ExplosionVFX();
     DestroySelf();
-    if (MatchContext::IsLocal()) engine().Destroy(object());
+    if (MatchContext::IsLocal(engine())) engine().Destroy(object());
 }
 
 void Projectile::ExplosionVFX() {
-    MatchContext::MakeBurst(object()->Position(), object()->Rotation(), platform::Color::White(), 1.0f);
-    MatchContext::MakeSparks(object()->Position(), platform::Color::White());
+    MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), platform::Color::White(),
+                            1.0f);
+    MatchContext::MakeSparks(engine(), object()->Position(), platform::Color::White());
 }
 
 void Projectile::ProjectilesCollision() {
-    MatchContext::SeparateSound(MatchContext::SoundClip(BattleSound::ShortCircuit));
+    MatchContext::SeparateSound(engine(), MatchContext::SoundClip(engine(), BattleSound::ShortCircuit));
 }
 
 void Projectile::Destroy() {
-    if (MatchContext::IsLocal()) {
+    if (MatchContext::IsLocal(engine())) {
         engine().Destroy(object());
     } else {
         net::ToAll(object(), "DestroySelf");
@@ -208,165 +209,189 @@ void Projectile::Destroy() {
 void Projectile::OnTriggerEnter2D(platform::Collider2D& other) {
     Object* o = other.object();
     if (!o || object()->IsDestroying()) return;
-    const bool local = MatchContext::IsLocal();
-    bool keep = isPiercing;
-
-    // 1. The drone's sensor is not a target.
+    // The drone's sensor is not a target.
     int botLayer = engine().physics().NameToLayer("botcollider");
     if (botLayer >= 0 && o->Layer() == botLayer) return;
 
-    // 2. Shields.
+    bool keep = isPiercing;
     if (Shield* s = o->GetComponent<Shield>()) {
-        const bool passes = isPiercing || s->slowTime;
-        if (!passes) {
-            if (auto* c = _collider2D.get()) c->SetEnabled(false);
-            if (s->isStationary)
-                if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
-        }
-        if (local) {
-            if (s->slowTime) ReduceVelocity();
-            s->DamageShield();
-        } else {
-            if (s->slowTime) net::ToAll(object(), "ReduceVelocity");
-            if (MatchContext::IsMasterClient()) net::ToAll(s->object(), "DamageShield");
-        }
-        if (!MatchContext::HasAuthority()) return;
-        if (s->reflect) s->ReflectDamage(object());
-        if (!passes) {
-            Destroy();
-            return;
-        }
+        if (!HitShield(*s)) return;
         keep = true;
     }
 
-    // 3. A planet hides a stopped shot at once.
+    // A planet hides a stopped shot at once, on every peer.
     BattlePlanet* b = o->GetComponent<BattlePlanet>();
     if (b && !isPiercing)
         if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
 
-    // 4. Everything below is decided by the authority.
-    if (!MatchContext::HasAuthority()) return;
+    // What the contact does beyond that is decided by the authority alone.
+    if (!MatchContext::HasAuthority(engine())) return;
 
-    // 5.
     Projectile* q = o->GetComponent<Projectile>();
     if (!keep && !isAbsorber && (!q || !skillList.densePlasma))
         if (auto* c = _collider2D.get()) c->SetEnabled(false);
-
-    // 6.
     IDamageable* d = o->GetComponent<IDamageable>();
 
-    // 7. Planet damage by the angle between the flight and the direction to the centre.
-    if (b) {
-        Vec2 a = (object()->Right() * -1.0f).Normalized();
-        Vec2 toCentre = (b->object()->Position().xy() - object()->Position().xy()).Normalized();
-        float angle = 0;
-        float lengths = a.Length() * toCentre.Length();
-        if (lengths >= 1e-15f) {
-            float c = std::clamp(Vec2::Dot(a, toCentre) / lengths, -1.0f, 1.0f);
-            angle = std::acos(c) * platform::kRad2Deg;
-        }
-        int k = std::abs(static_cast<int>(angle));
-        int damage = k < 7 ? 100 : k < 25 ? 65 : k <= 59 ? 35 : 0;
-        if (local) {
-            b->ShowHit(object(), damage, _color);
-            b->HitPlanet(damage);
-        } else {
-            b->ShowHit(object(), damage, _color);
-            net::ToAll(b->object(), "HitPlanet", damage);
-        }
-    }
-
-    // 8. Damageable objects.
+    if (b) HitPlanet(*b);
     if (d) {
-        ObjectType t = d->ReturnType();
-        if (hasNoOwner) {
-            if (t == ObjectType::Bonus) {
-                if (local)
-                    d->DamageAsteroid(static_cast<Object*>(nullptr));
-                else
-                    d->DamageAsteroid(-1);
-            } else if (t == ObjectType::Astronaut) {
-                d->DamageAsteroid(object());
-            } else {
-                d->DamageAsteroid();
-            }
-        } else {
-            LocalScoreVFX(100, platform::Color::Cyan(), d->ReturnGameObject());
-            bool general = true;
-            if (t == ObjectType::Astronaut) {
-                d->DamageAsteroid(object());
-                general = false;
-            } else if (t == ObjectType::Ufo && skillList.ufoControl) {
-                if (BattlePlanet* target = Opponent()) d->TakeControl(target);
-                general = false;
-            } else if (t == ObjectType::Mine && skillList.minePunch) {
-                Vec2 v = _rigidbody ? _rigidbody->Velocity().Normalized() : Vec2{};
-                Vec2 dir{};
-                if (BattlePlanet* opp = Opponent())
-                    dir = (opp->object()->Position().xy() - object()->Position().xy()).Normalized();
-                d->MakePunch(v * 80.0f + dir * 60.0f);
-                general = false;
-            } else if (t == ObjectType::Bonus) {
-                Object* go = d->ReturnGameObject();
-                BonusFields* bonus = go ? go->GetComponent<BonusFields>() : nullptr;
-                if (bonus) {
-                    if (bonus->damaged) return;  // collected already: the contact ends here
-                    bonus->damaged = true;
-                    if (skillList.toxicFind) {
-                        BunchOfProjectiles();
-                    } else {
-                        SendBonus(bonus);
-                    }
-                    if (local) {
-                        d->DamageAsteroid(localOwner ? localOwner->object() : static_cast<Object*>(nullptr));
-                    } else {
-                        d->DamageAsteroid(bonus->ownerId);
-                    }
-                    general = false;
-                }
-            }
-            if (general) {
-                const bool visitor = t == ObjectType::RickMorty || t == ObjectType::Sputnik ||
-                                     t == ObjectType::Tesla || t == ObjectType::Shuttle;
-                if (!skillList.quickLooting) {
-                    d->DamageAsteroid();
-                } else if (visitor) {
-                    SendBonus(RandomBonus(true));
-                    d->JustDestroy();
-                } else if (t == ObjectType::Ufo) {
-                    BonusFields* sniper = CreateBonus(MatchContext::Catalogue().sniperBonus);
-                    if (sniper) {
-                        sniper->ownerSet = true;
-                        sniper->localOwner = localOwner;
-                        // online: "SetOnlineOwner" with ownerId for it (online match).
-                    }
-                    SendBonus(sniper);
-                    d->JustDestroy();
-                } else {
-                    d->DamageAsteroid();
-                }
-            }
-        }
+        if (!HitDamageable(*d)) return;
     } else if (q) {
-        // 9. Shot against shot.
-        if (!q->isAbsorber && !isAbsorber) RandomBonus(false);
-        if (local) {
-            ProjectilesCollision();
-        } else {
-            net::ToAll(object(), "ProjectilesCollision");
-        }
-        if (keep || skillList.densePlasma || q->isAbsorber || isAbsorber) return;
-        Destroy();
+        HitShot(*q, keep);
         return;
     }
-
-    // 10. End of contact.
     if (isAbsorber || isPiercing || keep) return;
     Destroy();
 }
 
+bool Projectile::HitShield(Shield& s) {
+    const bool passes = isPiercing || s.slowTime;
+    if (!passes) {
+        if (auto* c = _collider2D.get()) c->SetEnabled(false);
+        if (s.isStationary)
+            if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
+    }
+    if (MatchContext::IsLocal(engine())) {
+        if (s.slowTime) ReduceVelocity();
+        s.DamageShield();
+    } else {
+        if (s.slowTime) net::ToAll(object(), "ReduceVelocity");
+        if (MatchContext::IsMasterClient(engine())) net::ToAll(s.object(), "DamageShield");
+    }
+    if (!MatchContext::HasAuthority(engine())) return false;
+    if (s.reflect) s.ReflectDamage(object());
+    if (!passes) {
+        Destroy();
+        return false;
+    }
+    return true;
+}
+
+void Projectile::HitPlanet(BattlePlanet& b) {
+    // The damage follows the angle between the flight and the direction to the centre: a
+    // square hit costs a whole health bar, a grazing one nothing.
+    Vec2 a = (object()->Right() * -1.0f).Normalized();
+    Vec2 toCentre = (b.object()->Position().xy() - object()->Position().xy()).Normalized();
+    float angle = 0;
+    float lengths = a.Length() * toCentre.Length();
+    if (lengths >= 1e-15f) {
+        float c = std::clamp(Vec2::Dot(a, toCentre) / lengths, -1.0f, 1.0f);
+        angle = std::acos(c) * platform::kRad2Deg;
+    }
+    int k = std::abs(static_cast<int>(angle));
+    int damage = k < 7 ? 100 : k < 25 ? 65 : k <= 59 ? 35 : 0;
+    if (MatchContext::IsLocal(engine())) {
+        b.ShowHit(object(), damage, _color);
+        b.HitPlanet(damage);
+    } else {
+        b.ShowHit(object(), damage, _color);
+        net::ToAll(b.object(), "HitPlanet", damage);
+    }
+}
+
+bool Projectile::HitDamageable(IDamageable& d) {
+    if (hasNoOwner) {
+        HitWithoutOwner(d);
+        return true;
+    }
+    LocalScoreVFX(100, platform::Color::Cyan(), d.ReturnGameObject());
+    const ObjectType t = d.ReturnType();
+    if (t == ObjectType::Astronaut) {
+        d.DamageAsteroid(object());
+        return true;
+    }
+    if (t == ObjectType::Ufo && skillList.ufoControl) {
+        if (BattlePlanet* target = Opponent()) d.TakeControl(target);
+        return true;
+    }
+    if (t == ObjectType::Mine && skillList.minePunch) {
+        PunchMine(d);
+        return true;
+    }
+    if (t == ObjectType::Bonus) {
+        Object* go = d.ReturnGameObject();
+        if (BonusFields* bonus = go ? go->GetComponent<BonusFields>() : nullptr) return HitBonus(d, *bonus);
+    }
+    HitHazard(d);
+    return true;
+}
+
+void Projectile::HitWithoutOwner(IDamageable& d) {
+    // Nobody collects what a shot without owner breaks.
+    const ObjectType t = d.ReturnType();
+    if (t == ObjectType::Bonus) {
+        if (MatchContext::IsLocal(engine()))
+            d.DamageAsteroid(static_cast<Object*>(nullptr));
+        else
+            d.DamageAsteroid(-1);
+    } else if (t == ObjectType::Astronaut) {
+        d.DamageAsteroid(object());
+    } else {
+        d.DamageAsteroid();
+    }
+}
+
+void Projectile::PunchMine(IDamageable& d) {
+    // Mine punch: the mine flies on along the shot and toward the opponent.
+    Vec2 v = _rigidbody ? _rigidbody->Velocity().Normalized() : Vec2{};
+    Vec2 dir{};
+    if (BattlePlanet* opp = Opponent())
+        dir = (opp->object()->Position().xy() - object()->Position().xy()).Normalized();
+    d.MakePunch(v * 80.0f + dir * 60.0f);
+}
+
+bool Projectile::HitBonus(IDamageable& d, BonusFields& bonus) {
+    if (bonus.damaged) return false;  // collected already: the contact ends here
+    bonus.damaged = true;
+    if (skillList.toxicFind) {
+        BunchOfProjectiles();
+    } else {
+        SendBonus(&bonus);
+    }
+    if (MatchContext::IsLocal(engine())) {
+        d.DamageAsteroid(localOwner ? localOwner->object() : static_cast<Object*>(nullptr));
+    } else {
+        d.DamageAsteroid(bonus.ownerId);
+    }
+    return true;
+}
+
+void Projectile::HitHazard(IDamageable& d) {
+    const ObjectType t = d.ReturnType();
+    // Quick looting turns a visitor into a random bonus and a UFO into a sniper bonus.
+    const bool visitor = t == ObjectType::RickMorty || t == ObjectType::Sputnik || t == ObjectType::Tesla ||
+                         t == ObjectType::Shuttle;
+    if (!skillList.quickLooting) {
+        d.DamageAsteroid();
+    } else if (visitor) {
+        SendBonus(RandomBonus(true));
+        d.JustDestroy();
+    } else if (t == ObjectType::Ufo) {
+        BonusFields* sniper = CreateBonus(MatchContext::Catalogue(engine()).sniperBonus);
+        if (sniper) {
+            sniper->ownerSet = true;
+            sniper->localOwner = localOwner;
+            // online: "SetOnlineOwner" with ownerId for it (online match).
+        }
+        SendBonus(sniper);
+        d.JustDestroy();
+    } else {
+        d.DamageAsteroid();
+    }
+}
+
+void Projectile::HitShot(Projectile& q, bool keep) {
+    if (!q.isAbsorber && !isAbsorber) RandomBonus(false);
+    if (MatchContext::IsLocal(engine())) {
+        ProjectilesCollision();
+    } else {
+        net::ToAll(object(), "ProjectilesCollision");
+    }
+    if (keep || skillList.densePlasma || q.isAbsorber || isAbsorber) return;
+    Destroy();
+}
+
 BattlePlanet* Projectile::Opponent() const {
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         BattlePlanet* found = nullptr;
         for (BattlePlanet* p : engine().Service<OnlineRoster>().Planets())
             if (p->id != ownerId) found = p;
@@ -374,7 +399,7 @@ BattlePlanet* Projectile::Opponent() const {
     }
     BattlePlanet* own = localOwner.get();
     BattlePlanet* found = nullptr;
-    for (BattlePlanet* p : MatchContext::LocalPlanets())
+    for (BattlePlanet* p : MatchContext::LocalPlanets(engine()))
         if (p && p != own) found = p;
     return found;
 }
@@ -383,15 +408,15 @@ void Projectile::LocalScoreVFX(int scr, platform::Color clr, Object* tr) {
     BattlePlanet* owner = localOwner.get();
     if (!owner || !owner->scoreMode) return;
     owner->AddScores(scr);
-    MatchContext::MakeScoreText(owner->object(), tr, std::to_string(scr), clr);
+    MatchContext::MakeScoreText(engine(), owner->object(), tr, std::to_string(scr), clr);
 }
 
 void Projectile::SendBonus(BonusFields* bonus) {
     if (!bonus) return;
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // The master client sends the bonus's effect to the planet of the shot's owner.
-        if (bonus->bonusType == BonusType::SlowTime) MatchContext::ManageSlowTime();
-        if (bonus->bonusType == BonusType::AsteroidAttack) MatchContext::AsteroidAttack();
+        if (bonus->bonusType == BonusType::SlowTime) MatchContext::ManageSlowTime(engine());
+        if (bonus->bonusType == BonusType::AsteroidAttack) MatchContext::AsteroidAttack(engine());
         BattlePlanet* p = engine().Service<OnlineRoster>().Get(ownerId);
         const char* method = OnlineBonusCall(bonus->bonusType);
         if (p && method) net::ToAll(p->object(), method);
@@ -400,10 +425,10 @@ void Projectile::SendBonus(BonusFields* bonus) {
     BattlePlanet* p = localOwner.get();
     switch (bonus->bonusType) {
         case BonusType::SlowTime:
-            MatchContext::ManageSlowTime();
+            MatchContext::ManageSlowTime(engine());
             return;
         case BonusType::AsteroidAttack:
-            MatchContext::AsteroidAttack();
+            MatchContext::AsteroidAttack(engine());
             return;
         default:
             break;
@@ -447,7 +472,7 @@ void Projectile::SendBonus(BonusFields* bonus) {
 
 BonusFields* Projectile::CreateBonus(const std::string& path) {
     if (path.empty()) return nullptr;
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: network-created (online match).
         return nullptr;
     }
@@ -456,13 +481,13 @@ BonusFields* Projectile::CreateBonus(const std::string& path) {
 }
 
 BonusFields* Projectile::RandomBonus(bool ownerSet) {
-    if (MatchContext::IsLocal()) {
+    if (MatchContext::IsLocal(engine())) {
         ExplosionVFX();
     } else {
         // online: "ExplosionVFX" for this shot (online match).
     }
     if (!ownerSet && platform::Random::Value() < 0.5f) return nullptr;
-    CataloguePaths cat = MatchContext::Catalogue();
+    CataloguePaths cat = MatchContext::Catalogue(engine());
     std::vector<std::string> pool = cat.goodBonuses;
     pool.insert(pool.end(), cat.goodBonuses.begin(), cat.goodBonuses.end());
     pool.insert(pool.end(), cat.badBonuses.begin(), cat.badBonuses.end());
@@ -482,7 +507,7 @@ BonusFields* Projectile::RandomBonus(bool ownerSet) {
 
 BonusFields* Projectile::ReturnBonus() {
     ExplosionVFX();
-    CataloguePaths cat = MatchContext::Catalogue();
+    CataloguePaths cat = MatchContext::Catalogue(engine());
     std::vector<std::string> pool = cat.goodBonuses;
     pool.insert(pool.end(), cat.goodBonuses.begin(), cat.goodBonuses.end());
     pool.insert(pool.end(), cat.badBonuses.begin(), cat.badBonuses.end());
@@ -492,7 +517,7 @@ BonusFields* Projectile::ReturnBonus() {
 }
 
 void Projectile::BunchOfProjectiles() {
-    std::string path = MatchContext::Catalogue().minePrj;
+    std::string path = MatchContext::Catalogue(engine()).minePrj;
     Vec2 heading = object()->Right() * -1.0f;
     if (BattlePlanet* opp = Opponent()) {
         Vec2 to = opp->object()->Position().xy() - object()->Position().xy();
@@ -504,7 +529,7 @@ void Projectile::BunchOfProjectiles() {
     float base = std::atan2(heading.y, heading.x) * platform::kRad2Deg;
     for (int i = 0; i < 5; ++i) {
         float flight = base + 72.0f * static_cast<float>(i) + platform::Random::Range(-5, 5);
-        if (!MatchContext::IsLocal()) {
+        if (!MatchContext::IsLocal(engine())) {
             // online: network-created (online match).
             continue;
         }

@@ -24,6 +24,8 @@ namespace battle {
 
 class BattlePlanet;
 class BonusFields;
+class IDamageable;
+class Shield;
 
 class Projectile : public platform::Component {
   public:
@@ -83,6 +85,17 @@ class Projectile : public platform::Component {
     void ProjectilesCollisionOnline();
 
   private:
+    // The hit resolution, by what is hit. HitShield answers whether the shot flies on past
+    // the shield; HitDamageable whether the contact goes on (false: it ends there).
+    bool HitShield(Shield& s);
+    void HitPlanet(BattlePlanet& b);
+    bool HitDamageable(IDamageable& d);
+    void HitWithoutOwner(IDamageable& d);
+    void PunchMine(IDamageable& d);
+    bool HitBonus(IDamageable& d, BonusFields& bonus);
+    void HitHazard(IDamageable& d);
+    void HitShot(Projectile& q, bool keep);
+
     void AssignSkills();
     void Destroy();
     void LocalScoreVFX(int scr, platform::Color clr, platform::Object* tr);

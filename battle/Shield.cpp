@@ -50,25 +50,25 @@ void Shield::Play(const std::string& clip) {
     if (auto* a = audioSource.get())
         a->PlayOneShot(clip);
     else
-        platform::Sound::Play(clip);
+        platform::Sound::Play(engine(), clip);
 }
 
 void Shield::DamageShield() {
     if (!net::FromMaster(*this, "DamageShield")) return;
     if (destructable) {
         _alive = false;
-        Play(MatchContext::SoundClip(BattleSound::HitShield));
+        Play(MatchContext::SoundClip(engine(), BattleSound::HitShield));
         StartRoutine(ShieldOffAnimation());
         if (regenerateTime > 0) Regenerate();
         UpdateColliderAndSprite();
         if (hasRespawn) {
             BattlePlanet* planet = owner.get();
-            if (!MatchContext::IsLocal()) {
+            if (!MatchContext::IsLocal(engine())) {
                 // online: network-created on the planet owner's peer (comes with the online match).
                 return;
             }
             if (planet && !planet->shieldSpawner) {
-                std::string path = MatchContext::Catalogue().shieldRespawnBonus;
+                std::string path = MatchContext::Catalogue(engine()).shieldRespawnBonus;
                 platform::Object* at = spawnerPoint ? spawnerPoint.get() : object();
                 if (!path.empty()) {
                     platform::Object* pickup = engine().Instantiate(path, at->Position(), 0);
@@ -78,7 +78,7 @@ void Shield::DamageShield() {
         }
     } else if (!slowTime) {
         if (auto* a = _animator.get()) a->Play("Hit");
-        Play(MatchContext::SoundClip(BattleSound::HitShieldIndestructible));
+        Play(MatchContext::SoundClip(engine(), BattleSound::HitShieldIndestructible));
     }
 }
 
@@ -100,11 +100,11 @@ platform::Routine Shield::RegenerateRoutine() {
 
 void Shield::ReflectDamage(platform::Object* initPrj) {
     if (!initPrj) return;
-    std::string path = MatchContext::Catalogue().rickMortyPrj;
+    std::string path = MatchContext::Catalogue(engine()).rickMortyPrj;
     if (path.empty()) return;
     float rot = initPrj->Rotation() + 180.0f + platform::Random::Range(-5, 5);
-    if (!MatchContext::IsLocal()) {
-        if (!MatchContext::IsMasterClient()) return;
+    if (!MatchContext::IsLocal(engine())) {
+        if (!MatchContext::IsMasterClient(engine())) return;
         platform::Object* shot = net::Net().Instantiate(path, initPrj->Position(), rot);
         if (shot && shot->GetComponent<Projectile>()) net::ToAll(shot, "SetLayer", object()->Layer());
         return;

@@ -1,6 +1,7 @@
 #include "battle/SoundManager.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Sound.h"
 
@@ -18,7 +19,25 @@ void SoundManager::Reflect(platform::Fields<SoundManager>& f) {
 }
 
 void SoundManager::Awake() {
-    if (platform::ClaimInstance(Instance, this)) object()->DontDestroyOnLoad();
+    if (!platform::ClaimInstance(Instance, this)) return;
+    object()->DontDestroyOnLoad();
+    platform::Install<Sounds>(engine(), this);
+}
+
+std::string SoundManager::Clip(BattleSound s) const {
+    switch (s) {
+        case BattleSound::PlanetShot:
+            return planetShot;
+        case BattleSound::PlanetExplosion:
+            return planetExplosion;
+        case BattleSound::HitShield:
+            return hitShield;
+        case BattleSound::HitShieldIndestructible:
+            return hitShieldIndestructible;
+        case BattleSound::ShortCircuit:
+            return shortCircuit;
+    }
+    return {};
 }
 
 void SoundManager::SeparateSound(const std::string& clip) {

@@ -1,10 +1,11 @@
 // The persistent holder of the shared sound clips (clip names of resources/Sounds), reached
-// through Instance. The first copy that wakes survives every scene change; later copies
-// deactivate their own object.
+// through Instance and, by the battle, as its engine's Sounds. The first copy that wakes survives every scene
+// change; later copies deactivate their own object.
 #pragma once
 
 #include <string>
 
+#include "battle/BattleServices.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
@@ -15,7 +16,7 @@ class Fields;
 
 namespace battle {
 
-class SoundManager : public platform::Component {
+class SoundManager : public platform::Component, public Sounds {
   public:
     static inline platform::Ref<SoundManager> Instance;
 
@@ -35,6 +36,10 @@ class SoundManager : public platform::Component {
     /// Plays clip once on a new object "separateSound" that removes itself 2 s (game time)
     /// later, so the sound is not cut when whatever caused it is destroyed at once.
     void SeparateSound(const std::string& clip);
+
+    // The battle's shared clips while this is the instance.
+    std::string Clip(BattleSound s) const override;
+    void PlaySeparate(platform::Engine&, const std::string& clip) override { SeparateSound(clip); }
 };
 
 }  // namespace battle

@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Physics.h"
 #include "platform/core/Reflect.h"
+#include "platform/input/CurrentInput.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UiSystem.h"
 
@@ -16,7 +17,7 @@ void TapZone::Reflect(platform::Fields<TapZone>& f) { f("battlePlanet", &TapZone
 void TapZone::Update() {
     BattlePlanet* planet = battlePlanet.get();
     if (!planet) return;
-    if (!MatchContext::IsLocal()) {
+    if (!MatchContext::IsLocal(engine())) {
         // online: only the zone of the local player's planet reads touches (comes with the
         // online match).
         if (!planet->networkPlayer || !planet->networkPlayer->isLocal) return;
@@ -26,7 +27,7 @@ void TapZone::Update() {
 
 void TapZone::ManageMultiTouch() {
     BattlePlanet* planet = battlePlanet.get();
-    platform::Input* input = MatchContext::CurrentInput();
+    platform::Input* input = platform::CurrentInput();
     if (!planet || !input) return;
     auto& physics = engine().physics();
     int zoneLayer = physics.NameToLayer("tapZone");

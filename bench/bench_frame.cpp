@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/MatchContext.h"
 #include "menu/RegisterGame.h"
 #include "platform/app/Demo.h"
 #include "platform/app/GameWindow.h"
@@ -39,7 +38,6 @@
 #include "platform/view/SpriteRenderer.h"
 #include "platform/view/ViewResources.h"
 #include "platform/view/WorldPainter.h"
-#include "progress/SaveLinks.h"
 
 namespace {
 
@@ -62,8 +60,6 @@ void SetUpGame(const Options& opt) {
     if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
     SetDataDir(opt.dataDir);
     SetCurrentOptions(opt);
-    battle::MatchContext::Reset();
-    progress::SaveLinks::Reset();
     RegisterDemoComponents(ComponentRegistry::Get());
     menu::RegisterGameComponents();
 }
@@ -90,6 +86,7 @@ void BM_BusyArenaFrame(benchmark::State& state) {
     EngineConfig cfg;
     cfg.seed = 3;
     Engine engine(cfg);
+    menu::InstallGameServices(engine);
     RendererOptions ro;
     ro.headless = true;
     std::string err;
@@ -228,6 +225,7 @@ void BM_StartToLobby(benchmark::State& state) {
         cfg.headless = false;
         cfg.seed = 1;
         Engine engine(cfg);
+        menu::InstallGameServices(engine);
         GameWindow window(opt);
         engine.LoadSceneNow("Lobby");
         window.frameShown = [&](Engine& e) {

@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 
-#include "battle/MatchContext.h"
 #include "menu/RegisterGame.h"
 #include "platform/app/Demo.h"
 #include "platform/app/GameWindow.h"
@@ -23,7 +22,6 @@
 #include "platform/core/Options.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Storage.h"
-#include "progress/SaveLinks.h"
 
 namespace {
 
@@ -65,15 +63,13 @@ double PlayMatch(const std::string& scene, std::uint64_t seed, const std::string
     std::filesystem::create_directories(dataDir);
     SetDataDir(dataDir);
     SetCurrentOptions(opt);
-    // What a fresh process starts with.
-    battle::MatchContext::Reset();
-    progress::SaveLinks::Reset();
     RegisterDemoComponents(ComponentRegistry::Get());
     menu::RegisterGameComponents();
     EngineConfig cfg;
     cfg.headless = true;
     cfg.seed = seed;
     Engine engine(cfg);
+    menu::InstallGameServices(engine);
     GameWindow window(opt);
     engine.LoadSceneNow(scene);
     window.Run(engine);

@@ -58,7 +58,7 @@ void F2lScreenUI::OnResumeButton() {
 }
 
 void F2lScreenUI::OnExitButton() {
-    progress::SaveLinks::SetStartScreen(progress::StartScreen::ModeSelectScreen);
+    progress::SaveLinks::SetStartScreen(engine(), progress::StartScreen::ModeSelectScreen);
     engine().timeScale = 1;
     NetworkManager* nm = NetworkManager::Instance.get();
     // Online the player leaves the room first (added with online play).

@@ -42,14 +42,14 @@ void GameManager::RegisterRpcs() {
 
 void GameManager::Awake() {
     NetworkManager* nm = NetworkManager::Instance.get();
-    if (nm && nm->isOnlineBot) platform::Sound::masterVolume = 0;  // the bot plays silently
+    if (nm && nm->isOnlineBot) platform::Sound::Pause(engine(), true);  // the bot plays silently
     instance = platform::MakeRef(this);
 }
 
 void GameManager::Start() {
     NetworkManager* nm = NetworkManager::Instance.get();
     if (nm) nm->StartOnlineGame();
-    progress::SaveLinks::FirstGameStarted();
+    progress::SaveLinks::FirstGameStarted(engine());
     net::Network& n = net::Net();
     roomPlayers_ = n.InRoom() ? n.PlayerCount() : 0;
     engine().Service<battle::OnlineRoster>().Reset(roomPlayers_);
@@ -115,13 +115,13 @@ void GameManager::SpawnPlayer(platform::Vec3 position, float rotation, int layer
     }
     own_ = platform::MakeRef(planet);
     const platform::Options& opt = platform::CurrentOptions();
-    if (opt.lives > 0) planet->maxHealth = planet->curHealth = opt.lives;
+    if (opt.lives > 0) planet->health.maxHealth = planet->health.curHealth = opt.lives;
     // --autoplay: the computer times this peer's shots (the planet, its rewards and its
     // statistics stay the player's), with the scene's tuning so that such matches stay short.
     planet->autoGunner = opt.autoplay || bot;
     if (opt.autoplay && !bot) {
-        planet->autoRange = autoplayRange;
-        planet->autoCoolDown = autoplayCoolDown;
+        planet->gunner.autoRange = autoplayRange;
+        planet->gunner.autoCoolDown = autoplayCoolDown;
     }
     // The bot also aims at what its gun sweeps over, with its identity's values.
     planet->isOnlineBot = bot != nullptr;
@@ -135,7 +135,7 @@ void GameManager::SpawnPlayer(platform::Vec3 position, float rotation, int layer
     int skin = bot ? bot->skinId : platform::Settings().GetInt("Skin", 1);
     net::ToAll(o, "SetSkin", skin);
     net::ToAll(o, "SetLifePanelPlanetImages", skin);
-    progress::SaveLinks::ShieldSelectedOnline(planet->shortDescription);
+    progress::SaveLinks::ShieldSelectedOnline(engine(), planet->shortDescription);
     const std::size_t zone = n.IsMasterClient() ? 0 : 1;
     if (zone < tapZones.size())
         if (battle::TapZone* z = tapZones[zone].get()) z->battlePlanet = platform::MakeRef(planet);

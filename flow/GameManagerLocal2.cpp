@@ -8,6 +8,7 @@
 #include "flow/NetworkManager.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Log.h"
 #include "platform/core/Options.h"
 #include "platform/core/Reflect.h"
@@ -49,7 +50,10 @@ void GameManagerLocal2::Reflect(platform::Fields<GameManagerLocal2>& f) {
     f("tapZones", &GameManagerLocal2::tapZones);
 }
 
-void GameManagerLocal2::Awake() { platform::ClaimInstance(Instance, this); }
+void GameManagerLocal2::Awake() {
+    if (platform::ClaimInstance(Instance, this))
+        platform::Install<battle::LocalMatch>(engine(), static_cast<battle::LocalMatch*>(&links_), Token());
+}
 
 std::vector<BattlePlanet*> GameManagerLocal2::Planets() const {
     std::vector<BattlePlanet*> out;
@@ -99,7 +103,7 @@ void GameManagerLocal2::SetSkin(BattlePlanet* planet, int skinId) {
 }
 
 void GameManagerLocal2::Start() {
-    SaveLinks::FirstGameStarted();
+    SaveLinks::FirstGameStarted(engine());
     NetworkManager* nm = NetworkManager::Instance.get();
     if (nm) {
         if (isAIChallenge)
@@ -131,12 +135,12 @@ void GameManagerLocal2::Start() {
             p->InitializeLocally();
             SetSkin(p, player == 1 ? playerSkin : 2);
             battlePlanets.push_back(platform::MakeRef(p));
-            if (player == 1) SaveLinks::ShieldSelectedOnline(p->shortDescription);
+            if (player == 1) SaveLinks::ShieldSelectedOnline(engine(), p->shortDescription);
         }
-        SaveLinks::SetStartScreen(progress::StartScreen::Split2Mode);
+        SaveLinks::SetStartScreen(engine(), progress::StartScreen::Split2Mode);
         if (battlePlanets.size() > 1)
             if (BattlePlanet* p2 = battlePlanets[1].get())
-                SaveLinks::ShieldSelectedOnline(p2->shortDescription);
+                SaveLinks::ShieldSelectedOnline(engine(), p2->shortDescription);
         EndIfUnplayable(nm);
         return;
     }
@@ -165,7 +169,7 @@ void GameManagerLocal2::Start() {
         battlePlanets.push_back(platform::MakeRef(p));
     }
     StartRoutine(UpdateTimer());
-    SaveLinks::SetStartScreen(progress::StartScreen::Split4Mode);
+    SaveLinks::SetStartScreen(engine(), progress::StartScreen::Split4Mode);
     EndIfUnplayable(nm);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/BattleServices.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
@@ -58,6 +59,14 @@ class GameManagerLocal2 : public platform::Component {
     platform::Routine UpdateTimer();
     battle::BattlePlanet* CreatePlanet(int player, platform::Object* place);
     void SetSkin(battle::BattlePlanet* planet, int skinId);
+
+    // The engine's local match while this is the instance.
+    struct Links final : battle::LocalMatch {
+        explicit Links(GameManagerLocal2& m) : gm(m) {}
+        std::vector<battle::BattlePlanet*> LocalPlanets() override { return gm.Planets(); }
+        GameManagerLocal2& gm;
+    };
+    Links links_{*this};
     void EndIfUnplayable(NetworkManager* nm);
 
     std::string unplayable_;  // why the match cannot be played; empty when it can

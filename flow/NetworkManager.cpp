@@ -10,6 +10,7 @@
 #include "flow/GameManagerLocal2.h"
 #include "platform/core/Device.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Log.h"
 #include "platform/core/Options.h"
 #include "platform/core/Random.h"
@@ -51,6 +52,7 @@ void NetworkManager::Awake() {
     engine().targetFrameRate = 60;
     if (!platform::ClaimInstance(Instance, this)) return;
     object()->DontDestroyOnLoad();
+    platform::Install<battle::MatchFlow>(engine(), static_cast<battle::MatchFlow*>(&links_), Token());
     JoinNetwork();
 }
 
@@ -92,11 +94,11 @@ void NetworkManager::FreshStart() {
     reJoinAccepted = false;
     hostReAccepted = false;
     isPlaying = true;
-    platform::Device::KeepScreenOn(true);
+    platform::Device::KeepScreenOn(engine(), true);
     isTraining = false;
     // The desktop window never dims the screen, so there is no sleep timeout to lift.
     isSearchingOnlineGame = false;
-    SaveLinks::ResetRound();
+    SaveLinks::ResetRound(engine());
     engine().timeScale = 1;
     _matchStart = engine().Time();
     _matchStopped = false;
@@ -167,8 +169,8 @@ void NetworkManager::UpdateLeader() {
     BattlePlanet* leader = nullptr;
     int best = -1000000;
     for (BattlePlanet* p : planets)
-        if (p->scores > best) {
-            best = p->scores;
+        if (p->health.scores > best) {
+            best = p->health.scores;
             leader = p;
         }
     if (leader) leader->ShowSmallCrown();
@@ -180,7 +182,7 @@ int NetworkManager::PickWinner(const std::vector<BattlePlanet*>& planets) {
     int best = byScore ? -1000000 : 0;
     int w = -1;
     for (std::size_t i = 0; i < planets.size(); ++i) {
-        int v = byScore ? planets[i]->scores : planets[i]->curHealth;
+        int v = byScore ? planets[i]->health.scores : planets[i]->health.curHealth;
         if (v > best) {
             best = v;
             w = static_cast<int>(i);
@@ -195,8 +197,8 @@ void NetworkManager::StopLocalGame() {
     // Two planets may lose their last lives in one physics step; the first call decides.
     if (_matchStopped) return;
     _matchStopped = true;
-    SaveLinks::FirstGameCompleted();
-    platform::Device::KeepScreenOn(false);
+    SaveLinks::FirstGameCompleted(engine());
+    platform::Device::KeepScreenOn(engine(), false);
     isPlaying = false;
 
     GameManagerLocal2* gm = GameManagerLocal2::Instance.get();
@@ -253,14 +255,15 @@ void NetworkManager::ResultTexts(const std::vector<BattlePlanet*>& planets, cons
     if (planets.empty() || !planets.front()->scoreMode) return;
     std::vector<std::size_t> order(planets.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return planets[a]->scores > planets[b]->scores; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return planets[a]->health.scores > planets[b]->health.scores;
+    });
     detail.clear();
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
         const std::size_t i = order[rank];
         if (!detail.empty()) detail += "\n";
         detail += std::to_string(rank + 1) + ". Player " + std::to_string(i + 1) + " (" +
-                  SeatName(i, planets.size()) + ")  " + std::to_string(planets[i]->scores);
+                  SeatName(i, planets.size()) + ")  " + std::to_string(planets[i]->health.scores);
     }
 }
 
@@ -274,31 +277,31 @@ void NetworkManager::Award(const std::vector<BattlePlanet*>& planets, BattlePlan
         // The player beat the computer: its planet's prize, and its planet is unlocked.
         for (BattlePlanet* p : planets) {
             if (p == won || !p->isBot) continue;
-            std::vector<int> owned = SaveLinks::AvailablePlanets();
+            std::vector<int> owned = SaveLinks::AvailablePlanets(engine());
             bool had = std::find(owned.begin(), owned.end(), p->id) != owned.end();
             // The save first, the statistics after: a game killed in between never counts
             // crystals or a win the save did not get.
-            SaveLinks::AddAndSaveCrystals(p->scoreForWin);
-            SaveLinks::SaveProgress();
+            SaveLinks::AddAndSaveCrystals(engine(), p->scoreForWin);
+            SaveLinks::SaveProgress(engine());
             if (!had) {
-                SaveLinks::UnlockPlanet(p->id);
-                SaveLinks::SaveProgress();
+                SaveLinks::UnlockPlanet(engine(), p->id);
+                SaveLinks::SaveProgress(engine());
                 lastResult.unlockedPlanet = p->id;
             }
-            SaveLinks::CountLocalGame({p->scoreForWin, true, true});
+            SaveLinks::CountLocalGame(engine(), {p->scoreForWin, true, true});
             rv.crystalsCount = p->scoreForWin;
-            rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound();
-            SaveLinks::SetStartScreen(StartScreen::AI2Mode);
-            SaveLinks::SetLocalResult(rv);
+            rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound(engine());
+            SaveLinks::SetStartScreen(engine(), StartScreen::AI2Mode);
+            SaveLinks::SetLocalResult(engine(), rv);
         }
     } else {
         // A two- or four-player match, or the computer won (or nobody): one crystal.
-        SaveLinks::AddAndSaveCrystals(1);
-        SaveLinks::CountLocalGame({1, isAIChallenge, false});
+        SaveLinks::AddAndSaveCrystals(engine(), 1);
+        SaveLinks::CountLocalGame(engine(), {1, isAIChallenge, false});
         rv.crystalsCount = 1;
-        rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound();
-        if (isAIChallenge) SaveLinks::SetStartScreen(StartScreen::AI2Mode);
-        SaveLinks::SetLocalResult(rv);
+        rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound(engine());
+        if (isAIChallenge) SaveLinks::SetStartScreen(engine(), StartScreen::AI2Mode);
+        SaveLinks::SetLocalResult(engine(), rv);
     }
     lastResult.crystals = rv.crystalsCount;
     lastResult.winnerSkin = rv.skinId;
@@ -309,7 +312,8 @@ void NetworkManager::Report(const std::vector<BattlePlanet*>& planets, int winne
     lastResult.winner = winnerIndex + 1;
     lastResult.players.clear();
     for (std::size_t i = 0; i < planets.size(); ++i)
-        lastResult.players.push_back({static_cast<int>(i) + 1, planets[i]->curHealth, planets[i]->scores});
+        lastResult.players.push_back(
+            {static_cast<int>(i) + 1, planets[i]->health.curHealth, planets[i]->health.scores});
     lastResult.seconds = engine().Time() - _matchStart;
     hasResult = true;
     std::printf("match-result %s\n", lastResult.ToJson().c_str());
@@ -341,8 +345,8 @@ void NetworkManager::StopTraining(int isWin) {
     // first call decides.
     if (_matchStopped) return;
     _matchStopped = true;
-    SaveLinks::FirstGameCompleted();
-    platform::Device::KeepScreenOn(false);
+    SaveLinks::FirstGameCompleted(engine());
+    platform::Device::KeepScreenOn(engine(), false);
     isPlaying = false;
     const bool tryOut = trainingReturnScene != "Lobby";
     auto& rv = progress::SaveManager::RestartValue;
@@ -388,7 +392,7 @@ void NetworkManager::RecordFirstWin(const progress::LevelRecord& record) {
 void NetworkManager::RefuseTraining(const std::string& why, bool fromCommandLine) {
     isPlaying = false;
     _matchStopped = true;
-    platform::Device::KeepScreenOn(false);
+    platform::Device::KeepScreenOn(engine(), false);
     if (fromCommandLine && platform::CurrentOptions().headless) {
         engine().exitCode = 2;
         engine().quitRequested = true;
@@ -407,9 +411,9 @@ void NetworkManager::AbortLocalMatch(const std::string& why) {
     if (_matchStopped) return;
     _matchStopped = true;
     platform::LogError(engine().SceneName() + ": the match cannot be played: " + why + "; back to the menu");
-    platform::Device::KeepScreenOn(false);
+    platform::Device::KeepScreenOn(engine(), false);
     isPlaying = false;
-    SaveLinks::SetStartScreen(StartScreen::ModeSelectScreen);
+    SaveLinks::SetStartScreen(engine(), StartScreen::ModeSelectScreen);
     if (platform::CurrentOptions().exitAfterMatch) {
         _exitWhenInLobby = true;
         _exitCodeInLobby = 1;

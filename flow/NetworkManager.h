@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/BattleServices.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
@@ -218,6 +219,22 @@ class NetworkManager : public platform::Component, public platform::net::Network
     double _matchStart = 0;
     bool _matchStopped = false;
     bool _exitWhenInLobby = false;
+
+    // The engine's match flow while this is the instance.
+    struct Links final : battle::MatchFlow {
+        explicit Links(NetworkManager& m) : nm(m) {}
+        bool IsLocal() const override { return nm.isLocal; }
+        bool IsTraining() const override { return nm.isTraining; }
+        float TimeSlowTimer() const override { return nm.timeSlowTimer; }
+        void StopLocalGame() override { nm.StopLocalGame(); }
+        void StopOnlineGame() override { nm.SendStopGame(); }
+        bool IsMasterClient() const override { return !nm.isLocal && nm.IsMasterClient(); }
+        void StopTraining(int isWin) override { nm.StopTraining(isWin); }
+        void UpdateLeader() override { nm.UpdateLeader(); }
+        void ManageSlowTime() override { nm.ManageSlowTime(); }
+        NetworkManager& nm;
+    };
+    Links links_{*this};
     int _exitCodeInLobby = 0;
     std::unique_ptr<server::RoomServer> _localServer;
     bool _listening = false;

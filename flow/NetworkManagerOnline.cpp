@@ -274,7 +274,7 @@ void NetworkManager::EndWithoutResult(const std::string& why) {
     platform::LogWarning("online match: " + why + "; back to the menu");
     _matchStopped = true;
     isPlaying = false;
-    platform::Device::KeepScreenOn(false);
+    platform::Device::KeepScreenOn(engine(), false);
     if (platform::CurrentOptions().exitAfterMatch) {
         _exitWhenInLobby = true;
         _exitCodeInLobby = 1;
@@ -303,16 +303,16 @@ void NetworkManager::StopGame() {
     if (!net::FromMaster(*this, "StopGame")) return;
     if (_matchStopped) return;
     _matchStopped = true;
-    progress::SaveLinks::FirstGameCompleted();
-    platform::Device::KeepScreenOn(false);
+    progress::SaveLinks::FirstGameCompleted(engine());
+    platform::Device::KeepScreenOn(engine(), false);
     isPlaying = false;
     if (!IsMasterClient() || !GameManager::instance) return;
     BattlePlanet* won = nullptr;
     int best = 0;
     for (BattlePlanet* p : engine().Service<battle::OnlineRoster>().Planets()) {
         net::ToAll(p->object(), "DisablePlanetOnFinish");
-        if (p->curHealth > best) {
-            best = p->curHealth;
+        if (p->health.curHealth > best) {
+            best = p->health.curHealth;
             won = p;
         }
     }
@@ -365,7 +365,7 @@ void NetworkManager::ReportOnline(int winnerId, int crystals) {
     j["me"] = engine().Service<Network>().LocalPlayer().actorNumber;
     j["players"] = nlohmann::ordered_json::array();
     for (BattlePlanet* p : engine().Service<battle::OnlineRoster>().Planets())
-        j["players"].push_back({{"player", p->id}, {"lives", p->curHealth}, {"name", p->playerName}});
+        j["players"].push_back({{"player", p->id}, {"lives", p->health.curHealth}, {"name", p->playerName}});
     j["crystals"] = crystals;
     j["seconds"] = std::round((engine().Time() - _matchStart) * 1000.0) / 1000.0;
     std::printf("match-result %s\n", j.dump().c_str());

@@ -26,7 +26,7 @@ void OnlineBot::Reflect(platform::Fields<OnlineBot>& f) {
 }
 
 void OnlineBot::Awake() {
-    platform::Sound::masterVolume = 0;  // the bot plays silently
+    platform::Sound::Pause(engine(), true);  // the bot plays silently
     if (!platform::ClaimInstance(Instance, this)) return;
     object()->DontDestroyOnLoad();
     engine().Service<platform::net::Network>().AddListener(this);
@@ -81,8 +81,8 @@ void OnlineBot::ApplyTo(battle::BattlePlanet& planet) const {
     if (bots.empty()) return;
     planet.SetOBValues(currentBot.accuracy, currentBot.cooldown, currentBot.preciseAccuracy);
     // Its shots at the other planet are timed with the same spread and pause.
-    planet.autoRange = currentBot.accuracy;
-    planet.autoCoolDown = currentBot.cooldown;
+    planet.gunner.autoRange = currentBot.accuracy;
+    planet.gunner.autoCoolDown = currentBot.cooldown;
     planet.playerName = currentBot.name;
 }
 

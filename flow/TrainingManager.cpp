@@ -167,10 +167,10 @@ bool TrainingManager::ReLoadLevel() {
         // human's for the level's rules.
         planet->isBot = !d.isHuman;
         planet->autoGunner = autoplay && d.isHuman;
-        planet->autoCoolDown = d.autoCoolDown;
-        planet->autoRange = d.autoRange;
+        planet->gunner.autoCoolDown = d.autoCoolDown;
+        planet->gunner.autoRange = d.autoRange;
         planet->isCampaignPlayer = d.isCampaignPlayer;
-        planet->maxHealth = d.maxHealth;
+        planet->health.maxHealth = d.maxHealth;
         planet->SetLayer(d.layer);
         planet->InitializeLocally();
         planet->SetLifePanelPlanetImages(d.skinID);
@@ -275,10 +275,10 @@ bool TrainingManager::SaveLevel() {
         d.id = p->id;
         d.skinID = p->skinId;
         d.layer = p->layer;
-        d.autoCoolDown = p->autoCoolDown;
-        d.autoRange = p->autoRange;
+        d.autoCoolDown = p->gunner.autoCoolDown;
+        d.autoRange = p->gunner.autoRange;
         d.isCampaignPlayer = p->isCampaignPlayer;
-        d.maxHealth = p->maxHealth;
+        d.maxHealth = p->health.maxHealth;
         planets.push_back(d);
     }
     std::vector<SpawnerDescription> spawners = CaptureSpawners();

@@ -285,7 +285,7 @@ void LobbyUI::OnButtonLocalModes() { SetScreen(localModesScreen.get()); }
 
 void LobbyUI::OnSplitModesButton() {
     battle::SoundManager* snd = battle::SoundManager::Instance.get();
-    platform::Sound::Play(snd ? snd->pressButton : std::string("PressButton"));
+    platform::Sound::Play(engine(), snd ? snd->pressButton : std::string("PressButton"));
     SetScreen(splitModesScreen.get());
 }
 

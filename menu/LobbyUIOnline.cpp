@@ -41,7 +41,7 @@ bool IsSearchOrBotRoom(const std::string& name) {
 
 void LobbyUI::ButtonSound() {
     battle::SoundManager* snd = battle::SoundManager::Instance.get();
-    platform::Sound::Play(snd ? snd->pressButton : std::string("PressButton"));
+    platform::Sound::Play(engine(), snd ? snd->pressButton : std::string("PressButton"));
 }
 
 void LobbyUI::StartOnline() {

@@ -67,7 +67,7 @@ void PlanetSelectUI::SlideLeft() {
     if (platform::AudioSource* a = _audioSource.get())
         a->PlayOneShot(clip);
     else
-        platform::Sound::Play(clip);
+        platform::Sound::Play(engine(), clip);
     progress::PrefabManager* pm = progress::PrefabManager::Instance.get();
     const int prev = pm ? pm->PreviousPlanetId(curSlideId) : -1;
     if (prev != -1) ChoosePlanet(prev);
@@ -79,7 +79,7 @@ void PlanetSelectUI::SlideRight() {
     if (platform::AudioSource* a = _audioSource.get())
         a->PlayOneShot(clip);
     else
-        platform::Sound::Play(clip);
+        platform::Sound::Play(engine(), clip);
     progress::PrefabManager* pm = progress::PrefabManager::Instance.get();
     const int next = pm ? pm->NextPlanetId(curSlideId) : -1;
     if (next != -1) ChoosePlanet(next);

@@ -2,6 +2,7 @@
 
 #include "arena/RegisterArena.h"
 #include "arena/RegisterPickups.h"
+#include "arena/SkillAssistants.h"
 #include "battle/RegisterBattle.h"
 #include "flow/RegisterFlow.h"
 #include "menu/RegisterMenu.h"
@@ -26,5 +27,7 @@ void RegisterGameComponents() {
     flow::RegisterFlowComponents();
     menu::RegisterMenuComponents(r);
 }
+
+void InstallGameServices(platform::Engine& e) { arena::InstallSkillAssistants(e); }
 
 }  // namespace menu

@@ -137,7 +137,7 @@ void ShieldManager::LoadPlanets() {
     curShieldIdUI.reset();
     AddSpacer(0);
     progress::PrefabManager* pm = progress::PrefabManager::Instance.get();
-    const std::vector<int> unlocked = progress::SaveLinks::AvailablePlanets();
+    const std::vector<int> unlocked = progress::SaveLinks::AvailablePlanets(engine());
     int slot = 1;
     if (!showAllShields) {
         if (auto* rt = Content())

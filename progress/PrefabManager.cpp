@@ -9,6 +9,7 @@
 #include "battle/ScoreText.h"
 #include "battle/SoundManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
@@ -55,9 +56,26 @@ void PrefabManager::Reflect(platform::Fields<PrefabManager>& f) {
     f("shieldRespawnBonus", &PrefabManager::shieldRespawnBonus);
 }
 
+battle::CataloguePaths PrefabManager::Paths() const {
+    battle::CataloguePaths c;
+    c.minePrj = minePrj;
+    c.rickMortyPrj = rickMortyPrj;
+    c.sniperBonus = sniperBonus;
+    c.shieldRespawnBonus = shieldRespawnBonus;
+    c.goodBonuses = goodBonuses;
+    c.badBonuses = badBonuses;
+    return c;
+}
+
+std::string PrefabManager::SkinSprite(int skinId) const {
+    const SkinId* s = GetSkinById(skinId);
+    return s ? s->sprite : std::string();
+}
+
 void PrefabManager::Awake() {
     if (!platform::ClaimInstance(Instance, this)) return;
     object()->DontDestroyOnLoad();
+    platform::Install<battle::Catalogue>(engine(), this);
     LinkArena();
     // The entries live under an inactive holder: they are read, never woken.
     platform::Object* holder = engine().CreateObject("PlanetCatalogue", object());
@@ -125,12 +143,12 @@ int PrefabManager::PreviousPlanetId(int id) const {
 }
 
 bool PrefabManager::HasPlanetId(int id) const {
-    auto ids = SaveLinks::AvailablePlanets();
+    auto ids = SaveLinks::AvailablePlanets(engine());
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 int PrefabManager::GetPlanetOrder(int id) const {
-    auto ids = SaveLinks::AvailablePlanets();
+    auto ids = SaveLinks::AvailablePlanets(engine());
     auto it = std::find(ids.begin(), ids.end(), id);
     return it == ids.end() ? 1 : static_cast<int>(it - ids.begin());
 }
@@ -243,7 +261,8 @@ platform::Object* PrefabManager::RandomBonus(platform::Object* tr) {
     const std::string& path =
         pool[static_cast<std::size_t>(platform::Random::Index(static_cast<int>(pool.size())))];
     float rot = platform::Random::Range(0, 360);
-    if (battle::MatchContext::IsLocal()) return pm->engine().Instantiate(path, tr->Position(), rot);
+    if (battle::MatchContext::IsLocal(pm->engine()))
+        return pm->engine().Instantiate(path, tr->Position(), rot);
     // Online the pickup is network-created for all peers (added with online play).
     return nullptr;
 }

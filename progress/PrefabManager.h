@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/BattleServices.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
@@ -18,13 +19,9 @@ namespace platform {
 template <class T>
 class Fields;
 }
-namespace battle {
-class BattlePlanet;
-}
-
 namespace progress {
 
-class PrefabManager : public platform::Component {
+class PrefabManager : public platform::Component, public battle::Catalogue {
   public:
     static inline platform::Ref<PrefabManager> Instance;
 
@@ -83,12 +80,12 @@ class PrefabManager : public platform::Component {
 
     // --- effects (each object removes itself after a fixed game time) ---
     void MakeBurst(platform::Object* tr, platform::Color clr, float size);
-    void MakeBurst(platform::Vec3 pos, float rot, platform::Color clr, float size);
+    void MakeBurst(platform::Vec3 pos, float rot, platform::Color clr, float size) override;
     void MakeBluePlanetExplosion(platform::Object* tr);
     void MakeRedPlanetExplosion(platform::Object* tr);
-    void MakePlanetExplosion(platform::Vec3 pos, float rot, bool blue);
+    void MakePlanetExplosion(platform::Vec3 pos, float rot, bool blue) override;
     void MakeSparks(platform::Object* tr, platform::Color clr);
-    void MakeSparks(platform::Vec3 pos, platform::Color clr);
+    void MakeSparks(platform::Vec3 pos, platform::Color clr) override;
 
     // --- floating texts ---
     void MakeBonusText(int playerId, platform::Object* tr, const std::string& txt, platform::Color clr);
@@ -96,7 +93,11 @@ class PrefabManager : public platform::Component {
                        platform::Color clr);
     /// The text appears 0.5 units below tr.
     void MakeScoreText(platform::Object* player, platform::Object* tr, const std::string& txt,
-                       platform::Color clr);
+                       platform::Color clr) override;
+
+    // --- what the battle reads from the catalogue (while this is the instance) ---
+    battle::CataloguePaths Paths() const override;
+    std::string SkinSprite(int skinId) const override;
 
     /// Drops one random bonus pickup at tr (helpful ones twice as likely); returns it or null.
     static platform::Object* RandomBonus(platform::Object* tr);

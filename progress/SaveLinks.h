@@ -1,13 +1,17 @@
-// What the match flow and the catalogue need from the saved progress and the statistics.
-// The save and statistics managers set these hooks when they exist; until then every unset
-// hook does nothing and answers as a fresh install would (planet 1 unlocked, nothing
-// earned). Main thread only.
+// What the match flow and the catalogue need from the saved progress and the statistics, as
+// one interface per owner. SaveManager and StatManager install themselves into their engine
+// when they start; until then the interfaces answer as a fresh install would (planet 1
+// unlocked, nothing earned) and do nothing. SaveLinks reaches them.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
+
+namespace platform {
+class Engine;
+}
 
 namespace progress {
 
@@ -40,49 +44,54 @@ struct LocalGameCount {
     bool computerBeaten = false;
 };
 
-struct SaveLinks {
-    // --- saved progress ---
+/// The saved progress (SaveManager).
+class SaveData {
+  public:
+    virtual ~SaveData() = default;
     /// Adds to the saved balance, sets the match's earned count to n and saves.
-    static inline std::function<void(int n)> addAndSaveCrystals;
-    static inline std::function<void()> saveProgress;
-    /// The unlocked planet ids in unlock order. Unset: {1}.
-    static inline std::function<std::vector<int>()> availablePlanets;
+    virtual void AddAndSaveCrystals(int n) {}
+    virtual void SaveProgress() {}
+    /// The unlocked planet ids in unlock order.
+    virtual std::vector<int> AvailablePlanets() const { return {1}; }
     /// Appends a planet id to the unlocked planets (not saved by itself).
-    static inline std::function<void(int id)> unlockPlanet;
-    /// Yellow crystals picked up in this match. Unset: 0.
-    static inline std::function<int()> yellowCrystalsOnRound;
-    /// A match starts: the round's yellow crystals and the earned counts return to 0.
-    static inline std::function<void()> resetRound;
-    static inline std::function<void(StartScreen)> setStartScreen;
-    static inline std::function<void(const LocalResultValues&)> setLocalResult;
-    /// A campaign level ended: records whether it was won and, for a first win, its rewards.
-    static inline std::function<void(bool isWin)> campaignLevelEnded;
+    virtual void UnlockPlanet(int id) {}
+    /// Yellow crystals picked up in this match.
+    virtual int YellowCrystalsOnRound() const { return 0; }
+    /// A match starts: the round's yellow crystals and the earned counts return to 0. Its own
+    /// answer clears the menu's values, which outlive every manager.
+    virtual void ResetRound();
+    /// The menu's values, which outlive every manager: the screen "Lobby" opens on and the
+    /// result of the local match that just ended. Its own answers set them.
+    virtual void SetStartScreen(StartScreen s);
+    virtual void SetLocalResult(const LocalResultValues& v);
+};
 
-    // --- statistics ---
-    static inline std::function<void()> firstGameStarted;
-    static inline std::function<void()> firstGameCompleted;
+/// The statistics (StatManager).
+class Statistics {
+  public:
+    virtual ~Statistics() = default;
+    virtual void FirstGameStarted() {}
+    virtual void FirstGameCompleted() {}
     /// Counts a finished local match and saves the statistics.
-    static inline std::function<void(const LocalGameCount&)> countLocalGame;
+    virtual void CountLocalGame(const LocalGameCount& c) {}
     /// The planet chosen for a match, by its catalogue name.
-    static inline std::function<void(const std::string&)> shieldSelectedOnline;
+    virtual void ShieldSelectedOnline(const std::string& shortDescription) {}
+};
 
-    // --- calls with the defaults above ---
-    static void AddAndSaveCrystals(int n);
-    static void SaveProgress();
-    static std::vector<int> AvailablePlanets();
-    static void UnlockPlanet(int id);
-    static int YellowCrystalsOnRound();
-    static void ResetRound();
-    static void SetStartScreen(StartScreen s);
-    static void SetLocalResult(const LocalResultValues& v);
-    static void CampaignLevelEnded(bool isWin);
-    static void FirstGameStarted();
-    static void FirstGameCompleted();
-    static void CountLocalGame(const LocalGameCount& c);
-    static void ShieldSelectedOnline(const std::string& shortDescription);
-
-    /// Clears every hook (tests).
-    static void Reset();
+/// The calls, for one engine.
+struct SaveLinks {
+    static void AddAndSaveCrystals(platform::Engine& e, int n);
+    static void SaveProgress(platform::Engine& e);
+    static std::vector<int> AvailablePlanets(platform::Engine& e);
+    static void UnlockPlanet(platform::Engine& e, int id);
+    static int YellowCrystalsOnRound(platform::Engine& e);
+    static void ResetRound(platform::Engine& e);
+    static void SetStartScreen(platform::Engine& e, StartScreen s);
+    static void SetLocalResult(platform::Engine& e, const LocalResultValues& v);
+    static void FirstGameStarted(platform::Engine& e);
+    static void FirstGameCompleted(platform::Engine& e);
+    static void CountLocalGame(platform::Engine& e, const LocalGameCount& c);
+    static void ShieldSelectedOnline(platform::Engine& e, const std::string& shortDescription);
 };
 
 }  // namespace progress

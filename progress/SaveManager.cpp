@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "platform/core/Installed.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Storage.h"
@@ -218,7 +219,10 @@ void SaveManager::Reflect(platform::Fields<SaveManager>& f) {
 std::string SaveManager::FilePath() { return platform::DataDir() + "/save1.ffr"; }
 
 void SaveManager::Awake() {
-    if (platform::ClaimInstance(Instance, this)) object()->DontDestroyOnLoad();
+    if (!platform::ClaimInstance(Instance, this)) return;
+    object()->DontDestroyOnLoad();
+    platform::Install<SaveData>(engine(), static_cast<SaveData*>(&links_), Token());
+    platform::Install<battle::SkillStore>(engine(), static_cast<battle::SkillStore*>(&links_), Token());
 }
 
 void SaveManager::Start() {

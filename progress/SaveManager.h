@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "battle/BattleServices.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Reflect.h"
@@ -136,6 +137,21 @@ class SaveManager : public platform::Component {
 
   private:
     void ResolveFirstRunSockets();
+
+    // The engine's save data and saved skills while this is the instance.
+    struct Links final : SaveData, battle::SkillStore {
+        explicit Links(SaveManager& m) : save(m) {}
+        void AddAndSaveCrystals(int n) override { save.AddAndSaveCrystals(n); }
+        void SaveProgress() override { save.SaveProgress(); }
+        std::vector<int> AvailablePlanets() const override { return save.availablePlanetsId; }
+        void UnlockPlanet(int id) override { save.UnlockPlanet(id); }
+        int YellowCrystalsOnRound() const override { return save.yellowCrystalsOnRound; }
+        void ResetRound() override { save.ResetRound(); }
+        SkillList SavedSkills() const override { return save.skillList; }
+        void AddYellowCrystal() override { save.AddYellowCrystal(); }
+        SaveManager& save;
+    };
+    Links links_{*this};
 };
 
 /// Reads a saved record from path. False when the file is absent or unreadable; an unreadable

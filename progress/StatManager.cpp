@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/core/Installed.h"
 #include "platform/core/Object.h"
 #include "platform/core/Storage.h"
 #include "progress/SaveManager.h"
@@ -24,8 +25,12 @@ bool IsThreshold(const int (&list)[N], int v) {
 std::string StatManager::FilePath() { return platform::DataDir() + "/stat1.ffr"; }
 
 void StatManager::Awake() {
-    if (platform::ClaimInstance(Instance, this)) object()->DontDestroyOnLoad();
+    if (!platform::ClaimInstance(Instance, this)) return;
+    object()->DontDestroyOnLoad();
+    platform::Install<Statistics>(engine(), static_cast<Statistics*>(&links_), Token());
 }
+
+bool StatManager::IsOnlineBotRun() { return platform::Use<BotRun>(engine()).IsOnlineBotRun(); }
 
 void StatManager::Start() {
     LoadProgress();

@@ -9,9 +9,17 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "progress/SaveLinks.h"
 #include "progress/StatSaveRecord.h"
 
 namespace progress {
+
+/// Whether an engine runs the online bot: the bot installs one that says so. Its own answer: no.
+class BotRun {
+  public:
+    virtual ~BotRun() = default;
+    virtual bool IsOnlineBotRun() const { return false; }
+};
 
 class StatManager : public platform::Component {
   public:
@@ -19,9 +27,8 @@ class StatManager : public platform::Component {
     using StatSave = saved::StatSave;
 
     static inline platform::Ref<StatManager> Instance;
-    /// Answers whether this process is the online bot; the flow controller sets it. Unset: no.
-    static inline std::function<bool()> isOnlineBotRun;
-    static bool IsOnlineBotRun() { return isOnlineBotRun && isOnlineBotRun(); }
+    /// Whether this engine runs the online bot (its BotRun says so), whose games count nothing.
+    bool IsOnlineBotRun();
 
     bool firstTimeConnected = false;
     bool firstGameStarted = false;
@@ -88,6 +95,20 @@ class StatManager : public platform::Component {
 
     StatSave ToStatSave() const;
     void Apply(const StatSave& s);
+
+  private:
+    // The engine's statistics while this is the instance.
+    struct Links final : Statistics {
+        explicit Links(StatManager& m) : stats(m) {}
+        void FirstGameStarted() override { stats.FirstGameStarted(true); }
+        void FirstGameCompleted() override { stats.FirstGameCompleted(true); }
+        void CountLocalGame(const LocalGameCount& c) override {
+            stats.CountLocalGame(c.crystalsAcquired, c.againstComputer, c.computerBeaten);
+        }
+        void ShieldSelectedOnline(const std::string& name) override { stats.ShieldSelectedOnline(name); }
+        StatManager& stats;
+    };
+    Links links_{*this};
 };
 
 }  // namespace progress

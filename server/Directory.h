@@ -14,7 +14,6 @@
 
 namespace server {
 
-
 struct NodeAddress {
     std::string node, host;
     std::uint16_t port = 0;
@@ -28,7 +27,7 @@ struct NodeReport {
 
 /// The rest of the region as last seen.
 struct RegionView {
-    std::vector<proto::RoomInfo> rooms;    // rooms of the other nodes
+    std::vector<proto::RoomInfo> rooms;                   // rooms of the other nodes
     std::uint32_t playersOnline = 0, playersInRooms = 0;  // of the other nodes
 };
 

@@ -6,7 +6,6 @@
 
 namespace server {
 
-
 std::optional<proto::Status> CheckNode(const std::string& host, unsigned short port, int timeoutMs,
                                        std::string& error) {
     if (enet_initialize() != 0) {

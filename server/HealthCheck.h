@@ -9,7 +9,7 @@
 namespace server {
 
 /// The node's status, or nothing when it does not answer within timeoutMs.
-std::optional<proto::Status> CheckNode(const std::string& host, unsigned short port,
-                                                      int timeoutMs, std::string& error);
+std::optional<proto::Status> CheckNode(const std::string& host, unsigned short port, int timeoutMs,
+                                       std::string& error);
 
 }  // namespace server

@@ -24,7 +24,6 @@
 
 namespace server {
 
-
 struct ServerConfig {
     std::string bind = "127.0.0.1";
     std::uint16_t port = 7350;

@@ -40,7 +40,7 @@ void DemoLauncher::LaunchAt(float heading) {
     Object* ball = engine().Instantiate(ballTemplate, object()->Position(), heading + 180);
     if (!ball) return;
     if (auto* rb = ball->GetComponent<Rigidbody2D>()) rb->AddForce(-ball->Right() * force);
-    Sound::Play("PlanetShot", 0.6f);
+    Sound::Play(engine(), "PlanetShot", 0.6f);
 }
 
 void DemoLauncher::Update() {
@@ -69,11 +69,11 @@ void DemoSpinner::FixedUpdate() { object()->Rotate(degreesPerStep); }
 void DemoCounter::OnTriggerEnter2D(Collider2D&) {
     ++enters;
     ++inside;
-    Sound::Play("HitShield", 0.5f);
+    Sound::Play(engine(), "HitShield", 0.5f);
 }
 void DemoCounter::OnTriggerExit2D(Collider2D&) { --inside; }
 
-void DemoBall::OnCollisionEnter2D(Collider2D&) { Sound::Play("HitAsteroid", 0.25f); }
+void DemoBall::OnCollisionEnter2D(Collider2D&) { Sound::Play(engine(), "HitAsteroid", 0.25f); }
 
 void DemoReporter::Start() { StartRoutine(Report()); }
 

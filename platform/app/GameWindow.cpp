@@ -16,6 +16,7 @@
 #include "platform/core/Camera.h"
 #include "platform/core/Device.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Log.h"
 #include "platform/core/Sound.h"
 #include "platform/core/Storage.h"
@@ -76,11 +77,30 @@ GameWindow::GameWindow(const Options& opt) : opt_(opt) {
     }
 }
 
+struct GameWindow::Outputs final : SoundOutput, DeviceScreen {
+    explicit Outputs(GameWindow& w) : window(w) {}
+    void Play(const std::string& name, float vol, float pan) override {
+        if (!window.audio_ || !window.sounds_) return;
+        if (auto clip = window.sounds_->Get(name)) window.audio_->Play(clip, vol * SoundVolume(), pan);
+    }
+    void Pause(bool p) override {
+        if (window.audio_ && window.sounds_) window.audio_->PauseAll(p);
+    }
+    void Vibrate() override { window.Shake(); }
+    void KeepOn(bool on) override {
+        if (!window.renderer_) return;
+        if (on)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    }
+    GameWindow& window;
+    // Expires with the window, which uninstalls both outputs from the engine.
+    std::shared_ptr<LifeToken> alive = std::make_shared<LifeToken>();
+};
+
 GameWindow::~GameWindow() {
-    Sound::play = nullptr;
-    Sound::pause = nullptr;
-    Sound::vibrate = nullptr;
-    Device::keepScreenOn = nullptr;
+    outputs_.reset();
     if (recorder_) recorder_->Detach();
     SetCurrentInput(nullptr);
 }
@@ -173,19 +193,10 @@ int GameWindow::Run(Engine& e) {
         music_ = std::make_unique<MusicPlayer>();
         music_->LoadFolder(e.Templates().ResourceDir() + "/Music", errors);
         for (auto& err : errors) LogError(err);
-        Sound::play = [this](const std::string& name, float vol, float pan) {
-            if (auto clip = sounds_->Get(name)) audio_->Play(clip, vol * SoundVolume(), pan);
-        };
-        Sound::pause = [this](bool p) { audio_->PauseAll(p); };
     }
-    Sound::vibrate = [this] { Shake(); };
-    if (renderer_)
-        Device::keepScreenOn = [](bool on) {
-            if (on)
-                SDL_DisableScreenSaver();
-            else
-                SDL_EnableScreenSaver();
-        };
+    outputs_ = std::make_unique<Outputs>(*this);
+    Install<SoundOutput>(e, static_cast<SoundOutput*>(outputs_.get()), outputs_->alive);
+    Install<DeviceScreen>(e, static_cast<DeviceScreen*>(outputs_.get()), outputs_->alive);
     try {
         baseKeys_ = KeyBindings::Load(e.Templates().ResourceDir() + "/Input/Keys.json");
     } catch (const std::exception& ex) {

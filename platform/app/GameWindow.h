@@ -56,6 +56,9 @@ class GameWindow {
     /// Follows the settings screen: full screen and the seats' own fire keys.
     void ApplySettings();
 
+    // The engine's sound output and screen while this window lives.
+    struct Outputs;
+    std::unique_ptr<Outputs> outputs_;
     Options opt_;
     std::unique_ptr<Renderer2D> renderer_;
     std::unique_ptr<Input> input_;

@@ -18,7 +18,17 @@ namespace platform {
 
 namespace {
 Engine* g_current = nullptr;
-}
+
+// While an engine runs a frame or builds objects it is the current one, so that with two
+// engines in one process the facades (Time, Sound, the game's services) reach the right one.
+struct CurrentScope {
+    explicit CurrentScope(Engine* e) : before(g_current) { g_current = e; }
+    ~CurrentScope() { g_current = before; }
+    CurrentScope(const CurrentScope&) = delete;
+    CurrentScope& operator=(const CurrentScope&) = delete;
+    Engine* before;
+};
+}  // namespace
 
 Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)), rng_(cfg_.seed) {
     if (cfg_.resourceDir.empty()) cfg_.resourceDir = FindResourceDir();
@@ -40,6 +50,7 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)), rng_(cfg_.seed) {
 }
 
 Engine::~Engine() {
+    g_current = this;
     // Tear down as if every object were destroyed, so OnDestroy runs and tokens expire.
     for (auto& o : objects_)
         if (o && !o->parent_) o->token_->destroying = true;
@@ -111,6 +122,7 @@ Object* Engine::FindObject(std::string_view name) const {
 }
 
 Object* Engine::Instantiate(std::string_view path, Vec3 position, float rotationDeg, Object* parent) {
+    CurrentScope current(this);
     return templates_->Instantiate(path, position, rotationDeg, parent);
 }
 
@@ -120,6 +132,7 @@ void Engine::LoadScene(std::string name) {
 }
 
 void Engine::LoadSceneNow(const std::string& name) {
+    CurrentScope current(this);
     const SceneDef& def = templates_->Scene(name);  // throws before anything is destroyed
     std::vector<Object*> doomed;
     for (auto& o : objects_)
@@ -204,6 +217,7 @@ void Engine::FixedStep() {
 }
 
 void Engine::Tick(double realDt) {
+    CurrentScope current(this);
     ++frameCount_;
     unscaledDelta_ = cfg_.headless ? cfg_.frameStep : std::clamp(realDt, 0.0, 0.1);
     realTime_ += unscaledDelta_;

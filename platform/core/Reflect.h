@@ -10,12 +10,16 @@
 // bool, int, float, double, std::string, Vec2, Vec3, Color, enums with EnumNames, nested
 // reflectable structs, std::vector of any of these, Ref<Object> and Ref<SomeComponent>
 // (written in data as {"ref": "Child/Path"} relative to the template root).
+//
+// Only a forward declaration of the JSON library reaches this header: every look into a JSON
+// value goes through the functions below, defined once in FieldCodecs.cpp, so the many files
+// that declare fields never parse the library itself.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -42,6 +46,28 @@ class LoadContext {
         throw DataError(file + ": " + where + ": " + what);
     }
 };
+
+// --- the JSON access of the field readers (FieldCodecs.cpp) ---
+void ReadValue(bool& o, const Json& v, LoadContext& c, const std::string& w);
+void ReadValue(int& o, const Json& v, LoadContext& c, const std::string& w);
+void ReadValue(float& o, const Json& v, LoadContext& c, const std::string& w);
+void ReadValue(double& o, const Json& v, LoadContext& c, const std::string& w);
+void ReadValue(std::string& o, const Json& v, LoadContext& c, const std::string& w);
+void ReadValue(Vec2& o, const Json& v, LoadContext& c, const std::string& w);
+void ReadValue(Vec3& o, const Json& v, LoadContext& c, const std::string& w);
+/// Colours as [r, g, b] or [r, g, b, a] from 0 to 1, or "#rrggbb" / "#rrggbbaa".
+Color ParseColor(const Json& v, LoadContext& c, const std::string& w);
+/// The element count of a list; fails with "expected a list" for anything else.
+std::size_t ListSize(const Json& v, LoadContext& c, const std::string& w);
+const Json& ListItem(const Json& v, std::size_t i);
+/// Calls fn for each member of an object; fails with "expected an object" for anything else.
+void ForEachMember(const Json& v, LoadContext& c, const std::string& w,
+                   const std::function<void(const std::string& key, const Json& value)>& fn);
+/// The value as a whole number or a text, when it is one.
+bool AsInteger(const Json& v, long long& out);
+bool AsText(const Json& v, std::string& out);
+/// The target of a reference field; isNull for null.
+std::string RefPath(const Json& v, LoadContext& c, const std::string& w, bool& isNull);
 
 /// Names of enumeration values, for reading enums from data: specialise for each enum.
 template <class E>
@@ -80,6 +106,17 @@ class Fields {
                                 ReadField(obj.*m, v, ctx, where);
                             }});
     }
+    /// A member of a nested part of T, read under its own name at T's level (so grouping
+    /// fields in parts changes no data key).
+    template <class P, class C, class M, class D>
+    void operator()(const char* name, P C::*part, M D::*member) {
+        static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<D, P>);
+        P T::*pm = static_cast<P T::*>(part);
+        M P::*m = static_cast<M P::*>(member);
+        entries_.push_back({name, [pm, m](T& obj, const Json& v, LoadContext& ctx, const std::string& where) {
+                                ReadField((obj.*pm).*m, v, ctx, where);
+                            }});
+    }
     struct Entry {
         std::string name;
         Setter set;
@@ -101,83 +138,39 @@ class Fields {
     /// Reads every member of obj found in the JSON object; unknown names are errors.
     static void ReadAll(T& obj, const Json& j, LoadContext& ctx, const std::string& where,
                         std::initializer_list<std::string_view> skip = {}) {
-        if (!j.is_object()) ctx.Fail(where, "expected an object");
         const Fields& t = Table();
-        for (auto& [k, v] : j.items()) {
-            bool skipped = false;
-            for (auto s : skip) skipped = skipped || s == k;
-            if (skipped) continue;
+        ForEachMember(j, ctx, where, [&](const std::string& k, const Json& v) {
+            for (auto s : skip)
+                if (s == k) return;
             const Entry* e = t.FindEntry(k);
             if (!e) ctx.Fail(where + "." + k, "unknown field");
             e->set(obj, v, ctx, where + "." + k);
-        }
+        });
     }
 
   private:
     std::vector<Entry> entries_;
 };
 
-template <>
-struct FieldCodec<bool> {
-    static void Read(bool& o, const Json& v, LoadContext& c, const std::string& w) {
-        if (!v.is_boolean()) c.Fail(w, "expected true or false");
-        o = v.get<bool>();
-    }
+// Plain values: read by ReadValue.
+template <class T>
+struct PlainCodec {
+    static void Read(T& o, const Json& v, LoadContext& c, const std::string& w) { ReadValue(o, v, c, w); }
 };
 template <>
-struct FieldCodec<int> {
-    static void Read(int& o, const Json& v, LoadContext& c, const std::string& w) {
-        if (!v.is_number_integer()) c.Fail(w, "expected a whole number");
-        auto x = v.get<long long>();
-        if (x < INT32_MIN || x > INT32_MAX) c.Fail(w, "number out of range");
-        o = static_cast<int>(x);
-    }
-};
+struct FieldCodec<bool> : PlainCodec<bool> {};
 template <>
-struct FieldCodec<float> {
-    static void Read(float& o, const Json& v, LoadContext& c, const std::string& w) {
-        if (!v.is_number()) c.Fail(w, "expected a number");
-        o = v.get<float>();
-    }
-};
+struct FieldCodec<int> : PlainCodec<int> {};
 template <>
-struct FieldCodec<double> {
-    static void Read(double& o, const Json& v, LoadContext& c, const std::string& w) {
-        if (!v.is_number()) c.Fail(w, "expected a number");
-        o = v.get<double>();
-    }
-};
+struct FieldCodec<float> : PlainCodec<float> {};
 template <>
-struct FieldCodec<std::string> {
-    static void Read(std::string& o, const Json& v, LoadContext& c, const std::string& w) {
-        if (!v.is_string()) c.Fail(w, "expected a text");
-        o = v.get<std::string>();
-    }
-};
+struct FieldCodec<double> : PlainCodec<double> {};
 template <>
-struct FieldCodec<Vec2> {
-    static void Read(Vec2& o, const Json& v, LoadContext& c, const std::string& w) {
-        if (v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number()) {
-            o = {v[0].get<float>(), v[1].get<float>()};
-            return;
-        }
-        c.Fail(w, "expected [x, y]");
-    }
-};
+struct FieldCodec<std::string> : PlainCodec<std::string> {};
 template <>
-struct FieldCodec<Vec3> {
-    static void Read(Vec3& o, const Json& v, LoadContext& c, const std::string& w) {
-        if (v.is_array() && (v.size() == 2 || v.size() == 3)) {
-            for (auto& e : v)
-                if (!e.is_number()) c.Fail(w, "expected [x, y, z]");
-            o = {v[0].get<float>(), v[1].get<float>(), v.size() == 3 ? v[2].get<float>() : 0.0f};
-            return;
-        }
-        c.Fail(w, "expected [x, y, z]");
-    }
-};
-/// Colours as [r, g, b] or [r, g, b, a] from 0 to 1, or "#rrggbb" / "#rrggbbaa".
-Color ParseColor(const Json& v, LoadContext& c, const std::string& w);
+struct FieldCodec<Vec2> : PlainCodec<Vec2> {};
+template <>
+struct FieldCodec<Vec3> : PlainCodec<Vec3> {};
 template <>
 struct FieldCodec<Color> {
     static void Read(Color& o, const Json& v, LoadContext& c, const std::string& w) {
@@ -188,15 +181,13 @@ struct FieldCodec<Color> {
 template <class T>
 struct FieldCodec<std::vector<T>> {
     static void Read(std::vector<T>& o, const Json& v, LoadContext& c, const std::string& w) {
-        if (!v.is_array()) c.Fail(w, "expected a list");
+        const std::size_t n = ListSize(v, c, w);
         o.clear();
-        o.resize(v.size());
-        for (std::size_t i = 0; i < v.size(); ++i)
-            ReadField(o[i], v[i], c, w + "[" + std::to_string(i) + "]");
+        o.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            ReadField(o[i], ListItem(v, i), c, w + "[" + std::to_string(i) + "]");
     }
 };
-
-std::string RefPath(const Json& v, LoadContext& c, const std::string& w, bool& isNull);
 
 template <class T>
 struct FieldCodec<Ref<T>> {
@@ -227,13 +218,15 @@ struct FieldCodec {
     static void Read(T& o, const Json& v, LoadContext& c, const std::string& w) {
         if constexpr (std::is_enum_v<T>) {
             static_assert(HasEnumNames<T>::value, "declare EnumNames<E> for enums read from data");
-            if (v.is_number_integer()) {
-                o = static_cast<T>(v.get<int>());
+            long long n = 0;
+            std::string text;
+            if (AsInteger(v, n)) {
+                o = static_cast<T>(static_cast<int>(n));
                 return;
             }
-            if (v.is_string()) {
+            if (AsText(v, text)) {
                 for (auto& [name, val] : EnumNames<T>::values)
-                    if (v.get<std::string>() == name) {
+                    if (text == name) {
                         o = val;
                         return;
                     }

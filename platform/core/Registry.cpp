@@ -82,38 +82,4 @@ void RegisterCoreComponents(ComponentRegistry& r) {
     r.Add<Camera>("Camera");
 }
 
-Color ParseColor(const Json& v, LoadContext& c, const std::string& w) {
-    if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
-        float ch[4] = {1, 1, 1, 1};
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            if (!v[i].is_number()) c.Fail(w, "expected [r, g, b, a] from 0 to 1");
-            ch[i] = v[i].get<float>();
-        }
-        return {ch[0], ch[1], ch[2], ch[3]};
-    }
-    if (v.is_string()) {
-        std::string s = v.get<std::string>();
-        if (!s.empty() && s[0] == '#' && (s.size() == 7 || s.size() == 9)) {
-            unsigned vals[4] = {0, 0, 0, 255};
-            bool ok = true;
-            for (std::size_t i = 0; i + 1 < s.size() && ok; i += 2) {
-                unsigned x = 0;
-                ok = std::sscanf(s.c_str() + 1 + i, "%2x", &x) == 1;
-                vals[i / 2] = x;
-            }
-            if (ok) return {vals[0] / 255.f, vals[1] / 255.f, vals[2] / 255.f, vals[3] / 255.f};
-        }
-    }
-    c.Fail(w, "expected a colour [r, g, b, a] or \"#rrggbb\"");
-}
-
-std::string RefPath(const Json& v, LoadContext& c, const std::string& w, bool& isNull) {
-    isNull = v.is_null();
-    if (isNull) return {};
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_object() && v.contains("ref") && v["ref"].is_string() && v.size() == 1)
-        return v["ref"].get<std::string>();
-    c.Fail(w, "expected a reference {\"ref\": \"Child/Path\"} or null");
-}
-
 }  // namespace platform

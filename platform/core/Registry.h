@@ -35,8 +35,9 @@ class ComponentRegistry {
             if constexpr (IsReflectable<T>::value) {
                 Fields<T>::ReadAll(static_cast<T&>(c), j, ctx, where, {"type"});
             } else {
-                for (auto& [k, v] : j.items())
+                ForEachMember(j, ctx, where, [&](const std::string& k, const Json&) {
                     if (k != "type") ctx.Fail(where + "." + k, "unknown field");
+                });
             }
         };
         types_[name] = std::move(t);

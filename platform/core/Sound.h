@@ -1,36 +1,35 @@
-// Sound as game code sees it: an AudioSource component plays named clips; the runner connects
-// the hooks of Sound to the mixer (headless runs leave them silent). Clip names are the sound
-// recipes of resources/Sounds ("Shot", "PlanetExplosion", ...).
+// Sound as game code sees it: an AudioSource component plays named clips; each engine sends
+// them to its SoundOutput, which the window installs (headless runs and tests leave it
+// silent). Clip names are the sound recipes of resources/Sounds ("Shot", "PlanetExplosion", ...).
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/core/Component.h"
 
 namespace platform {
 
+class Engine;
 template <class T>
 class Fields;
 
-struct Sound {
-    /// Plays a clip once (name, volume 0-1, stereo pan -1..1). Unset: silent.
-    static inline std::function<void(const std::string&, float, float)> play;
+/// Where one engine's sounds go. Its own answers: silence.
+class SoundOutput {
+  public:
+    virtual ~SoundOutput() = default;
+    /// Plays a clip once (name, volume 0-1, stereo pan -1..1).
+    virtual void Play(const std::string& clip, float volume, float pan) {}
     /// Pauses or resumes all sound.
-    static inline std::function<void(bool)> pause;
+    virtual void Pause(bool paused) {}
     /// Vibrates the device; on desktop the window shakes the view.
-    static inline std::function<void()> vibrate;
-    static inline float masterVolume = 1.0f;
+    virtual void Vibrate() {}
+};
 
-    static void Play(const std::string& clip, float volume = 1.0f, float pan = 0.0f) {
-        if (play && !clip.empty()) play(clip, volume * masterVolume, pan);
-    }
-    static void Pause(bool paused) {
-        if (pause) pause(paused);
-    }
-    static void Vibrate() {
-        if (vibrate) vibrate();
-    }
+/// Engine e's sound output.
+struct Sound {
+    static void Play(Engine& e, const std::string& clip, float volume = 1.0f, float pan = 0.0f);
+    static void Pause(Engine& e, bool paused);
+    static void Vibrate(Engine& e);
 };
 
 /// A sound source on an object.
@@ -47,9 +46,7 @@ class AudioSource : public Component {
     /// Plays this source's clip once.
     void Play() { PlayOneShot(clip, 1.0f); }
     /// Plays any clip once on this source.
-    void PlayOneShot(const std::string& name, float volumeScale = 1.0f) {
-        Sound::Play(name, volume * volumeScale);
-    }
+    void PlayOneShot(const std::string& name, float volumeScale = 1.0f);
 };
 
 }  // namespace platform

@@ -39,8 +39,10 @@ bool TemplateLibrary::Exists(std::string_view path) const {
     return fs::exists(FilePath(path));
 }
 
+TemplateLibrary::~TemplateLibrary() = default;
+
 const Json& TemplateLibrary::Load(std::string_view path) {
-    if (auto it = cache_.find(path); it != cache_.end()) return it->second;
+    if (auto it = cache_.find(path); it != cache_.end()) return *it->second;
     CheckPath(path, "resource path");
     std::string file = FilePath(path);
     if (!fs::exists(file))
@@ -54,7 +56,7 @@ const Json& TemplateLibrary::Load(std::string_view path) {
         throw DataError(file + ": not valid JSON: " + e.what());
     }
     if (!j.is_object()) throw DataError(file + ": expected an object at the top");
-    return cache_.emplace(std::string(path), std::move(j)).first->second;
+    return *cache_.emplace(std::string(path), std::make_unique<Json>(std::move(j))).first->second;
 }
 
 const char* const TemplateLibrary::kDataFolders[] = {"Scenes", "Shapes",     "Sounds",    "Music",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@ struct SceneDef {
 class TemplateLibrary {
   public:
     TemplateLibrary(Engine& e, std::string resourceDir);
+    ~TemplateLibrary();
 
     /// The parsed file of a resource path; throws DataError naming the file.
     const Json& Load(std::string_view path);
@@ -60,7 +62,7 @@ class TemplateLibrary {
 
     Engine& engine_;
     std::string dir_;
-    std::map<std::string, Json, std::less<>> cache_;
+    std::map<std::string, std::unique_ptr<Json>, std::less<>> cache_;  // parsed files, by resource path
     std::map<std::string, SceneDef, std::less<>> scenes_;
     std::map<std::string, bool, std::less<>> reported_;
     int depth_ = 0;

@@ -87,7 +87,8 @@ AnimationClip ParseClipAt(const nlohmann::json& json, std::string path) {
     static const char* kKeys[] = {"name",     "loop",     "length",  "scale",
                                   "rotation", "position", "opacity", "comment"};
     for (const auto& [key, value] : json.items())
-        if (std::none_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; }))
+        if (std::none_of(std::begin(kKeys), std::end(kKeys),
+                         [&name = key](const char* k) { return name == k; }))
             f.Fail(key.c_str(), "unknown field");
     AnimationClip c;
     c.name = f.RequiredString("name");

@@ -9,14 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/DataError.h"
 #include "platform/gfx/GfxTypes.h"
 
 namespace platform {
-
-class DataError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 // A view of one JSON object with its path, e.g. "ship.json: layers[2]".
 class JsonFields {

@@ -37,7 +37,8 @@ ParticleEffectDef ParseParticleEffect(const nlohmann::json& json, std::string_vi
                                   "startScale", "endScale", "fade",         "gravity",    "drag",
                                   "duration",   "shape",    "size",         "comment"};
     for (const auto& [key, value] : json.items())
-        if (std::none_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; }))
+        if (std::none_of(std::begin(kKeys), std::end(kKeys),
+                         [&name = key](const char* k) { return name == k; }))
             f.Fail(key.c_str(), "unknown field");
     ParticleEffectDef d;
     d.name = f.String("name", "");

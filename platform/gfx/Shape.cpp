@@ -73,7 +73,8 @@ void CheckKeys(const JsonFields& f, std::initializer_list<const char*> extra,
                const std::set<std::string>& common) {
     for (const auto& [key, value] : f.Json().items()) {
         if (common.count(key)) continue;
-        if (std::find_if(extra.begin(), extra.end(), [&](const char* k) { return key == k; }) != extra.end())
+        if (std::find_if(extra.begin(), extra.end(), [&name = key](const char* k) { return name == k; }) !=
+            extra.end())
             continue;
         f.Fail(key.c_str(), "unknown field for this layer type");
     }

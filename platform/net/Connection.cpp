@@ -8,7 +8,6 @@
 
 namespace platform::net {
 
-
 bool NetSimulation::Parse(const std::string& text, NetSimulation& out, std::string& error) {
     NetSimulation s;
     std::stringstream in(text);

@@ -13,7 +13,7 @@ void Button::Reflect(Fields<Button>& f) {
 
 void Button::Click() {
     if (!interactable || !IsActiveAndEnabled()) return;
-    Sound::Play(clickSound);
+    Sound::Play(engine(), clickSound);
     // The handlers may destroy or hide this button; keep what they need first.
     auto calls = onClickCalls;
     std::string who = "button \"" + object()->name + "\"";

@@ -1,6 +1,7 @@
 #include "platform/view/WorldPainter.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <utility>

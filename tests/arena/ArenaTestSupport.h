@@ -21,6 +21,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Template.h"
 #include "platform/view/RegisterView.h"
+#include "tests/battle/BattleTestSupport.h"
 
 namespace arenatest {
 
@@ -47,7 +48,6 @@ struct Arena {
         auto& r = platform::ComponentRegistry::Get();
         platform::RegisterViewComponents(r);
         RegisterBattleComponents(r);
-        battle::MatchContext::Reset();
         arena::RegisterArenaComponents(r);
         platform::EngineConfig cfg;
         cfg.seed = seed;
@@ -55,7 +55,6 @@ struct Arena {
         e = std::make_unique<platform::Engine>(cfg);
         e->Service<arena::ArenaLinks>().catalogue = [this] { return catalogue; };
     }
-    ~Arena() { battle::MatchContext::Reset(); }
 
     platform::Object* Make(const char* path, platform::Vec2 pos = {}, float rot = 0) {
         return e->Templates().InstantiateOrThrow(path, pos, rot, nullptr);

@@ -128,7 +128,7 @@ TEST(AsteroidManager, AsteroidAttackHurriesForTenSecondsAfterTheRunningWait) {
     Scheduler s(a);
     s.Wake();
     a.RunUntil(4.5);
-    MatchContext::AsteroidAttack();
+    MatchContext::AsteroidAttack(*a.e);
     EXPECT_FLOAT_EQ(s.m->PauseBetweenAsteroids(), 0.4f);
     auto t = Appearances(a, {"Small"}, 18.0);
     ASSERT_GE(t.size(), 4u);
@@ -139,9 +139,9 @@ TEST(AsteroidManager, AsteroidAttackHurriesForTenSecondsAfterTheRunningWait) {
     EXPECT_NEAR(t[i] - t[i - 1], 3.0, 0.02) << "the first wait after the hurry is normal again";
     EXPECT_FLOAT_EQ(s.m->PauseBetweenAsteroids(), 3.0f);
     // A second bonus during a hurry restarts its ten seconds.
-    MatchContext::AsteroidAttack();
+    MatchContext::AsteroidAttack(*a.e);
     a.RunUntil(a.e->Time() + 8);
-    MatchContext::AsteroidAttack();
+    MatchContext::AsteroidAttack(*a.e);
     a.RunUntil(a.e->Time() + 8);
     EXPECT_FLOAT_EQ(s.m->PauseBetweenAsteroids(), 0.4f);
 }
@@ -149,7 +149,7 @@ TEST(AsteroidManager, AsteroidAttackHurriesForTenSecondsAfterTheRunningWait) {
 TEST(AsteroidManager, WithoutASchedulerTheBonusDoesNothing) {
     Arena a;
     EXPECT_EQ(AsteroidManager::Instance(), nullptr);
-    MatchContext::AsteroidAttack();
+    MatchContext::AsteroidAttack(*a.e);
     a.Frames(2);
 }
 
@@ -217,7 +217,7 @@ TEST(AsteroidManager, BadDataSwitchesOffOnlyItsFeatureWithAMessage) {
 
 TEST(CSpawner, CampaignSpawnerCreatesAtOnceThenEveryPauseAndSendsUfos) {
     Arena a;
-    MatchContext::isTraining = [] { return true; };
+    battletest::Fake(*a.e).isTraining = [] { return true; };
     battle::BattlePlanet* human = a.Planet({0, -6}, 0, 6);
     human->isCampaignPlayer = true;
     a.Make("Managers/Spawner");
@@ -238,7 +238,7 @@ TEST(CSpawner, IdleInLocalPlayAndWithNothingToCreate) {
     }
     {
         Arena a;
-        MatchContext::isTraining = [] { return true; };
+        battletest::Fake(*a.e).isTraining = [] { return true; };
         Object* o = a.e->CreateObject("EmptySpawner");
         o->SetActive(false);
         auto* sp = o->AddComponent<CSpawner>();

@@ -219,7 +219,7 @@ TEST(BaseAsteroid, SpawnedUfoAttacksOneOfThePlanets) {
     ufo->UfoAttacksPlayer();
     EXPECT_EQ(ufo->_ufoTarget.get(), only);
     // Campaign: only the human's planet is attacked; without one the UFO stays free.
-    MatchContext::isTraining = [] { return true; };
+    battletest::Fake(*a.e).isTraining = [] { return true; };
     BaseAsteroid* free = a.Asteroid("Asteroids/Ufo");
     free->UfoAttacksPlayer();
     EXPECT_FALSE(free->isCaptured);
@@ -258,7 +258,7 @@ TEST(BaseAsteroid, CampaignCountsKillsByKind) {
                           {"Asteroids/Ufo", 0, 1}};
     for (const Case& c : cases) {
         Arena a;
-        MatchContext::isTraining = [] { return true; };
+        battletest::Fake(*a.e).isTraining = [] { return true; };
         int asteroids = 0, ufos = 0;
         auto& links = a.e->Service<arena::ArenaLinks>();
         links.asteroidKilled = [&] { ++asteroids; };
@@ -296,7 +296,7 @@ TEST(Shreder, RemovesHazardsThatLeaveAndLeavesOthers) {
     box->isTrigger = true;
     wall->AddComponent<arena::Shreder>();
     int bursts = 0;
-    MatchContext::makeBurst = [&](platform::Vec3, float, platform::Color, float) { ++bursts; };
+    battletest::Fake(*a.e).makeBurst = [&](platform::Vec3, float, platform::Color, float) { ++bursts; };
     BaseAsteroid* rock = a.Asteroid("Asteroids/Small", {3, 0}, 180);  // heads +x
     rock->isMoving = false;
     rock->object()->GetComponent<platform::Rigidbody2D>()->SetVelocity({4, 0});
@@ -344,7 +344,7 @@ TEST(BaseAsteroid, PlayersShotsWithSkillsAndScores) {
         battle::BattlePlanet* owner = a.Planet({0, -6}, 0, 6);
         battle::BattlePlanet* opp = a.Planet({0, 6}, 180, 7);
         owner->scoreMode = true;
-        MatchContext::localPlanets = [&] { return std::vector<battle::BattlePlanet*>{owner, opp}; };
+        battletest::Fake(*a.e).localPlanets = [&] { return std::vector<battle::BattlePlanet*>{owner, opp}; };
         BaseAsteroid* target = a.Asteroid(c.path, {0, 1});
         target->isMoving = false;
         battle::Projectile* shot = a.Make("Shots/TestShot", {0, 0}, -90)->GetComponent<battle::Projectile>();
@@ -353,7 +353,7 @@ TEST(BaseAsteroid, PlayersShotsWithSkillsAndScores) {
         a.Frames(1);
         if (c.skill) shot->skillList.*c.skill = true;
         a.Frames(10);
-        EXPECT_EQ(owner->scores, 100) << c.path << ": four-player points for the hit";
+        EXPECT_EQ(owner->health.scores, 100) << c.path << ": four-player points for the hit";
         c.check(a, target, opp);
     }
 }

@@ -7,6 +7,7 @@
 #include "PickupTestSupport.h"
 #include "battle/BonusCanvas.h"
 #include "battle/Shield.h"
+#include "platform/core/Installed.h"
 #include "platform/ui/Text.h"
 
 using namespace pickuptest;
@@ -31,9 +32,14 @@ TEST_P(BonusEffect, ReachesTheShooterWithItsShow) {
     const EffectCase& c = GetParam();
     PickupArena a;
     int slowTimes = 0, attacks = 0, crystals = 0;
-    MatchContext::manageSlowTime = [&] { ++slowTimes; };
-    MatchContext::asteroidAttack = [&] { ++attacks; };
-    MatchContext::addYellowCrystal = [&] { ++crystals; };
+    battletest::Fake(*a.e).manageSlowTime = [&] { ++slowTimes; };
+    battletest::Fake(*a.e).addYellowCrystal = [&] { ++crystals; };
+    struct Attacks final : battle::Hazards {
+        int& n;
+        explicit Attacks(int& count) : n(count) {}
+        void AsteroidAttack() override { ++n; }
+    };
+    platform::StandIn<battle::Hazards>(*a.e, std::make_shared<Attacks>(attacks));
     BattlePlanet* planet = a.Planet({0, -5.6f}, 0, 6, "Planets/Planet7");
     Bonus* b = a.Make<Bonus>(c.path, {0, 0});
     ASSERT_NE(b, nullptr);
@@ -75,26 +81,28 @@ INSTANTIATE_TEST_SUITE_P(
     Twelve, BonusEffect,
     ::testing::Values(
         EffectCase{"Pickups/PierceShot", BonusType::PierceShot, nullptr,
-                   [](PickupArena&, BattlePlanet& p) { EXPECT_EQ(p.pierceShotCount, 1); }},
+                   [](PickupArena&, BattlePlanet& p) { EXPECT_EQ(p.bonuses.pierceShotCount, 1); }},
         EffectCase{"Pickups/DoubleShot", BonusType::DoubleShot,
-                   [](BattlePlanet& p) { p.doubleShotCount = 2; },
-                   [](PickupArena&, BattlePlanet& p) { EXPECT_EQ(p.doubleShotCount, 5); }},
+                   [](BattlePlanet& p) { p.bonuses.doubleShotCount = 2; },
+                   [](PickupArena&, BattlePlanet& p) { EXPECT_EQ(p.bonuses.doubleShotCount, 5); }},
         EffectCase{"Pickups/ShieldRestore", BonusType::ShieldRestore, BreakShields,
                    [](PickupArena&, BattlePlanet& p) {
                        EXPECT_EQ(AliveShields(p, false), static_cast<int>(p.shields.size()));
                    }},
-        EffectCase{"Pickups/ShieldOff", BonusType::ShieldOff,
-                   [](BattlePlanet& p) { p.shieldOffTimer = 2.5f; },
-                   [](PickupArena&, BattlePlanet& p) { EXPECT_NEAR(p.shieldOffTimer, 12.5f, 0.05f); }},
-        EffectCase{"Pickups/Heal", BonusType::Heal, [](BattlePlanet& p) { p.curHealth = 1; },
-                   [](PickupArena&, BattlePlanet& p) { EXPECT_EQ(p.curHealth, 2); }},
-        EffectCase{"Pickups/Ammo", BonusType::Ammo, nullptr,
-                   [](PickupArena&, BattlePlanet& p) { EXPECT_NEAR(p.infiniteAmmoTimer, 7.0f, 0.05f); }},
+        EffectCase{
+            "Pickups/ShieldOff", BonusType::ShieldOff,
+            [](BattlePlanet& p) { p.bonuses.shieldOffTimer = 2.5f; },
+            [](PickupArena&, BattlePlanet& p) { EXPECT_NEAR(p.bonuses.shieldOffTimer, 12.5f, 0.05f); }},
+        EffectCase{"Pickups/Heal", BonusType::Heal, [](BattlePlanet& p) { p.health.curHealth = 1; },
+                   [](PickupArena&, BattlePlanet& p) { EXPECT_EQ(p.health.curHealth, 2); }},
+        EffectCase{
+            "Pickups/Ammo", BonusType::Ammo, nullptr,
+            [](PickupArena&, BattlePlanet& p) { EXPECT_NEAR(p.bonuses.infiniteAmmoTimer, 7.0f, 0.05f); }},
         EffectCase{"Pickups/SlowTime", BonusType::SlowTime, nullptr, nullptr},
         EffectCase{"Pickups/AsteroidAttack", BonusType::AsteroidAttack, nullptr, nullptr},
         EffectCase{"Pickups/SniperMode", BonusType::SniperMode, nullptr,
                    [](PickupArena&, BattlePlanet& p) {
-                       EXPECT_NEAR(p.sniperModeTimer, 7.0f, 0.05f);
+                       EXPECT_NEAR(p.bonuses.sniperModeTimer, 7.0f, 0.05f);
                        EXPECT_TRUE(p.aim->ActiveSelf());
                    }},
         EffectCase{"Pickups/RespawnShield", BonusType::RespawnShield, BreakShields,
@@ -104,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         EffectCase{"Pickups/YellowCrystal", BonusType::YellowCrystal, nullptr, nullptr},
         EffectCase{"Pickups/BrakeEfficiency", BonusType::BrakeEfficiency, nullptr,
-                   [](PickupArena&, BattlePlanet& p) { EXPECT_NEAR(p.brakeTimer, 12.0f, 0.05f); }}));
+                   [](PickupArena&, BattlePlanet& p) { EXPECT_NEAR(p.bonuses.brakeTimer, 12.0f, 0.05f); }}));
 
 TEST(Bonus, LaunchFollowsItsKind) {
     PickupArena a(3);
@@ -143,7 +151,7 @@ TEST(Bonus, PreOwnedPickupCollectsItselfAtStart) {
     b->localOwner = platform::MakeRef(planet);
     a.Frames(2);
     EXPECT_EQ(a.Count<Bonus>(), 0);
-    EXPECT_EQ(planet->pierceShotCount, 0) << "its creator applies the effect, not the pickup";
+    EXPECT_EQ(planet->bonuses.pierceShotCount, 0) << "its creator applies the effect, not the pickup";
     EXPECT_EQ(a.texts.size(), 1u);
 }
 
@@ -156,7 +164,7 @@ TEST(Bonus, OwnerlessShotCollectsForNobody) {
     shot->hasNoOwner = true;
     PickupArena::Hit(shot, b->object());
     EXPECT_TRUE(b->object()->IsDestroying());
-    EXPECT_EQ(planet->pierceShotCount, 0);
+    EXPECT_EQ(planet->bonuses.pierceShotCount, 0);
 }
 
 TEST(Bonus, FlyingShotCollectsThroughPhysics) {
@@ -168,7 +176,7 @@ TEST(Bonus, FlyingShotCollectsThroughPhysics) {
     platform::Vec2 at = b->object()->Position().xy();
     a.Shot(planet, at + platform::Vec2{0, -1.5f}, 90, 6);
     a.Run(1.0);
-    EXPECT_EQ(planet->doubleShotCount, 3);
+    EXPECT_EQ(planet->bonuses.doubleShotCount, 3);
     EXPECT_EQ(a.Count<Bonus>(), 0);
 }
 

@@ -13,6 +13,7 @@
 #include "arena/PickupLinks.h"
 #include "arena/RegisterArena.h"
 #include "arena/RegisterPickups.h"
+#include "arena/SkillAssistants.h"
 #include "battle/BattlePlanet.h"
 #include "battle/MatchContext.h"
 #include "battle/Projectile.h"
@@ -23,6 +24,7 @@
 #include "platform/core/Template.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/RegisterView.h"
+#include "tests/battle/BattleTestSupport.h"
 
 namespace pickuptest {
 
@@ -51,14 +53,14 @@ struct PickupArena {
         platform::RegisterViewComponents(r);
         platform::RegisterUiComponents(r);
         RegisterBattleComponents(r);
-        battle::MatchContext::Reset();
         arena::RegisterArenaComponents(r);
-        arena::RegisterPickupComponents(r);  // its skill seam, after the reset
-        battle::MatchContext::catalogue = [] { return Catalogue(); };
+        arena::RegisterPickupComponents(r);
         platform::EngineConfig cfg;
         cfg.seed = seed;
         cfg.resourceDir = SPINSHOT_RESOURCE_DIR;
         e = std::make_unique<platform::Engine>(cfg);
+        arena::InstallSkillAssistants(*e);
+        battletest::Fake(*e).catalogue = [] { return Catalogue(); };
         auto& links = e->Service<arena::PickupLinks>();
         links.catalogue = [] {
             arena::VisitorCatalogue c;

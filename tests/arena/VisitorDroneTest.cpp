@@ -92,7 +92,7 @@ battle::SkillList Skills(bool drone, bool absorber) {
 
 TEST(Drone, ShootsTheFirstEnemyShotThenCoolsDownForFiveSeconds) {
     PickupArena a;
-    MatchContext::savedSkills = [] { return Skills(true, false); };
+    battletest::Fake(*a.e).savedSkills = [] { return Skills(true, false); };
     BattlePlanet* own = a.Planet({0, -5.6f}, 0, 6);
     BattlePlanet* enemy = a.Planet({0, 5.6f}, 180, 7, "Planets/Planet2");
     a.Frames(1);
@@ -125,7 +125,7 @@ TEST(Drone, ShootsTheFirstEnemyShotThenCoolsDownForFiveSeconds) {
 
 TEST(Drone, PatrolsAmongThePlanetsDronePoints) {
     PickupArena a;
-    MatchContext::savedSkills = [] { return Skills(true, false); };
+    battletest::Fake(*a.e).savedSkills = [] { return Skills(true, false); };
     BattlePlanet* own = a.Planet({0, -5.6f}, 0, 6);
     auto points = arena::DroneRoutePoints(*own);
     ASSERT_FALSE(points.empty());
@@ -143,7 +143,7 @@ TEST(Drone, PatrolsAmongThePlanetsDronePoints) {
 
 TEST(Absorber, HooksAPassingPickupAndCollectsItForThePlanet) {
     PickupArena a;
-    MatchContext::savedSkills = [] { return Skills(false, true); };
+    battletest::Fake(*a.e).savedSkills = [] { return Skills(false, true); };
     BattlePlanet* own = a.Planet({0, -5.6f}, 0, 6);
     ASSERT_TRUE(own->_absorber.get());
     auto* absorber = own->_absorber->GetComponent<arena::Absorber>();
@@ -153,14 +153,14 @@ TEST(Absorber, HooksAPassingPickupAndCollectsItForThePlanet) {
     a.Make<arena::Bonus>("Pickups/PierceShot", {1.9f, -4.2f}, 0);
     arena::Bonus* still = a.Make<arena::Bonus>("Pickups/RespawnShield", {-1.5f, -4.6f});
     a.Run(3);
-    EXPECT_EQ(own->pierceShotCount, 1) << "pulled in and collected";
+    EXPECT_EQ(own->bonuses.pierceShotCount, 1) << "pulled in and collected";
     EXPECT_NEAR(still->object()->Position().x, -1.5f, 1e-4f) << "respawn-shield pickups are never caught";
 }
 
 TEST(Skills, NoAssistantsForTheComputerNorInCampaignLevels) {
     {
         PickupArena a;
-        MatchContext::savedSkills = [] { return Skills(true, true); };
+        battletest::Fake(*a.e).savedSkills = [] { return Skills(true, true); };
         platform::Object* o =
             a.e->Templates().InstantiateOrThrow("Planets/Planet1", {0, -5.6f, 0}, 0, nullptr);
         auto* bot = o->GetComponent<BattlePlanet>();
@@ -173,8 +173,8 @@ TEST(Skills, NoAssistantsForTheComputerNorInCampaignLevels) {
     }
     {
         PickupArena a;
-        MatchContext::savedSkills = [] { return Skills(true, true); };
-        MatchContext::isTraining = [] { return true; };
+        battletest::Fake(*a.e).savedSkills = [] { return Skills(true, true); };
+        battletest::Fake(*a.e).isTraining = [] { return true; };
         BattlePlanet* p = a.Planet({0, -5.6f}, 0, 6);
         a.Frames(1);
         EXPECT_TRUE(a.All<arena::BotDefender>().empty());
@@ -193,7 +193,7 @@ struct Counter : battle::KillReports::Listener {
 
 TEST(Visitors, CampaignCountsATeslaAndAPickup) {
     PickupArena a;
-    MatchContext::isTraining = [] { return true; };
+    battletest::Fake(*a.e).isTraining = [] { return true; };
     Counter c;
     a.e->Service<battle::KillReports>().Listen(&c);
     BattlePlanet* planet = a.Planet({0, -5.6f}, 0, 6);
@@ -228,7 +228,7 @@ TEST(Visitors, TheBoundaryRemovesAllButTheShuttle) {
 
 TEST(Visitors, ASpawnersPickupFliesAtAsteroidSpeed) {
     PickupArena a;
-    MatchContext::isTraining = [] { return true; };  // spawners run in campaign levels
+    battletest::Fake(*a.e).isTraining = [] { return true; };  // spawners run in campaign levels
     platform::Object* o = a.e->CreateObject("Spawner");
     o->SetActive(false);
     auto* sp = o->AddComponent<arena::CSpawner>();

@@ -23,7 +23,6 @@ struct LookFixture : ::testing::Test {
         platform::RegisterViewComponents(r);
         platform::RegisterUiComponents(r);
         RegisterBattleComponents(r);
-        battle::MatchContext::Reset();
         platform::EngineConfig cfg;
         cfg.seed = 3;
         cfg.resourceDir = SPINSHOT_RESOURCE_DIR;
@@ -35,7 +34,7 @@ struct LookFixture : ::testing::Test {
     Projectile* FireStraight(BattlePlanet* p) {
         p->gunJoint->SetLocalRotation(0);
         p->Fire(0);
-        return p->_projectiles.back().get();
+        return p->energy._projectiles.back().get();
     }
     static bool Shown(const platform::Renderer* r) { return r->viewOpacity > 0; }
     bool ShieldsShown(BattlePlanet* p) const {
@@ -73,7 +72,7 @@ TEST_F(LookFixture, AHitShowsItsDamageWhereTheShotLandedInTheShootersColour) {
     const platform::Vec3 at = marks[0]->object()->Position();
     EXPECT_NEAR(at.x, 0.1f, 1e-4) << "the mark sits where the shot met the planet, not at its centre";
     EXPECT_NEAR(at.y, 4.9f, 1e-4);
-    EXPECT_EQ(p2->healthPoints, 35) << "a hit 8 degrees off the centre";
+    EXPECT_EQ(p2->health.healthPoints, 35) << "a hit 8 degrees off the centre";
     EXPECT_EQ(marks[0]->label->text, "-65");
     EXPECT_EQ(marks[0]->label->color.r, battle::PlayerColor(6).r);
     RunUntil(*e, e->Time() + 1.0);
@@ -95,7 +94,7 @@ TEST_F(LookFixture, NothingOfADeadPlanetFloatsInItsExplosionAndAllComesBackWithI
         p2->HitPlanet(100);
         RunUntil(*e, e->Time() + 1.3);
     }
-    EXPECT_EQ(p2->curHealth, 0);
+    EXPECT_EQ(p2->health.curHealth, 0);
     EXPECT_FALSE(Shown(p2->planetImageRenderer.get()));
     EXPECT_FALSE(BarsShown(p2));
 }

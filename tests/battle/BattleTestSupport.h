@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle/BattlePlanet.h"
+#include "battle/BattleServices.h"
 #include "battle/IDamageable.h"
 #include "battle/MatchContext.h"
 #include "battle/PickupLink.h"
@@ -15,6 +16,7 @@
 #include "battle/RegisterBattle.h"
 #include "battle/Shield.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Physics.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Template.h"
@@ -60,12 +62,88 @@ class TestTarget : public platform::Component, public battle::IDamageable, publi
     bool IsVisible() override { return visible; }
 };
 
+/// The battle's services as one test wants them, for one engine: an answer the test sets wins,
+/// the others are the services' own (local play, nothing else there).
+struct Fakes {
+    std::function<void()> stopLocalGame, updateLeader, manageSlowTime;
+    std::function<float()> timeSlowTimer;
+    std::function<bool()> isTraining;
+    std::function<std::vector<battle::BattlePlanet*>()> localPlanets;
+    std::function<battle::SkillList()> savedSkills;
+    std::function<void()> addYellowCrystal;
+    std::function<battle::CataloguePaths()> catalogue;
+    std::function<void(platform::Vec3, platform::Color)> makeSparks;
+    std::function<void(platform::Vec3, float, platform::Color, float)> makeBurst;
+    std::function<void(platform::Object*, platform::Object*, const std::string&, platform::Color)>
+        makeScoreText;
+
+    explicit Fakes(platform::Engine& e) {
+        platform::StandIn<battle::MatchFlow>(e, std::make_shared<Flow>(*this));
+        platform::StandIn<battle::LocalMatch>(e, std::make_shared<Local>(*this));
+        platform::StandIn<battle::SkillStore>(e, std::make_shared<Skills>(*this));
+        platform::StandIn<battle::Catalogue>(e, std::make_shared<Shop>(*this));
+    }
+
+  private:
+    struct Flow final : battle::MatchFlow {
+        explicit Flow(Fakes& fakes) : f(fakes) {}
+        bool IsTraining() const override { return f.isTraining && f.isTraining(); }
+        float TimeSlowTimer() const override { return f.timeSlowTimer ? f.timeSlowTimer() : 0.0f; }
+        void StopLocalGame() override {
+            if (f.stopLocalGame) f.stopLocalGame();
+        }
+        void UpdateLeader() override {
+            if (f.updateLeader) f.updateLeader();
+        }
+        void ManageSlowTime() override {
+            if (f.manageSlowTime) f.manageSlowTime();
+        }
+        Fakes& f;
+    };
+    struct Local final : battle::LocalMatch {
+        explicit Local(Fakes& fakes) : f(fakes) {}
+        std::vector<battle::BattlePlanet*> LocalPlanets() override {
+            return f.localPlanets ? f.localPlanets() : std::vector<battle::BattlePlanet*>{};
+        }
+        Fakes& f;
+    };
+    struct Skills final : battle::SkillStore {
+        explicit Skills(Fakes& fakes) : f(fakes) {}
+        battle::SkillList SavedSkills() const override {
+            return f.savedSkills ? f.savedSkills() : battle::SkillList{};
+        }
+        void AddYellowCrystal() override {
+            if (f.addYellowCrystal) f.addYellowCrystal();
+        }
+        Fakes& f;
+    };
+    struct Shop final : battle::Catalogue {
+        explicit Shop(Fakes& fakes) : f(fakes) {}
+        battle::CataloguePaths Paths() const override {
+            return f.catalogue ? f.catalogue() : battle::CataloguePaths{};
+        }
+        void MakeBurst(platform::Vec3 pos, float rot, platform::Color clr, float size) override {
+            if (f.makeBurst) f.makeBurst(pos, rot, clr, size);
+        }
+        void MakeSparks(platform::Vec3 pos, platform::Color clr) override {
+            if (f.makeSparks) f.makeSparks(pos, clr);
+        }
+        void MakeScoreText(platform::Object* player, platform::Object* at, const std::string& txt,
+                           platform::Color clr) override {
+            if (f.makeScoreText) f.makeScoreText(player, at, txt, clr);
+        }
+        Fakes& f;
+    };
+};
+
+/// The engine's fakes (made, and installed, on first use).
+inline Fakes& Fake(platform::Engine& e) { return e.Service<Fakes>(); }
+
 inline std::unique_ptr<platform::Engine> MakeEngine(std::uint64_t seed = 7) {
     auto& r = platform::ComponentRegistry::Get();
     platform::RegisterViewComponents(r);
     RegisterBattleComponents(r);
     r.Add<TestTarget>("TestTarget");
-    battle::MatchContext::Reset();
     platform::EngineConfig cfg;
     cfg.seed = seed;
     cfg.resourceDir = SPINSHOT_TEST_DATA "/battle";

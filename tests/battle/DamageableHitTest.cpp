@@ -20,12 +20,12 @@ struct Scene {
     BattlePlanet* opponent = nullptr;
     explicit Scene(bool withOpponent) {
         if (withOpponent) opponent = MakePlanet(*e, {3, 4}, 180, 7, "Planets/Bare");
-        MatchContext::localPlanets = [this] {
+        Fake(*e).localPlanets = [this] {
             std::vector<BattlePlanet*> v{owner};
             if (opponent) v.push_back(opponent);
             return v;
         };
-        MatchContext::catalogue = [] {
+        Fake(*e).catalogue = [] {
             battle::CataloguePaths c;
             c.goodBonuses = {"Pickups/TestDoubleShot"};
             c.sniperBonus = "Pickups/TestSniper";
@@ -72,8 +72,6 @@ TEST_P(DamageableBranch, TellsTheTargetWhatHappened) {
     EXPECT_TRUE(p->object()->IsDestroying()) << "a damageable hit uses up a normal shot";
     if (c.check) c.check(s, *t, *p);
 }
-
-const platform::Vec2 kUp{0, 1};
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DamageableBranch,
@@ -128,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
              false,
              true,
              {"JustDestroy"},
-             [](Scene& s, TestTarget&, Projectile&) { EXPECT_EQ(s.owner->doubleShotCount, 3); }},
+             [](Scene& s, TestTarget&, Projectile&) { EXPECT_EQ(s.owner->bonuses.doubleShotCount, 3); }},
         Case{"QuickLootingUfoGivesSniper",
              ObjectType::Ufo,
              &SkillList::quickLooting,
@@ -136,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              {"JustDestroy"},
              [](Scene& s, TestTarget&, Projectile&) {
-                 EXPECT_FLOAT_EQ(s.owner->sniperModeTimer, 7);
+                 EXPECT_FLOAT_EQ(s.owner->bonuses.sniperModeTimer, 7);
                  TestTarget* b = nullptr;
                  for (auto* c : s.e->FindAll<TestTarget>())
                      if (c->kind == ObjectType::Bonus) b = c;
@@ -160,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
              [](Scene& s, TestTarget& tg, Projectile&) {
                  EXPECT_EQ(tg.lastTr, s.owner->object());
                  EXPECT_TRUE(tg.damaged);
-                 EXPECT_EQ(s.owner->pierceShotCount, 1);
+                 EXPECT_EQ(s.owner->bonuses.pierceShotCount, 1);
              }},
         Case{"OwnerlessShotDestroysABonusForNobody",
              ObjectType::Bonus,
@@ -170,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"DamageAsteroid(tr)"},
              [](Scene& s, TestTarget& tg, Projectile&) {
                  EXPECT_EQ(tg.lastTr, nullptr);
-                 EXPECT_EQ(s.owner->pierceShotCount, 0);
+                 EXPECT_EQ(s.owner->bonuses.pierceShotCount, 0);
              }},
         Case{"OwnerlessShotOnAnAsteroid",
              ObjectType::Asteroid,
@@ -191,7 +189,7 @@ TEST(DamageableHit, BonusHitTwiceIsGivenOnceAndTheSecondShotFliesOn) {
     auto* col = t->object()->GetComponent<platform::Collider2D>();
     a->OnTriggerEnter2D(*col);
     b->OnTriggerEnter2D(*col);
-    EXPECT_EQ(s.owner->doubleShotCount, 3);
+    EXPECT_EQ(s.owner->bonuses.doubleShotCount, 3);
     EXPECT_EQ(t->calls, (std::vector<std::string>{"DamageAsteroid(tr)"}));
     EXPECT_TRUE(a->object()->IsDestroying());
     EXPECT_FALSE(b->object()->IsDestroying());
@@ -199,7 +197,7 @@ TEST(DamageableHit, BonusHitTwiceIsGivenOnceAndTheSecondShotFliesOn) {
 
 TEST(DamageableHit, ToxicFindSendsFiveShotsAndGivesNothing) {
     Scene s(true);
-    MatchContext::catalogue = [] {
+    Fake(*s.e).catalogue = [] {
         battle::CataloguePaths c;
         c.minePrj = "Shots/Mine";
         return c;
@@ -213,7 +211,7 @@ TEST(DamageableHit, ToxicFindSendsFiveShotsAndGivesNothing) {
         if (q->hasNoOwner) shots.push_back(q);  // the mine shots; the hitting shot is used up
     ASSERT_EQ(shots.size(), 5u);
     std::size_t before = 0;
-    EXPECT_EQ(s.owner->doubleShotCount, 0);
+    EXPECT_EQ(s.owner->bonuses.doubleShotCount, 0);
     EXPECT_EQ(t->calls, (std::vector<std::string>{"DamageAsteroid(tr)"}));
     // The first flies at the opponent (within its 5 degree offset).
     platform::Vec2 first = shots[before]->object()->Right() * -1.0f;
@@ -225,14 +223,14 @@ TEST(DamageableHit, FourPlayerHitScoresAHundredWithACyanText) {
     s.owner->scoreMode = true;
     std::string text;
     platform::Color clr{};
-    MatchContext::makeScoreText = [&](platform::Object*, platform::Object*, const std::string& t,
-                                      platform::Color c) {
+    Fake(*s.e).makeScoreText = [&](platform::Object*, platform::Object*, const std::string& t,
+                                   platform::Color c) {
         text = t;
         clr = c;
     };
     TestTarget* t = MakeTarget(*s.e, {0, 1}, ObjectType::Asteroid);
     s.Shot({}, false)->OnTriggerEnter2D(*t->object()->GetComponent<platform::Collider2D>());
-    EXPECT_EQ(s.owner->scores, 100);
+    EXPECT_EQ(s.owner->health.scores, 100);
     EXPECT_EQ(text, "100");
     EXPECT_EQ(clr, platform::Color::Cyan());
 }
@@ -245,10 +243,10 @@ struct OnlineBot : ::testing::Test {
     void SetUp() override {
         RunUntil(*e, 0.6);
         p->SetOBValues(10, 0, 2);
-        p->autoCoolDownTimer = 5;
+        p->gunner.autoCoolDownTimer = 5;
         p->gunJoint->SetLocalRotation(0);  // aims straight up
     }
-    int Fired() const { return static_cast<int>(p->_projectiles.size()); }
+    int Fired() const { return static_cast<int>(p->energy._projectiles.size()); }
 };
 
 TEST_F(OnlineBot, ShootsAVisibleVisitorOnItsAimButNotAnInvisibleOne) {
@@ -273,37 +271,37 @@ TEST_F(OnlineBot, ShootsABotTargetBonusOnlyNearItsOwnX) {
 TEST_F(OnlineBot, WithPierceChargesItIgnoresVisitorsAndWaitsForASlowGun) {
     MakeTarget(*e, {0, 2}, ObjectType::Tesla);
     MakePlanet(*e, {0, 5}, 180, 7, "Planets/Bare");
-    p->pierceShotCount = 1;
-    p->_rotationSpeed = 14;
+    p->bonuses.pierceShotCount = 1;
+    p->gun._rotationSpeed = 14;
     p->OnlineBotFire();
     EXPECT_EQ(Fired(), 0);
-    p->_rotationSpeed = 1.5f;
+    p->gun._rotationSpeed = 1.5f;
     p->OnlineBotFire();
     ASSERT_EQ(Fired(), 1);
-    EXPECT_TRUE(p->_projectiles[0]->isPiercing);
+    EXPECT_TRUE(p->energy._projectiles[0]->isPiercing);
 }
 
 TEST_F(OnlineBot, DeceleratorShootsDownAShotNearItsMuzzle) {
     p->shortDescription = "Decelerator";
-    p->obBaseCoolDown = 3;
+    p->gunner.obBaseCoolDown = 3;
     Projectile* incoming = MakeShot(*e, {0, 1.4f}, 90, 7);
     (void)incoming;
     p->OnlineBotFire();
     EXPECT_EQ(Fired(), 1);
-    EXPECT_FLOAT_EQ(p->obCurrentCoolDown, 3);
+    EXPECT_FLOAT_EQ(p->gunner.obCurrentCoolDown, 3);
 }
 
 TEST_F(OnlineBot, WaitsForItsCoolDown) {
     MakeTarget(*e, {0, 3}, ObjectType::Tesla);
-    p->obCurrentCoolDown = 1;
-    p->autoCoolDownTimer = 0;
+    p->gunner.obCurrentCoolDown = 1;
+    p->gunner.autoCoolDownTimer = 0;
     p->OnlineBotFire();
     EXPECT_EQ(Fired(), 0);
 }
 
 TEST_F(OnlineBot, TargetMaskHoldsOtherPlayersAndHazardsButNotItsOwnLayer) {
     p->SetOBTargetMask();
-    EXPECT_EQ(p->obTargetMask, (1u << 7) | (1u << 8) | (1u << 9) | (1u << 10));
+    EXPECT_EQ(p->gunner.obTargetMask, (1u << 7) | (1u << 8) | (1u << 9) | (1u << 10));
 }
 
 }  // namespace

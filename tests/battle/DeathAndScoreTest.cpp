@@ -20,7 +20,7 @@ struct DeathFixture : ::testing::Test {
     int stops = 0;
     BattlePlanet* p = nullptr;
     void SetUp() override {
-        MatchContext::stopLocalGame = [this] { ++stops; };
+        Fake(*e).stopLocalGame = [this] { ++stops; };
         p = MakePlanet(*e, {0, 0}, 0, 6);
         RunUntil(*e, 0.6);
     }
@@ -42,13 +42,13 @@ struct DeathFixture : ::testing::Test {
 TEST_F(DeathFixture, ThreeHitsOf35KillAndThePlanetReturnsAfterOnePointTwoSeconds) {
     for (int expected : {65, 30}) {
         p->HitPlanet(35);
-        EXPECT_EQ(p->healthPoints, expected);
+        EXPECT_EQ(p->health.healthPoints, expected);
     }
     p->shields[0]->DamageShield();
     double t0 = e->Time();
     p->HitPlanet(35);
-    EXPECT_EQ(p->healthPoints, 100);
-    EXPECT_EQ(p->curHealth, 2);
+    EXPECT_EQ(p->health.healthPoints, 100);
+    EXPECT_EQ(p->health.curHealth, 2);
     EXPECT_EQ(Icons(), (std::vector<bool>{true, true, false}));
     EXPECT_TRUE(Dead());
     RunUntil(*e, t0 + 1.15);
@@ -61,11 +61,11 @@ TEST_F(DeathFixture, ThreeHitsOf35KillAndThePlanetReturnsAfterOnePointTwoSeconds
 
 TEST_F(DeathFixture, GrazingHitOnlyShowsSparks) {
     int sparks = 0;
-    MatchContext::makeSparks = [&](platform::Vec3, platform::Color) { ++sparks; };
+    Fake(*e).makeSparks = [&](platform::Vec3, platform::Color) { ++sparks; };
     p->HitPlanet(0);
     EXPECT_EQ(sparks, 2);
-    EXPECT_EQ(p->healthPoints, 100);
-    EXPECT_EQ(p->curHealth, 3);
+    EXPECT_EQ(p->health.healthPoints, 100);
+    EXPECT_EQ(p->health.curHealth, 3);
 }
 
 TEST_F(DeathFixture, LastLifeEndsALivesMatchOnce) {
@@ -73,7 +73,7 @@ TEST_F(DeathFixture, LastLifeEndsALivesMatchOnce) {
         p->HitPlanet(100);
         RunUntil(*e, e->Time() + 1.3);
     }
-    EXPECT_EQ(p->curHealth, 0);
+    EXPECT_EQ(p->health.curHealth, 0);
     EXPECT_EQ(stops, 1);
     EXPECT_TRUE(Dead()) << "no lives left: the planet stays down until the menu";
     const int shotsBefore = p->Shots();
@@ -96,8 +96,8 @@ TEST_F(DeathFixture, DeathInTheMatchEndWindowReturnsWithoutCollider) {
 TEST(ScoreMode, DeathCostsPointsNotTheMatchAndScoresNeverGoBelowZero) {
     auto e = MakeEngine();
     int stops = 0, leaderUpdates = 0;
-    MatchContext::stopLocalGame = [&] { ++stops; };
-    MatchContext::updateLeader = [&] { ++leaderUpdates; };
+    Fake(*e).stopLocalGame = [&] { ++stops; };
+    Fake(*e).updateLeader = [&] { ++leaderUpdates; };
     platform::Object* o = e->Templates().InstantiateOrThrow("Planets/Bare", {0, 0}, 0, nullptr);
     auto* p = o->GetComponent<BattlePlanet>();
     auto* label = e->CreateObject("Score", o)->AddComponent<platform::Text>();
@@ -113,21 +113,21 @@ TEST(ScoreMode, DeathCostsPointsNotTheMatchAndScoresNeverGoBelowZero) {
         p->HitPlanet(100);
         RunUntil(*e, e->Time() + 1.3);
     }
-    EXPECT_EQ(p->scores, 0);
+    EXPECT_EQ(p->health.scores, 0);
     EXPECT_EQ(label->text, "scr: 0");
-    EXPECT_EQ(p->curHealth, 0);
+    EXPECT_EQ(p->health.curHealth, 0);
     EXPECT_EQ(stops, 0);
     EXPECT_TRUE(p->_isPlaying) << "a four-player planet always returns";
     EXPECT_GE(leaderUpdates, 4);
 }
 
 TEST_F(DeathFixture, ExplodeAfterDeathFiresEightProjectiles45DegreesApart) {
-    MatchContext::savedSkills = [] {
+    Fake(*e).savedSkills = [] {
         battle::SkillList s;
         s.explodeAfterDeath = true;
         return s;
     };
-    MatchContext::catalogue = [] {
+    Fake(*e).catalogue = [] {
         battle::CataloguePaths c;
         c.minePrj = "Shots/Mine";
         return c;
@@ -172,9 +172,9 @@ struct CanvasFixture : DeathFixture {
 };
 
 TEST_F(CanvasFixture, CountsAndTimersAddUpAndShowInTheirLabels) {
-    p->doubleShotCount = 2;
+    p->bonuses.doubleShotCount = 2;
     p->BonusDoubleShot();
-    EXPECT_EQ(p->doubleShotCount, 5);
+    EXPECT_EQ(p->bonuses.doubleShotCount, 5);
     EXPECT_EQ(label("Double")->text, "5");
     EXPECT_TRUE(root("Double")->ActiveSelf());
 
@@ -185,12 +185,12 @@ TEST_F(CanvasFixture, CountsAndTimersAddUpAndShowInTheirLabels) {
     p->BonusInfiniteAmmo();
     EXPECT_EQ(label("Ammo")->text, "13 sec");
 
-    p->shieldOffTimer = 2.5f;
+    p->bonuses.shieldOffTimer = 2.5f;
     p->BonusShieldOff();
     EXPECT_EQ(label("ShieldOff")->text, "12 sec");
     EXPECT_FALSE(p->shields[0]->_fullPower);
 
-    p->doubleShotCount = 1;
+    p->bonuses.doubleShotCount = 1;
     p->Fire(0);
     EXPECT_EQ(label("Double")->text, "0");
     EXPECT_FALSE(root("Double")->ActiveSelf());
@@ -202,7 +202,7 @@ TEST_F(CanvasFixture, CountsAndTimersAddUpAndShowInTheirLabels) {
 
 TEST_F(CanvasFixture, SlowMotionShowsWithinHalfASecondAfterTheFirstSecond) {
     float slow = 0;
-    MatchContext::timeSlowTimer = [&] { return slow; };
+    Fake(*e).timeSlowTimer = [&] { return slow; };
     RunUntil(*e, e->Time() + 1.05);
     EXPECT_FALSE(root("Slow")->ActiveSelf());
     slow = 2.6f;
@@ -216,12 +216,12 @@ TEST_F(CanvasFixture, SlowMotionShowsWithinHalfASecondAfterTheFirstSecond) {
 
 TEST_F(DeathFixture, LifeAndCrystalBonusesRespectTheirLimits) {
     int crystals = 0;
-    MatchContext::addYellowCrystal = [&] { ++crystals; };
+    Fake(*e).addYellowCrystal = [&] { ++crystals; };
     p->BonusLife();
-    EXPECT_EQ(p->curHealth, 3) << "nothing at full lives";
-    p->curHealth = 1;
+    EXPECT_EQ(p->health.curHealth, 3) << "nothing at full lives";
+    p->health.curHealth = 1;
     p->BonusLife();
-    EXPECT_EQ(p->curHealth, 2);
+    EXPECT_EQ(p->health.curHealth, 2);
     EXPECT_EQ(Icons(), (std::vector<bool>{true, true, false}));
     p->BonusYellowCrystal();
     p->isBot = true;

@@ -14,7 +14,7 @@ struct FireFixture : ::testing::Test {
     std::unique_ptr<platform::Engine> e = MakeEngine();
     BattlePlanet* p = MakePlanet(*e, {0, -4}, 0, 6, "Planets/Bare");
     void SetUp() override { RunUntil(*e, 0.6); }  // past the first cool-down
-    int ShotsFired() const { return static_cast<int>(p->_projectiles.size()); }
+    int ShotsFired() const { return static_cast<int>(p->energy._projectiles.size()); }
     /// Degrees the gun turns in the next physics step.
     float NextStepTurn() {
         float before = p->gunJoint->LocalRotation();
@@ -56,22 +56,23 @@ TEST_F(FireFixture, TwoTapsWithinHalfASecondMakeOneShot) {
 }
 
 TEST_F(FireFixture, DoubleShotChargeFiresTwoProjectilesForOneCostEvenWithoutEnergy) {
-    p->doubleShotCount = 1;
-    p->_shots = 0;
-    p->pierceShotCount = 1;
+    p->bonuses.doubleShotCount = 1;
+    p->energy._shots = 0;
+    p->bonuses.pierceShotCount = 1;
     p->gunJoint->SetLocalRotation(0);
     p->Fire(0);
     ASSERT_EQ(ShotsFired(), 1) << "the secondary shot is never refused";
     EXPECT_EQ(p->Shots(), 0);
-    EXPECT_EQ(p->doubleShotCount, 0);
-    EXPECT_EQ(p->pierceShotCount, 0);
-    EXPECT_TRUE(p->_projectiles[0]->isPiercing);
+    EXPECT_EQ(p->bonuses.doubleShotCount, 0);
+    EXPECT_EQ(p->bonuses.pierceShotCount, 0);
+    EXPECT_TRUE(p->energy._projectiles[0]->isPiercing);
     // Turned 3 degrees clockwise of the gun's direction: flight = rotation + 180.
-    EXPECT_NEAR(platform::WrapAngle180(p->_projectiles[0]->object()->Rotation() + 180 - 90), -3.0f, 1e-3);
+    EXPECT_NEAR(platform::WrapAngle180(p->energy._projectiles[0]->object()->Rotation() + 180 - 90), -3.0f,
+                1e-3);
 }
 
 TEST_F(FireFixture, InfiniteAmmoFiresForFreeAtZeroEnergy) {
-    p->_shots = 0;
+    p->energy._shots = 0;
     p->BonusInfiniteAmmo();
     p->Fire(0);
     EXPECT_EQ(ShotsFired(), 1);
@@ -90,8 +91,8 @@ TEST_P(GunSpeed, FollowsTheSlowDownAfterAShot) {
     const auto& c = GetParam();
     if (c.brake) p->BonusBrakeEfficiency();
     p->Fire(0);
-    ASSERT_FLOAT_EQ(p->rotationTimer, 0);
-    while (p->rotationTimer < c.after - 0.02f - 1e-4f) e->Tick(e->Config().frameStep);
+    ASSERT_FLOAT_EQ(p->gun.rotationTimer, 0);
+    while (p->gun.rotationTimer < c.after - 0.02f - 1e-4f) e->Tick(e->Config().frameStep);
     EXPECT_NEAR(NextStepTurn(), c.expected, 0.02f);
 }
 
@@ -117,7 +118,7 @@ TEST_P(SniperWindow, SlowsTheGunNearItsRestDirection) {
     p->gunJoint->SetLocalRotation(GetParam().angle);
     float turn = NextStepTurn();
     EXPECT_NEAR(turn, GetParam().slowed ? 1.5f * 0.2f : 1.5f, 1e-4);
-    EXPECT_EQ(p->_sniperZone, GetParam().slowed);
+    EXPECT_EQ(p->gun._sniperZone, GetParam().slowed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, SniperWindow,
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Angles, SniperWindow,
 TEST_F(FireFixture, SniperModeEndsAndHidesItsIndicators) {
     p->BonusSniperMode();
     RunUntil(*e, e->Time() + 7.2);
-    EXPECT_FLOAT_EQ(p->sniperModeTimer, 0);
+    EXPECT_FLOAT_EQ(p->bonuses.sniperModeTimer, 0);
     EXPECT_FALSE(p->radar->ActiveSelf());
     EXPECT_FALSE(p->aim->ActiveSelf());
 }
@@ -144,15 +145,15 @@ TEST_F(FireFixture, DeadPlanetTurnsSlowlyAndCannotFire) {
 }
 
 TEST_F(FireFixture, RefusedShotStillSpendsAPierceChargeButNotTheCoolDown) {
-    p->_shots = 0;
-    p->pierceShotCount = 2;
-    p->autoCoolDownTimer = 5;
-    float cool = p->_coolDownTimer;
+    p->energy._shots = 0;
+    p->bonuses.pierceShotCount = 2;
+    p->gunner.autoCoolDownTimer = 5;
+    float cool = p->energy._coolDownTimer;
     p->Fire(0);
     EXPECT_EQ(ShotsFired(), 0);
-    EXPECT_EQ(p->pierceShotCount, 1);
-    EXPECT_FLOAT_EQ(p->autoCoolDownTimer, 0);
-    EXPECT_FLOAT_EQ(p->_coolDownTimer, cool);
+    EXPECT_EQ(p->bonuses.pierceShotCount, 1);
+    EXPECT_FLOAT_EQ(p->gunner.autoCoolDownTimer, 0);
+    EXPECT_FLOAT_EQ(p->energy._coolDownTimer, cool);
 }
 
 TEST_F(FireFixture, PausedGameIgnoresShotsAndFreezesTheGun) {
@@ -177,18 +178,18 @@ class LocalBot : public FireFixture, public ::testing::WithParamInterface<BotCas
 TEST_P(LocalBot, FiresWithinFiveDegreesOfItsTarget) {
     const auto& c = GetParam();
     p->isBot = true;
-    p->autoRange = 30;
-    p->autoCoolDown = 1;
-    p->autoCoolDownTimer = 2;
-    p->nextAutoAngle = c.target;
+    p->gunner.autoRange = 30;
+    p->gunner.autoCoolDown = 1;
+    p->gunner.autoCoolDownTimer = 2;
+    p->gunner.nextAutoAngle = c.target;
     p->gunJoint->SetLocalRotation(c.gun);
     p->BotFire();
     EXPECT_EQ(ShotsFired(), c.fires ? 1 : 0);
     if (c.fires) {
-        EXPECT_FLOAT_EQ(p->autoCoolDownTimer, 0);
-        EXPECT_LE(std::abs(p->nextAutoAngle), 30.0f);
+        EXPECT_FLOAT_EQ(p->gunner.autoCoolDownTimer, 0);
+        EXPECT_LE(std::abs(p->gunner.nextAutoAngle), 30.0f);
     } else {
-        EXPECT_FLOAT_EQ(p->nextAutoAngle, c.target);
+        EXPECT_FLOAT_EQ(p->gunner.nextAutoAngle, c.target);
     }
 }
 
@@ -205,32 +206,33 @@ INSTANTIATE_TEST_SUITE_P(Angles, LocalBot,
 
 TEST_F(FireFixture, LocalBotWaitsForItsCoolDownAndDrawsANewAngleEvenWhenRefused) {
     p->isBot = true;
-    p->autoRange = 0;
-    p->autoCoolDown = 1;
-    p->autoCoolDownTimer = 0;
+    p->gunner.autoRange = 0;
+    p->gunner.autoCoolDown = 1;
+    p->gunner.autoCoolDownTimer = 0;
     p->gunJoint->SetLocalRotation(0);
     p->BotFire();
     EXPECT_EQ(ShotsFired(), 0) << "cool-down not over";
-    p->autoCoolDownTimer = 1;
-    p->_shots = 0;  // Fire refuses for lack of energy
-    p->nextAutoAngle = 2;
+    p->gunner.autoCoolDownTimer = 1;
+    p->energy._shots = 0;  // Fire refuses for lack of energy
+    p->gunner.nextAutoAngle = 2;
     p->gunJoint->SetLocalRotation(1);
     p->BotFire();
     EXPECT_EQ(ShotsFired(), 0);
-    EXPECT_FLOAT_EQ(p->nextAutoAngle, 0) << "a new angle is drawn from [-0, 0]";
+    EXPECT_FLOAT_EQ(p->gunner.nextAutoAngle, 0) << "a new angle is drawn from [-0, 0]";
 }
 
 TEST_F(FireFixture, BotWithRangeZeroKeepsFiringNearItsRestDirection) {
     p->isBot = true;
-    p->autoRange = 0;
-    p->autoCoolDown = 1;
+    p->gunner.autoRange = 0;
+    p->gunner.autoCoolDown = 1;
     std::vector<float> anglesAtShots;
     std::size_t last = 0;
     while (e->Time() < 20) {
         e->Tick(e->Config().frameStep);
-        if (p->_projectiles.size() != last) {
-            last = p->_projectiles.size();
-            float flight = platform::WrapAngle360(p->_projectiles.back()->object()->Rotation() + 180 - 90);
+        if (p->energy._projectiles.size() != last) {
+            last = p->energy._projectiles.size();
+            float flight =
+                platform::WrapAngle360(p->energy._projectiles.back()->object()->Rotation() + 180 - 90);
             anglesAtShots.push_back(flight);
         }
     }

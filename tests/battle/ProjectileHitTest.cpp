@@ -43,8 +43,8 @@ TEST_P(DamageByAngle, CostsHealthByHowSquarelyItHits) {
     Projectile* p = Ready(MakeShot(*e, {0, 0}, FlightUpTurnedBy(GetParam().off), 6, shooter), {0, 1});
     p->OnTriggerEnter2D(*target->_collider2D);
     int d = GetParam().damage;
-    EXPECT_EQ(target->healthPoints, d >= 100 ? 100 : 100 - d);
-    EXPECT_EQ(target->curHealth, d >= 100 ? 2 : 3);
+    EXPECT_EQ(target->health.healthPoints, d >= 100 ? 100 : 100 - d);
+    EXPECT_EQ(target->health.curHealth, d >= 100 ? 2 : 3);
     EXPECT_TRUE(Gone(p)) << "a planet uses up a normal shot";
     EXPECT_FALSE(p->_spriteRenderer->IsEnabled());
 }
@@ -64,9 +64,9 @@ TEST_F(HitFixture, ShotFiredByTheGunHitsTheOpponentHeadOn) {
     shooter->gunJoint->SetLocalRotation(0);
     shooter->Fire(0);
     RunUntil(*e, 2.0);
-    EXPECT_EQ(target->curHealth, 2);
-    EXPECT_EQ(target->healthPoints, 100);
-    EXPECT_FALSE(shooter->_projectiles[0]) << "the shot was destroyed by the hit";
+    EXPECT_EQ(target->health.curHealth, 2);
+    EXPECT_EQ(target->health.healthPoints, 100);
+    EXPECT_FALSE(shooter->energy._projectiles[0]) << "the shot was destroyed by the hit";
 }
 
 TEST_F(HitFixture, TwoLethalHitsInOneStepCostOneLife) {
@@ -76,29 +76,29 @@ TEST_F(HitFixture, TwoLethalHitsInOneStepCostOneLife) {
     auto ra = platform::MakeRef(a), rb = platform::MakeRef(b);
     RunUntil(*e, 1.0);
     EXPECT_FALSE(ra);
-    EXPECT_EQ(target->curHealth, 2);
-    EXPECT_EQ(target->healthPoints, 100);
+    EXPECT_EQ(target->health.curHealth, 2);
+    EXPECT_EQ(target->health.healthPoints, 100);
     // The same when both hits reach the planet before its collider goes off.
     RunUntil(*e, 3.0);
     target->HitPlanet(100);
     target->HitPlanet(100);
-    EXPECT_EQ(target->curHealth, 1);
-    EXPECT_EQ(target->healthPoints, 100) << "the second lethal hit only refills the bar";
+    EXPECT_EQ(target->health.curHealth, 1);
+    EXPECT_EQ(target->health.healthPoints, 100) << "the second lethal hit only refills the bar";
 }
 
 TEST_F(HitFixture, PiercingShotPassesShieldAndPlanetDamagingBoth) {
     BattlePlanet* target = MakePlanet(*e, {0, 4}, 180, 7);
     RunUntil(*e, 0.6);
-    shooter->pierceShotCount = 1;
+    shooter->bonuses.pierceShotCount = 1;
     shooter->gunJoint->SetLocalRotation(0);
     shooter->Fire(0);
-    auto shot = shooter->_projectiles.at(0);
+    auto shot = shooter->energy._projectiles.at(0);
     RunUntil(*e, 1.4);
     ASSERT_TRUE(shot) << "no contact destroys a piercing shot";
     EXPECT_GT(shot->object()->Position().y, 6.0f);
     EXPECT_NEAR(shot->_rigidbody->Velocity().Length(), 800 * 0.02f, 1e-3);
     EXPECT_FALSE(target->shields[0]->_alive);
-    EXPECT_EQ(target->curHealth, 2);
+    EXPECT_EQ(target->health.curHealth, 2);
 }
 
 // --- shields ---
@@ -130,7 +130,7 @@ TEST_P(ShieldContact, StopsSlowsOrPassesTheShotByItsKind) {
     EXPECT_EQ(s->_alive, c.shieldAlive);
     EXPECT_EQ(s->_collider2D->IsEnabled(), c.shieldAlive);
     EXPECT_NEAR(p->_rigidbody->Velocity().Length(), v0.Length() * c.speedFactor, 1e-3);
-    EXPECT_EQ(target->healthPoints, 100);
+    EXPECT_EQ(target->health.healthPoints, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,10 +207,10 @@ TEST_F(HitFixture, LowPowerIsReplacedNotAdded) {
 TEST_F(HitFixture, SharedPowerShotPutsSharedSegmentsOnLowPowerForFourSeconds) {
     BattlePlanet* p = MakePlanet(*e, {3, 0}, 0, 8, "Planets/Shared");
     p->hasSharedPowerShield = true;
-    p->shieldOffTimer = 9;
+    p->bonuses.shieldOffTimer = 9;
     RunUntil(*e, 0.6);
     p->Fire(0);
-    EXPECT_FLOAT_EQ(p->shieldOffTimer, 4);
+    EXPECT_FLOAT_EQ(p->bonuses.shieldOffTimer, 4);
     EXPECT_FALSE(p->shields[0]->_fullPower);
     RunUntil(*e, 4.7);
     EXPECT_TRUE(p->shields[0]->_fullPower);

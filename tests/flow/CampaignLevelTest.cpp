@@ -86,7 +86,7 @@ struct Level1 {
         return nullptr;
     }
     void Kill(BattlePlanet* p) {
-        p->curHealth = 1;
+        p->health.curHealth = 1;
         p->HitPlanet(100);
     }
     bool InLobby(double seconds = 3) {
@@ -106,7 +106,7 @@ TEST(CampaignLevel, SetUpBuildsThePlanetsFromTheDescriptionInOrder) {
     ASSERT_NE(me, nullptr);
     EXPECT_FALSE(me->isBot);
     EXPECT_EQ(me->layer, 6);
-    EXPECT_EQ(me->curHealth, 3);
+    EXPECT_EQ(me->health.curHealth, 3);
     EXPECT_NEAR(me->object()->Position().y, -5.6f, 1e-4);
     BattlePlanet* bot = m.bot(0);
     EXPECT_TRUE(bot->isBot);
@@ -201,7 +201,7 @@ TEST(CampaignLevel, TheCampaignPlayersLastLifeLosesTheLevelWhateverTheCounts) {
     m.Report(battle::Kill::Asteroid, 4);
     m.Kill(m.player());
     m.Kill(m.player());
-    m.player()->curHealth = 1;
+    m.player()->health.curHealth = 1;
     m.Kill(m.player());
     ASSERT_TRUE(m.InLobby());
     EXPECT_FALSE(SaveManager::RestartValue.isCampaignLevelWin);

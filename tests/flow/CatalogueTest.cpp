@@ -15,6 +15,7 @@
 #include "battle/SoundManager.h"
 #include "battle/UfoRoute.h"
 #include "platform/core/DataError.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Template.h"
 #include "progress/PrefabManager.h"
 #include "progress/SaveLinks.h"
@@ -53,7 +54,10 @@ TEST_F(Catalogue, PlanetIdsAreConsecutiveAndNavigationStopsAtTheEnds) {
 }
 
 TEST_F(Catalogue, UnlockedOrderAnswersOneForAPlanetNotUnlocked) {
-    progress::SaveLinks::availablePlanets = [] { return std::vector<int>{3, 1, 5}; };
+    struct Unlocked final : progress::SaveData {
+        std::vector<int> AvailablePlanets() const override { return {3, 1, 5}; }
+    };
+    platform::StandIn<progress::SaveData>(*e, std::make_shared<Unlocked>());
     EXPECT_EQ(pm->GetPlanetOrder(5), 2);
     EXPECT_EQ(pm->GetPlanetOrder(3), 0);
     EXPECT_EQ(pm->GetPlanetOrder(7), 1);
@@ -69,8 +73,8 @@ TEST_F(Catalogue, EntriesNameTheirOwnTemplatesAndAreNeverAwake) {
         EXPECT_TRUE(e->Templates().Exists(p->projectile)) << p->shortDescription;
         EXPECT_FALSE(p->shortDescription.empty());
         EXPECT_GT(p->scoreForWin, 0);
-        EXPECT_GT(p->autoCoolDown, 0);
-        EXPECT_GT(p->autoRange, 0);
+        EXPECT_GT(p->gunner.autoCoolDown, 0);
+        EXPECT_GT(p->gunner.autoRange, 0);
         EXPECT_FALSE(p->object()->ActiveInHierarchy());
         EXPECT_FALSE(p->Started());
         EXPECT_EQ(p->shieldPrefabs.size(), p->shieldSpawnPoints.size());

@@ -10,12 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "battle/MatchContext.h"
 #include "menu/RegisterGame.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Options.h"
 #include "platform/core/Storage.h"
-#include "progress/SaveLinks.h"
 
 namespace flowtest {
 
@@ -26,14 +24,14 @@ inline std::unique_ptr<platform::Engine> MakeGameEngine(
                ("spinshot-flow-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
     std::filesystem::remove_all(dir);
     platform::SetDataDir(dir.string());
-    battle::MatchContext::Reset();
-    progress::SaveLinks::Reset();
     platform::SetCurrentOptions(platform::Options{});
     menu::RegisterGameComponents();
     platform::EngineConfig cfg;
     cfg.seed = seed;
     cfg.resourceDir = resourceDir;
-    return std::make_unique<platform::Engine>(cfg);
+    auto e = std::make_unique<platform::Engine>(cfg);
+    menu::InstallGameServices(*e);
+    return e;
 }
 
 /// Runs frames until pred() holds or maxSeconds of game time passed; returns pred().

@@ -105,7 +105,7 @@ TEST(HazardScenes, AsteroidAttackBonusHurriesTheScenesScheduler) {
     AsteroidManager* m = AsteroidManager::Instance();
     ASSERT_NE(m, nullptr);
     const float normal = m->PauseBetweenAsteroids();
-    battle::MatchContext::AsteroidAttack();
+    battle::MatchContext::AsteroidAttack(*e);
     EXPECT_FLOAT_EQ(m->PauseBetweenAsteroids(), AsteroidManager::kAttackPause);
     flowtest::RunUntil(
         *e, [] { return false; }, 10.5);

@@ -13,6 +13,7 @@
 #include "flow/F2lScreenUI.h"
 #include "flow/GameManagerLocal2.h"
 #include "flow/NetworkManager.h"
+#include "platform/core/Installed.h"
 #include "platform/input/CurrentInput.h"
 #include "platform/input/InputEvent.h"
 #include "platform/ui/Button.h"
@@ -35,20 +36,32 @@ struct SaveSpy {
     std::vector<int> unlocked;
     std::vector<int> owned{1};
     std::string writes;  // in order: 's' a save of the progress, 't' of the statistics
-    SaveSpy() {
-        SaveLinks::addAndSaveCrystals = [this](int n) {
-            crystals.push_back(n);
-            writes += 's';
-        };
-        SaveLinks::saveProgress = [this] { writes += 's'; };
-        SaveLinks::countLocalGame = [this](const progress::LocalGameCount& c) {
-            games.push_back(c);
-            writes += 't';
-        };
-        SaveLinks::setStartScreen = [this](StartScreen s) { screens.push_back(s); };
-        SaveLinks::unlockPlanet = [this](int id) { unlocked.push_back(id); };
-        SaveLinks::availablePlanets = [this] { return owned; };
+    explicit SaveSpy(platform::Engine& e) {
+        platform::StandIn<progress::SaveData>(e, std::make_shared<Save>(*this));
+        platform::StandIn<progress::Statistics>(e, std::make_shared<Stats>(*this));
     }
+
+  private:
+    struct Save final : progress::SaveData {
+        explicit Save(SaveSpy& s) : spy(s) {}
+        void AddAndSaveCrystals(int n) override {
+            spy.crystals.push_back(n);
+            spy.writes += 's';
+        }
+        void SaveProgress() override { spy.writes += 's'; }
+        void SetStartScreen(StartScreen s) override { spy.screens.push_back(s); }
+        void UnlockPlanet(int id) override { spy.unlocked.push_back(id); }
+        std::vector<int> AvailablePlanets() const override { return spy.owned; }
+        SaveSpy& spy;
+    };
+    struct Stats final : progress::Statistics {
+        explicit Stats(SaveSpy& s) : spy(s) {}
+        void CountLocalGame(const progress::LocalGameCount& c) override {
+            spy.games.push_back(c);
+            spy.writes += 't';
+        }
+        SaveSpy& spy;
+    };
 };
 
 /// Loads a match scene and runs its first frame (the set-up).
@@ -69,8 +82,8 @@ bool Active(const platform::Ref<platform::Object>& o) { return o && o->ActiveSel
 BattlePlanet* Bare(platform::Engine& e, bool scoreMode, int lives, int scores) {
     auto* p = e.CreateObject("P")->AddComponent<BattlePlanet>();
     p->scoreMode = scoreMode;
-    p->curHealth = lives;
-    p->scores = scores;
+    p->health.curHealth = lives;
+    p->health.scores = scores;
     return p;
 }
 
@@ -100,12 +113,12 @@ TEST(WinnerRules, MostLivesOrTopScoreAndTheEarliestOfEqualsWins) {
 
 TEST(LocalMatchEnd, LastLifeCrownsTheOtherFillsTheResultAndReturnsToLobbyTwoSecondsLater) {
     Match m("Fight2Local");
-    SaveSpy spy;
+    SaveSpy spy(*m.e);
     m.Start("Fight2Local");
     ASSERT_EQ(m.gm().Planets().size(), 2u);
     BattlePlanet& p1 = m.planet(1);
     BattlePlanet& p2 = m.planet(2);
-    p2.curHealth = 1;
+    p2.health.curHealth = 1;
     p2.HitPlanet(100);
     ASSERT_TRUE(m.nm().hasResult);
     double endedAt = m.e->Time();
@@ -150,13 +163,13 @@ TEST(LocalMatchEnd, BeatingTheComputerPaysItsPrizeAndUnlocksItsPlanetOnce) {
     const Case cases[] = {{3, true, 15, 3}, {1, true, 10, 0}, {3, false, 1, 0}};
     for (const Case& c : cases) {
         Match m("Fight2AI");
-        SaveSpy spy;
+        SaveSpy spy(*m.e);
         platform::Settings().SetInt("PlanetId2", c.computerPlanet);
         m.Start("Fight2AI");
         BattlePlanet& loser = m.planet(c.playerWins ? 2 : 1);
         EXPECT_TRUE(m.planet(2).isBot);
         EXPECT_FALSE(m.planet(1).isBot);
-        loser.curHealth = 1;
+        loser.health.curHealth = 1;
         loser.HitPlanet(100);
         ASSERT_TRUE(m.nm().hasResult);
         const auto& r = m.nm().lastResult;
@@ -179,7 +192,7 @@ TEST(LocalMatchEnd, AutoplayFiresForThePlayerButTheWinStaysThePlayers) {
     platform::Options o;
     o.autoplay = true;
     platform::SetCurrentOptions(o);  // after the engine, which starts from the defaults
-    SaveSpy spy;
+    SaveSpy spy(*m.e);
     platform::Settings().SetInt("PlanetId2", 3);
     m.Start("Fight2AI");
     BattlePlanet& player = m.planet(1);
@@ -190,7 +203,7 @@ TEST(LocalMatchEnd, AutoplayFiresForThePlayerButTheWinStaysThePlayers) {
     flowtest::RunUntil(
         *m.e, [&] { return player.Shots() < full; }, 20);
     EXPECT_LT(player.Shots(), full) << "the computer fires for the player";
-    m.planet(2).curHealth = 1;
+    m.planet(2).health.curHealth = 1;
     m.planet(2).HitPlanet(100);
     platform::SetCurrentOptions(platform::Options{});
     ASSERT_TRUE(m.nm().hasResult);
@@ -217,7 +230,7 @@ TEST(LocalMatchEnd, AMatchWhosePlanetOrShotCannotBeMadeEndsAtOnceAndReturnsToThe
         fs::copy(SPINSHOT_RESOURCE_DIR, res, fs::copy_options::recursive);
         std::ofstream(res / c.brokenFile) << R"({"components": [{"type": "NoSuchPart"}]})";
         auto e = flowtest::MakeGameEngine(1, res.string());
-        SaveSpy spy;
+        SaveSpy spy(*e);
         ::testing::internal::CaptureStderr();
         e->LoadSceneNow(c.scene);
         flowtest::Frames(*e, 2);
@@ -255,7 +268,7 @@ TEST(SlowMotion, ASecondBonusOneSecondInLastsSixRealSecondsInAll) {
 
 TEST(FourPlayerClock, ShowsTheTimeAndEndsTheMatchOnceWhenItPassesZero) {
     Match m("Fight4Local");
-    SaveSpy spy;
+    SaveSpy spy(*m.e);
     m.e->LoadSceneNow("Fight4Local");
     GameManagerLocal2::Instance->roundTime = 11;
     flowtest::Frames(*m.e, 2);
@@ -291,7 +304,7 @@ TEST(FourPlayerClock, LeaderGetsTheSmallCrownAndTheEarliestOfEqualScoresLeads) {
     Match m("Fight4Local");
     m.Start("Fight4Local");
     const int scores[] = {100, 300, 300, 0};
-    for (int i = 0; i < 4; ++i) m.planet(i + 1).scores = scores[i];
+    for (int i = 0; i < 4; ++i) m.planet(i + 1).health.scores = scores[i];
     m.nm().UpdateLeader();
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(Active(m.planet(i).smallCrown), i == 2) << "player " << i;
 }
@@ -304,7 +317,7 @@ TEST(ClockText, MinutesAndTwoDigitSeconds) {
 
 TEST(PauseOverlay, StopFreezesTheClockResumeRestoresItExitGoesToModeSelection) {
     Match m("Fight4Local");
-    SaveSpy spy;
+    SaveSpy spy(*m.e);
     m.Start("Fight4Local");
     auto* ui = m.e->FindFirst<flow::F2lScreenUI>();
     ASSERT_NE(ui, nullptr);

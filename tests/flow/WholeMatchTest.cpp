@@ -13,6 +13,7 @@
 #include "flow/GameManagerLocal2.h"
 #include "flow/NetworkManager.h"
 #include "platform/core/Device.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Physics.h"
 #include "platform/core/Sound.h"
 
@@ -29,12 +30,16 @@ struct Autoplay {
     ~Autoplay() { platform::SetCurrentOptions(platform::Options{}); }
 };
 
-// Sets a hook for one test and clears it again, however the test ends.
-template <class F>
-struct HookFor {
-    std::function<F>& hook;
-    HookFor(std::function<F>& h, std::function<F> f) : hook(h) { hook = std::move(f); }
-    ~HookFor() { hook = nullptr; }
+// The clips an engine plays, by name.
+struct HeardSounds final : platform::SoundOutput {
+    std::map<std::string, int> played;
+    void Play(const std::string& clip, float, float) override { ++played[clip]; }
+};
+
+// What an engine asks of the screen, in order.
+struct ScreenCalls final : platform::DeviceScreen {
+    std::vector<bool> calls;
+    void KeepOn(bool on) override { calls.push_back(on); }
 };
 
 // Loads the scene with the computer firing for every planet and runs it until the match has a
@@ -126,10 +131,10 @@ TEST(WholeMatch, FourPlayersEndByTheClockWithScores) {
 
 // A match is heard as well as seen: its shots, explosions and shield hits reach the sound output.
 TEST(WholeMatch, TheMatchPlaysItsSounds) {
-    std::map<std::string, int> played;
-    HookFor<void(const std::string&, float, float)> sound(
-        platform::Sound::play, [&](const std::string& clip, float, float) { ++played[clip]; });
     auto e = flowtest::MakeGameEngine(3);
+    auto heard = std::make_shared<HeardSounds>();
+    platform::StandIn<platform::SoundOutput>(*e, heard);
+    std::map<std::string, int>& played = heard->played;
     Autoplay autoplay;
     ASSERT_NE(PlayToTheEnd(*e, "Fight2Local", 2000), nullptr);
     for (const char* clip : {"PlanetShot", "PlanetExplosion"}) EXPECT_GT(played[clip], 0) << clip;
@@ -138,9 +143,10 @@ TEST(WholeMatch, TheMatchPlaysItsSounds) {
 
 // The screen never dims while a match runs, and gets its own setting back when it ends.
 TEST(WholeMatch, ScreenStaysOnDuringAMatchOnly) {
-    std::vector<bool> calls;
-    HookFor<void(bool)> screen(platform::Device::keepScreenOn, [&](bool on) { calls.push_back(on); });
     auto e = flowtest::MakeGameEngine(2);
+    auto screen = std::make_shared<ScreenCalls>();
+    platform::StandIn<platform::DeviceScreen>(*e, screen);
+    const std::vector<bool>& calls = screen->calls;
     Autoplay autoplay;
     ASSERT_NE(PlayToTheEnd(*e, "Fight2AI", 2000), nullptr);
     ASSERT_EQ(calls.size(), 2u);

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "battle/MatchContext.h"
 #include "menu/LobbyUI.h"
 #include "menu/RegisterGame.h"
 #include "menu/RegisterMenu.h"
@@ -19,7 +18,6 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Storage.h"
 #include "progress/PrefabManager.h"
-#include "progress/SaveLinks.h"
 #include "progress/SaveManager.h"
 
 namespace menutest {
@@ -38,8 +36,6 @@ struct MenuRig {
               ("spinshot-menu-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
         std::filesystem::remove_all(dir);
         platform::SetDataDir(dir.string());
-        battle::MatchContext::Reset();
-        progress::SaveLinks::Reset();
         progress::SaveManager::RestartValue = {};
         platform::SetCurrentOptions(platform::Options{});
         menu::RegisterGameComponents();
@@ -48,6 +44,7 @@ struct MenuRig {
         cfg.seed = 1;
         cfg.resourceDir = SPINSHOT_RESOURCE_DIR;
         engine = std::make_unique<platform::Engine>(cfg);
+        menu::InstallGameServices(*engine);
     }
     ~MenuRig() {
         engine.reset();

@@ -12,6 +12,7 @@
 #include "menu/ShieldIdUI.h"
 #include "menu/ShieldManager.h"
 #include "menu/ShieldManager2.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Sound.h"
 #include "platform/core/Storage.h"
 #include "platform/ui/Canvas.h"
@@ -200,8 +201,13 @@ TEST(PlanetList, SecondVariantKeepsItsOwnKey) {
 TEST(PlanetCarousel, StepsThroughTheWholeCatalogueAndStopsAtTheEnds) {
     menutest::MenuRig rig;
     rig.LoadLobby();
-    int sounds = 0;
-    platform::Sound::play = [&](const std::string& clip, float, float) { sounds += clip == "PressButton"; };
+    struct ButtonSounds final : platform::SoundOutput {
+        int presses = 0;
+        void Play(const std::string& clip, float, float) override { presses += clip == "PressButton"; }
+    };
+    auto heard = std::make_shared<ButtonSounds>();
+    platform::StandIn<platform::SoundOutput>(*rig.engine, heard);
+    const int& sounds = heard->presses;
     platform::Object* o = rig.engine->CreateObject("Carousel");
     auto* c = o->AddComponent<menu::PlanetSelectUI>();
     platform::Image* imgs[3];
@@ -234,7 +240,6 @@ TEST(PlanetCarousel, StepsThroughTheWholeCatalogueAndStopsAtTheEnds) {
     EXPECT_EQ(c->curSlideId, last);
     EXPECT_EQ(platform::Settings().GetInt("planetId", 0), last);
     EXPECT_EQ(sounds, static_cast<int>(planets.size()) + 1);
-    platform::Sound::play = nullptr;
 }
 
 TEST(PlanetList, NarrowListsShowOnlyTheCardsNearTheMarker) {

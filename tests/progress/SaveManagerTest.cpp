@@ -30,7 +30,6 @@
 using progress::SaveManager;
 namespace fs = std::filesystem;
 namespace saved = progress::saved;
-namespace nrbf = nrbf;
 
 namespace {
 
@@ -432,31 +431,35 @@ TEST_F(SaveManagerTest, ASecondCopyDeactivatesItselfAndNeverLoads) {
     EXPECT_EQ(first.crystalsCount, 9);
 }
 
-TEST_F(SaveManagerTest, BattleAndMatchFlowHooksReachTheLiveManager) {
+TEST_F(SaveManagerTest, BattleAndMatchFlowServicesReachTheLiveManager) {
     SaveManager& sm = Boot();
     sm.skillList.minePunch = true;
-    EXPECT_TRUE(battle::MatchContext::SavedSkills().minePunch);
-    EXPECT_FALSE(battle::MatchContext::SavedSkills().densePlasma);
+    EXPECT_TRUE(battle::MatchContext::SavedSkills(*engine_).minePunch);
+    EXPECT_FALSE(battle::MatchContext::SavedSkills(*engine_).densePlasma);
 
-    battle::MatchContext::AddYellowCrystal();
-    EXPECT_EQ(progress::SaveLinks::YellowCrystalsOnRound(), 1);
+    battle::MatchContext::AddYellowCrystal(*engine_);
+    EXPECT_EQ(progress::SaveLinks::YellowCrystalsOnRound(*engine_), 1);
     EXPECT_EQ(OnDisk().yellowCrystalsCount, 1);
 
-    progress::SaveLinks::UnlockPlanet(3);
-    progress::SaveLinks::UnlockPlanet(3);
-    EXPECT_EQ(progress::SaveLinks::AvailablePlanets(), (std::vector<int>{1, 3}));
+    progress::SaveLinks::UnlockPlanet(*engine_, 3);
+    progress::SaveLinks::UnlockPlanet(*engine_, 3);
+    EXPECT_EQ(progress::SaveLinks::AvailablePlanets(*engine_), (std::vector<int>{1, 3}));
 
-    progress::SaveLinks::SetLocalResult({2, 1, true, 3, "YOU WIN", ""});
+    progress::SaveLinks::SetLocalResult(*engine_, {2, 1, true, 3, "YOU WIN", ""});
     EXPECT_EQ(SaveManager::RestartValue.resultTitle, "YOU WIN");
     EXPECT_EQ(SaveManager::RestartValue.CrystalsCount, 2);
     EXPECT_EQ(SaveManager::RestartValue.skinId, 3);
-    progress::SaveLinks::ResetRound();
+    progress::SaveLinks::ResetRound(*engine_);
     EXPECT_EQ(sm.yellowCrystalsOnRound, 0);
     EXPECT_EQ(SaveManager::RestartValue.CrystalsCount, 0);
 
-    engine_.reset();  // no manager: answers as a fresh install
-    EXPECT_EQ(progress::SaveLinks::AvailablePlanets(), std::vector<int>{1});
-    EXPECT_FALSE(battle::MatchContext::SavedSkills().minePunch);
+    // An engine with no manager answers as a fresh install.
+    engine_.reset();
+    platform::EngineConfig cfg;
+    cfg.resourceDir = SPINSHOT_RESOURCE_DIR;
+    engine_ = std::make_unique<platform::Engine>(cfg);
+    EXPECT_EQ(progress::SaveLinks::AvailablePlanets(*engine_), std::vector<int>{1});
+    EXPECT_FALSE(battle::MatchContext::SavedSkills(*engine_).minePunch);
 }
 
 TEST_F(SaveManagerTest, MissingSettingsKeysReadAsTheirDefaults) {

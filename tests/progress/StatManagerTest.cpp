@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Storage.h"
 #include "progress/RecordMapping.h"
@@ -37,12 +38,10 @@ class StatManagerTest : public ::testing::Test {
             ("spinshot_stat_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         platform::SetDataDir(dir_.string());
-        StatManager::isOnlineBotRun = {};
         progress::RegisterSaveComponents(platform::ComponentRegistry::Get());
     }
     void TearDown() override {
         engine_.reset();
-        StatManager::isOnlineBotRun = {};
         fs::remove_all(dir_);
     }
 
@@ -52,12 +51,19 @@ class StatManagerTest : public ::testing::Test {
         platform::EngineConfig cfg;
         cfg.resourceDir = SPINSHOT_RESOURCE_DIR;
         engine_ = std::make_unique<platform::Engine>(cfg);
+        if (onlineBot_) platform::StandIn<progress::BotRun>(*engine_, std::make_shared<OnlineBot>());
         engine_->Instantiate("Persistent/StatManager");
         for (int i = 0; i < 2; ++i) engine_->Tick(engine_->Config().frameStep);
         StatManager* sm = StatManager::Instance.get();
         EXPECT_NE(sm, nullptr);
         return *sm;
     }
+    /// The next Boot runs as the online bot.
+    bool onlineBot_ = false;
+    struct OnlineBot final : progress::BotRun {
+        bool IsOnlineBotRun() const override { return true; }
+    };
+
     std::string StatPath() const { return (dir_ / "stat1.ffr").string(); }
 
     /// The analytics events sent since the last call, in order.
@@ -211,7 +217,7 @@ TEST_F(StatManagerTest, FirstsSendTheirEventOnlyOnceButSaveEveryTime) {
 
 TEST_F(StatManagerTest, TheOnlineBotNeitherReadsNorWritesTheFile) {
     // No file: the bot creates none.
-    StatManager::isOnlineBotRun = [] { return true; };
+    onlineBot_ = true;
     StatManager& bot = Boot();
     bot.CountOnlineGame(true);
     EXPECT_FALSE(fs::exists(StatPath()));
@@ -233,7 +239,7 @@ TEST_F(StatManagerTest, TheOnlineBotNeitherReadsNorWritesTheFile) {
     EXPECT_EQ(fs::last_write_time(StatPath()), stamp);
 
     // The same data folder as the player's game.
-    StatManager::isOnlineBotRun = {};
+    onlineBot_ = false;
     EXPECT_EQ(Boot().gamesPlayed, 5);
 }
 
