@@ -470,9 +470,9 @@ void BattlePlanet::OnStreamRead(proto::StreamReader& in) {
     if (!in.ok()) return;  // a short or garbled state changes nothing
     bonuses.pierceShotCount = pierce;
     bonuses.doubleShotCount = dbl;
-    // The master client decides damage itself: a state sent before its last hit arrived must
-    // not give the planet back a life there.
-    if (!MatchContext::IsMasterClient(engine())) health.curHealth = lives;
+    // Once the master client has dealt damage or lives itself it counts them: a state sent
+    // before its last hit arrived must not give the planet back a life there.
+    if (!(MatchContext::IsMasterClient(engine()) && masterCounts_)) health.curHealth = lives;
 }
 
 void BattlePlanet::RegisterRpcs() {

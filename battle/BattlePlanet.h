@@ -278,6 +278,7 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     platform::Routine UpdateOBValues();
     platform::Routine UpdateOBCoolDown();
     bool sweepStarted_ = false;
+    bool masterCounts_ = false;  // online: the master client has changed the lives itself
 };
 
 }  // namespace battle

@@ -104,6 +104,7 @@ void BattlePlanet::BonusShieldRespawn() {
 
 void BattlePlanet::BonusLife() {
     if (!net::FromMaster(*this, "BonusLife")) return;
+    masterCounts_ = true;
     if (health.curHealth >= health.maxHealth) return;
     health.curHealth += 1;
     if (auto* lp = LifePanel.get()) lp->SetLife(health.curHealth);

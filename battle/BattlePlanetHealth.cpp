@@ -17,6 +17,7 @@ namespace battle {
 
 void BattlePlanet::HitPlanet(int damage) {
     if (!net::FromMaster(*this, "HitPlanet")) return;
+    masterCounts_ = true;
     platform::Vec3 pos = object()->Position();
     MatchContext::MakeSparks(engine(), pos, platform::Color::White());
     MatchContext::MakeSparks(engine(), pos, platform::Color::White());
