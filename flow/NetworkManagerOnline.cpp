@@ -63,12 +63,7 @@ void NetworkManager::JoinNetwork() {
     if (!v) v = object()->AddComponent<platform::net::NetworkView>();
     v->sceneId = kNetworkManagerSceneId;
     n.Adopt(*v);
-    const platform::Options& opt = platform::CurrentOptions();
-    if (!opt.netSim.empty()) {
-        std::string why;
-        if (!platform::net::NetSimulation::Parse(opt.netSim, n.settings.simulation, why))
-            platform::LogWarning("--net-sim: " + why + "; the network is not simulated");
-    }
+    // --net-sim is applied by the network client itself.
     n.AddListener(this);
     _listening = true;
 }

@@ -56,7 +56,8 @@ std::string UsageText() {
            "  --search              search for an online opponent at once\n"
            "  --online-bot          run as the online bot: headless, silent, hosts rooms forever\n"
            "  --lives N             lives of each planet in online matches (1 to 9; tests)\n"
-           "  --net-sim L,J,P       simulate L ms latency, J ms jitter and loss P (0 to 1) online\n"
+           "  --net-sim L[,J[,P]]   online play over a simulated bad network: L ms latency and up to J ms\n"
+           "                        jitter each way, packet loss P (0..1), e.g. 80,20,0.05\n"
            "  --help                show this text\n";
 }
 
@@ -103,8 +104,6 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             }
         } else if (a == "--join") {
             if (!value(o.join)) return false;
-        } else if (a == "--net-sim") {
-            if (!value(o.netSim)) return false;
         } else if (a == "--lives") {
             std::uint64_t n = 0;
             if (!value(v)) return false;
@@ -142,6 +141,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
                 return false;
             }
             o.screenshotAtGiven = true;
+        } else if (a == "--net-sim") {
+            if (!value(o.netSim)) return false;  // the network client checks the numbers
         } else if (a == "--seed") {
             if (!value(v)) return false;
             if (!ToU64(v, o.seed)) {

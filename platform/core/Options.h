@@ -37,9 +37,9 @@ struct Options {
     bool search = false;     // --search: start the search at once
     bool onlineBot = false;  // --online-bot: run as the online bot
     int lives = 0;           // --lives N: lives per planet in online matches (0: the planet's own)
-    std::string netSim;      // --net-sim LATENCY,JITTER,LOSS: simulate a bad network
     /// Any online option: headless runs are then paced in real time.
     bool Online() const { return !server.empty() || host || !join.empty() || search || onlineBot; }
+    std::string netSim;  // --net-sim LATENCY_MS[,JITTER_MS[,LOSS]]: a bad network for online play
 };
 
 /// The options of this run (defaults in tests); set once by the runner.
