@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Options.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ResourceDir.h"
 #include "platform/core/Storage.h"
 #include "platform/core/Template.h"
 
@@ -48,7 +49,7 @@ int Run(const platform::Options& opt) {
 int ListLevels(const platform::Options& opt) {
     platform::SetDataDir(opt.dataDir.empty() ? platform::DefaultDataDir() : opt.dataDir);
     try {
-        for (const progress::LevelRecord& rec : flow::AllCampaignLevels(SPINSHOT_RESOURCE_DIR)) {
+        for (const progress::LevelRecord& rec : flow::AllCampaignLevels(platform::FindResourceDir())) {
             const auto& l = rec._levelDescription;
             std::printf("%s\t%s\t%s\n", l.id.c_str(), l.name.c_str(), progress::CriteriaName(l.criteria));
         }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,5 +66,20 @@ namespace arena {
 
 /// The data file of the running scene, for messages ("Scenes/Fight2Local.json").
 std::string SceneFile(const platform::Engine& e);
+
+/// Tries templates for the data checks at load: each path once, built asleep under an
+/// inactive holder and thrown away, so a missing file and a bad field are both caught.
+class TemplateCheck {
+  public:
+    explicit TemplateCheck(platform::Engine& e) : e_(e) {}
+    bool Broken(const std::string& path);
+    /// What is wrong with a broken path, naming the template's file and field.
+    std::string Fault(const std::string& path) const;
+
+  private:
+    platform::Engine& e_;
+    std::map<std::string, std::string> broken_;
+    std::set<std::string> fine_;
+};
 
 }  // namespace arena

@@ -90,8 +90,8 @@ void AsteroidManager::CheckData() {
     const std::string scene = SceneFile(engine()) + ": " + object()->name + ": AsteroidManager.";
     const std::string catalogue =
         (cat.source.empty() ? std::string("catalogue") : cat.source + ".json") + ": PrefabManager.";
-    auto& lib = engine().Templates();
-    auto missing = [&](const std::string& p) { return p.empty() || !lib.Exists(p); };
+    TemplateCheck check(engine());
+    auto missing = [&](const std::string& p) { return check.Broken(p); };
 
     // Missing templates leave the pool; the rest of it still plays.
     const std::pair<const char*, const std::vector<std::string>*> lists[] = {
@@ -101,14 +101,14 @@ void AsteroidManager::CheckData() {
     for (auto& [field, list] : lists)
         for (std::size_t i = 0; i < list->size(); ++i)
             if (missing((*list)[i]))
-                platform::LogError(catalogue + field + "[" + std::to_string(i) + "]: no template \"" +
-                                   (*list)[i] + "\"; it is left out");
+                platform::LogError(catalogue + field + "[" + std::to_string(i) +
+                                   "]: " + check.Fault((*list)[i]) + "; it is left out");
     asteroidPrefabs1.erase(std::remove_if(asteroidPrefabs1.begin(), asteroidPrefabs1.end(), missing),
                            asteroidPrefabs1.end());
     for (std::size_t i = 0; i < cometPrefabs.size(); ++i)
         if (missing(cometPrefabs[i]))
-            platform::LogError(scene + "cometPrefabs[" + std::to_string(i) + "]: no template \"" +
-                               cometPrefabs[i] + "\"; it is left out");
+            platform::LogError(scene + "cometPrefabs[" + std::to_string(i) +
+                               "]: " + check.Fault(cometPrefabs[i]) + "; it is left out");
     cometPrefabs.erase(std::remove_if(cometPrefabs.begin(), cometPrefabs.end(), missing), cometPrefabs.end());
     const std::pair<const char*, const std::string*> single[] = {
         {"minePrj", &cat.minePrj},         {"minePrj1", &cat.minePrj1}, {"rickMortyPrj", &cat.rickMortyPrj},
@@ -116,7 +116,7 @@ void AsteroidManager::CheckData() {
     };
     for (auto& [field, path] : single)
         if (!path->empty() && missing(*path))
-            platform::LogError(catalogue + field + ": no template \"" + *path + "\"");
+            platform::LogError(catalogue + field + ": " + check.Fault(*path));
 
     auto usable = [](const std::vector<platform::Ref<Object>>& v) {
         return std::any_of(v.begin(), v.end(), [](const platform::Ref<Object>& r) { return bool(r); });

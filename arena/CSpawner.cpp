@@ -27,12 +27,12 @@ bool CSpawner::CheckData() {
     if (checked_) return usable_;
     checked_ = true;
     const std::string where = SceneFile(engine()) + ": " + object()->name + ": CSpawner.";
-    auto& lib = engine().Templates();
-    auto missing = [&](const std::string& p) { return p.empty() || !lib.Exists(p); };
+    TemplateCheck check(engine());
+    auto missing = [&](const std::string& p) { return check.Broken(p); };
     for (std::size_t i = 0; i < prefabs.size(); ++i)
         if (missing(prefabs[i]))
-            platform::LogError(where + "prefabs[" + std::to_string(i) + "]: no template \"" + prefabs[i] +
-                               "\"; it is left out");
+            platform::LogError(where + "prefabs[" + std::to_string(i) + "]: " + check.Fault(prefabs[i]) +
+                               "; it is left out");
     prefabs.erase(std::remove_if(prefabs.begin(), prefabs.end(), missing), prefabs.end());
     if (prefabs.empty()) {
         platform::LogError(where + "prefabs: no template to create; this spawner stays idle");

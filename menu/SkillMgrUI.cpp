@@ -55,6 +55,13 @@ void SkillMgrUI::OnEnable() {
         if (platform::Image* img = selectedSkills[k].get())
             if (platform::Object* frame = img->object()->Parent())
                 frame->SetActive(static_cast<int>(k) < sm->sockets);
+    // Socket 0's frame stays, but faint when the skin has no socket at all, so that it does not
+    // contradict the hint below it.
+    if (!selectedSkills.empty())
+        if (platform::Image* img = selectedSkills[0].get())
+            if (platform::Object* frame = img->object()->Parent())
+                if (auto* ring = frame->GetComponent<platform::Image>())
+                    ring->color.a = sm->sockets == 0 ? 0.25f : 1.0f;
     // The buttons remember their socket from the last opening; the trimming above may have
     // taken the skill out since, and a tap on it must then place it, not take it out.
     for (auto& ref : registeredSkills)

@@ -102,6 +102,11 @@ class In {
         return ok() ? n : 0;
     }
     bool AtEnd() const { return pos_ == b_.size(); }
+    bool Skip(std::size_t n) {
+        if (!Need(n)) return false;
+        pos_ += n;
+        return true;
+    }
 
   private:
     std::span<const std::uint8_t> b_;
@@ -439,6 +444,31 @@ bool Decode(std::span<const std::uint8_t> bytes, Message& out, std::string& erro
     if (in.ok() && !in.AtEnd()) in.Fail("bytes after the end of a " + std::string(TypeName(type)));
     if (!in.ok()) {
         error = std::string(TypeName(type)) + ": " + in.error;
+        return false;
+    }
+    return true;
+}
+
+bool PeekState(std::span<const std::uint8_t> bytes, std::vector<ObjectId>& ids, std::string& error) {
+    ids.clear();
+    In in(bytes);
+    if (in.U8() != TypeOf(State{})) {
+        error = "not a State";
+        return false;
+    }
+    in.U16();  // sender
+    std::size_t n = in.Count(kMaxStreamEntries, "state entries");
+    for (std::size_t k = 0; k < n && in.ok(); ++k) {
+        ObjectId id = in.U32();
+        std::size_t len = in.U16();
+        if (in.ok() && len > kMaxStreamBytes)
+            in.Fail("state of one object longer than " + std::to_string(kMaxStreamBytes) + " bytes");
+        if (!in.Skip(len)) break;
+        ids.push_back(id);
+    }
+    if (in.ok() && !in.AtEnd()) in.Fail("bytes after the end of a State");
+    if (!in.ok()) {
+        error = "State: " + in.error;
         return false;
     }
     return true;

@@ -207,6 +207,11 @@ std::vector<std::uint8_t> Encode(const Message& m);
 /// Decodes one whole packet. On failure returns false and says why in error.
 bool Decode(std::span<const std::uint8_t> bytes, Message& out, std::string& error);
 
+/// Checks a State packet in place, without building it, and lists the objects it streams
+/// (ids is cleared first). Accepts and refuses exactly what Decode does for a State. The
+/// server's hot path: state is most of what it relays.
+bool PeekState(std::span<const std::uint8_t> bytes, std::vector<ObjectId>& ids, std::string& error);
+
 /// State-stream values, written by one object's components and read in the same order.
 class StreamWriter {
   public:

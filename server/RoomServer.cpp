@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace server {
 
@@ -56,6 +57,9 @@ RoomServer::RoomServer(ServerConfig cfg, std::unique_ptr<Directory> directory)
     // tighter check sees the packet and disconnects its sender with a reason.
     host_->maximumPacketSize = std::max<std::size_t>(65536, cfg_.limits.maxMessageBytes * 4);
     host_->maximumWaitingData = host_->maximumPacketSize * 4;
+    // Room for bursts between two rounds of the loop.
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 2 << 20);
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 2 << 20);
     ENetAddress bound{};
     enet_socket_get_address(host_->socket, &bound);
     port_ = bound.port;
@@ -82,7 +86,10 @@ void RoomServer::Shutdown() {
     while (Clock::now() < until && !clients_.empty()) {
         if (enet_host_service(host_, &ev, 10) > 0) {
             if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
-            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) clients_.erase(ev.peer);
+            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                ev.peer->data = nullptr;
+                clients_.erase(ev.peer);
+            }
         }
     }
     for (auto& r : rooms_) directory_->ReleaseRoom(r->name);
@@ -101,22 +108,31 @@ ServerCounts RoomServer::Counts() const {
     return n;
 }
 
-RoomServer::Client* RoomServer::Find(ENetPeer* peer) {
-    auto it = clients_.find(peer);
-    return it == clients_.end() ? nullptr : it->second.get();
-}
+RoomServer::Client* RoomServer::Find(ENetPeer* peer) { return static_cast<Client*>(peer->data); }
 
 void RoomServer::Poll(int timeoutMs) {
+    // One round: read the socket once (enet_host_service reads up to 256 datagrams), handle
+    // everything that brought (check_events does no I/O), run the periodic work, send.
+    // Every ENet call that sends walks all peers, so a round per packet would cost O(peers)
+    // each; under load the rounds are short anyway and packets gather by themselves.
     ENetEvent ev;
     int r = enet_host_service(host_, &ev, std::uint32_t(timeoutMs));
-    // Drain what arrived, without waiting again; each ENet call also sends what is queued.
-    for (int n = 0; r > 0 && n < 4096; ++n) {
+    auto started = roundStart_ = Clock::now();
+    int handled = 0;
+    for (; r > 0 && handled < 16384; ++handled) {
         Handle(ev);
-        r = enet_host_service(host_, &ev, 0);
+        r = enet_host_check_events(host_, &ev);
     }
     if (r < 0) spdlog::warn("ENet service failed");
     Periodic();
     enet_host_flush(host_);
+    // A light round waits a moment for more packets to gather; a busy one does not, so that
+    // nothing piles up in the socket (a connection storm would lose packets there).
+    if (cfg_.batchMicros > 0 && handled < 64) {
+        auto spent = Clock::now() - started;
+        auto batch = std::chrono::microseconds(cfg_.batchMicros);
+        if (spent < batch) std::this_thread::sleep_for(batch - spent);
+    }
 }
 
 void RoomServer::Handle(ENetEvent& ev) {
@@ -128,8 +144,11 @@ void RoomServer::Handle(ENetEvent& ev) {
             OnDisconnect(ev.peer);
             break;
         case ENET_EVENT_TYPE_RECEIVE: {
+            current_ = ev.packet;
             if (Client* c = Find(ev.peer); c && !c->leaving) OnPacket(*c, ev.packet, ev.channelID);
-            enet_packet_destroy(ev.packet);
+            current_ = nullptr;
+            // A relayed packet goes out as it came in; ENet frees it once it has been sent.
+            if (ev.packet->referenceCount == 0) enet_packet_destroy(ev.packet);
             break;
         }
         case ENET_EVENT_TYPE_NONE:
@@ -142,11 +161,13 @@ void RoomServer::OnConnect(ENetPeer* peer) {
     c->peer = peer;
     c->id = nextClientId_++;
     c->address = PeerAddress(peer);
-    c->connectedAt = c->tokensAt = Clock::now();
+    c->connectedAt = Clock::now();
+    c->tokensAt = roundStart_;
     c->tokens = cfg_.limits.messageBurst;
     auto t = std::uint32_t(cfg_.limits.peerTimeoutMs);
     enet_peer_timeout(peer, 0, t / 2, t);
     spdlog::debug("client {} connected from {}", c->id, c->address);
+    peer->data = c.get();
     clients_[peer] = std::move(c);
 }
 
@@ -156,6 +177,7 @@ void RoomServer::OnDisconnect(ENetPeer* peer) {
     if (!c->leaving) spdlog::debug("client {} disconnected", c->id);
     if (c->room) LeaveRoom(*c, false);
     if (c->hello) lobbyDirty_ = true;
+    peer->data = nullptr;
     clients_.erase(peer);
 }
 
@@ -177,7 +199,7 @@ void RoomServer::Send(Client& c, const proto::Message& m) {
 
 void RoomServer::OnPacket(Client& c, ENetPacket* packet, std::uint8_t channel) {
     const auto& lim = cfg_.limits;
-    auto now = Clock::now();
+    auto now = roundStart_;  // one clock read per round of the loop is precise enough here
     c.tokens =
         std::min(lim.messageBurst,
                  c.tokens + lim.messagesPerSecond * std::chrono::duration<double>(now - c.tokensAt).count());
@@ -189,6 +211,13 @@ void RoomServer::OnPacket(Client& c, ENetPacket* packet, std::uint8_t channel) {
                     std::to_string(packet->dataLength) + " bytes, the limit is " +
                         std::to_string(lim.maxMessageBytes));
     std::span<const std::uint8_t> raw(packet->data, packet->dataLength);
+    // State is most of the traffic: checked in place and relayed as it came.
+    if (channel == proto::kStreamChannel && c.hello && !raw.empty() &&
+        raw[0] == proto::TypeOf(proto::State{})) {
+        std::string error;
+        if (!proto::PeekState(raw, stateIds_, error)) return Kick(c, proto::Code::Malformed, error);
+        return OnStateInPlace(c, raw);
+    }
     proto::Message m;
     std::string error;
     if (!proto::Decode(raw, m, error)) return Kick(c, proto::Code::Malformed, error);
@@ -415,7 +444,10 @@ void RoomServer::EndRoom(Room& r) {
 
 void RoomServer::Relay(Room& r, const Client* except, std::span<const std::uint8_t> raw, proto::Actor sender,
                        std::uint8_t channel, Client* only) {
-    ENetPacket* packet = MakePacket(raw, channel);
+    // The packet being handled is sent on as it is; anything else is a new packet.
+    bool reuse = current_ && raw.data() == current_->data && raw.size() == current_->dataLength;
+    ENetPacket* packet = reuse ? current_ : MakePacket(raw, channel);
+    if (reuse) packet->flags = channel == proto::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
     if (packet->dataLength >= 3) {
         packet->data[1] = std::uint8_t(sender);
         packet->data[2] = std::uint8_t(sender >> 8);
@@ -428,7 +460,7 @@ void RoomServer::Relay(Room& r, const Client* except, std::span<const std::uint8
             ++relayed_;
         }
     }
-    if (!sent) enet_packet_destroy(packet);
+    if (!sent && !reuse) enet_packet_destroy(packet);
 }
 
 void RoomServer::OnCall(Client& c, const proto::Call& m, std::span<const std::uint8_t> raw) {
@@ -508,6 +540,24 @@ void RoomServer::OnRemove(Client& c, const proto::Remove& m, std::span<const std
             c, Code::NotAllowed,
             "object " + std::to_string(m.object) + " belongs to player " + std::to_string(it->second));
     RemoveObject(r, m.object, c.actor, &c);
+}
+
+void RoomServer::OnStateInPlace(Client& c, std::span<const std::uint8_t> raw) {
+    using namespace proto;
+    if (!c.room) return;
+    Room& r = *c.room;
+    bool whole = true;
+    for (ObjectId id : stateIds_) {
+        if (id >= kFirstPlayerObjectId && OwnerOf(id) != c.actor)
+            return Kick(c, Code::NotAllowed, "state for object " + std::to_string(id) + " of another player");
+        // A state for an own object that was just removed reaches no one that minds (clients
+        // skip unknown objects), so only scene objects need the slower check.
+        whole = whole && (id >= kFirstPlayerObjectId || r.master == c.actor);
+    }
+    if (whole) return Relay(r, &c, raw, c.actor, kStreamChannel);
+    Message m;
+    std::string error;
+    if (Decode(raw, m, error)) OnState(c, std::get<State>(m), raw);
 }
 
 void RoomServer::OnState(Client& c, proto::State& m, std::span<const std::uint8_t> raw) {

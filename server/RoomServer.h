@@ -31,6 +31,7 @@ struct ServerConfig {
     std::string node;                 // the node's name; host:port when empty
     std::string advertiseHost;        // where clients sent here should connect; bind when empty
     std::uint16_t advertisePort = 0;  // port when 0
+    int batchMicros = 250;            // the shortest round of the loop; packets gather meanwhile
     Limits limits;
 };
 
@@ -110,6 +111,7 @@ class RoomServer {
     void OnCreate(Client& c, const proto::Create& m, std::span<const std::uint8_t> raw);
     void OnRemove(Client& c, const proto::Remove& m, std::span<const std::uint8_t> raw);
     void OnState(Client& c, proto::State& m, std::span<const std::uint8_t> raw);
+    void OnStateInPlace(Client& c, std::span<const std::uint8_t> raw);
     void LeaveRoom(Client& c, bool tellLeaver);
     void RemoveObject(Room& r, proto::ObjectId id, proto::Actor owner, const Client* except = nullptr);
     void EndRoom(Room& r);
@@ -135,6 +137,9 @@ class RoomServer {
     bool lobbyDirty_ = true;
     Clock::time_point lastLobbyPush_{}, lastSweep_{}, lastDirectory_{};
     std::uint64_t relayed_ = 0;
+    Clock::time_point roundStart_ = Clock::now();
+    ENetPacket* current_ = nullptr;          // the packet being handled
+    std::vector<proto::ObjectId> stateIds_;  // objects of the state packet being handled
     bool shutDown_ = false;
 };
 

@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
     app.add_option("--timeout-ms", lim.peerTimeoutMs, "drop a silent client after this")
         ->capture_default_str()
         ->check(CLI::Range(500, 120000));
+    app.add_option("--batch-us", cfg.batchMicros,
+                   "shortest loop round in microseconds (0: a round per packet)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 5000));
     CLI11_PARSE(app, argc, argv);
 
     auto logger = spdlog::stderr_color_mt("spinshot-server");

@@ -50,6 +50,8 @@ std::string UsageText() {
            "  --list-levels         print the campaign levels (id, name, criterion) in map order\n"
            "  --level ID            with --scene FightTraining: play the campaign level ID\n"
            "  --level-file PATH     with --scene FightTraining: play a level file such as level1.ffr\n"
+           "  --net-sim L[,J[,P]]   online play over a simulated bad network: L ms latency and up to J ms\n"
+           "                        jitter each way, packet loss P (0..1), e.g. 80,20,0.05\n"
            "  --help                show this text\n";
 }
 
@@ -108,6 +110,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
                 return false;
             }
             o.screenshotAtGiven = true;
+        } else if (a == "--net-sim") {
+            if (!value(o.netSim)) return false;  // the network client checks the numbers
         } else if (a == "--seed") {
             if (!value(v)) return false;
             if (!ToU64(v, o.seed)) {

@@ -30,6 +30,7 @@ struct Options {
     bool listLevels = false;
     std::string level;      // --level ID: the campaign level "FightTraining" plays
     std::string levelFile;  // --level-file PATH: a level file it plays instead
+    std::string netSim;     // --net-sim LATENCY_MS[,JITTER_MS[,LOSS]]: a bad network for online play
 };
 
 /// The options of this run (defaults in tests); set once by the runner.

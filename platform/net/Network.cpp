@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/core/Options.h"
 #include "platform/net/NetTransform.h"
 
 namespace platform::net {
@@ -23,6 +24,13 @@ const char* DisconnectCauseName(DisconnectCause c) {
 
 Network::Network(Engine& engine) : engine_(engine) {
     RegisterNetComponents();
+    if (const std::string& sim = CurrentOptions().netSim; !sim.empty()) {
+        std::string error;
+        if (NetSimulation::Parse(sim, settings.simulation, error))
+            LogInfo("network: simulating " + sim + " (latency ms, jitter ms, loss)");
+        else
+            LogWarning("--net-sim: " + error + "; playing without simulation");
+    }
     engine_.sceneLoaded.push_back([this](const std::string&) { loading_ = false; });
 }
 

@@ -197,4 +197,6 @@ TEST(SkillShop, WithoutSocketsTheHintShowsAndOwnedSkillsIgnoreTaps) {
     EXPECT_EQ(rig.Sockets(m), (std::vector<int>{-1, -1, -1}));
     EXPECT_FALSE(rig.Placed(T::DensePlasma));
     EXPECT_FALSE(m.selectedSkills[1]->object()->Parent()->ActiveSelf());
+    EXPECT_LT(m.selectedSkills[0]->object()->Parent()->GetComponent<platform::Image>()->color.a, 0.5f)
+        << "the one socket ring left is faint, not an empty socket to fill";
 }

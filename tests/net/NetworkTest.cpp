@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "NetPeer.h"
+#include "platform/core/Options.h"
 #include "platform/net/NetTransform.h"
 
 using namespace nettest;
@@ -235,9 +236,25 @@ TEST(Network, ConnectionSimulatorDelaysAndLosesButKeepsCallsInOrder) {
         }
     }
 
+    // --net-sim sets it for the whole run; a bad value leaves the network as it is.
+    {
+        platform::Options o;
+        o.netSim = "40,20,0.3";
+        platform::SetCurrentOptions(o);
+    }
+    Peer simulated;
+    platform::Options bad;
+    bad.netSim = "fast";
+    platform::SetCurrentOptions(bad);
+    Peer plain;
+    platform::SetCurrentOptions(platform::Options{});
+    EXPECT_EQ(simulated.net->settings.simulation.latencyMs, 40);
+    EXPECT_DOUBLE_EQ(simulated.net->settings.simulation.loss, 0.3);
+    EXPECT_FALSE(plain.net->settings.simulation.Active());
+
     ServerThread server;
     Peer a, b;
-    b.net->settings.simulation = {40, 20, 0.3};
+    b.net->settings.simulation = simulated.net->settings.simulation;
     ASSERT_TRUE(Meet(a, b, server.Port(), "SIM01"));
     auto sent = Clock::now();
     a.net->Rpc(*a.ManagerView(), "Count", RpcTarget::All, 0);

@@ -104,7 +104,9 @@ TEST(Region, TwoNodesRacingForOneNameHaveOneWinner) {
         std::string name = "RACE" + std::to_string(i);
         ca.Send(proto::CreateRoom{name, 2, 0});
         cb.Send(proto::CreateRoom{name, 2, 0});
+        // Both answers first: a winner that left at once would free the name for the other.
         int joined = 0, refused = 0;
+        RawClient* winner = nullptr;
         for (RawClient* c : {&ca, &cb}) {
             ASSERT_TRUE(WaitFor([&] {
                 c->Pump();
@@ -118,12 +120,15 @@ TEST(Region, TwoNodesRacingForOneNameHaveOneWinner) {
                 EXPECT_EQ(j->name, name);
                 ++joined;
                 (c == &ca ? winsA : winsB)++;
-                c->Send(proto::LeaveRoom{});
-                ASSERT_TRUE(c->Expect<proto::RoomLeft>());
+                winner = c;
             } else if (auto f = c->Expect<proto::RoomFailed>(0ms)) {
                 ++refused;
                 EXPECT_EQ(f->code, proto::Code::RoomExists) << f->reason;
             }
+        }
+        if (winner) {
+            winner->Send(proto::LeaveRoom{});
+            ASSERT_TRUE(winner->Expect<proto::RoomLeft>());
         }
         EXPECT_EQ(joined, 1) << name;
         EXPECT_EQ(refused, 1) << name;
