@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -80,19 +81,24 @@ void BM_WholeMatch(benchmark::State& state, const char* scene) {
     const std::string dir =
         (std::filesystem::temp_directory_path() / ("spinshot-bench-match-" + std::to_string(getpid())))
             .string();
-    double gameSeconds = 0, wallSeconds = 0;
+    double gameSeconds = 0, wallSeconds = 0, cpuSeconds = 0;
     for (auto _ : state) {
         // SPINSHOT_BENCH_VERBOSE=1 shows the match-result lines.
         std::unique_ptr<QuietStdout> quiet;
         if (!std::getenv("SPINSHOT_BENCH_VERBOSE")) quiet = std::make_unique<QuietStdout>();
         for (std::uint64_t seed = 1; seed <= 5; ++seed) {
             auto start = std::chrono::steady_clock::now();
+            const std::clock_t cpuStart = std::clock();
             gameSeconds += PlayMatch(scene, seed, dir);
             wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         }
     }
     std::filesystem::remove_all(dir);
     state.counters["game_s_per_wall_s"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
+    // The same per second of processor time: on a machine shared with other programs the
+    // wall clock also counts the time the match waited for the processor.
+    state.counters["game_s_per_cpu_s"] = cpuSeconds > 0 ? gameSeconds / cpuSeconds : 0;
     state.counters["game_s"] = gameSeconds / static_cast<double>(state.iterations());
 }
 BENCHMARK_CAPTURE(BM_WholeMatch, Fight2AI, "Fight2AI")->Unit(benchmark::kMillisecond)->Iterations(1);

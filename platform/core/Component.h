@@ -52,9 +52,13 @@ class Component {
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The defaults note that the component has none, so the engine stops calling them.
+    virtual void FixedUpdate() { noHooks_ |= kNoFixedUpdate; }
+    virtual void Update() { noHooks_ |= kNoUpdate; }
+    virtual void LateUpdate() { noHooks_ |= kNoLateUpdate; }
+    /// Whether the engine still calls this per-step or per-frame hook (kNoUpdate, ...).
+    bool Calls(unsigned hook) const { return (noHooks_ & hook) == 0; }
+    static constexpr unsigned kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4;
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     /// Trigger contacts, delivered after the physics step to the components of both objects.
@@ -79,6 +83,7 @@ class Component {
     bool started_ = false;
     bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
     bool startQueued_ = false;
+    unsigned noHooks_ = 0;
 };
 
 template <class T>

@@ -193,15 +193,24 @@ void Engine::RunPendingStarts() {
 }
 
 template <class Fn>
-static void ForEachRunnable(std::vector<std::unique_ptr<Object>>& objects, Fn fn) {
+static void ForEachRunnable(std::vector<std::unique_ptr<Object>>& objects, unsigned hook, Fn fn) {
     std::size_t n = objects.size();
     for (std::size_t i = 0; i < n; ++i) {
         Object* o = objects[i].get();
-        if (!o || o->IsDestroying() || !o->ActiveInHierarchy()) continue;
+        if (!o || o->IsDestroying()) continue;
         const auto& comps = o->Components();
+        bool wanted = false;  // most objects have no component with this hook
+        for (const auto& c : comps)
+            if (c->Calls(hook)) {
+                wanted = true;
+                break;
+            }
+        if (!wanted || !o->ActiveInHierarchy()) continue;
         for (std::size_t k = 0; k < comps.size(); ++k) {
             Component* c = comps[k].get();
-            if (c->Started() && c->IsEnabled() && !c->Token()->destroying && o->ActiveInHierarchy()) fn(c);
+            if (c->Calls(hook) && c->Started() && c->IsEnabled() && !c->Token()->destroying &&
+                o->ActiveInHierarchy())
+                fn(c);
         }
     }
 }
@@ -209,7 +218,7 @@ static void ForEachRunnable(std::vector<std::unique_ptr<Object>>& objects, Fn fn
 void Engine::FixedStep() {
     inFixed_ = true;
     RunPendingStarts();
-    ForEachRunnable(objects_, [](Component* c) { c->FixedUpdate(); });
+    ForEachRunnable(objects_, Component::kNoFixedUpdate, [](Component* c) { c->FixedUpdate(); });
     physics_->Step(static_cast<float>(cfg_.fixedStep));
     fixedTime_ += cfg_.fixedStep;
     ++stepCount_;
@@ -236,10 +245,10 @@ void Engine::Tick(double realDt) {
     }
     time_ += deltaTime_;
     RunPendingStarts();
-    ForEachRunnable(objects_, [](Component* c) { c->Update(); });
+    ForEachRunnable(objects_, Component::kNoUpdate, [](Component* c) { c->Update(); });
     RunRoutines();
     RunInvokes();
-    ForEachRunnable(objects_, [](Component* c) { c->LateUpdate(); });
+    ForEachRunnable(objects_, Component::kNoLateUpdate, [](Component* c) { c->LateUpdate(); });
     UpdateVisibility();
     FlushDestroyed();
     if (sceneRequested_) {

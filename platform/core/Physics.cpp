@@ -463,12 +463,28 @@ void Physics::DetectTriggers() {
         std::uint32_t index;
         bool trigger;
     };
-    std::vector<Span> spans;
-    spans.reserve(n);
+    std::vector<Span> built;
+    built.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         if (usable[i])
-            spans.push_back({reach[i].lowerBound.x, reach[i].upperBound.x, reach[i].lowerBound.y,
+            built.push_back({reach[i].lowerBound.x, reach[i].upperBound.x, reach[i].lowerBound.y,
                              reach[i].upperBound.y, static_cast<std::uint32_t>(i), list[i]->isTrigger});
+    // Start from last step's order (boxes move little between steps), so that sorting is
+    // nearly free; new colliders go last.
+    std::vector<int> byRank(sweepCount_, -1);
+    std::vector<Span> spans;
+    spans.reserve(built.size());
+    std::vector<std::size_t> fresh;
+    for (std::size_t b = 0; b < built.size(); ++b) {
+        const int r = list[built[b].index]->sweepRank_;
+        if (r >= 0 && static_cast<std::size_t>(r) < byRank.size() && byRank[static_cast<std::size_t>(r)] < 0)
+            byRank[static_cast<std::size_t>(r)] = static_cast<int>(b);
+        else
+            fresh.push_back(b);
+    }
+    for (int b : byRank)
+        if (b >= 0) spans.push_back(built[static_cast<std::size_t>(b)]);
+    for (std::size_t b : fresh) spans.push_back(built[b]);
     // Sweep along the longer side of the occupied area (the arena is portrait): fewer boxes
     // share a stretch of it.
     float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
@@ -478,12 +494,23 @@ void Physics::DetectTriggers() {
         lo[1] = std::min(lo[1], sp.minY);
         hi[1] = std::max(hi[1], sp.maxY);
     }
-    if (hi[1] - lo[1] > hi[0] - lo[0])
+    const bool alongY = hi[1] - lo[1] > hi[0] - lo[0];
+    if (alongY)
         for (Span& sp : spans) {
             std::swap(sp.minX, sp.minY);
             std::swap(sp.maxX, sp.maxY);
         }
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.minX < b.minX; });
+    auto lower = [](const Span& a, const Span& b) { return a.minX < b.minX; };
+    if (alongY != sweepAlongY_) {
+        std::sort(spans.begin(), spans.end(), lower);
+    } else {
+        for (std::size_t s = 1; s < spans.size(); ++s)  // insertion sort: nearly sorted already
+            for (std::size_t t = s; t > 0 && lower(spans[t], spans[t - 1]); --t)
+                std::swap(spans[t], spans[t - 1]);
+    }
+    sweepAlongY_ = alongY;
+    sweepCount_ = spans.size();
+    for (std::size_t r = 0; r < spans.size(); ++r) list[spans[r].index]->sweepRank_ = static_cast<int>(r);
     std::vector<std::uint64_t> candidates;  // trigger index << 32 | collider index
     for (std::size_t s = 0; s < spans.size(); ++s) {
         const Span& si = spans[s];
@@ -517,8 +544,9 @@ void Physics::DetectTriggers() {
             if (!rbA && !bodied[k]) continue;  // two fixed colliders never report
             if (!LayersCollide(oa->Layer(), b->object()->Layer())) continue;
             if (!b2TestOverlap(swept, boxes[k])) continue;
+            // Only two triggers can meet twice (once from each side).
             std::uint64_t key = PairKey(a->id_, b->id_);
-            if (seen.count(key)) continue;
+            if (b->isTrigger && seen.count(key)) continue;
             const b2Shape* sb = b->fixture->GetShape();
             bool hit = TestOverlap(sa, xfs[i], sb, xfs[k]);
             // A fast trigger is swept along its path since the last step, so it cannot
@@ -529,7 +557,7 @@ void Physics::DetectTriggers() {
                 hit = TestOverlap(sa, xs, sb, xfs[k]);
             }
             if (!hit) continue;
-            seen.insert(key);
+            if (b->isTrigger) seen.insert(key);
             now.push_back({MakeRef(a), MakeRef(b), a->id_, b->id_});
         }
     }

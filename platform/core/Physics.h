@@ -64,6 +64,7 @@ class Collider2D : public Component {
   private:
     friend class Physics;
     std::uint64_t id_ = 0;
+    int sweepRank_ = -1;  // its place in the last step's sweep order
 };
 
 class CircleCollider2D : public Collider2D {
@@ -194,6 +195,8 @@ class Physics {
     std::array<LayerMask, 32> matrix_;
     std::uint64_t nextColliderId_ = 1;
     std::vector<float> signature_;  // scratch for SyncBodies
+    std::size_t sweepCount_ = 0;    // boxes in the last step's sweep
+    bool sweepAlongY_ = false;
 };
 
 }  // namespace platform

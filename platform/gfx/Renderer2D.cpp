@@ -150,6 +150,7 @@ void Renderer2D::BeginFrame(Rgba clear) {
     queue_.clear();
     building_ = {};
     clear_ = clear;  // the clear happens in EndFrame, unless the kept background covers it
+    turnedThisFrame_ = 0;
     // While the camera zooms every picture changes size: draw them as resizing until it settles.
     const float ppu = camera_.PixelsPerUnit(viewport_);
     if (ppu != lastPixelsPerUnit_) {
@@ -267,10 +268,26 @@ void Renderer2D::Sprite(const Shape& shape, Float2 position, float rotationDeg, 
         // A half turn of the sprite or of the camera is one more turn of the picture.
         const float screenDeg = rotationDeg + (spriteFlip ? 180.f : 0.f) + (camFlip ? 180.f : 0.f);
         const int step = AngleStep(screenDeg, pw, ph);
-        const auto t = textures_->GetTransformed(shape, BucketSize(pw), BucketSize(ph),
-                                                 std::max(1, static_cast<int>(std::lround(pw))),
-                                                 std::max(1, static_cast<int>(std::lround(ph))), step);
-        if (!t.texture) return;
+        const int dw = std::max(1, static_cast<int>(std::lround(pw)));
+        const int dh = std::max(1, static_cast<int>(std::lround(ph)));
+        auto t = textures_->FindTransformed(shape, dw, dh, step);
+        // Turning pictures costs time: a frame makes a bounded number of them (many new sprites
+        // at once, a burst at new sizes) and draws the rest as turned quads until a later frame.
+        if (!t.texture && turnedThisFrame_ < kTurnedPerFrame) {
+            ++turnedThisFrame_;
+            t = textures_->GetTransformed(shape, BucketSize(pw), BucketSize(ph), dw, dh, step);
+        }
+        if (!t.texture) {
+            SDL_Texture* tex = textures_->Get(shape, BucketSize(pw), BucketSize(ph));
+            if (!tex) return;
+            Float2 world[4];
+            PlaceCorners(position, rotationDeg, scale, -0.5f * shape.box.x, 0.5f * shape.box.y, shape.box.x,
+                         shape.box.y, world);
+            Float2 screen[4];
+            for (int i = 0; i < 4; ++i) screen[i] = camera_.WorldToScreen(world[i], viewport_);
+            Queue(0, sortingOrder, tex, screen, tint);
+            return;
+        }
         const Float2 c = camera_.WorldToScreen(position, viewport_);
         QueueCopy(0, sortingOrder, t.texture, std::round(c.x - 0.5f * static_cast<float>(t.w)),
                   std::round(c.y - 0.5f * static_cast<float>(t.h)), static_cast<float>(t.w),

@@ -177,7 +177,9 @@ class Renderer2D {
     Viewport backgroundViewport_;
     bool keepBackground_ = true;
     float lastPixelsPerUnit_ = 0.f;
-    int zoomFrames_ = 0;  // frames left of drawing every sprite as resizing after a zoom
+    int zoomFrames_ = 0;
+    static constexpr int kTurnedPerFrame = 12;
+    int turnedThisFrame_ = 0;  // frames left of drawing every sprite as resizing after a zoom
     FrameStats stats_;
     FrameStats building_;
 };

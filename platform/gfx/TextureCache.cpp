@@ -57,6 +57,14 @@ SDL_Texture* TextureCache::Get(const Shape& shape, int w, int h) {
     return e ? e->texture : nullptr;
 }
 
+TextureCache::Sized TextureCache::FindTransformed(const Shape& shape, int drawW, int drawH, int angleStep) {
+    angleStep = ((angleStep % kAngleSteps) + kAngleSteps) % kAngleSteps;
+    auto it = entries_.find(Key{shape.hash, drawW, drawH, angleStep});
+    if (it == entries_.end()) return {};
+    it->second.lastUsed = frame_;
+    return {it->second.texture, it->second.w, it->second.h};
+}
+
 TextureCache::Sized TextureCache::GetTransformed(const Shape& shape, int baseW, int baseH, int drawW,
                                                  int drawH, int angleStep) {
     angleStep = ((angleStep % kAngleSteps) + kAngleSteps) % kAngleSteps;

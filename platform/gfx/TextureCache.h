@@ -41,6 +41,8 @@ class TextureCache {
     // Lets renderers without fast turned quads (the software renderer) draw
     // every sprite as an unscaled copy. Such textures idle out after 600 frames.
     Sized GetTransformed(const Shape& shape, int baseW, int baseH, int drawW, int drawH, int angleStep);
+    // The pre-turned texture if it is made already (nothing is made here).
+    Sized FindTransformed(const Shape& shape, int drawW, int drawH, int angleStep);
 
     // Frees textures not used during the last `idleFrames` calls of Trim once
     // the cache holds more than `budgetBytes`. Call once per frame.
