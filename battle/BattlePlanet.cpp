@@ -89,6 +89,8 @@ void BattlePlanet::Reflect(platform::Fields<BattlePlanet>& f) {
     f("shieldOffTimer", &B::bonuses, &B::BonusTimers::shieldOffTimer);
     f("autoCoolDown", &B::gunner, &B::Gunner::autoCoolDown);
     f("autoRange", &B::gunner, &B::Gunner::autoRange);
+    f("autoplayRange", &B::gunner, &B::Gunner::autoplayRange);
+    f("autoplayCoolDown", &B::gunner, &B::Gunner::autoplayCoolDown);
     f("nextAutoAngle", &B::gunner, &B::Gunner::nextAutoAngle);
     f("botIgnoresCooldown", &B::gunner, &B::Gunner::botIgnoresCooldown);
     f("obBaseAccuracy", &B::gunner, &B::Gunner::obBaseAccuracy);

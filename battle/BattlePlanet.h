@@ -152,6 +152,11 @@ class BattlePlanet : public platform::Component {
         float autoCoolDown = 1;
         float autoCoolDownTimer = 0;
         float autoRange = 0;
+        // How the computer aims when it plays this planet for a person (--autoplay): a steady
+        // demo player, apart from autoRange/autoCoolDown, which make the planet an easy or hard
+        // opponent. Negative: the same as the opponent's values.
+        float autoplayRange = -1;
+        float autoplayCoolDown = -1;
         float nextAutoAngle = 0;
         bool botIgnoresCooldown = false;
         float obBaseAccuracy = 0;

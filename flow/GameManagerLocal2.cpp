@@ -26,6 +26,13 @@ using progress::SaveLinks;
 
 namespace {
 
+// With --autoplay the computer plays a person's seat as a steady demo player: the planet's
+// opponent tuning (easy first opponents) would make computer-vs-computer matches drag on.
+void AimAsDemoPlayer(BattlePlanet& p) {
+    if (p.gunner.autoplayRange >= 0) p.gunner.autoRange = p.gunner.autoplayRange;
+    if (p.gunner.autoplayCoolDown > 0) p.gunner.autoCoolDown = p.gunner.autoplayCoolDown;
+}
+
 const char* PlanetKey(int player) {
     static const char* keys[] = {"PlanetId", "PlanetId2", "PlanetId3", "PlanetId4"};
     return keys[player - 1];
@@ -128,6 +135,7 @@ void GameManagerLocal2::Start() {
             p->SetLayer(5 + player);
             p->isBot = player == 2 && isAIChallenge;
             p->autoGunner = autoplay && !p->isBot;
+            if (p->autoGunner) AimAsDemoPlayer(*p);
             // The computer sits nowhere: its crown and texts face the human at the bottom.
             p->facesOpponentSeat = player == 2 && isAIChallenge;
             if (player == 1 && isAIChallenge && platform::CurrentOptions().novice && !autoplay)
@@ -161,6 +169,7 @@ void GameManagerLocal2::Start() {
         p->SetLayer(5 + player);
         p->scoreMode = true;
         p->autoGunner = autoplay;
+        if (p->autoGunner) AimAsDemoPlayer(*p);
         p->InitializeLocally();
         // Bars, lives and score beside the planet, on the side toward the screen's middle.
         const float toMiddle = -p->object()->Position().x * p->object()->Right().x;

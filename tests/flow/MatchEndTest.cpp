@@ -199,6 +199,11 @@ TEST(LocalMatchEnd, AutoplayFiresForThePlayerButTheWinStaysThePlayers) {
     EXPECT_FALSE(player.isBot) << "the rules still see the player";
     EXPECT_TRUE(player.autoGunner);
     EXPECT_TRUE(m.planet(2).isBot);
+    // The demo player aims with the planet's autoplay tuning; the opponent keeps its own.
+    ASSERT_GE(player.gunner.autoplayRange, 0) << "the starter planet has an autoplay aim";
+    EXPECT_FLOAT_EQ(player.gunner.autoRange, player.gunner.autoplayRange);
+    EXPECT_FLOAT_EQ(player.gunner.autoCoolDown, player.gunner.autoplayCoolDown);
+    EXPECT_NE(m.planet(2).gunner.autoCoolDown, m.planet(2).gunner.autoplayCoolDown);
     const int full = player.Shots();
     flowtest::RunUntil(
         *m.e, [&] { return player.Shots() < full; }, 20);
