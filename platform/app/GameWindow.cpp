@@ -206,16 +206,11 @@ int GameWindow::Run(Engine& e) {
     input_->SetKeyBindings(baseKeys_);
 
     using clock = std::chrono::steady_clock;
-    if (renderer_ && !opt_.headless) {
-        // Pictures are rasterised once at start-up rather than the first time they appear.
-        SyncCamera(e, *renderer_);
-        auto warmStart = clock::now();
-        int n = WarmPictures(e, *renderer_);
-        LogInfo("prepared " + std::to_string(n) + " pictures in " +
-                std::to_string(static_cast<int>(
-                    std::chrono::duration<double, std::milli>(clock::now() - warmStart).count())) +
-                " ms");
-    }
+    // Pictures are rasterised ahead of their first appearance, a few milliseconds a frame from
+    // the first frame on, so that the first screen shows at once.
+    std::unique_ptr<PictureWarmer> warmer;
+    auto warmStart = clock::now();
+    if (renderer_ && !opt_.headless) warmer = std::make_unique<PictureWarmer>(e);
     auto last = clock::now();
     auto nextFrame = last;
     const bool shot = !opt_.screenshot.empty();
@@ -256,6 +251,13 @@ int GameWindow::Run(Engine& e) {
         if (music_) music_->Update(*audio_, MusicPlayer::TrackForScene(e.SceneName()), MusicVolume());
         input_->EndFrame();
         if (frameShown) frameShown(e);
+        if (warmer && warmer->Step(*renderer_, 4.0)) {
+            LogInfo("prepared " + std::to_string(warmer->Prepared()) + " pictures by " +
+                    std::to_string(static_cast<int>(
+                        std::chrono::duration<double, std::milli>(clock::now() - warmStart).count())) +
+                    " ms after start");
+            warmer.reset();
+        }
         if (!opt_.headless || opt_.Online()) {
             // Frame-rate cap, on a schedule of frame deadlines so that sleeping a little long
             // one frame is made up the next; a frame that ran late starts a new schedule. It
