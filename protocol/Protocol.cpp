@@ -451,8 +451,31 @@ bool Decode(std::span<const std::uint8_t> bytes, Message& out, std::string& erro
 
 bool PeekState(std::span<const std::uint8_t> bytes, std::vector<ObjectId>& ids, std::string& error) {
     ids.clear();
+    // Most of the traffic: one pass over a well-formed packet. Anything unusual is read again
+    // below by the careful reader, which names the fault; both accept the same packets.
+    const std::uint8_t* b = bytes.data();
+    const std::size_t size = bytes.size();
+    if (size >= 5 && b[0] == kStateType) {
+        std::size_t n = std::size_t(b[3] | (b[4] << 8)), pos = 5;
+        bool fine = n <= kMaxStreamEntries;
+        for (std::size_t k = 0; fine && k < n; ++k) {
+            if (size - pos < 6) {
+                fine = false;
+                break;
+            }
+            ObjectId id = ObjectId(b[pos]) | ObjectId(b[pos + 1]) << 8 | ObjectId(b[pos + 2]) << 16 |
+                          ObjectId(b[pos + 3]) << 24;
+            std::size_t len = std::size_t(b[pos + 4] | (b[pos + 5] << 8));
+            pos += 6;
+            if (len > kMaxStreamBytes || size - pos < len) fine = false;
+            pos += len;
+            ids.push_back(id);
+        }
+        if (fine && pos == size) return true;
+        ids.clear();
+    }
     In in(bytes);
-    if (in.U8() != TypeOf(State{})) {
+    if (in.U8() != kStateType) {
         error = "not a State";
         return false;
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -201,6 +202,9 @@ using Message =
 
 /// The type byte of a message (its index in Message, plus one).
 std::uint8_t TypeOf(const Message& m);
+/// The type byte of State, the bulk of the traffic, known without building a message.
+inline constexpr std::uint8_t kStateType = std::uint8_t(std::variant_size_v<Message>);
+static_assert(std::is_same_v<std::variant_alternative_t<kStateType - 1, Message>, State>);
 const char* TypeName(std::uint8_t type);
 
 std::vector<std::uint8_t> Encode(const Message& m);

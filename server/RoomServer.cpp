@@ -212,8 +212,7 @@ void RoomServer::OnPacket(Client& c, ENetPacket* packet, std::uint8_t channel) {
                         std::to_string(lim.maxMessageBytes));
     std::span<const std::uint8_t> raw(packet->data, packet->dataLength);
     // State is most of the traffic: checked in place and relayed as it came.
-    if (channel == proto::kStreamChannel && c.hello && !raw.empty() &&
-        raw[0] == proto::TypeOf(proto::State{})) {
+    if (channel == proto::kStreamChannel && c.hello && !raw.empty() && raw[0] == proto::kStateType) {
         std::string error;
         if (!proto::PeekState(raw, stateIds_, error)) return Kick(c, proto::Code::Malformed, error);
         return OnStateInPlace(c, raw);
