@@ -405,7 +405,7 @@ void BattlePlanet::StopProjectiles() {
     for (auto& r : energy._projectiles) {
         Projectile* p = r.get();
         if (!p || p->object()->IsDestroying()) continue;
-        MatchContext::MakeSparks(engine(), p->object()->Position(), platform::Color::White());
+        MatchContext::MakeSparks(engine(), p->object()->Position(), PlayerColor(layer));
         engine().Destroy(p->object());
     }
     energy._destroyingProjectiles = false;

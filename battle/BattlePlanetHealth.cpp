@@ -4,6 +4,7 @@
 #include "battle/KillReports.h"
 #include "battle/LifePanel.h"
 #include "battle/MatchContext.h"
+#include "battle/PlayerColor.h"
 #include "battle/Shield.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
@@ -36,7 +37,8 @@ void BattlePlanet::ResetDestroyedPlanet() {
     if (auto* cam = _camera.get())
         if (auto* ca = cam->object()->GetComponent<platform::Animator>()) ca->Play("Shake");
     platform::Sound::Vibrate(engine());
-    MatchContext::MakePlanetExplosion(engine(), object()->Position(), object()->Rotation(), isBlueExplosion);
+    MatchContext::MakePlanetExplosion(engine(), object()->Position(), object()->Rotation(), isBlueExplosion,
+                                      PlayerColor(layer));
     std::string clip = MatchContext::SoundClip(engine(), BattleSound::PlanetExplosion);
     if (auto* src = audioSource.get())
         src->PlayOneShot(clip);
