@@ -206,16 +206,11 @@ int GameWindow::Run(Engine& e) {
     input_->SetKeyBindings(baseKeys_);
 
     using clock = std::chrono::steady_clock;
-    if (renderer_ && !opt_.headless) {
-        // Pictures are rasterised once at start-up rather than the first time they appear.
-        SyncCamera(e, *renderer_);
-        auto warmStart = clock::now();
-        int n = WarmPictures(e, *renderer_);
-        LogInfo("prepared " + std::to_string(n) + " pictures in " +
-                std::to_string(static_cast<int>(
-                    std::chrono::duration<double, std::milli>(clock::now() - warmStart).count())) +
-                " ms");
-    }
+    // Pictures are rasterised ahead of their first appearance, a few milliseconds a frame from
+    // the first frame on, so that the first screen shows at once.
+    std::unique_ptr<PictureWarmer> warmer;
+    auto warmStart = clock::now();
+    if (renderer_ && !opt_.headless) warmer = std::make_unique<PictureWarmer>(e);
     auto last = clock::now();
     auto nextFrame = last;
     const bool shot = !opt_.screenshot.empty();
@@ -256,9 +251,18 @@ int GameWindow::Run(Engine& e) {
         if (music_) music_->Update(*audio_, MusicPlayer::TrackForScene(e.SceneName()), MusicVolume());
         input_->EndFrame();
         if (frameShown) frameShown(e);
-        if (!opt_.headless) {
+        if (warmer && warmer->Step(*renderer_, 4.0)) {
+            LogInfo("prepared " + std::to_string(warmer->Prepared()) + " pictures by " +
+                    std::to_string(static_cast<int>(
+                        std::chrono::duration<double, std::milli>(clock::now() - warmStart).count())) +
+                    " ms after start");
+            warmer.reset();
+        }
+        if (!opt_.headless || opt_.Online()) {
             // Frame-rate cap, on a schedule of frame deadlines so that sleeping a little long
-            // one frame is made up the next; a frame that ran late starts a new schedule.
+            // one frame is made up the next; a frame that ran late starts a new schedule. It
+            // also paces headless online runs in real time: the other peer and the room
+            // service live on the wall clock.
             const auto target = std::chrono::duration_cast<clock::duration>(
                 std::chrono::duration<double>(1.0 / std::max(1, e.targetFrameRate)));
             nextFrame += target;

@@ -76,7 +76,9 @@ bool Engine::HasCurrent() { return g_current != nullptr; }
 Object* Engine::CreateObject(std::string name, Object* parent) {
     auto o = std::unique_ptr<Object>(new Object(this, nextId_++, std::move(name)));
     Object* raw = o.get();
+    raw->slot_ = objects_.size();
     objects_.push_back(std::move(o));
+    live_.insert(raw);
     if (parent) raw->SetParent(parent, false);
     return raw;
 }
@@ -470,11 +472,22 @@ void Engine::DestroyNow(Object* o) {
         o->InvalidateSubtree();
     }
     for (auto& c : o->components_) UnindexComponent(c.get());
+    live_.erase(o);
+    // The tokens die here: every Ref to o or its components reads absent.
+    if (o->slot_ < objects_.size() && objects_[o->slot_].get() == o) {
+        objects_[o->slot_].reset();
+        return;
+    }
     for (auto& slot : objects_)
         if (slot.get() == o) {
-            slot.reset();  // the tokens die here: every Ref to o or its components reads absent
+            slot.reset();
             break;
         }
+}
+
+void Engine::CompactObjects() {
+    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+    for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
 }
 
 void Engine::FlushDestroyed() {
@@ -500,17 +513,10 @@ void Engine::FlushDestroyed() {
         }
         std::vector<Object*> objs;
         objs.swap(pendingDestroy_);
-        for (Object* o : objs) {
-            bool live = false;
-            for (auto& slot : objects_)
-                if (slot.get() == o) {
-                    live = true;
-                    break;
-                }
-            if (live) DestroyNow(o);
-        }
+        for (Object* o : objs)
+            if (live_.count(o)) DestroyNow(o);  // not gone with an ancestor already
     }
-    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+    CompactObjects();
 }
 
 // ---------------------------------------------------------------- Component helpers

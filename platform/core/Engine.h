@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -161,6 +162,8 @@ class Engine {
     void UpdateVisibility();
     void FlushDestroyed();
     void DestroyNow(Object* o);
+    // Drops the emptied slots of objects_ and renumbers the objects' places.
+    void CompactObjects();
     void Resume(const std::shared_ptr<RoutineState>& s);
     void WakeComponent(Component* c);
     // The index of components by concrete class, each list in creation order of the objects
@@ -176,6 +179,7 @@ class Engine {
 
     EngineConfig cfg_;
     std::vector<std::unique_ptr<Object>> objects_;
+    std::unordered_set<const Object*> live_;  // the objects in objects_, to test without touching them
     std::vector<Object*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
     std::vector<Ref<Component>> pendingStart_;

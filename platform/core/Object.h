@@ -173,6 +173,7 @@ class Object {
 
     Engine* engine_;
     std::uint64_t id_;
+    std::size_t slot_ = 0;  // its place in the engine's object list
     std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
     bool activeSelf_ = true;
     bool persistent_ = false;

@@ -247,8 +247,7 @@ void TemplateLibrary::Discard(std::vector<Object*>& created) {
         if (!o->Parent() || std::find(created.begin(), created.end(), o->Parent()) == created.end())
             roots.push_back(o);
     for (Object* r : roots) engine_.DestroyNow(r);
-    engine_.objects_.erase(std::remove(engine_.objects_.begin(), engine_.objects_.end(), nullptr),
-                           engine_.objects_.end());
+    engine_.CompactObjects();
     created.clear();
 }
 

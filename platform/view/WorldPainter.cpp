@@ -1,5 +1,6 @@
 #include "platform/view/WorldPainter.h"
 
+#include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -117,8 +118,7 @@ void CollectSprites(const Json& node, float sx, float sy,
 }
 }  // namespace
 
-int WarmPictures(Engine& e, Renderer2D& r) {
-    ViewResources& res = ViewResources::Get(e);
+PictureWarmer::PictureWarmer(Engine& e) : engine_(e) {
     TemplateLibrary& lib = e.Templates();
     std::set<std::pair<std::string, std::pair<float, float>>> wanted;
     for (const std::string& path : lib.AllTemplatePaths()) {
@@ -128,15 +128,31 @@ int WarmPictures(Engine& e, Renderer2D& r) {
             // A bad template is reported when it is created; warming just skips it.
         }
     }
-    int prepared = 0;
-    for (const auto& [name, size] : wanted) {
-        const Shape* shape = res.Shapes().Find(name);
-        if (!shape) continue;
-        Float2 box = BoxOf(*shape);
-        r.Prepare(*shape, {size.first / box.x, size.second / box.y});
-        ++prepared;
+    wanted_.assign(wanted.begin(), wanted.end());
+}
+
+bool PictureWarmer::Step(Renderer2D& r, double budgetMs) {
+    ViewResources& res = ViewResources::Get(engine_);
+    const auto start = std::chrono::steady_clock::now();
+    while (next_ < wanted_.size()) {
+        const auto& [name, size] = wanted_[next_++];
+        if (const Shape* shape = res.Shapes().Find(name)) {
+            Float2 box = BoxOf(*shape);
+            r.Prepare(*shape, {size.first / box.x, size.second / box.y});
+            ++prepared_;
+        }
+        if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >=
+            budgetMs)
+            break;
     }
-    return prepared;
+    return next_ >= wanted_.size();
+}
+
+int WarmPictures(Engine& e, Renderer2D& r) {
+    PictureWarmer w(e);
+    while (!w.Step(r, 1e9)) {
+    }
+    return w.Prepared();
 }
 
 }  // namespace platform

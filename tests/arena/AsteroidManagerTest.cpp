@@ -191,7 +191,9 @@ TEST(AsteroidManager, BadDataSwitchesOffOnlyItsFeatureWithAMessage) {
          true,
          true},
         {"template with a bad field",
-         [](Arena& a, Scheduler&) { a.catalogue.asteroidPrefabs = {"Asteroids/BadField", "Asteroids/Small"}; },
+         [](Arena& a, Scheduler&) {
+             a.catalogue.asteroidPrefabs = {"Asteroids/BadField", "Asteroids/Small"};
+         },
          {"asteroidPrefabs[0]", "BadField.json", "isBigg"},
          true,
          true},
