@@ -46,13 +46,23 @@ void OnlineBot::OnDestroy() {
 
 void OnlineBot::OnJoinedLobby() {
     auto& n = engine().Service<platform::net::Network>();
-    if (!n.InRoom()) StartRoom();
+    // The lobby can be reported again while the room asked for is still on its way.
+    if (!n.InRoom() && !roomPending_) StartRoom();
+}
+
+void OnlineBot::OnJoinedRoom() { roomPending_ = false; }
+
+void OnlineBot::OnCreateRoomFailed(int code, const std::string& message) { roomPending_ = false; }
+
+void OnlineBot::OnDisconnected(platform::net::DisconnectCause cause, const std::string& reason) {
+    roomPending_ = false;
 }
 
 void OnlineBot::StartRoom() {
     ChangeBot();
     std::string name = AcceptRoomCode("112");
     if (NetworkManager* nm = NetworkManager::Instance.get()) {
+        roomPending_ = true;
         nm->CreateRoom(name, 2, 0);
         nm->inLobby = false;
     }

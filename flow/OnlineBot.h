@@ -46,6 +46,9 @@ class OnlineBot : public platform::Component, public platform::net::NetworkListe
     void OnDestroy() override;
 
     void OnJoinedLobby() override;
+    void OnJoinedRoom() override;
+    void OnCreateRoomFailed(int code, const std::string& message) override;
+    void OnDisconnected(platform::net::DisconnectCause cause, const std::string& reason) override;
     void OnPlayerEnteredRoom(const platform::net::NetPlayer& player) override;
 
     void StartRoom();
@@ -58,6 +61,7 @@ class OnlineBot : public platform::Component, public platform::net::NetworkListe
 
   private:
     bool listening_ = false;
+    bool roomPending_ = false;
 };
 
 }  // namespace flow

@@ -3,7 +3,8 @@
 # loopback port: hosting and joining by code, both planets played by the computer, one life
 # each. Both peers must report the same winner, the winner's peer 25 crystals and the other
 # 1, and exit 0. The second match is served by the game itself ("This computer" from the
-# settings folder's region list) instead of spinshot-server.
+# settings folder's region list) instead of spinshot-server. Last a searching player finds the
+# online bot's room and plays it.
 # usage: online_match.sh SPINSHOT SPINSHOT_SERVER
 set -euo pipefail
 bin=$1
@@ -82,3 +83,29 @@ port=$(free_port)
 printf '[{"alias":"local","name":"This computer","address":"127.0.0.1:%s","servedHere":true}]\n' "$port" >"$tmp/regions.json"
 # Nothing else listens on this fresh port: the match proves the host served it.
 play served-here
+
+# The search finds the online bot.
+port=$(free_port)
+"$srv" --port "$port" --log-level warn 2>"$tmp/server2.err" &
+pids+=($!)
+sleep 0.3
+mkdir -p "$tmp/bot" "$tmp/searcher"
+"$bin" --online-bot --server "127.0.0.1:$port" --lives 1 --seed 5 --data-dir "$tmp/bot" >"$tmp/bot.out" 2>"$tmp/bot.err" &
+pids+=($!)
+sleep 1
+rc=0
+timeout 150 "$bin" --headless --search --autoplay --lives 1 --exit-after-match --seed 6 --server "127.0.0.1:$port" \
+  --data-dir "$tmp/searcher" >"$tmp/searcher.out" 2>"$tmp/searcher.err" || rc=$?
+[ "$rc" = 0 ] || { echo "search: exit code $rc"; tail -n 20 "$tmp"/searcher.* "$tmp"/bot.*; exit 1; }
+python3 - "$tmp/searcher.out" <<'PY'
+import json, sys
+lines = [l for l in open(sys.argv[1]) if l.startswith("match-result ")]
+assert len(lines) == 1, f"search: expected one match-result line, got {len(lines)}"
+r = json.loads(lines[0].split(" ", 1)[1])
+assert r["online"] is True and r["winner"] in (1, 2), r
+# The bot created the room, so it is player 1 and plays under one of its identities.
+bot = [p for p in r["players"] if p["player"] == 1][0]
+assert r["me"] == 2 and bot["name"], r
+assert r["crystals"] == (25 if r["winner"] == 2 else 1), r
+print(f"search: met the online bot \"{bot['name']}\", winner {r['winner']}")
+PY
