@@ -105,3 +105,36 @@ TEST(Protocol, StreamsReadWhatWasWrittenAndNothingElse) {
     EXPECT_FLOAT_EQ(wrong.Float(), 0);  // an int where a float was expected
     EXPECT_FALSE(wrong.ok());
 }
+
+TEST(Protocol, TheInPlaceStateCheckAgreesWithTheDecoder) {
+    // The relay checks state packets without decoding them; it must accept exactly what the
+    // decoder accepts and see the same objects. Every cut of a good packet, limits and
+    // trailing bytes are tried.
+    std::vector<std::uint8_t> big(proto::kMaxStreamBytes + 1, 7);
+    std::vector<proto::StateEntry> many(proto::kMaxStreamEntries + 1, proto::StateEntry{1001, {1}});
+    std::vector<std::vector<std::uint8_t>> packets;
+    auto good = proto::Encode(proto::State{2, {{1001, {1, 2, 3}}, {0x01020304, {}}, {7, {9}}}});
+    for (std::size_t n = 0; n <= good.size(); ++n) packets.emplace_back(good.begin(), good.begin() + long(n));
+    auto longer = good;
+    longer.push_back(0);
+    packets.push_back(longer);
+    packets.push_back(proto::Encode(proto::State{1, {}}));
+    packets.push_back(proto::Encode(proto::State{1, {{5, big}}}));
+    packets.push_back(proto::Encode(proto::State{1, many}));
+    packets.push_back(proto::Encode(proto::State{1, {many.begin(), many.end() - 1}}));
+    packets.push_back(proto::Encode(proto::Call{1, 5, proto::Target::Others, "Count", {}}));
+    for (auto& p : packets) {
+        proto::Message m;
+        std::string decodeError, peekError;
+        std::vector<proto::ObjectId> ids;
+        bool decoded = proto::Decode(p, m, decodeError) && std::holds_alternative<proto::State>(m);
+        ASSERT_EQ(proto::PeekState(p, ids, peekError), decoded) << p.size() << " bytes: " << decodeError;
+        if (!decoded) {
+            EXPECT_FALSE(peekError.empty());
+            continue;
+        }
+        std::vector<proto::ObjectId> want;
+        for (auto& e : std::get<proto::State>(m).entries) want.push_back(e.object);
+        EXPECT_EQ(ids, want);
+    }
+}
