@@ -40,6 +40,8 @@ int Run(const platform::Options& opt) {
     GameWindow window(opt);
     std::string first = opt.scene;
     if (first.empty() && (!opt.level.empty() || !opt.levelFile.empty())) first = "FightTraining";
+    // The online bot is the game in bot mode, which its own first scene switches on.
+    if (first.empty() && opt.onlineBot) first = "OnlineBot";
     if (first.empty()) first = engine.Templates().Exists("Scenes/Lobby") ? "Lobby" : "EngineDemo";
     engine.LoadSceneNow(first);
     return window.Run(engine);

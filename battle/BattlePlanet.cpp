@@ -6,12 +6,15 @@
 #include "battle/BonusCanvas.h"
 #include "battle/LifePanel.h"
 #include "battle/MatchContext.h"
+#include "battle/NetCalls.h"
+#include "battle/OnlineRoster.h"
 #include "battle/PlayerColor.h"
 #include "battle/Projectile.h"
 #include "battle/Shield.h"
 #include "battle/UfoRoute.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Sound.h"
@@ -105,14 +108,12 @@ void BattlePlanet::Reflect(platform::Fields<BattlePlanet>& f) {
 void BattlePlanet::Start() {
     _camera = platform::MakeRef(platform::Camera::Main(engine()));
     SetOBTargetMask();
-    if (!MatchContext::IsLocal(engine()) && isOnlineBot) {
-        // online: only on the peer that owns the planet (the ownership test comes with the
-        // online match).
-        StartOnlineBot();
-    }
+    // The online bot aims only for the planet its peer owns.
+    if (!MatchContext::IsLocal(engine()) && isOnlineBot && IsMine()) StartOnlineBot();
 }
 
 void BattlePlanet::SetLayer(int lr) {
+    if (!net::FromOwner(*this, "SetLayer")) return;
     object()->SetLayer(lr);
     layer = lr;
     MatchContext::SetAbsorberLayer(engine(), *this, lr);
@@ -141,14 +142,21 @@ void BattlePlanet::InitializeLocally() {
 }
 
 void BattlePlanet::Initialize(const PlayerRecord& player) {
+    // Only the owner announces its planet, and only under its own player number.
+    if (!net::FromOwner(*this, "Initialize")) return;
+    if (net::InRoom() && player.actorNumber != net::OwnerOf(object())) {
+        platform::LogWarning("network: dropped 'Initialize' of '" + object()->name + "' for player " +
+                             std::to_string(player.actorNumber) + ": the planet belongs to player " +
+                             std::to_string(net::OwnerOf(object())));
+        return;
+    }
     health.healthPoints = health.maxHealthPoints;
     if (auto* bc = bonusCanvas.get()) bc->SetHealth(health.healthPoints);
     networkPlayer = player;
     id = player.actorNumber;
-    // online: the online match manager's player table takes this planet at index id - 1, the
-    // online bot's skin replaces the stored one, and the set-up remote calls ("SetPlayerName",
-    // "SetSkin", "UpdateLifePanel", "SetLifePanelPlanetImages") and the network shields come
-    // with the online match.
+    if (!engine().Service<OnlineRoster>().Put(id, this))
+        platform::LogWarning("online match: player " + std::to_string(id) + " has no place in this match");
+    // The name and skin go out from the online match manager right after this call.
     int skin = platform::Settings().HasKey("Skin") ? platform::Settings().GetInt("Skin") : 1;
     if (!player.isLocal) return;
     health.curHealth = health.maxHealth;
@@ -158,8 +166,12 @@ void BattlePlanet::Initialize(const PlayerRecord& player) {
         AddScores(0);
     }
     MatchContext::AssignSkills(engine(), *this);
-    UpdateLifePanel(health.curHealth);
-    SetLifePanelPlanetImages(skin);
+    if (net::InRoom()) {
+        net::ToAll(object(), "UpdateLifePanel", health.curHealth);
+    } else {
+        UpdateLifePanel(health.curHealth);
+        SetLifePanelPlanetImages(skin);
+    }
     GenerateShields();
     if (isBot || autoGunner)
         gunner.nextAutoAngle = platform::Random::Range(-gunner.autoRange, gunner.autoRange);
@@ -170,9 +182,13 @@ void BattlePlanet::Initialize(const PlayerRecord& player) {
     }
 }
 
-void BattlePlanet::SetPlayerName(const std::string& value) { playerName = value; }
+void BattlePlanet::SetPlayerName(const std::string& value) {
+    if (!net::FromOwner(*this, "SetPlayerName")) return;
+    playerName = value;
+}
 
 void BattlePlanet::SetSkin(int skin) {
+    if (!net::FromOwner(*this, "SetSkin")) return;
     if (auto* body = planetBody.get())
         if (auto* sr = body->GetComponent<platform::SpriteRenderer>())
             sr->sprite = MatchContext::SkinSprite(engine(), skin);
@@ -278,7 +294,7 @@ void BattlePlanet::MakeShot(bool secondary, float dispersion) {
         if (MatchContext::IsLocal(engine())) {
             ShieldOffOnShared();
         } else {
-            // online: "ShieldOffOnShared" to all peers comes with the online match.
+            net::ToAll(object(), "ShieldOffOnShared");
         }
     }
     MakeOneProjectile(secondary, dispersion);
@@ -292,8 +308,8 @@ void BattlePlanet::Shots(int value) {
     energy._shots = value;
     if (MatchContext::IsLocal(engine())) {
         ShowEnergy(value);
-    } else {
-        // online: "ShowEnergy" with _shots to all peers comes with the online match.
+    } else if (IsMine()) {
+        net::ToAll(object(), "ShowEnergy", energy._shots);
     }
 }
 
@@ -311,7 +327,16 @@ void BattlePlanet::MakeOneProjectile(bool secondary, float dispersion) {
     platform::Object* fp = firePoint ? firePoint.get() : (gunJoint ? gunJoint.get() : object());
     float rot = fp->Rotation() + dispersion - 90.0f + (secondary ? -3.0f : 0.0f);
     if (!MatchContext::IsLocal(engine())) {
-        // online: network-created with "SetOwner", "SetPiercing" and "SetLayer" (online match).
+        // The owner creates its shots for every peer and tells them whose they are.
+        platform::Object* shot = net::Net().Instantiate(projectile, fp->Position(), rot);
+        Projectile* p = shot ? shot->GetComponent<Projectile>() : nullptr;
+        if (!p) return;
+        p->localOwner = platform::MakeRef(this);
+        net::ToAll(shot, "SetOwner", id);
+        if (bonuses.pierceShotCount > 0 && (!MatchContext::SavedSkills(engine()).toxicFind || isBot))
+            net::ToAll(shot, "SetPiercing");
+        net::ToAll(shot, "SetLayer", layer);
+        energy._projectiles.push_back(platform::MakeRef(p));
         return;
     }
     platform::Object* shot = engine().Instantiate(projectile, fp->Position(), rot);
@@ -333,7 +358,11 @@ void BattlePlanet::MakeProjectilesBunch() {
     for (int i = 0; i < 8; ++i) {
         float rot = object()->Rotation() - 90.0f + r + 45.0f * static_cast<float>(i);
         if (!MatchContext::IsLocal(engine())) {
-            // online: network-created with "SetOwner" and "SetLayer" (online match).
+            platform::Object* shot = net::Net().Instantiate(path, object()->Position(), rot);
+            if (!shot || !shot->GetComponent<Projectile>()) continue;
+            shot->GetComponent<Projectile>()->localOwner = platform::MakeRef(this);
+            net::ToAll(shot, "SetOwner", id);
+            net::ToAll(shot, "SetLayer", layer);
             continue;
         }
         platform::Object* shot = engine().Instantiate(path, object()->Position(), rot);
@@ -376,12 +405,25 @@ void BattlePlanet::SetShieldParentLocally(int i) {
 }
 
 void BattlePlanet::GenerateShields() {
-    // online: the owner network-creates each segment, sends "SetShieldParent" and "SetLayer";
-    // comes with the online match.
+    // The owner creates its segments for every peer; the others see them move through their
+    // streamed positions.
+    if (shields.size() < shieldPrefabs.size()) shields.resize(shieldPrefabs.size());
+    for (std::size_t i = 0; i < shields.size(); ++i) {
+        if (i >= shieldPrefabs.size() || i >= shieldSpawnPoints.size() || !shieldSpawnPoints[i]) continue;
+        platform::Object* seg =
+            net::Net().Instantiate(shieldPrefabs[i], shieldSpawnPoints[i]->Position(), object()->Rotation());
+        Shield* s = seg ? seg->GetComponent<Shield>() : nullptr;
+        if (!s) continue;
+        shields[i] = platform::MakeRef(s);
+        s->owner = platform::MakeRef(this);
+        if (s->pivotDepended) net::ToAll(object(), "SetShieldParent", static_cast<int>(i));
+        net::ToAll(seg, "SetLayer", object()->Layer());
+    }
 }
 
 void BattlePlanet::SetShieldParent(int i) {
-    // online: runs only on the peer that owns the planet (online match).
+    if (!net::FromOwner(*this, "SetShieldParent")) return;
+    // Only the owner's copy holds its segments; the others follow its stream.
     if (networkPlayer && networkPlayer->isLocal) SetShieldParentLocally(i);
 }
 
@@ -397,18 +439,73 @@ platform::Routine BattlePlanet::ClearProjectilesList() {
 }
 
 void BattlePlanet::StopProjectiles() {
-    if (!MatchContext::IsLocal(engine())) {
-        // online: only the planet's owner, with network destruction (online match).
-        return;
-    }
+    if (!MatchContext::IsLocal(engine()) && !IsMine()) return;  // the owner removes them for everybody
     energy._destroyingProjectiles = true;
     for (auto& r : energy._projectiles) {
         Projectile* p = r.get();
         if (!p || p->object()->IsDestroying()) continue;
         MatchContext::MakeSparks(engine(), p->object()->Position(), platform::Color::White());
-        engine().Destroy(p->object());
+        if (MatchContext::IsLocal(engine()))
+            engine().Destroy(p->object());
+        else
+            net::Net().Destroy(p->object());
     }
     energy._destroyingProjectiles = false;
+}
+
+}  // namespace battle
+
+namespace battle {
+
+// ------------------------------------------------------------------ online
+
+bool BattlePlanet::IsMine() const { return net::Owns(object()); }
+
+void BattlePlanet::OnStreamWrite(proto::StreamWriter& out) {
+    out.Int(bonuses.pierceShotCount);
+    out.Int(bonuses.doubleShotCount);
+    out.Int(health.curHealth);
+}
+
+void BattlePlanet::OnStreamRead(proto::StreamReader& in) {
+    int pierce = in.Int(), dbl = in.Int(), lives = in.Int();
+    if (!in.ok()) return;  // a short or garbled state changes nothing
+    bonuses.pierceShotCount = pierce;
+    bonuses.doubleShotCount = dbl;
+    // Once the master client has dealt damage or lives itself it counts them: a state sent
+    // before its last hit arrived must not give the planet back a life there.
+    if (!(MatchContext::IsMasterClient(engine()) && masterCounts_)) health.curHealth = lives;
+}
+
+void BattlePlanet::RegisterRpcs() {
+    using platform::net::RegisterRpc;
+    using B = BattlePlanet;
+    RegisterRpc<B>("SetLayer", &B::SetLayer);
+    RegisterRpc<B>("Initialize", &B::InitializeOnline);
+    RegisterRpc<B>("SetPlayerName", &B::SetPlayerName);
+    RegisterRpc<B>("SetSkin", &B::SetSkin);
+    RegisterRpc<B>("UpdateLifePanel", &B::UpdateLifePanel);
+    RegisterRpc<B>("SetLifePanelPlanetImages", &B::SetLifePanelPlanetImages);
+    RegisterRpc<B>("SetShieldParent", &B::SetShieldParent);
+    RegisterRpc<B>("ShowEnergy", &B::ShowEnergy);
+    RegisterRpc<B>("ShieldOffOnShared", &B::ShieldOffOnShared);
+    RegisterRpc<B>("HitPlanet", &B::HitPlanet);
+    RegisterRpc<B>("DisablePlanetOnFinish", &B::DisablePlanetOnFinish);
+    RegisterRpc<B>("ShowCrown", &B::ShowCrown);
+    RegisterRpc<B>("BonusPierceShot", &B::BonusPierceShot);
+    RegisterRpc<B>("BonusDoubleShot", &B::BonusDoubleShot);
+    RegisterRpc<B>("BonusShield", &B::BonusShield);
+    RegisterRpc<B>("BonusShieldOff", &B::BonusShieldOff);
+    RegisterRpc<B>("BonusLife", &B::BonusLife);
+    RegisterRpc<B>("BonusInfiniteAmmo", &B::BonusInfiniteAmmo);
+    RegisterRpc<B>("BonusSniperMode", &B::BonusSniperMode);
+    RegisterRpc<B>("BonusShieldRespawn", &B::BonusShieldRespawn);
+    RegisterRpc<B>("BonusYellowCrystal", &B::BonusYellowCrystal);
+    RegisterRpc<B>("BonusBrakeEfficiency", &B::BonusBrakeEfficiency);
+}
+
+void BattlePlanet::InitializeOnline(platform::net::NetPlayer player) {
+    Initialize({player.actorNumber, player.isLocal});
 }
 
 }  // namespace battle

@@ -12,6 +12,8 @@
 #include "platform/core/Component.h"
 #include "platform/core/Physics.h"
 #include "platform/core/Ref.h"
+#include "platform/net/NetTypes.h"
+#include "platform/net/NetworkView.h"
 
 namespace platform {
 class SpriteRenderer;
@@ -37,7 +39,7 @@ struct PlayerRecord {
     bool isLocal = false;
 };
 
-class BattlePlanet : public platform::Component {
+class BattlePlanet : public platform::Component, public platform::net::NetStreamed {
   public:
     static constexpr int kShotCost = 35;
     static constexpr int kMaxShots = 100;
@@ -254,6 +256,19 @@ class BattlePlanet : public platform::Component {
     /// The gun joint's local angle in [0, 360).
     float GunAngle() const;
 
+    // --- online ---
+    /// Whether this peer owns the planet (always in local play).
+    bool IsMine() const;
+    /// The owner's state stream: pierceShotCount, doubleShotCount, curHealth.
+    void OnStreamWrite(proto::StreamWriter& out) override;
+    void OnStreamRead(proto::StreamReader& in) override;
+    /// A shot of this planet was created on another peer: the gun starts its turn again.
+    void OnRemoteShot() { gun.rotationTimer = 0; }
+    /// "Initialize" as it arrives: the networking service's record of the owner.
+    void InitializeOnline(platform::net::NetPlayer player);
+    /// Receives the planet's remote calls (once per run).
+    static void RegisterRpcs();
+
   private:
     void MakeShot(bool secondary, float dispersion);
     void MakeOneProjectile(bool secondary, float dispersion);
@@ -268,6 +283,7 @@ class BattlePlanet : public platform::Component {
     platform::Routine UpdateOBValues();
     platform::Routine UpdateOBCoolDown();
     bool sweepStarted_ = false;
+    bool masterCounts_ = false;  // online: the master client has changed the lives itself
 };
 
 }  // namespace battle

@@ -3,6 +3,7 @@
 #include "battle/BonusCanvas.h"
 #include "battle/LifePanel.h"
 #include "battle/MatchContext.h"
+#include "battle/NetCalls.h"
 #include "battle/Shield.h"
 
 namespace battle {
@@ -18,30 +19,38 @@ constexpr float kSniperSlowdown = 0.2f;
 }  // namespace
 
 void BattlePlanet::BonusPierceShot() {
+    if (!net::FromMaster(*this, "BonusPierceShot")) return;
     bonuses.pierceShotCount += 1;
     if (auto* bc = bonusCanvas.get()) bc->PierceShot(bonuses.pierceShotCount);
 }
 
 void BattlePlanet::BonusDoubleShot() {
+    if (!net::FromMaster(*this, "BonusDoubleShot")) return;
     bonuses.doubleShotCount += 3;
     if (auto* bc = bonusCanvas.get()) bc->DoubleShot(bonuses.doubleShotCount);
 }
 
 void BattlePlanet::BonusInfiniteAmmo() {
+    if (!net::FromMaster(*this, "BonusInfiniteAmmo")) return;
     bonuses.infiniteAmmoTimer += kInfiniteAmmoSeconds;
     if (auto* bc = bonusCanvas.get()) bc->InfiniteAmmo(bonuses.infiniteAmmoTimer);
 }
 
 void BattlePlanet::BonusSniperMode() {
+    if (!net::FromMaster(*this, "BonusSniperMode")) return;
     bonuses.sniperModeTimer += kSniperSeconds;
     if (auto* bc = bonusCanvas.get()) bc->SniperMode(bonuses.sniperModeTimer);
     if (auto* r = radar.get()) r->SetActive(true);
     if (auto* a = aim.get()) a->SetActive(true);
 }
 
-void BattlePlanet::BonusBrakeEfficiency() { bonuses.brakeTimer += kBrakeSeconds; }
+void BattlePlanet::BonusBrakeEfficiency() {
+    if (!net::FromMaster(*this, "BonusBrakeEfficiency")) return;
+    bonuses.brakeTimer += kBrakeSeconds;
+}
 
 void BattlePlanet::BonusShieldOff() {
+    if (!net::FromMaster(*this, "BonusShieldOff")) return;
     bonuses.shieldOffTimer += kShieldOffSeconds;
     if (auto* bc = bonusCanvas.get()) bc->ShieldOff(bonuses.shieldOffTimer);
     for (auto& s : shields) {
@@ -67,6 +76,7 @@ void BattlePlanet::ShieldOffOnShared() {
 }
 
 void BattlePlanet::BonusShield() {
+    if (!net::FromMaster(*this, "BonusShield")) return;
     for (auto& s : shields) {
         Shield* sh = s.get();
         if (!sh) continue;
@@ -79,6 +89,7 @@ void BattlePlanet::BonusShield() {
 }
 
 void BattlePlanet::BonusShieldRespawn() {
+    if (!net::FromMaster(*this, "BonusShieldRespawn")) return;
     if (!hasRespawnShield) return;
     for (auto& s : shields) {
         Shield* sh = s.get();
@@ -92,12 +103,15 @@ void BattlePlanet::BonusShieldRespawn() {
 }
 
 void BattlePlanet::BonusLife() {
+    if (!net::FromMaster(*this, "BonusLife")) return;
+    masterCounts_ = true;
     if (health.curHealth >= health.maxHealth) return;
     health.curHealth += 1;
     if (auto* lp = LifePanel.get()) lp->SetLife(health.curHealth);
 }
 
 void BattlePlanet::BonusYellowCrystal() {
+    if (!net::FromMaster(*this, "BonusYellowCrystal")) return;
     if (!MatchContext::IsLocal(engine())) {
         // online: only on the owner of the planet (online match).
         return;

@@ -48,9 +48,10 @@ void BattlePlanet::SetOBValues(float accuracy, float coolDown, float preciseAccu
 }
 
 void BattlePlanet::StartOnlineBot() {
-    // online: the online bot's controller supplies its current bot description (online bot);
-    // until then the fixed values apply.
-    SetOBValues(12, 1, 5);
+    // The online bot's identity gives its aiming values before the planet starts; without
+    // one the fixed values apply.
+    if (gunner.obBaseAccuracy == 0 && gunner.obBaseCoolDown == 0 && gunner.obPreciseAccuracy == 0)
+        SetOBValues(12, 1, 5);
     StartRoutine(PassPlanetChecker());
     StartRoutine(UpdateOBValues());
     StartRoutine(UpdateOBCoolDown());

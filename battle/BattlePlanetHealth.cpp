@@ -4,6 +4,7 @@
 #include "battle/KillReports.h"
 #include "battle/LifePanel.h"
 #include "battle/MatchContext.h"
+#include "battle/NetCalls.h"
 #include "battle/Shield.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
@@ -15,6 +16,8 @@
 namespace battle {
 
 void BattlePlanet::HitPlanet(int damage) {
+    if (!net::FromMaster(*this, "HitPlanet")) return;
+    masterCounts_ = true;
     platform::Vec3 pos = object()->Position();
     MatchContext::MakeSparks(engine(), pos, platform::Color::White());
     MatchContext::MakeSparks(engine(), pos, platform::Color::White());
@@ -42,10 +45,7 @@ void BattlePlanet::ResetDestroyedPlanet() {
         src->PlayOneShot(clip);
     else
         platform::Sound::Play(engine(), clip);
-    if (!MatchContext::IsLocal(engine())) {
-        // online: only the planet's owner goes on (the ownership test comes with the online match).
-        return;
-    }
+    if (!MatchContext::IsLocal(engine()) && !IsMine()) return;  // the owner fires the death burst
     if (MatchContext::SavedSkills(engine()).explodeAfterDeath && !isBot) MakeProjectilesBunch();
 }
 
@@ -62,8 +62,8 @@ platform::Routine BattlePlanet::RespawnRoutine() {
             if (isCampaignPlayer) MatchContext::StopTraining(engine(), 0);
         } else if (MatchContext::IsLocal(engine())) {
             MatchContext::StopLocalGame(engine());
-        } else {
-            // online: the master client sends "StopGame" to all peers (online match).
+        } else if (MatchContext::IsMasterClient(engine())) {
+            MatchContext::StopOnlineGame(engine());
         }
     }
     UpdateLifePanel(health.curHealth);
@@ -90,12 +90,14 @@ platform::Routine BattlePlanet::RespawnRoutine() {
     if (MatchContext::IsLocal(engine())) {
         for (auto& s : shields)
             if (Shield* sh = s.get()) sh->RestoreAfterKill();
-    } else {
-        // online: the owner sends "RestoreAfterKill" for each segment (online match).
+    } else if (IsMine()) {
+        for (auto& s : shields)
+            if (Shield* sh = s.get()) net::ToAll(sh->object(), "RestoreAfterKill");
     }
 }
 
 void BattlePlanet::DisablePlanetOnFinish() {
+    if (!net::FromMaster(*this, "DisablePlanetOnFinish")) return;
     if (auto* c = _collider2D.get()) c->SetEnabled(false);
     _isPlaying = false;
     health._gameEnded = true;
@@ -119,6 +121,7 @@ void BattlePlanet::AddScores(int scr) {
 }
 
 void BattlePlanet::ShowCrown() {
+    if (!net::FromMaster(*this, "ShowCrown")) return;
     if (auto* c = crown.get()) {
         c->SetActive(true);
         if (facesOpponentSeat) c->SetRotation(SeatRotation());

@@ -47,6 +47,8 @@ class MatchFlow {
     /// Remaining slow motion in real seconds.
     virtual float TimeSlowTimer() const { return 0.0f; }
     virtual void StopLocalGame() {}
+    /// Online, on the master client: ends the match for every peer ("StopGame").
+    virtual void StopOnlineGame() {}
     virtual void StopTraining(int isWin) {}
     virtual void UpdateLeader() {}
     /// Slow motion for everybody (the slow-time bonus).

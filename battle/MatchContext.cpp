@@ -43,6 +43,7 @@ bool MatchContext::IsMasterClient(platform::Engine& e) {
 }
 float MatchContext::TimeSlowTimer(platform::Engine& e) { return platform::Use<MatchFlow>(e).TimeSlowTimer(); }
 void MatchContext::StopLocalGame(platform::Engine& e) { platform::Use<MatchFlow>(e).StopLocalGame(); }
+void MatchContext::StopOnlineGame(platform::Engine& e) { platform::Use<MatchFlow>(e).StopOnlineGame(); }
 void MatchContext::StopTraining(platform::Engine& e, int isWin) {
     platform::Use<MatchFlow>(e).StopTraining(isWin);
 }

@@ -24,6 +24,7 @@ struct MatchContext {
     static bool HasAuthority(platform::Engine& e) { return IsLocal(e) || IsMasterClient(e); }
     static float TimeSlowTimer(platform::Engine& e);
     static void StopLocalGame(platform::Engine& e);
+    static void StopOnlineGame(platform::Engine& e);
     static void StopTraining(platform::Engine& e, int isWin);
     static void UpdateLeader(platform::Engine& e);
     static void ManageSlowTime(platform::Engine& e);

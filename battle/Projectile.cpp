@@ -7,7 +7,10 @@
 
 #include "battle/BattlePlanet.h"
 #include "battle/IDamageable.h"
+#include "battle/NetCalls.h"
+#include "battle/OnlineRoster.h"
 #include "battle/PickupLink.h"
+#include "battle/PlayerColor.h"
 #include "battle/Shield.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Physics.h"
@@ -22,6 +25,39 @@ using battle::IDamageable;
 using battle::ObjectType;
 using platform::Object;
 using platform::Vec2;
+
+namespace {
+
+/// The planet's remote call that carries a bonus's effect; null for the bonuses that act on
+/// the whole match.
+const char* OnlineBonusCall(BonusType t) {
+    switch (t) {
+        case BonusType::PierceShot:
+            return "BonusPierceShot";
+        case BonusType::DoubleShot:
+            return "BonusDoubleShot";
+        case BonusType::ShieldRestore:
+            return "BonusShield";
+        case BonusType::ShieldOff:
+            return "BonusShieldOff";
+        case BonusType::Heal:
+            return "BonusLife";
+        case BonusType::Ammo:
+            return "BonusInfiniteAmmo";
+        case BonusType::SniperMode:
+            return "BonusSniperMode";
+        case BonusType::RespawnShield:
+            return "BonusShieldRespawn";
+        case BonusType::YellowCrystal:
+            return "BonusYellowCrystal";
+        case BonusType::BrakeEfficiency:
+            return "BonusBrakeEfficiency";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
 
 void Projectile::Reflect(platform::Fields<Projectile>& f) {
     f("_collider2D", &Projectile::_collider2D);
@@ -84,12 +120,38 @@ void Projectile::AssignSkills() {
         skillList.minePunch = saved.minePunch;
         skillList.ufoControl = saved.ufoControl;
         skillList.quickLooting = saved.quickLooting;
-    } else {
-        // online: the owner sends "SetObsoletePlasma" ... "SetQuickLooting" (online match).
+    } else if (net::Owns(object()) && localOwner && !localOwner->isBot) {
+        // The owner tells every peer which of its player's skills the shot carries.
+        SkillList saved = MatchContext::SavedSkills(engine());
+        const std::pair<bool, const char*> calls[] = {
+            {saved.obsoletePlasma, "SetObsoletePlasma"}, {saved.densePlasma, "SetDensePlasma"},
+            {saved.toxicFind, "SetToxicFind"},           {saved.minePunch, "SetMinePunch"},
+            {saved.ufoControl, "SetUfoControl"},         {saved.quickLooting, "SetQuickLooting"}};
+        for (const auto& [owned, method] : calls)
+            if (owned) net::ToAll(object(), method);
     }
 }
 
-void Projectile::SetLayer(int layer) { object()->SetLayer(layer); }
+void Projectile::SetOwner(int id) {
+    if (!net::FromOwner(*this, "SetOwner")) return;
+    ownerId = id;
+    if (MatchContext::IsLocal(engine())) return;
+    BattlePlanet* planet = engine().Service<OnlineRoster>().Get(id);
+    if (!planet) return;
+    localOwner = platform::MakeRef(planet);
+    SetOwnerColor(PlayerColor(planet->layer));
+    if (!planet->IsMine()) planet->OnRemoteShot();
+}
+
+void Projectile::SetPiercing() {
+    if (!net::FromOwner(*this, "SetPiercing")) return;
+    isPiercing = true;
+}
+
+void Projectile::SetLayer(int layer) {
+    if (!net::FromOwner(*this, "SetLayer")) return;
+    object()->SetLayer(layer);
+}
 
 void Projectile::SetOwnerColor(platform::Color clr) {
     _color = clr;
@@ -113,8 +175,8 @@ void Projectile::DestroySelf() {
     }
     if (MatchContext::IsLocal(engine())) {
         engine().Destroy(object());
-    } else {
-        // online: network-destroyed where owned locally (online match).
+    } else if (net::Owns(object())) {
+        net::Net().Destroy(object());
     }
 }
 
@@ -138,7 +200,7 @@ void Projectile::Destroy() {
     if (MatchContext::IsLocal(engine())) {
         engine().Destroy(object());
     } else {
-        // online: "DestroySelf" to all peers (online match).
+        net::ToAll(object(), "DestroySelf");
     }
 }
 
@@ -192,8 +254,8 @@ bool Projectile::HitShield(Shield& s) {
         if (s.slowTime) ReduceVelocity();
         s.DamageShield();
     } else {
-        // online: "ReduceVelocity" for this shot, and from the master client "DamageShield"
-        // for the segment (online match).
+        if (s.slowTime) net::ToAll(object(), "ReduceVelocity");
+        if (MatchContext::IsMasterClient(engine())) net::ToAll(s.object(), "DamageShield");
     }
     if (!MatchContext::HasAuthority(engine())) return false;
     if (s.reflect) s.ReflectDamage(object());
@@ -221,7 +283,8 @@ void Projectile::HitPlanet(BattlePlanet& b) {
         b.ShowHit(object(), damage, _color);
         b.HitPlanet(damage);
     } else {
-        // online: "HitPlanet" with damage for b to all peers (online match).
+        b.ShowHit(object(), damage, _color);
+        net::ToAll(b.object(), "HitPlanet", damage);
     }
 }
 
@@ -321,7 +384,7 @@ void Projectile::HitShot(Projectile& q, bool keep) {
     if (MatchContext::IsLocal(engine())) {
         ProjectilesCollision();
     } else {
-        // online: "ProjectilesCollision" for this shot (online match).
+        net::ToAll(object(), "ProjectilesCollision");
     }
     if (keep || skillList.densePlasma || q.isAbsorber || isAbsorber) return;
     Destroy();
@@ -329,8 +392,10 @@ void Projectile::HitShot(Projectile& q, bool keep) {
 
 BattlePlanet* Projectile::Opponent() const {
     if (!MatchContext::IsLocal(engine())) {
-        // online: the last planet of the online player table that is not the owner (online match).
-        return nullptr;
+        BattlePlanet* found = nullptr;
+        for (BattlePlanet* p : engine().Service<OnlineRoster>().Planets())
+            if (p->id != ownerId) found = p;
+        return found;
     }
     BattlePlanet* own = localOwner.get();
     BattlePlanet* found = nullptr;
@@ -349,10 +414,12 @@ void Projectile::LocalScoreVFX(int scr, platform::Color clr, Object* tr) {
 void Projectile::SendBonus(BonusFields* bonus) {
     if (!bonus) return;
     if (!MatchContext::IsLocal(engine())) {
-        // online: the handler's remote call for the planet whose id is ownerId (online match),
-        // except slow time and asteroid attack below.
+        // The master client sends the bonus's effect to the planet of the shot's owner.
         if (bonus->bonusType == BonusType::SlowTime) MatchContext::ManageSlowTime(engine());
         if (bonus->bonusType == BonusType::AsteroidAttack) MatchContext::AsteroidAttack(engine());
+        BattlePlanet* p = engine().Service<OnlineRoster>().Get(ownerId);
+        const char* method = OnlineBonusCall(bonus->bonusType);
+        if (p && method) net::ToAll(p->object(), method);
         return;
     }
     BattlePlanet* p = localOwner.get();
@@ -468,6 +535,42 @@ void Projectile::BunchOfProjectiles() {
         }
         engine().Instantiate(path, object()->Position(), flight + 180.0f);
     }
+}
+
+}  // namespace battle
+
+namespace battle {
+
+void Projectile::RegisterRpcs() {
+    using platform::net::RegisterRpc;
+    using P = Projectile;
+    RegisterRpc<P>("SetOwner", &P::SetOwner);
+    RegisterRpc<P>("SetLayer", &P::SetLayer);
+    RegisterRpc<P>("SetPiercing", &P::SetPiercing);
+    RegisterRpc<P>("SetObsoletePlasma", &P::SetObsoletePlasma);
+    RegisterRpc<P>("SetDensePlasma", &P::SetDensePlasma);
+    RegisterRpc<P>("SetToxicFind", &P::SetToxicFind);
+    RegisterRpc<P>("SetMinePunch", &P::SetMinePunch);
+    RegisterRpc<P>("SetUfoControl", &P::SetUfoControl);
+    RegisterRpc<P>("SetQuickLooting", &P::SetQuickLooting);
+    RegisterRpc<P>("ReduceVelocity", &P::ReduceVelocity);
+    RegisterRpc<P>("DestroySelf", &P::DestroySelfOnline);
+    RegisterRpc<P>("ProjectilesCollision", &P::ProjectilesCollisionOnline);
+    RegisterRpc<P>("ExplosionVFX", &P::ExplosionVFX);
+    RegisterRpc<P>("DestroySelfWithVFX", &P::DestroySelfWithVFX);
+}
+
+void Projectile::DestroySelfOnline() {
+    if (!net::FromMaster(*this, "DestroySelf")) return;
+    // The contact ended the shot: hide it at once; its owner removes it for everybody.
+    if (auto* c = _collider2D.get()) c->SetEnabled(false);
+    if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
+    DestroySelf();
+}
+
+void Projectile::ProjectilesCollisionOnline() {
+    if (!net::FromMaster(*this, "ProjectilesCollision")) return;
+    ProjectilesCollision();
 }
 
 }  // namespace battle

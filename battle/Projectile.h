@@ -58,8 +58,9 @@ class Projectile : public platform::Component {
     void Start() override;
     void OnTriggerEnter2D(platform::Collider2D& other) override;
 
-    void SetOwner(int id) { ownerId = id; }
-    void SetPiercing() { isPiercing = true; }
+    /// The firing planet's id; online it also finds that planet and takes its colour.
+    void SetOwner(int id);
+    void SetPiercing();
     void SetLayer(int layer);
     /// The firing player's colour: the muzzle flash, the picture (with tintSprite) and the hit marks.
     void SetOwnerColor(platform::Color clr);
@@ -77,6 +78,11 @@ class Projectile : public platform::Component {
     void ProjectilesCollision();
     /// Shows the explosion and always drops one random pickup without owner.
     BonusFields* ReturnBonus();
+    /// Receives the shot's remote calls (once per run).
+    static void RegisterRpcs();
+    /// "DestroySelf" and "ProjectilesCollision" as they arrive from the master client.
+    void DestroySelfOnline();
+    void ProjectilesCollisionOnline();
 
   private:
     // The hit resolution, by what is hit. HitShield answers whether the shot flies on past

@@ -14,6 +14,7 @@
 #include "battle/TapZone.h"
 #include "battle/UfoRoute.h"
 #include "platform/core/Registry.h"
+#include "platform/net/NetTransform.h"
 
 void RegisterBattleComponents(platform::ComponentRegistry& r) {
     r.Add<battle::BattlePlanet>("BattlePlanet");
@@ -29,4 +30,8 @@ void RegisterBattleComponents(platform::ComponentRegistry& r) {
     r.Add<battle::BonusText>("BonusText");
     r.Add<battle::DamageText>("DamageText");
     r.Add<battle::UfoRoute>("UfoRoute");
+    platform::net::RegisterNetComponents();
+    battle::BattlePlanet::RegisterRpcs();
+    battle::Projectile::RegisterRpcs();
+    battle::Shield::RegisterRpcs();
 }

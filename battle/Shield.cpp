@@ -2,6 +2,7 @@
 
 #include "battle/BattlePlanet.h"
 #include "battle/MatchContext.h"
+#include "battle/NetCalls.h"
 #include "battle/Projectile.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Physics.h"
@@ -53,6 +54,7 @@ void Shield::Play(const std::string& clip) {
 }
 
 void Shield::DamageShield() {
+    if (!net::FromMaster(*this, "DamageShield")) return;
     if (destructable) {
         _alive = false;
         Play(MatchContext::SoundClip(engine(), BattleSound::HitShield));
@@ -102,7 +104,9 @@ void Shield::ReflectDamage(platform::Object* initPrj) {
     if (path.empty()) return;
     float rot = initPrj->Rotation() + 180.0f + platform::Random::Range(-5, 5);
     if (!MatchContext::IsLocal(engine())) {
-        // online: the master client network-creates it and sends "SetLayer" (online match).
+        if (!MatchContext::IsMasterClient(engine())) return;
+        platform::Object* shot = net::Net().Instantiate(path, initPrj->Position(), rot);
+        if (shot && shot->GetComponent<Projectile>()) net::ToAll(shot, "SetLayer", object()->Layer());
         return;
     }
     platform::Object* shot = engine().Instantiate(path, initPrj->Position(), rot);
@@ -139,7 +143,19 @@ platform::Routine Shield::PowerLowEnd(float value) {
     _powerLow = {};
 }
 
-void Shield::SetLayer(int layer) { object()->SetLayer(layer); }
+void Shield::SetLayer(int layer) {
+    if (!net::FromOwner(*this, "SetLayer")) return;
+    object()->SetLayer(layer);
+}
+
+void Shield::RegisterRpcs() {
+    using platform::net::RegisterRpc;
+    RegisterRpc<Shield>("SetLayer", &Shield::SetLayer);
+    RegisterRpc<Shield>("RestoreAfterKill", &Shield::RestoreAfterKill);
+    RegisterRpc<Shield>("RestoreShield", &Shield::RestoreShield);
+    RegisterRpc<Shield>("PowerLowShield", &Shield::PowerLowShield);
+    RegisterRpc<Shield>("DamageShield", &Shield::DamageShield);
+}
 
 void Shield::UpdateColliderAndSprite() {
     if (auto* c = _collider2D.get()) c->SetEnabled(_alive && _fullPower);

@@ -61,6 +61,8 @@ class Shield : public platform::Component {
     void PowerLowShield(float value);
     void RestoreAfterKill();
     void SetLayer(int layer);
+    /// Receives the segment's remote calls (once per run).
+    static void RegisterRpcs();
     void Regenerate();
     void UpdateColliderAndSprite();
 

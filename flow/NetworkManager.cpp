@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "battle/BattlePlanet.h"
+#include "battle/NetCalls.h"
 #include "flow/GameManagerLocal2.h"
 #include "platform/core/Device.h"
 #include "platform/core/Engine.h"
@@ -15,9 +16,11 @@
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Storage.h"
+#include "platform/net/Network.h"
 #include "progress/LevelRecord.h"
 #include "progress/PrefabManager.h"
 #include "progress/SaveManager.h"
+#include "server/RoomServer.h"
 
 namespace flow {
 
@@ -50,6 +53,7 @@ void NetworkManager::Awake() {
     if (!platform::ClaimInstance(Instance, this)) return;
     object()->DontDestroyOnLoad();
     platform::Install<battle::MatchFlow>(engine(), static_cast<battle::MatchFlow*>(&links_), Token());
+    JoinNetwork();
 }
 
 // ------------------------------------------------------------------ mode starts
@@ -98,12 +102,15 @@ void NetworkManager::FreshStart() {
     engine().timeScale = 1;
     _matchStart = engine().Time();
     _matchStopped = false;
+    _stopSent = false;
+    _crystalsSent = false;
     hasResult = false;
 }
 
 // ------------------------------------------------------------------ slow motion
 
 void NetworkManager::SlowTime() {
+    if (!battle::net::FromMaster(*this, "SlowTime")) return;
     timeSlowTimer += kSlowSeconds;
     timeChanged = true;
     engine().timeScale = kSlowScale;
@@ -116,21 +123,34 @@ void NetworkManager::NormalTime() {
 }
 
 void NetworkManager::ManageSlowTime() {
-    // Online this is the remote call "SlowTime" to all peers; the sender runs it too.
-    SlowTime();
+    if (isLocal)
+        SlowTime();
+    else
+        battle::net::ToAll(object(), "SlowTime");
 }
 
 void NetworkManager::FixedUpdate() {
     // Counted in real time, so slow motion lasts 3 real seconds however slow the game runs.
     if (timeSlowTimer > 0) timeSlowTimer -= static_cast<float>(engine().FixedUnscaledDeltaTime());
     if (timeSlowTimer <= 0 && timeChanged) {
-        // Online this is the remote call "NormalTime" to all peers; the sender runs it too.
-        NormalTime();
+        if (isLocal)
+            NormalTime();
+        else
+            battle::net::ToAll(object(), "NormalTime");
     }
 }
 
 void NetworkManager::Update() {
+    if (Instance.get() == this) {
+        // The room service served here first, so that what it sends arrives this frame.
+        if (_localServer) _localServer->Poll(0);
+        engine().Service<platform::net::Network>().Poll();
+    }
     if (_exitWhenInLobby && engine().SceneName() == "Lobby") {
+        // A game that serves "This computer" stays a moment, so that what it relays for the
+        // other player (the way back to the menu) still reaches it.
+        if (_localServer && _exitAt == 0) _exitAt = engine().RealTime() + 1.0;
+        if (_localServer && engine().RealTime() < _exitAt) return;
         _exitWhenInLobby = false;
         engine().exitCode = _exitCodeInLobby;
         engine().quitRequested = true;
@@ -404,22 +424,26 @@ void NetworkManager::AbortLocalMatch(const std::string& why) {
 // ------------------------------------------------------------------ scenes
 
 void NetworkManager::ChangeScene(const std::string& sceneName) {
-    // Online the networking service loads the scene on every peer; offline it is a plain load.
-    engine().LoadScene(sceneName);
+    // Through the network client, which holds what arrives for the new scene until it has
+    // loaded; offline it is a plain load.
+    engine().Service<platform::net::Network>().LoadScene(sceneName);
 }
 
 void NetworkManager::OnButtonStartLocal2() {
     isLocal = true;
+    LeaveRoom();  // a match on this device ends any room the player was still in
     ChangeScene("Fight2Local");
 }
 
 void NetworkManager::OnButtonStartLocal4() {
     isLocal = true;
+    LeaveRoom();  // a match on this device ends any room the player was still in
     ChangeScene("Fight4Local");
 }
 
 void NetworkManager::OnButtonStartAI2() {
     isLocal = true;
+    LeaveRoom();  // a match on this device ends any room the player was still in
     ChangeScene("Fight2AI");
 }
 

@@ -2,9 +2,13 @@
 // running match, starts each mode with a clean match state (FreshStart), runs slow motion,
 // marks the leader of score matches and ends local matches: it picks the winner, crowns it,
 // records the awards and returns to "Lobby" 2 s (game time) later. Every operation takes its
-// local path here; online paths join where marked. Main thread only.
+// local path here. Online (NetworkManagerOnline.cpp) it also keeps the connection to the
+// region's room service, runs the room operations and the rematch handshake and ends online
+// matches as the master client decides. Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
+#include "platform/net/NetworkListener.h"
 #include "progress/SaveLinks.h"
 
 namespace platform {
@@ -24,6 +29,9 @@ class BattlePlanet;
 }
 namespace progress {
 struct LevelRecord;
+}
+namespace server {
+class RoomServer;
 }
 
 namespace flow {
@@ -54,7 +62,7 @@ struct LocalMatchResult {
     std::string ToJson() const;
 };
 
-class NetworkManager : public platform::Component {
+class NetworkManager : public platform::Component, public platform::net::NetworkListener {
   public:
     static constexpr double kSlowScale = 0.3;
     static constexpr float kSlowSeconds = 3;
@@ -91,9 +99,62 @@ class NetworkManager : public platform::Component {
 
     static void Reflect(platform::Fields<NetworkManager>& f);
 
+    /// The last room list of the lobby.
+    std::vector<platform::net::NetRoomInfo> curRoomList;
+
+    NetworkManager();
+    ~NetworkManager() override;
     void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
     void FixedUpdate() override;
     void Update() override;
+
+    // --- online: connection and rooms ---
+    /// Hosted rooms hold two players: a third who tries gets the room-full answer instead of
+    /// breaking the match.
+    void CreateRoom(const std::string& roomName, int maxPlayers = 2, int emptyRoomTtlMs = 0);
+    void JoinRoom(const std::string& roomName);
+    void LeaveRoom();
+    bool InRoom() const;
+    bool IsMasterClient() const;
+    /// Switches to the region chosen in ServerManager.
+    void Reconnect();
+    /// Rematch handshake on the master client: the other peer's "RejoinAccepted", and its own.
+    void RejoinAccepted();
+    void HostReAccepted();
+    /// The room's master client sends every peer to a scene ("ChangeScene"); outside a room
+    /// it is a plain scene change.
+    void ChangeSceneForAll(const std::string& sceneName);
+    /// "ChangeScene" as it arrives: only from the master client, only to "Fight" or "Lobby".
+    void ChangeSceneOnline(const std::string& sceneName);
+    /// On the master client when a planet lost its last life: "StopGame" to all, once.
+    void SendStopGame();
+    /// Receives the controller's remote calls (once per run).
+    static void RegisterRpcs();
+    /// Set by the menu while it lives: back to its mode selection (LobbyUI.BackToLobby).
+    std::function<void()> backToLobby;
+    /// The room service this game serves itself for "This computer" (null when none).
+    server::RoomServer* LocalServer() const { return _localServer.get(); }
+
+    // --- online: end of a match (remote calls) ---
+    void StopGame();
+    void SetWinnerNameOnline(const std::string& value);
+    void SendCrystalsToPlayer(int playerId);
+    void MovePlayersToStartScreen();
+
+    // --- notifications of the network client ---
+    void OnConnectedToMaster() override;
+    void OnDisconnected(platform::net::DisconnectCause cause, const std::string& reason) override;
+    void OnJoinedLobby() override;
+    void OnRoomListUpdate(const std::vector<platform::net::NetRoomInfo>& rooms) override;
+    void OnCreateRoomFailed(int code, const std::string& message) override;
+    void OnPlayerLeftRoom(const platform::net::NetPlayer& player) override;
+
+    /// The last connection problem in words for the menu ("" when none).
+    std::string connectionProblem;
+    /// The online action the command line asked for (--host, --join, --search) was taken.
+    bool commandLineActionDone = false;
 
     // --- mode starts (each first calls FreshStart) ---
     void StartLocalGame();
@@ -143,6 +204,17 @@ class NetworkManager : public platform::Component {
     void Award(const std::vector<battle::BattlePlanet*>& planets, battle::BattlePlanet* won);
     void Report(const std::vector<battle::BattlePlanet*>& planets, int winnerIndex);
     void RecordFirstWin(const progress::LevelRecord& level);
+    void JoinNetwork();
+    void Connect();
+    platform::Routine ReconnectLater(double seconds);
+    /// The online match ends for this peer without a result: back to the mode selection.
+    void EndWithoutResult(const std::string& why);
+    /// "This computer": serve the room service here when nothing holds its port.
+    bool ServeHereIfFree(const std::string& host, std::uint16_t port);
+    platform::Routine DelayedConnect();
+    platform::Routine UpdateConnection();
+    platform::Routine ChangeSceneDelayed();
+    void ReportOnline(int winnerId, int crystals);
 
     double _matchStart = 0;
     bool _matchStopped = false;
@@ -155,6 +227,8 @@ class NetworkManager : public platform::Component {
         bool IsTraining() const override { return nm.isTraining; }
         float TimeSlowTimer() const override { return nm.timeSlowTimer; }
         void StopLocalGame() override { nm.StopLocalGame(); }
+        void StopOnlineGame() override { nm.SendStopGame(); }
+        bool IsMasterClient() const override { return !nm.isLocal && nm.IsMasterClient(); }
         void StopTraining(int isWin) override { nm.StopTraining(isWin); }
         void UpdateLeader() override { nm.UpdateLeader(); }
         void ManageSlowTime() override { nm.ManageSlowTime(); }
@@ -162,6 +236,12 @@ class NetworkManager : public platform::Component {
     };
     Links links_{*this};
     int _exitCodeInLobby = 0;
+    std::unique_ptr<server::RoomServer> _localServer;
+    bool _listening = false;
+    bool _crystalsSent = false;
+    bool _stopSent = false;
+    bool _reconnectPending = false;
+    double _exitAt = 0;
 };
 
 }  // namespace flow

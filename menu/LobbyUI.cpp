@@ -102,6 +102,20 @@ void LobbyUI::Reflect(platform::Fields<LobbyUI>& f) {
     f("campaignNotice", &LobbyUI::campaignNotice);
     f("crystalsDisplayMain", &LobbyUI::crystalsDisplayMain);
     f("yellowCrystalsDisplayMain", &LobbyUI::yellowCrystalsDisplayMain);
+    f("onlineHostButton", &LobbyUI::onlineHostButton);
+    f("onlineJoinButton", &LobbyUI::onlineJoinButton);
+    f("onlineSearchButton", &LobbyUI::onlineSearchButton);
+    f("joinButton", &LobbyUI::joinButton);
+    f("searchGameButton", &LobbyUI::searchGameButton);
+    f("codeText", &LobbyUI::codeText);
+    f("joinErrorText", &LobbyUI::joinErrorText);
+    f("usersCountDisplay", &LobbyUI::usersCountDisplay);
+    f("codeTextInput", &LobbyUI::codeTextInput);
+    f("searchActiveCaption1", &LobbyUI::searchActiveCaption1);
+    f("searchActiveCaption2", &LobbyUI::searchActiveCaption2);
+    f("spinner", &LobbyUI::spinner);
+    f("serverSelectDisplays", &LobbyUI::serverSelectDisplays);
+    f("connectionStatusText", &LobbyUI::connectionStatusText);
 }
 
 void LobbyUI::Awake() {
@@ -122,6 +136,7 @@ void LobbyUI::Start() {
         if (map)
             if (auto* m = map->GetComponent<CampaignMap>()) m->Build();
     SetScreen(StartScreenObject());
+    StartOnline();
 }
 
 platform::Object* LobbyUI::StartScreenObject() {
@@ -479,6 +494,16 @@ void RegisterLobbyUI() {
     platform::ComponentRegistry::Get().Add<LobbyUI>("LobbyUI");
     using Fn = std::function<void(LobbyUI&, const std::string&)>;
     UiActions::Register<LobbyUI>("LobbyUI.OnBackToMain", &LobbyUI::OnBackToMain);
+    UiActions::Register<LobbyUI>("LobbyUI.OnOnlineModeButton", &LobbyUI::OnOnlineModeButton);
+    UiActions::Register<LobbyUI>("LobbyUI.OnHostGame", &LobbyUI::OnHostGame);
+    UiActions::Register<LobbyUI>("LobbyUI.OnJoinGame", &LobbyUI::OnJoinGame);
+    UiActions::Register<LobbyUI>("LobbyUI.CodeInputUpdate", &LobbyUI::CodeInputUpdate);
+    UiActions::Register<LobbyUI>("LobbyUI.OnButtonJoinGame", &LobbyUI::OnButtonJoinGame);
+    UiActions::Register<LobbyUI>("LobbyUI.OnButtonSearchGame", &LobbyUI::OnButtonSearchGame);
+    UiActions::Register<LobbyUI>("LobbyUI.OnSearchRoom", &LobbyUI::OnSearchRoom);
+    UiActions::Register<LobbyUI>("LobbyUI.BackToLobby", &LobbyUI::BackToLobby);
+    UiActions::Register<LobbyUI>("LobbyUI.BackToOnlineMode", &LobbyUI::BackToOnlineMode);
+    UiActions::Register<LobbyUI>("LobbyUI.OnRejoinAcceptButton", &LobbyUI::OnRejoinAcceptButton);
     UiActions::Register<LobbyUI>("LobbyUI.OnSettingsButton", &LobbyUI::OnSettingsButton);
     UiActions::Register<LobbyUI>("LobbyUI.OnButtonLocalModes", &LobbyUI::OnButtonLocalModes);
     UiActions::Register<LobbyUI>("LobbyUI.OnSplitModesButton", &LobbyUI::OnSplitModesButton);

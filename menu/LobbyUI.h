@@ -7,9 +7,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+#include "platform/net/NetworkListener.h"
 
 namespace platform {
 class Button;
@@ -29,7 +32,7 @@ struct LevelRecord;
 
 namespace menu {
 
-class LobbyUI : public platform::Component {
+class LobbyUI : public platform::Component, public platform::net::NetworkListener {
   public:
     // --- the screens, in the order SetScreen hides them is listed in Screens() ---
     platform::Ref<platform::Object> modeSelectScreen, onlineModeScreen, hostGameScreen, joinGameScreen,
@@ -82,12 +85,25 @@ class LobbyUI : public platform::Component {
     /// The main screen's crystal counts, refreshed at every screen change.
     platform::Ref<platform::Text> crystalsDisplayMain, yellowCrystalsDisplayMain;
 
+    // --- online screens ---
+    platform::Ref<platform::Button> onlineHostButton, onlineJoinButton, onlineSearchButton, joinButton,
+        searchGameButton;
+    platform::Ref<platform::Text> codeText, joinErrorText, usersCountDisplay;
+    platform::Ref<platform::InputField> codeTextInput;
+    platform::Ref<platform::Object> searchActiveCaption1, searchActiveCaption2, spinner;
+    /// Labels that show the region's name.
+    std::vector<platform::Ref<platform::Text>> serverSelectDisplays;
+    /// A line on the online screens that says why the game is not connected.
+    platform::Ref<platform::Text> connectionStatusText;
+    platform::RoutineHandle gameSearchProcess;
+
     static inline platform::Ref<LobbyUI> Instance;
 
     static void Reflect(platform::Fields<LobbyUI>& f);
 
     void Awake() override;
     void Start() override;
+    void OnDestroy() override;
 
     /// The screen the menu opens on for the stored StartScreen (filling its result labels).
     platform::Object* StartScreenObject();
@@ -140,7 +156,44 @@ class LobbyUI : public platform::Component {
     void SetReady4S3(bool v);
     void SetReady4S4(bool v);
 
+    // --- online ---
+    void OnOnlineModeButton();
+    void OnHostGame();
+    void OnJoinGame();
+    /// On every change of the code input: the join button takes five characters or more.
+    void CodeInputUpdate();
+    void OnButtonJoinGame();
+    void OnButtonSearchGame();
+    void OnSearchRoom();
+    void BackToLobby();
+    void BackToOnlineMode();
+    void OnRestartOnlineScreen();
+    void OnRejoinAcceptButton();
+    /// prefix + five capital letters, drawn again while a room of that name is listed.
+    std::string AcceptRoomCode(const std::string& prefix) const;
+    static std::string GenerateRoomCode();
+    /// Small letters in capitals: codes are typed either way.
+    static std::string ToUpper(std::string s);
+    /// Whether the search is running.
+    bool Searching() const { return gameSearchProcess.Running(); }
+
+    void OnCreatedRoom() override;
+    void OnPlayerEnteredRoom(const platform::net::NetPlayer& player) override;
+    void OnPlayerLeftRoom(const platform::net::NetPlayer& player) override;
+    void OnCreateRoomFailed(int code, const std::string& message) override;
+    void OnJoinRoomFailed(int code, const std::string& message) override;
+
   private:
+    platform::Routine SearchRoutine();
+    /// Joins the first open room with exactly one player whose name contains prefix and is
+    /// not excluded; at most one join per call.
+    void RoomsIterate(const std::string& excluded, const std::string& prefix);
+    platform::Routine CheckConnectionStatus();
+    platform::Routine ServeConnectionStatusUpdate();
+    void StartOnline();
+    void StopOnline();
+    void ButtonSound();
+    void StopSearch();
     platform::Object* CurrentCampaignMap() const;
     void ShowWonPlanet(int planetId);
     void CheckReady2();

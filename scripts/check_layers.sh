@@ -12,11 +12,11 @@ allowed() {
         platform) echo "platform protocol" ;;
         protocol) echo "protocol" ;;
         nrbf) echo "nrbf" ;;
-        battle) echo "platform battle" ;;
-        arena) echo "platform battle arena" ;;
-        progress) echo "platform battle arena nrbf progress" ;;
-        flow) echo "platform battle arena nrbf progress flow" ;;
-        menu) echo "platform battle arena nrbf progress flow menu" ;;
+        battle) echo "platform battle protocol" ;;
+        arena) echo "platform battle arena protocol" ;;
+        progress) echo "platform battle arena nrbf progress protocol" ;;
+        flow) echo "platform battle arena nrbf progress flow protocol server" ;;
+        menu) echo "platform battle arena nrbf progress flow menu protocol" ;;
         server) echo "server protocol" ;;
     esac
 }

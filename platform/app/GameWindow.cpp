@@ -258,9 +258,11 @@ int GameWindow::Run(Engine& e) {
                     " ms after start");
             warmer.reset();
         }
-        if (!opt_.headless) {
+        if (!opt_.headless || opt_.Online()) {
             // Frame-rate cap, on a schedule of frame deadlines so that sleeping a little long
-            // one frame is made up the next; a frame that ran late starts a new schedule.
+            // one frame is made up the next; a frame that ran late starts a new schedule. It
+            // also paces headless online runs in real time: the other peer and the room
+            // service live on the wall clock.
             const auto target = std::chrono::duration_cast<clock::duration>(
                 std::chrono::duration<double>(1.0 / std::max(1, e.targetFrameRate)));
             nextFrame += target;

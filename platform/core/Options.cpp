@@ -50,6 +50,12 @@ std::string UsageText() {
            "  --list-levels         print the campaign levels (id, name, criterion) in map order\n"
            "  --level ID            with --scene FightTraining: play the campaign level ID\n"
            "  --level-file PATH     with --scene FightTraining: play a level file such as level1.ffr\n"
+           "  --server HOST:PORT    use the room service at HOST:PORT as the online region\n"
+           "  --host                host an online room at once; prints \"room-code CODE\"\n"
+           "  --join CODE           join the online room CODE at once\n"
+           "  --search              search for an online opponent at once\n"
+           "  --online-bot          run as the online bot: headless, silent, hosts rooms forever\n"
+           "  --lives N             lives of each planet in online matches (1 to 9; tests)\n"
            "  --net-sim L[,J[,P]]   online play over a simulated bad network: L ms latency and up to J ms\n"
            "                        jitter each way, packet loss P (0..1), e.g. 80,20,0.05\n"
            "  --help                show this text\n";
@@ -81,7 +87,32 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.exitAfterMatch = true;
         else if (a == "--list-levels")
             o.listLevels = true;
-        else if (a == "--level") {
+        else if (a == "--host")
+            o.host = true;
+        else if (a == "--search")
+            o.search = true;
+        else if (a == "--online-bot")
+            o.onlineBot = o.headless = true;
+        else if (a == "--server") {
+            if (!value(o.server)) return false;
+            auto colon = o.server.rfind(':');
+            std::uint64_t port = 0;
+            if (colon == std::string::npos || colon == 0 || !ToU64(o.server.substr(colon + 1), port) ||
+                port < 1 || port > 65535) {
+                error = "--server needs HOST:PORT with a port from 1 to 65535, not \"" + o.server + "\"";
+                return false;
+            }
+        } else if (a == "--join") {
+            if (!value(o.join)) return false;
+        } else if (a == "--lives") {
+            std::uint64_t n = 0;
+            if (!value(v)) return false;
+            if (!ToU64(v, n) || n < 1 || n > 9) {
+                error = "--lives needs a whole number from 1 to 9, not \"" + v + "\"";
+                return false;
+            }
+            o.lives = static_cast<int>(n);
+        } else if (a == "--level") {
             if (!value(o.level)) return false;
         } else if (a == "--level-file") {
             if (!value(o.levelFile)) return false;

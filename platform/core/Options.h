@@ -30,7 +30,16 @@ struct Options {
     bool listLevels = false;
     std::string level;      // --level ID: the campaign level "FightTraining" plays
     std::string levelFile;  // --level-file PATH: a level file it plays instead
-    std::string netSim;     // --net-sim LATENCY_MS[,JITTER_MS[,LOSS]]: a bad network for online play
+    // Online play.
+    std::string server;      // --server HOST:PORT: the room service to use as the region
+    bool host = false;       // --host: host a room at once and print "room-code CODE"
+    std::string join;        // --join CODE: join that room at once
+    bool search = false;     // --search: start the search at once
+    bool onlineBot = false;  // --online-bot: run as the online bot
+    int lives = 0;           // --lives N: lives per planet in online matches (0: the planet's own)
+    /// Any online option: headless runs are then paced in real time.
+    bool Online() const { return !server.empty() || host || !join.empty() || search || onlineBot; }
+    std::string netSim;  // --net-sim LATENCY_MS[,JITTER_MS[,LOSS]]: a bad network for online play
 };
 
 /// The options of this run (defaults in tests); set once by the runner.

@@ -88,6 +88,8 @@ class RpcRegistry {
     template <class T, class... A, std::size_t... I>
     static void Invoke(T& c, void (T::*fn)(A...), const std::vector<Value>& args, int localActor,
                        std::index_sequence<I...>) {
+        (void)args;  // unused by methods without arguments
+        (void)localActor;
         (c.*fn)(detail::RpcArg<std::decay_t<A>>::From(args[I], localActor)...);
     }
     static std::string Signature(const Value::Kind* kinds, std::size_t n);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -78,9 +79,7 @@ TEST_F(ShippedSounds, DifferFromEachOther) {
 }
 
 TEST(SoundBank, SkipsABadRecipeAndNamesItsFileAndField) {
-    const fs::path dir =
-        fs::temp_directory_path() /
-        ("spinshot_sounds_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path dir = fs::temp_directory_path() / ("spinshot_sounds_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "Good.json") << R"({ "length": 0.1, "layers": [ { "freq": 440 } ] })";
     std::ofstream(dir / "Broken.json")

@@ -25,7 +25,7 @@ std::vector<std::string> Visible(menu::LobbyUI& l) {
     std::vector<std::string> out;
     for (auto* s : {&l.modeSelectScreen, &l.restartScreen, &l.skinSelectScreen, &l.abilitySelectScreen,
                     &l.localModesScreen, &l.splitModesScreen, &l.split2Mode, &l.split4Mode, &l.AI2Mode,
-                    &l.restartCampaign})
+                    &l.restartCampaign, &l.onlineModeScreen, &l.restartScreenOnline})
         if (platform::Object* o = s->get(); o && o->ActiveSelf()) out.push_back(o->name);
     return out;
 }
@@ -37,11 +37,10 @@ TEST(LobbyUI, OpensTheScreenTheLastMatchNamed) {
         StartScreen start;
         const char* screen;
     };
-    // The online result has no screen in this menu yet: the mode selection opens.
     for (Case c :
          {Case{StartScreen::ModeSelectScreen, "ModeSelect"}, Case{StartScreen::Split2Mode, "Result"},
           Case{StartScreen::Split4Mode, "Result"}, Case{StartScreen::AI2Mode, "Result"},
-          Case{StartScreen::ScreenOnline, "ModeSelect"}, Case{StartScreen::Campaign, "CampaignResult"}}) {
+          Case{StartScreen::ScreenOnline, "OnlineResult"}, Case{StartScreen::Campaign, "CampaignResult"}}) {
         menutest::MenuRig rig;
         SaveManager::RestartValue.StartScreen = c.start;
         rig.LoadLobby();

@@ -2,6 +2,7 @@
 // half-written or cannot be written.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -59,9 +60,9 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 class SaveManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ =
-            fs::temp_directory_path() /
-            ("spinshot_save_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = fs::temp_directory_path() /
+               ("spinshot_save_" + std::to_string(::getpid()) + "_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         platform::SetDataDir(dir_.string());
         SaveManager::RestartValue = {};

@@ -2,6 +2,7 @@
 // and the online bot that neither reads nor writes them.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -33,9 +34,9 @@ struct Event {
 class StatManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ =
-            fs::temp_directory_path() /
-            ("spinshot_stat_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = fs::temp_directory_path() /
+               ("spinshot_stat_" + std::to_string(::getpid()) + "_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         platform::SetDataDir(dir_.string());
         progress::RegisterSaveComponents(platform::ComponentRegistry::Get());

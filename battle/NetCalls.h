@@ -1,0 +1,43 @@
+// The battle's side of online matches: sending a remote call on an object's network view,
+// and checking on receipt who sent it. Each call of the match has one kind of sender (the
+// room's master client, the object's owner, or any peer); a call from anybody else is
+// dropped and logged, so a modified client cannot deal damage or end a match. Outside a room
+// every check passes and ToAll runs the method here only. Main thread only.
+#pragma once
+
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/net/Network.h"
+
+namespace battle::net {
+
+using platform::net::Network;
+using platform::net::RpcTarget;
+
+inline Network& Net() { return platform::Engine::Current().Service<Network>(); }
+inline bool InRoom() { return platform::Engine::HasCurrent() && Net().InRoom(); }
+/// This peer owns obj (always outside a room, and for objects the room does not know).
+bool Owns(const platform::Object* obj);
+/// The owner's player number of obj: its creator, or the master client for scene objects.
+int OwnerOf(const platform::Object* obj);
+
+/// Sends method to every peer on obj's network view; runs here at once.
+template <class... A>
+void ToAll(platform::Object* obj, const std::string& method, const A&... args) {
+    auto* v = obj ? obj->GetComponent<platform::net::NetworkView>() : nullptr;
+    if (!v) {
+        platform::LogWarningOnce("network: '" + method + "' has no network object to go on");
+        return;
+    }
+    Net().Rpc(*v, method, RpcTarget::All, args...);
+}
+
+/// Receipt checks: true when the call being run may come from its sender; otherwise the call
+/// is logged as dropped and the check is false.
+bool FromMaster(const platform::Component& receiver, const char* method);
+bool FromOwner(const platform::Component& receiver, const char* method);
+
+}  // namespace battle::net

@@ -1,0 +1,371 @@
+// The game flow controller's online side: the connection to the region's room service (and
+// serving "This computer" here when nothing holds its port), the lobby and rooms, the
+// rematch handshake and the end of an online match. Calls that arrive from other peers are
+// checked against who may send them.
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "battle/BattlePlanet.h"
+#include "battle/NetCalls.h"
+#include "battle/OnlineRoster.h"
+#include "flow/GameManager.h"
+#include "flow/NetworkManager.h"
+#include "flow/ServerManager.h"
+#include "platform/core/Device.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Options.h"
+#include "platform/net/Network.h"
+#include "platform/net/Rpc.h"
+#include "progress/SaveManager.h"
+#include "progress/StatManager.h"
+#include "server/RoomServer.h"
+
+namespace flow {
+
+using battle::BattlePlanet;
+using platform::net::DisconnectCause;
+using platform::net::Network;
+namespace net = battle::net;
+
+namespace {
+
+/// The fixed network id of the controller's object in every peer's run.
+constexpr int kNetworkManagerSceneId = 1;
+
+bool Loopback(const std::string& host) { return host == "127.0.0.1" || host == "localhost"; }
+
+}  // namespace
+
+NetworkManager::NetworkManager() = default;
+NetworkManager::~NetworkManager() = default;
+
+void NetworkManager::RegisterRpcs() {
+    using platform::net::RegisterRpc;
+    using N = NetworkManager;
+    RegisterRpc<N>("ChangeScene", &N::ChangeSceneOnline);
+    RegisterRpc<N>("SlowTime", &N::SlowTime);
+    RegisterRpc<N>("NormalTime", &N::NormalTime);
+    RegisterRpc<N>("StopGame", &N::StopGame);
+    RegisterRpc<N>("SetWinnerNameOnline", &N::SetWinnerNameOnline);
+    RegisterRpc<N>("SendCrystalsToPlayer", &N::SendCrystalsToPlayer);
+    RegisterRpc<N>("MovePlayersToStartScreen", &N::MovePlayersToStartScreen);
+    RegisterRpc<N>("RejoinAccepted", &N::RejoinAccepted);
+}
+
+void NetworkManager::JoinNetwork() {
+    Network& n = engine().Service<Network>();
+    auto* v = object()->GetComponent<platform::net::NetworkView>();
+    if (!v) v = object()->AddComponent<platform::net::NetworkView>();
+    v->sceneId = kNetworkManagerSceneId;
+    n.Adopt(*v);
+    // --net-sim is applied by the network client itself.
+    n.AddListener(this);
+    _listening = true;
+}
+
+void NetworkManager::Start() {
+    if (Instance.get() != this) return;
+    StartRoutine(DelayedConnect());
+    StartRoutine(UpdateConnection());
+}
+
+void NetworkManager::OnDestroy() {
+    if (_listening) engine().Service<Network>().RemoveListener(this);
+    _listening = false;
+}
+
+// ------------------------------------------------------------------ connection
+
+platform::Routine NetworkManager::DelayedConnect() {
+    co_await platform::WaitRealSeconds{0.1};
+    if (!connectedToNetwork) Connect();
+}
+
+platform::Routine NetworkManager::UpdateConnection() {
+    co_await platform::WaitRealSeconds{30};
+    if (!connectedToNetwork && !desirableDisconnect) Connect();
+}
+
+platform::Routine NetworkManager::ReconnectLater(double seconds) {
+    co_await platform::WaitRealSeconds{seconds};
+    _reconnectPending = false;
+    if (!connectedToNetwork && !engine().Service<Network>().IsConnecting()) Connect();
+}
+
+bool NetworkManager::ServeHereIfFree(const std::string& host, std::uint16_t port) {
+    if (_localServer) return true;
+    if (!Loopback(host)) return false;
+    server::ServerConfig cfg;
+    cfg.bind = "127.0.0.1";
+    cfg.port = port;
+    try {
+        // The room service logs to standard error, where the game's own messages go.
+        if (!spdlog::get("room-service")) {
+            auto logger = spdlog::stderr_color_mt("room-service");
+            logger->set_level(spdlog::level::warn);
+            spdlog::set_default_logger(logger);
+        }
+        _localServer = std::make_unique<server::RoomServer>(cfg, std::make_unique<server::LocalDirectory>());
+        platform::LogInfo("serving \"This computer\" on 127.0.0.1:" + std::to_string(port));
+        return true;
+    } catch (const std::exception&) {
+        return false;  // the port is held: somebody there answers, or nobody does (reported later)
+    }
+}
+
+void NetworkManager::Connect() {
+    ServerManager* sm = ServerManager::Instance.get();
+    if (!sm || sm->server.address.empty()) {
+        connectionProblem = "no online region is set";
+        platform::LogWarningOnce("online: no region to connect to");
+        return;
+    }
+    const ServerEntry& region = sm->server;
+    std::string host, why;
+    std::uint16_t port = 0;
+    if (!region.Address(host, port, &why)) {
+        connectionProblem = why;
+        platform::LogWarningOnce("online: " + why);
+        return;
+    }
+    if (region.servedHere) ServeHereIfFree(host, port);
+    Network& n = engine().Service<Network>();
+    if (n.IsConnected() || n.IsConnecting()) return;
+    if (!n.Connect(host, port)) {
+        connectionProblem = "cannot reach " + region.address;
+        platform::LogWarning("online: cannot start connecting to " + region.address);
+    }
+}
+
+void NetworkManager::Reconnect() {
+    desirableDisconnect = true;
+    Network& n = engine().Service<Network>();
+    const bool wasConnected = n.IsConnected() || n.IsConnecting();
+    n.Disconnect();
+    if (!wasConnected) desirableDisconnect = false;
+    connectedToNetwork = false;
+    inLobby = false;
+    Connect();
+}
+
+void NetworkManager::OnConnectedToMaster() {
+    connectedToNetwork = true;
+    connectionProblem.clear();
+    engine().Service<Network>().JoinLobby();
+}
+
+void NetworkManager::OnJoinedLobby() {
+    inLobby = true;
+    platform::LogInfo("online: in the lobby of " + engine().Service<Network>().RoomName());
+}
+
+void NetworkManager::OnRoomListUpdate(const std::vector<platform::net::NetRoomInfo>& rooms) {
+    curRoomList = rooms;
+}
+
+void NetworkManager::OnDisconnected(DisconnectCause cause, const std::string& reason) {
+    const bool wanted = desirableDisconnect || cause == DisconnectCause::ClientRequest;
+    connectedToNetwork = false;
+    inLobby = false;
+    if (!wanted) {
+        connectionProblem = reason.empty() ? platform::net::DisconnectCauseName(cause) : reason;
+        platform::LogWarning("online: disconnected (" +
+                             std::string(platform::net::DisconnectCauseName(cause)) +
+                             (reason.empty() ? "" : ": " + reason) + ")");
+        // A match cut off by the network ends here without a result; after its end the way
+        // back to the menu may never arrive, so this peer goes by itself.
+        if (engine().SceneName() == "Fight") {
+            if (isPlaying)
+                EndWithoutResult("the connection was lost");
+            else
+                ChangeScene("Lobby");
+        }
+        // Connect again soon; a server that refused us is asked again only after a while.
+        if (!_reconnectPending) {
+            _reconnectPending = true;
+            StartRoutine(ReconnectLater(cause == DisconnectCause::Refused ? 10.0 : 1.0));
+        }
+    }
+    desirableDisconnect = false;
+    if (wanted) Connect();
+}
+
+void NetworkManager::OnCreateRoomFailed(int code, const std::string& message) {
+    platform::LogWarning("online: the room cannot be created: " + message);
+}
+
+// ------------------------------------------------------------------ rooms
+
+void NetworkManager::CreateRoom(const std::string& roomName, int maxPlayers, int emptyRoomTtlMs) {
+    platform::net::RoomOptions o;
+    o.maxPlayers = maxPlayers;
+    o.emptyRoomTtlMs = emptyRoomTtlMs;
+    engine().Service<Network>().CreateRoom(roomName, o);
+}
+
+void NetworkManager::JoinRoom(const std::string& roomName) {
+    platform::LogInfo("online: joining room " + roomName);
+    engine().Service<Network>().JoinRoom(roomName);
+}
+
+void NetworkManager::LeaveRoom() {
+    Network& n = engine().Service<Network>();
+    if (n.InRoom()) n.LeaveRoom();
+}
+
+bool NetworkManager::InRoom() const { return engine().Service<Network>().InRoom(); }
+
+bool NetworkManager::IsMasterClient() const { return engine().Service<Network>().IsMasterClient(); }
+
+void NetworkManager::ChangeSceneForAll(const std::string& sceneName) {
+    if (InRoom())
+        net::ToAll(object(), "ChangeScene", sceneName);
+    else
+        ChangeScene(sceneName);
+}
+
+void NetworkManager::ChangeSceneOnline(const std::string& sceneName) {
+    if (!net::FromMaster(*this, "ChangeScene")) return;
+    platform::LogInfo("online: to \"" + sceneName + "\" with the room");
+    // Another peer names only the scenes of online play; nothing else is loaded on its word.
+    if (sceneName != "Fight" && sceneName != "Lobby") {
+        platform::LogWarning("network: dropped 'ChangeScene' to \"" + sceneName +
+                             "\": not a scene of online play");
+        return;
+    }
+    ChangeScene(sceneName);
+}
+
+void NetworkManager::RejoinAccepted() {
+    if (!IsMasterClient()) return;
+    isLocal = false;
+    reJoinAccepted = true;
+    if (hostReAccepted) ChangeSceneForAll("Fight");
+}
+
+void NetworkManager::HostReAccepted() {
+    isLocal = false;
+    hostReAccepted = true;
+    if (reJoinAccepted) ChangeSceneForAll("Fight");
+}
+
+void NetworkManager::OnPlayerLeftRoom(const platform::net::NetPlayer& player) {
+    if (!isPlaying) return;  // the menu goes back to the mode selection itself
+    if (isLocal) {
+        ChangeScene("Lobby");
+        return;
+    }
+    // The other player left during an online match: the match ends without a result.
+    LeaveRoom();
+    EndWithoutResult("the other player left");
+}
+
+void NetworkManager::EndWithoutResult(const std::string& why) {
+    platform::LogWarning("online match: " + why + "; back to the menu");
+    _matchStopped = true;
+    isPlaying = false;
+    platform::Device::KeepScreenOn(engine(), false);
+    if (platform::CurrentOptions().exitAfterMatch) {
+        _exitWhenInLobby = true;
+        _exitCodeInLobby = 1;
+    }
+    MovePlayersToStartScreen();
+}
+
+void NetworkManager::MovePlayersToStartScreen() {
+    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ModeSelectScreen;
+    if (engine().SceneName() == "Fight") {
+        ChangeScene("Lobby");
+    } else if (engine().SceneName() == "Lobby" && backToLobby) {
+        backToLobby();
+    }
+}
+
+// ------------------------------------------------------------------ end of an online match
+
+void NetworkManager::SendStopGame() {
+    if (_stopSent) return;  // both planets can lose their last lives in one step
+    _stopSent = true;
+    net::ToAll(object(), "StopGame");
+}
+
+void NetworkManager::StopGame() {
+    if (!net::FromMaster(*this, "StopGame")) return;
+    if (_matchStopped) return;
+    _matchStopped = true;
+    progress::SaveLinks::FirstGameCompleted(engine());
+    platform::Device::KeepScreenOn(engine(), false);
+    isPlaying = false;
+    if (!IsMasterClient() || !GameManager::instance) return;
+    BattlePlanet* won = nullptr;
+    int best = 0;
+    for (BattlePlanet* p : engine().Service<battle::OnlineRoster>().Planets()) {
+        net::ToAll(p->object(), "DisablePlanetOnFinish");
+        if (p->health.curHealth > best) {
+            best = p->health.curHealth;
+            won = p;
+        }
+    }
+    if (won) {
+        net::ToAll(object(), "SetWinnerNameOnline", won->playerName);
+        net::ToAll(object(), "SendCrystalsToPlayer", won->id);
+        net::ToAll(won->object(), "ShowCrown");
+    } else {
+        platform::LogWarning("online match: no planet has lives left; nobody wins");
+    }
+    StartRoutine(ChangeSceneDelayed());
+    if (isOnlineBot) HostReAccepted();
+}
+
+platform::Routine NetworkManager::ChangeSceneDelayed() {
+    co_await platform::WaitSeconds{kExitDelay};
+    ChangeSceneForAll("Lobby");
+}
+
+void NetworkManager::SetWinnerNameOnline(const std::string& value) {
+    if (!net::FromMaster(*this, "SetWinnerNameOnline")) return;
+    winner = value;
+    gameEnded = true;
+    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
+    progress::SaveManager::RestartValue.WinnerName = value;
+}
+
+void NetworkManager::SendCrystalsToPlayer(int playerId) {
+    if (!net::FromMaster(*this, "SendCrystalsToPlayer")) return;
+    // One award per match, whatever arrives.
+    if (_crystalsSent) {
+        platform::LogWarning("network: dropped a second 'SendCrystalsToPlayer' of this match");
+        return;
+    }
+    _crystalsSent = true;
+    BattlePlanet* planet = engine().Service<battle::OnlineRoster>().Get(playerId);
+    const bool mine = planet && planet->IsMine();
+    const int crystals = mine ? 25 : 1;
+    if (progress::SaveManager* sm = progress::SaveManager::Instance.get()) sm->AddAndSaveCrystals(crystals);
+    if (progress::StatManager* st = progress::StatManager::Instance.get()) st->CountOnlineGame(mine);
+    ReportOnline(playerId, crystals);
+}
+
+void NetworkManager::ReportOnline(int winnerId, int crystals) {
+    nlohmann::ordered_json j;
+    j["scene"] = engine().SceneName();
+    j["online"] = true;
+    j["winner"] = winnerId;
+    j["winnerName"] = winner;
+    j["me"] = engine().Service<Network>().LocalPlayer().actorNumber;
+    j["players"] = nlohmann::ordered_json::array();
+    for (BattlePlanet* p : engine().Service<battle::OnlineRoster>().Planets())
+        j["players"].push_back({{"player", p->id}, {"lives", p->health.curHealth}, {"name", p->playerName}});
+    j["crystals"] = crystals;
+    j["seconds"] = std::round((engine().Time() - _matchStart) * 1000.0) / 1000.0;
+    std::printf("match-result %s\n", j.dump().c_str());
+    std::fflush(stdout);
+    if (platform::CurrentOptions().exitAfterMatch) _exitWhenInLobby = true;
+}
+
+}  // namespace flow

@@ -1,0 +1,305 @@
+// The menu's online screens: the online mode choice, hosting a room by code, joining by code,
+// the search for an opponent (first other searching players, then the online bot), the
+// online result with the rematch button, and the connection status. The command line's
+// --host, --join and --search take the same paths once the lobby is reached.
+#include <cstdio>
+
+#include "battle/SoundManager.h"
+#include "flow/NetworkManager.h"
+#include "flow/ServerManager.h"
+#include "menu/LobbyUI.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Options.h"
+#include "platform/core/Random.h"
+#include "platform/core/Sound.h"
+#include "platform/net/Network.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+
+namespace menu {
+
+using flow::NetworkManager;
+using platform::net::Network;
+
+namespace {
+
+void Show(const platform::Ref<platform::Object>& o, bool on) {
+    if (platform::Object* obj = o.get()) obj->SetActive(on);
+}
+
+void Label(const platform::Ref<platform::Text>& t, const std::string& s) {
+    if (platform::Text* label = t.get()) label->text = s;
+}
+
+bool IsSearchOrBotRoom(const std::string& name) {
+    return name.find("111") != std::string::npos || name.find("112") != std::string::npos;
+}
+
+}  // namespace
+
+void LobbyUI::ButtonSound() {
+    battle::SoundManager* snd = battle::SoundManager::Instance.get();
+    platform::Sound::Play(engine(), snd ? snd->pressButton : std::string("PressButton"));
+}
+
+void LobbyUI::StartOnline() {
+    engine().Service<Network>().AddListener(this);
+    if (NetworkManager* nm = NetworkManager::Instance.get()) nm->backToLobby = [this] { BackToLobby(); };
+    if (platform::Text* e = joinErrorText.get()) e->object()->SetActive(false);
+    StartRoutine(CheckConnectionStatus());
+    StartRoutine(ServeConnectionStatusUpdate());
+}
+
+void LobbyUI::OnDestroy() {
+    engine().Service<Network>().RemoveListener(this);
+    if (NetworkManager* nm = NetworkManager::Instance.get()) nm->backToLobby = nullptr;
+}
+
+// ------------------------------------------------------------------ status
+
+platform::Routine LobbyUI::CheckConnectionStatus() {
+    for (;;) {
+        co_await platform::WaitSeconds{0.3};
+        NetworkManager* nm = NetworkManager::Instance.get();
+        const bool ready = nm && nm->connectedToNetwork && nm->inLobby;
+        const bool named = !nickNameInput || !nickNameInput->text.empty();
+        SetInteractable(onlineModeButton, ready && named);
+        SetInteractable(onlineHostButton, ready);
+        SetInteractable(onlineJoinButton, ready);
+        SetInteractable(onlineSearchButton, ready);
+        const bool searching = nm && nm->isSearchingOnlineGame;
+        Show(searchActiveCaption1, searching);
+        Show(searchActiveCaption2, searching);
+        Show(spinner, searching);
+        SetInteractable(searchGameButton, ready && !Searching());
+        if (flow::ServerManager* sm = flow::ServerManager::Instance.get())
+            for (auto& l : serverSelectDisplays) Label(l, sm->GetServerName());
+        if (nm)
+            Label(connectionStatusText, ready ? std::string()
+                                        : !nm->connectionProblem.empty()
+                                            ? "Not connected: " + nm->connectionProblem
+                                            : std::string("Connecting..."));
+        // The command line's online action, once per run, as soon as the lobby is reached.
+        const platform::Options& opt = platform::CurrentOptions();
+        if (ready && nm && !nm->commandLineActionDone && !nm->isOnlineBot && !nm->InRoom()) {
+            if (opt.host) {
+                nm->commandLineActionDone = true;
+                OnHostGame();
+            } else if (!opt.join.empty()) {
+                nm->commandLineActionDone = true;
+                OnJoinGame();
+                if (platform::InputField* in = codeTextInput.get()) in->SetText(opt.join);
+                nm->JoinRoom(ToUpper(opt.join));
+            } else if (opt.search) {
+                nm->commandLineActionDone = true;
+                OnButtonSearchGame();
+                OnSearchRoom();
+            }
+        }
+    }
+}
+
+platform::Routine LobbyUI::ServeConnectionStatusUpdate() {
+    for (;;) {
+        co_await platform::WaitSeconds{3};
+        NetworkManager* nm = NetworkManager::Instance.get();
+        if (!nm || !nm->connectedToNetwork) continue;
+        Network& n = engine().Service<Network>();
+        Label(usersCountDisplay,
+              "Players online: " + std::to_string(n.PlayersOnMaster() + n.PlayersInRooms()));
+    }
+}
+
+// ------------------------------------------------------------------ screens
+
+void LobbyUI::OnOnlineModeButton() {
+    ButtonSound();
+    SetScreen(onlineModeScreen.get());
+}
+
+std::string LobbyUI::GenerateRoomCode() {
+    std::string code;
+    for (int i = 0; i < 5; ++i) code += static_cast<char>('A' + platform::Random::RangeInclusive(0, 25));
+    return code;
+}
+
+std::string LobbyUI::AcceptRoomCode(const std::string& prefix) const {
+    NetworkManager* nm = NetworkManager::Instance.get();
+    for (;;) {
+        std::string name = prefix + GenerateRoomCode();
+        if (!nm) return name;
+        bool taken = false;
+        for (const auto& r : nm->curRoomList) taken = taken || r.name == name;
+        if (!taken) return name;
+    }
+}
+
+void LobbyUI::OnHostGame() {
+    ButtonSound();
+    Label(codeText, ".....");
+    NetworkManager* nm = NetworkManager::Instance.get();
+    if (!nm) return;
+    nm->CreateRoom(AcceptRoomCode(""), 2, 0);
+    SetScreen(hostGameScreen.get());
+    nm->inLobby = false;
+}
+
+void LobbyUI::OnJoinGame() {
+    ButtonSound();
+    if (platform::InputField* in = codeTextInput.get()) in->SetText("");
+    SetInteractable(joinButton, false);
+    if (platform::Text* e = joinErrorText.get()) e->object()->SetActive(false);
+    SetScreen(joinGameScreen.get());
+}
+
+void LobbyUI::CodeInputUpdate() {
+    platform::InputField* in = codeTextInput.get();
+    SetInteractable(joinButton, in && in->Length() > 4);
+}
+
+std::string LobbyUI::ToUpper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+void LobbyUI::OnButtonJoinGame() {
+    ButtonSound();
+    platform::InputField* in = codeTextInput.get();
+    if (NetworkManager* nm = NetworkManager::Instance.get(); nm && in) nm->JoinRoom(ToUpper(in->text));
+}
+
+void LobbyUI::OnButtonSearchGame() {
+    ButtonSound();
+    SetScreen(searchScreen.get());
+}
+
+void LobbyUI::OnSearchRoom() {
+    if (Searching()) return;
+    gameSearchProcess = StartRoutine(SearchRoutine());
+}
+
+void LobbyUI::RoomsIterate(const std::string& excluded, const std::string& prefix) {
+    NetworkManager* nm = NetworkManager::Instance.get();
+    if (!nm || nm->InRoom()) return;
+    for (const auto& r : nm->curRoomList) {
+        if (r.playerCount != 1 || !r.isOpen || r.name == excluded) continue;
+        if (r.name.find(prefix) == std::string::npos) continue;
+        nm->JoinRoom(r.name);
+        return;
+    }
+}
+
+platform::Routine LobbyUI::SearchRoutine() {
+    NetworkManager* nm = NetworkManager::Instance.get();
+    if (!nm) co_return;
+    nm->isSearchingOnlineGame = true;
+    const int randomTime = platform::Random::RangeInclusive(8, 11);
+    // First other searching players' rooms...
+    for (int i = 0; i < 1; ++i) {
+        RoomsIterate("111", "111");
+        co_await platform::WaitSeconds{1};
+    }
+    // ...then a room of our own that they can find...
+    if (!nm->InRoom()) {
+        const std::string newRoom = AcceptRoomCode("111");
+        nm->CreateRoom(newRoom, 2, 0);
+        nm->inLobby = false;
+        for (int i = 0; i < randomTime; ++i) co_await platform::WaitSeconds{1};
+        nm->LeaveRoom();
+        co_await platform::WaitSeconds{1};
+        // ...and last the online bots' rooms.
+        const int attempts = platform::Random::RangeInclusive(4, 7);
+        for (int i = 0; i < attempts; ++i) {
+            RoomsIterate(newRoom, "112");
+            co_await platform::WaitSeconds{1};
+        }
+    }
+    nm->isSearchingOnlineGame = false;
+    platform::LogInfo("online: the search found no opponent");
+}
+
+void LobbyUI::StopSearch() {
+    gameSearchProcess.Stop();
+    gameSearchProcess = {};
+    if (NetworkManager* nm = NetworkManager::Instance.get()) nm->isSearchingOnlineGame = false;
+}
+
+void LobbyUI::BackToLobby() {
+    StopSearch();
+    ButtonSound();
+    SetScreen(modeSelectScreen.get());
+    if (NetworkManager* nm = NetworkManager::Instance.get()) nm->LeaveRoom();
+}
+
+void LobbyUI::BackToOnlineMode() {
+    StopSearch();
+    ButtonSound();
+    SetScreen(onlineModeScreen.get());
+    if (NetworkManager* nm = NetworkManager::Instance.get()) nm->LeaveRoom();
+}
+
+void LobbyUI::OnRestartOnlineScreen() {
+    if (NetworkManager* nm = NetworkManager::Instance.get()) Label(winnerText, nm->winner);
+    SetScreen(restartScreenOnline.get());
+}
+
+void LobbyUI::OnRejoinAcceptButton() {
+    SetInteractable(restartButton, false);
+    ButtonSound();
+    NetworkManager* nm = NetworkManager::Instance.get();
+    if (!nm || !nm->InRoom()) return;
+    if (nm->IsMasterClient()) {
+        nm->HostReAccepted();
+    } else if (auto* v = nm->object()->GetComponent<platform::net::NetworkView>()) {
+        engine().Service<Network>().Rpc(*v, "RejoinAccepted", platform::net::RpcTarget::MasterClient);
+    }
+}
+
+// ------------------------------------------------------------------ notifications
+
+void LobbyUI::OnCreatedRoom() {
+    Network& n = engine().Service<Network>();
+    Label(codeText, n.RoomName());
+    if (platform::CurrentOptions().host && !IsSearchOrBotRoom(n.RoomName())) {
+        std::printf("room-code %s\n", n.RoomName().c_str());
+        std::fflush(stdout);
+    }
+}
+
+void LobbyUI::OnPlayerEnteredRoom(const platform::net::NetPlayer& player) {
+    Network& n = engine().Service<Network>();
+    NetworkManager* nm = NetworkManager::Instance.get();
+    if (!nm) return;
+    if (n.IsMasterClient()) {
+        if (n.PlayerCount() > 1) {
+            StopSearch();
+            nm->ChangeSceneForAll("Fight");
+        }
+    } else {
+        StopSearch();
+    }
+}
+
+void LobbyUI::OnPlayerLeftRoom(const platform::net::NetPlayer& player) {
+    NetworkManager* nm = NetworkManager::Instance.get();
+    if (nm && !nm->isPlaying) BackToLobby();
+}
+
+void LobbyUI::OnCreateRoomFailed(int code, const std::string& message) { BackToLobby(); }
+
+void LobbyUI::OnJoinRoomFailed(int code, const std::string& message) {
+    if (platform::Text* e = joinErrorText.get()) e->object()->SetActive(true);
+    platform::LogWarning("online: cannot join the room: " + message);
+    NetworkManager* nm = NetworkManager::Instance.get();
+    const platform::Options& opt = platform::CurrentOptions();
+    // A join from the command line that fails ends the run when it was to end after a match.
+    if (nm && !opt.join.empty() && opt.exitAfterMatch && !Searching()) {
+        engine().exitCode = 1;
+        engine().quitRequested = true;
+    }
+}
+
+}  // namespace menu

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Whole online matches between two real game processes through a real room service on a free
+# loopback port: hosting and joining by code, both planets played by the computer, one life
+# each. Both peers must report the same winner, the winner's peer 25 crystals and the other
+# 1, and exit 0. The second match is served by the game itself ("This computer" from the
+# settings folder's region list) instead of spinshot-server. Last a searching player finds the
+# online bot's room and plays it.
+# usage: online_match.sh SPINSHOT SPINSHOT_SERVER
+set -euo pipefail
+bin=$1
+srv=$2
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);s.bind(("127.0.0.1",0));print(s.getsockname()[1])'; }
+
+# play NAME ARGS...: host and join with the same extra arguments; checks the two results.
+play() {
+  local name=$1
+  shift
+  local dir=$tmp/$name
+  mkdir -p "$dir/A" "$dir/B"
+  [ -f "$tmp/regions.json" ] && cp "$tmp/regions.json" "$dir/A/" && cp "$tmp/regions.json" "$dir/B/"
+  timeout 150 "$bin" --headless --host --autoplay --lives 1 --exit-after-match --seed 3 --data-dir "$dir/A" "$@" \
+    >"$dir/a.out" 2>"$dir/a.err" &
+  local a=$!
+  pids+=("$a")
+  local code=""
+  for _ in $(seq 1 100); do
+    code=$(awk '/^room-code /{print $2; exit}' "$dir/a.out")
+    [ -n "$code" ] && break
+    sleep 0.1
+  done
+  [ -n "$code" ] || { echo "$name: the host printed no room code"; cat "$dir/a.out" "$dir/a.err"; exit 1; }
+  [[ $code =~ ^[A-Z]{5}$ ]] || { echo "$name: room code \"$code\" is not five capital letters"; exit 1; }
+  # Typed in small letters: the code is joined in capitals.
+  timeout 150 "$bin" --headless --join "${code,,}" --autoplay --lives 1 --exit-after-match --seed 4 \
+    --data-dir "$dir/B" "$@" >"$dir/b.out" 2>"$dir/b.err" &
+  local b=$!
+  pids+=("$b")
+  local ra=0 rb=0
+  wait "$a" || ra=$?
+  wait "$b" || rb=$?
+  [ "$ra" = 0 ] && [ "$rb" = 0 ] || {
+    echo "$name: exit codes $ra and $rb"
+    tail -n 20 "$dir"/*.out "$dir"/*.err
+    exit 1
+  }
+  python3 - "$name" "$dir/a.out" "$dir/b.out" <<'PY'
+import json, sys
+name, fa, fb = sys.argv[1:]
+res = []
+for f in (fa, fb):
+    lines = [l for l in open(f) if l.startswith("match-result ")]
+    assert len(lines) == 1, f"{name}: {f}: expected one match-result line, got {len(lines)}"
+    res.append(json.loads(lines[0].split(" ", 1)[1]))
+a, b = res
+for r in res:
+    assert r["online"] is True and r["scene"] == "Fight", r
+assert a["winner"] == b["winner"] and a["winner"] in (1, 2), (a, b)
+assert {a["me"], b["me"]} == {1, 2}, (a, b)
+for r in res:
+    want = 25 if r["me"] == r["winner"] else 1
+    assert r["crystals"] == want, f"{name}: player {r['me']} got {r['crystals']} crystals, not {want}"
+    loser = [p for p in r["players"] if p["player"] != r["winner"]]
+    assert loser and loser[0]["lives"] == 0, r
+print(f"{name}: winner {a['winner']} on both peers after {a['seconds']} s")
+PY
+}
+
+port=$(free_port)
+"$srv" --port "$port" --log-level warn 2>"$tmp/server.err" &
+pids+=($!)
+sleep 0.3
+play server --server "127.0.0.1:$port"
+
+port=$(free_port)
+printf '[{"alias":"local","name":"This computer","address":"127.0.0.1:%s","servedHere":true}]\n' "$port" >"$tmp/regions.json"
+# Nothing else listens on this fresh port: the match proves the host served it.
+play served-here
+
+# The search finds the online bot.
+port=$(free_port)
+"$srv" --port "$port" --log-level warn 2>"$tmp/server2.err" &
+pids+=($!)
+sleep 0.3
+mkdir -p "$tmp/bot" "$tmp/searcher"
+"$bin" --online-bot --server "127.0.0.1:$port" --lives 1 --seed 5 --data-dir "$tmp/bot" >"$tmp/bot.out" 2>"$tmp/bot.err" &
+pids+=($!)
+sleep 1
+rc=0
+timeout 150 "$bin" --headless --search --autoplay --lives 1 --exit-after-match --seed 6 --server "127.0.0.1:$port" \
+  --data-dir "$tmp/searcher" >"$tmp/searcher.out" 2>"$tmp/searcher.err" || rc=$?
+[ "$rc" = 0 ] || { echo "search: exit code $rc"; tail -n 20 "$tmp"/searcher.* "$tmp"/bot.*; exit 1; }
+python3 - "$tmp/searcher.out" <<'PY'
+import json, sys
+lines = [l for l in open(sys.argv[1]) if l.startswith("match-result ")]
+assert len(lines) == 1, f"search: expected one match-result line, got {len(lines)}"
+r = json.loads(lines[0].split(" ", 1)[1])
+assert r["online"] is True and r["winner"] in (1, 2), r
+# The bot created the room, so it is player 1 and plays under one of its identities.
+bot = [p for p in r["players"] if p["player"] == 1][0]
+assert r["me"] == 2 and bot["name"], r
+assert r["crystals"] == (25 if r["winner"] == 2 else 1), r
+print(f"search: met the online bot \"{bot['name']}\", winner {r['winner']}")
+PY
