@@ -444,7 +444,7 @@ void BattlePlanet::StopProjectiles() {
     for (auto& r : energy._projectiles) {
         Projectile* p = r.get();
         if (!p || p->object()->IsDestroying()) continue;
-        MatchContext::MakeSparks(engine(), p->object()->Position(), platform::Color::White());
+        MatchContext::MakeSparks(engine(), p->object()->Position(), PlayerColor(layer));
         if (MatchContext::IsLocal(engine()))
             engine().Destroy(p->object());
         else

@@ -5,6 +5,7 @@
 #include "battle/LifePanel.h"
 #include "battle/MatchContext.h"
 #include "battle/NetCalls.h"
+#include "battle/PlayerColor.h"
 #include "battle/Shield.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
@@ -39,7 +40,8 @@ void BattlePlanet::ResetDestroyedPlanet() {
     if (auto* cam = _camera.get())
         if (auto* ca = cam->object()->GetComponent<platform::Animator>()) ca->Play("Shake");
     platform::Sound::Vibrate(engine());
-    MatchContext::MakePlanetExplosion(engine(), object()->Position(), object()->Rotation(), isBlueExplosion);
+    MatchContext::MakePlanetExplosion(engine(), object()->Position(), object()->Rotation(), isBlueExplosion,
+                                      PlayerColor(layer));
     std::string clip = MatchContext::SoundClip(engine(), BattleSound::PlanetExplosion);
     if (auto* src = audioSource.get())
         src->PlayOneShot(clip);

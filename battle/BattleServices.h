@@ -82,7 +82,8 @@ class Catalogue {
     virtual std::string SkinSprite(int skinId) const { return {}; }
     virtual void MakeBurst(platform::Vec3 pos, float rot, platform::Color clr, float size) {}
     virtual void MakeSparks(platform::Vec3 pos, platform::Color clr) {}
-    virtual void MakePlanetExplosion(platform::Vec3 pos, float rot, bool blue) {}
+    /// A planet's death explosion (the blue or red template), recoloured in the owner's colour.
+    virtual void MakePlanetExplosion(platform::Vec3 pos, float rot, bool blue, platform::Color color) {}
     /// Floating score text at `at`, drifting toward `player`.
     virtual void MakeScoreText(platform::Object* player, platform::Object* at, const std::string& txt,
                                platform::Color clr) {}

@@ -69,8 +69,9 @@ void MatchContext::MakeBurst(platform::Engine& e, platform::Vec3 pos, float rot,
 void MatchContext::MakeSparks(platform::Engine& e, platform::Vec3 pos, platform::Color clr) {
     platform::Use<battle::Catalogue>(e).MakeSparks(pos, clr);
 }
-void MatchContext::MakePlanetExplosion(platform::Engine& e, platform::Vec3 pos, float rot, bool blue) {
-    platform::Use<battle::Catalogue>(e).MakePlanetExplosion(pos, rot, blue);
+void MatchContext::MakePlanetExplosion(platform::Engine& e, platform::Vec3 pos, float rot, bool blue,
+                                       platform::Color color) {
+    platform::Use<battle::Catalogue>(e).MakePlanetExplosion(pos, rot, blue, color);
 }
 void MatchContext::MakeScoreText(platform::Engine& e, platform::Object* player, platform::Object* at,
                                  const std::string& txt, platform::Color clr) {

@@ -42,7 +42,8 @@ struct MatchContext {
     static void MakeBurst(platform::Engine& e, platform::Vec3 pos, float rot, platform::Color clr,
                           float size);
     static void MakeSparks(platform::Engine& e, platform::Vec3 pos, platform::Color clr);
-    static void MakePlanetExplosion(platform::Engine& e, platform::Vec3 pos, float rot, bool blue);
+    static void MakePlanetExplosion(platform::Engine& e, platform::Vec3 pos, float rot, bool blue,
+                                    platform::Color color);
     static void MakeScoreText(platform::Engine& e, platform::Object* player, platform::Object* at,
                               const std::string& txt, platform::Color clr);
     static std::string SoundClip(platform::Engine& e, BattleSound s);

@@ -187,9 +187,10 @@ void Projectile::DestroySelfWithVFX() {
 }
 
 void Projectile::ExplosionVFX() {
-    MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), platform::Color::White(),
-                            1.0f);
-    MatchContext::MakeSparks(engine(), object()->Position(), platform::Color::White());
+    // In the shooter's colour, so a player sees where their own shot ended.
+    const platform::Color c = _color.a > 0 ? _color : platform::Color::White();
+    MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), c, 1.0f);
+    MatchContext::MakeSparks(engine(), object()->Position(), c);
 }
 
 void Projectile::ProjectilesCollision() {

@@ -414,6 +414,7 @@ void NetworkManager::AbortLocalMatch(const std::string& why) {
     platform::Device::KeepScreenOn(engine(), false);
     isPlaying = false;
     SaveLinks::SetStartScreen(engine(), StartScreen::ModeSelectScreen);
+    progress::SaveManager::RestartValue.matchMessage = why;
     if (platform::CurrentOptions().exitAfterMatch) {
         _exitWhenInLobby = true;
         _exitCodeInLobby = 1;

@@ -139,6 +139,14 @@ void LobbyUI::Start() {
     StartOnline();
 }
 
+void LobbyUI::ShowNotice(const std::string& text) {
+    // One line for the player: the engineer's detail in brackets stays in the log.
+    std::string line = text.substr(0, text.find(" ("));
+    SetText(campaignNotice, line);
+    if (platform::Text* t = campaignNotice.get()) t->object()->SetActive(true);
+    _keepNotice = true;
+}
+
 platform::Object* LobbyUI::StartScreenObject() {
     const auto& rv = progress::SaveManager::RestartValue;
     progress::SaveManager* sm = progress::SaveManager::Instance.get();
@@ -149,14 +157,16 @@ platform::Object* LobbyUI::StartScreenObject() {
     switch (rv.StartScreen) {
         case progress::StartScreen::ModeSelectScreen:
             screen = modeSelectScreen.get();
+            if (!rv.matchMessage.empty()) {
+                ShowNotice("This match cannot be played: " + rv.matchMessage);
+                progress::SaveManager::RestartValue.matchMessage.clear();  // said once
+            }
             break;
         case progress::StartScreen::Campaign: {
             if (!rv.campaignMessage.empty()) {
                 // A level that could not be played: back to its map, with the reason.
                 screen = CurrentCampaignMap();
-                SetText(campaignNotice, "This level cannot be played: " + rv.campaignMessage);
-                if (platform::Text* t = campaignNotice.get()) t->object()->SetActive(true);
-                _keepNotice = true;
+                ShowNotice("This level cannot be played: " + rv.campaignMessage);
                 break;
             }
             SetText(campaignRestartCaption, rv.isCampaignLevelWin ? "you win" : "you need more practice");

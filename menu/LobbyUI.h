@@ -107,6 +107,8 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
 
     /// The screen the menu opens on for the stored StartScreen (filling its result labels).
     platform::Object* StartScreenObject();
+    /// Shows a one-line notice (why a match or level was not played) on the screen about to open.
+    void ShowNotice(const std::string& text);
     void SetScreen(platform::Object* screen);
     /// The screen shown now (null when none).
     platform::Object* CurrentScreen() const;

@@ -189,8 +189,10 @@ void PrefabManager::MakeRedPlanetExplosion(platform::Object* tr) {
     if (tr) MakeEffect(redPlanetExplosion, tr->Position(), tr->Rotation(), 5.0);
 }
 
-void PrefabManager::MakePlanetExplosion(platform::Vec3 pos, float rot, bool blue) {
-    MakeEffect(blue ? bluePlanetExplosion : redPlanetExplosion, pos, rot, 5.0);
+void PrefabManager::MakePlanetExplosion(platform::Vec3 pos, float rot, bool blue, platform::Color color) {
+    platform::Object* o = MakeEffect(blue ? bluePlanetExplosion : redPlanetExplosion, pos, rot, 5.0);
+    if (!o) return;
+    for (auto* pe : o->GetComponentsInChildren<platform::ParticleEmitter>()) pe->SetHue(color);
 }
 
 void PrefabManager::MakeSparks(platform::Object* tr, platform::Color clr) {

@@ -83,7 +83,7 @@ class PrefabManager : public platform::Component, public battle::Catalogue {
     void MakeBurst(platform::Vec3 pos, float rot, platform::Color clr, float size) override;
     void MakeBluePlanetExplosion(platform::Object* tr);
     void MakeRedPlanetExplosion(platform::Object* tr);
-    void MakePlanetExplosion(platform::Vec3 pos, float rot, bool blue) override;
+    void MakePlanetExplosion(platform::Vec3 pos, float rot, bool blue, platform::Color color) override;
     void MakeSparks(platform::Object* tr, platform::Color clr);
     void MakeSparks(platform::Vec3 pos, platform::Color clr) override;
 

@@ -39,6 +39,8 @@ struct RestartValues {
     /// A campaign level that was refused: the reason, shown on the campaign map ("" after a
     /// level that was played).
     std::string campaignMessage;
+    /// A local match that could not be played: the reason, shown once on the menu it returns to.
+    std::string matchMessage;
     /// The local result screen's title and the line(s) under it (the match's own words).
     std::string resultTitle;
     std::string resultDetail;

@@ -79,6 +79,16 @@ void ParticleSystem::SetStartColor(Rgba color) {
     startColor_ = color;
 }
 
+void ParticleSystem::SetHue(Rgba hue) {
+    auto shade = [&hue](const Rgba& c) {
+        const float white = std::clamp(std::min({c.r, c.g, c.b}), 0.f, 1.f);
+        auto mix = [white](float h) { return white + (1.f - white) * h; };
+        return Rgba{mix(hue.r), mix(hue.g), mix(hue.b), c.a};
+    };
+    startColor_ = shade(def_.startColor);
+    endColor_ = shade(def_.endColor);
+}
+
 ParticleSystem::ParticleSystem(const ParticleEffectDef& def, uint64_t seed)
     : ParticleSystem(def, [rng = std::make_shared<SplitMix>(seed)] { return rng->Unit(); }) {}
 

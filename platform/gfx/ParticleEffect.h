@@ -61,6 +61,9 @@ class ParticleSystem {
     // Overrides the definition's start colour (and its end colour when the
     // definition uses one colour throughout), e.g. a burst tinted per use.
     void SetStartColor(Rgba color);
+    // Recolours both ends of the definition in `hue`, keeping how white and how opaque each
+    // end was: a white-hot core stays white, the coloured fade takes the hue.
+    void SetHue(Rgba hue);
     // Advances by dt seconds: emits, moves, ages and removes dead particles.
     void Update(float dt);
     // No more particles will be emitted and every one has died, or the

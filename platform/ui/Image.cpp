@@ -11,6 +11,7 @@ void Image::Reflect(Fields<Image>& f) {
     f("cornerRadius", &Image::cornerRadius);
     f("preserveAspect", &Image::preserveAspect);
     f("raycastTarget", &Image::raycastTarget);
+    f("rotation", &Image::rotation);
 }
 
 }  // namespace platform

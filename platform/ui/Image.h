@@ -1,5 +1,6 @@
 // A picture (a shape from resources/Shapes) filling its RectTransform, tinted by color.
-// fillAmount below 1 shows only the left part (horizontal fill), e.g. for bars.
+// fillAmount below 1 shows only the left part (horizontal fill), e.g. for bars. rotation turns
+// the picture (not its children) about the element's pivot; taps follow the turned picture.
 #pragma once
 
 #include <string>
@@ -20,6 +21,7 @@ class Image : public Component {
     float cornerRadius = 12;  // panel corners when sprite is ""
     bool preserveAspect = false;
     bool raycastTarget = true;  // blocks touches from reaching the arena below
+    float rotation = 0;         // degrees counter-clockwise on screen, about the pivot
     static void Reflect(Fields<Image>& f);
 };
 

@@ -68,6 +68,31 @@ void Visit(Object* o, Canvas& canvas, UiNode ctx, const std::function<void(const
     for (Object* ch : o->Children()) Visit(ch, canvas, child, fn);
 }
 
+Vec2 PivotOf(const UiNode& n) {
+    const auto* rt = n.object ? n.object->GetComponent<RectTransform>() : nullptr;
+    const Vec2 k = rt ? rt->pivot : Vec2{0.5f, 0.5f};
+    return {n.rect.x + k.x * n.rect.w, n.rect.y + k.y * n.rect.h};
+}
+
+}  // namespace
+
+Vec2 UiRotateAbout(Vec2 p, Vec2 pivot, float degrees) {
+    if (degrees == 0) return p;
+    const float a = degrees * 3.14159265f / 180.0f;
+    const float c = std::cos(a), s = std::sin(a);
+    const float dx = p.x - pivot.x, dy = p.y - pivot.y;
+    // y points down, so a turn that looks counter-clockwise is clockwise in these numbers.
+    return {pivot.x + dx * c + dy * s, pivot.y - dx * s + dy * c};
+}
+
+bool UiNodeContains(const UiNode& node, Vec2 at) {
+    const auto* img = node.object ? node.object->GetComponent<Image>() : nullptr;
+    if (img && img->IsEnabled() && img->rotation != 0) at = UiRotateAbout(at, PivotOf(node), -img->rotation);
+    return node.rect.Contains(at);
+}
+
+namespace {
+
 class Builder {
   public:
     Builder(UiDrawList& out, const std::vector<const Object*>& pressed, double time)
@@ -128,16 +153,23 @@ class Builder {
 
     void ImageItem(const UiNode& n, const Image& img, bool isButton, bool pressed) {
         const Color c = Press(img.color, pressed);
+        const std::size_t first = out_.items.size();
         if (!img.sprite.empty()) {
             Sprite(n.rect, img.sprite, c, img.fillAmount, img.preserveAspect, n.object);
-            return;
+        } else {
+            UiRect r = n.rect;
+            r.w *= std::clamp(img.fillAmount, 0.0f, 1.0f);
+            if (isButton)
+                Panel(r, c, img.cornerRadius, 2.5f, Edge(c), true, n.object);
+            else
+                Panel(r, c, img.cornerRadius, 0, {}, false, n.object);
         }
-        UiRect r = n.rect;
-        r.w *= std::clamp(img.fillAmount, 0.0f, 1.0f);
-        if (isButton)
-            Panel(r, c, img.cornerRadius, 2.5f, Edge(c), true, n.object);
-        else
-            Panel(r, c, img.cornerRadius, 0, {}, false, n.object);
+        if (img.rotation == 0) return;
+        const Vec2 pivot = PivotOf(n);
+        for (std::size_t i = first; i < out_.items.size(); ++i) {
+            out_.items[i].rotation = img.rotation;
+            out_.items[i].pivot = pivot;
+        }
     }
 
     void BarItems(const UiNode& n, const Bar& bar) {

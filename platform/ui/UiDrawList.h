@@ -53,6 +53,9 @@ struct UiDrawItem {
     bool shadow = false;
     bool caret = false;         // draw a caret after the text (before it when caretAtStart)
     bool caretAtStart = false;  // the text shown is a placeholder
+    // Images turned about a point: degrees counter-clockwise on screen, pivot in canvas units.
+    float rotation = 0;
+    Vec2 pivot;
     const Object* source = nullptr;
 };
 
@@ -79,6 +82,12 @@ std::vector<Canvas*> CanvasesInDrawOrder(Engine& engine);
 /// Visits the canvas's active tree in drawing order: parents before children, siblings in
 /// order. Canvases nested inside are left to their own visit.
 void VisitCanvas(Canvas& canvas, const std::function<void(const UiNode&)>& fn);
+
+/// Whether a canvas point lies on the element, following the turn of a turned image.
+bool UiNodeContains(const UiNode& node, Vec2 at);
+
+/// Turns a canvas point (y down) about pivot by degrees counter-clockwise as seen on screen.
+Vec2 UiRotateAbout(Vec2 p, Vec2 pivot, float degrees);
 
 /// Builds the frame's drawing. pressed: buttons a finger holds; time: real seconds (caret).
 UiDrawList BuildDrawList(Engine& engine, const std::vector<const Object*>& pressed, double time);

@@ -181,12 +181,19 @@ void UiSystem::Draw(Engine& engine, Renderer2D& r) {
                               rc.h * cp.scale};
         };
         auto drawShape = [&](const Shape& s, UiRect rc, Color tint) {
+            // A turned image turns about its pivot: move the centre round it, then turn in place.
+            const float turn = it.rotation;
+            if (turn != 0) {
+                const Vec2 c = UiRotateAbout(rc.Center(), it.pivot, turn);
+                rc.x = c.x - 0.5f * rc.w;
+                rc.y = c.y - 0.5f * rc.h;
+            }
             if (cp.world) {
                 const Vec2 c = rc.Center();
-                r.DrawSprite(s, toWorld(c), cp.rotation,
+                r.DrawSprite(s, toWorld(c), cp.rotation + turn,
                              {rc.w * cp.unit.x / s.box.x, rc.h * cp.unit.y / s.box.y}, ToRgba(tint), order);
             } else {
-                r.DrawScreenSprite(s, toScreen(rc), ToRgba(tint), order);
+                r.DrawScreenSprite(s, toScreen(rc), ToRgba(tint), order, turn);
             }
         };
 

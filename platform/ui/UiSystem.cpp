@@ -75,7 +75,7 @@ Object* UiSystem::HitTest(Engine& engine, Vec2 px, Canvas** canvasOut) {
         Object* top = nullptr;
         VisitCanvas(*c, [&](const UiNode& n) {
             if (!n.visible || (n.clipped && !n.clip.Contains(at))) return;
-            if (n.rect.Contains(at) && TakesTouches(n.object)) top = n.object;  // later is on top
+            if (UiNodeContains(n, at) && TakesTouches(n.object)) top = n.object;  // later is on top
         });
         if (top) {
             if (canvasOut) *canvasOut = c;

@@ -5,6 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "platform/ui/Image.h"
 #include "platform/view/SpriteRenderer.h"
 
 namespace platform {
@@ -26,7 +27,14 @@ void AmbientMotion::Start() {
 void AmbientMotion::Update() {
     const double t = engine().RealTime() + phase;
     constexpr double kTau = 2 * std::numbers::pi;
-    if (spin != 0) object()->SetLocalRotation(restRotation_ + static_cast<float>(std::fmod(t * spin, 360.0)));
+    if (spin != 0) {
+        const float turn = static_cast<float>(std::fmod(t * spin, 360.0));
+        // An interface picture turns itself: its element stays where the layout puts it.
+        if (auto* img = object()->GetComponent<Image>())
+            img->rotation = turn;
+        else
+            object()->SetLocalRotation(restRotation_ + turn);
+    }
     if ((drift.x != 0 || drift.y != 0) && driftPeriod > 0) {
         const double a = kTau * t / driftPeriod;
         object()->SetLocalPosition({rest_.x + drift.x * static_cast<float>(std::sin(a)),

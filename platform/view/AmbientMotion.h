@@ -1,6 +1,6 @@
 // Slow motion for scenery, in real time: a turn, a drift back and forth around the rest place,
 // and a twinkle of the picture's opacity. Presentation only; the menu's planet, moons and stars
-// use it.
+// use it. On an interface element the spin turns its Image instead of the object.
 #pragma once
 
 #include "platform/core/Component.h"

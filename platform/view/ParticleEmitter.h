@@ -29,6 +29,8 @@ class ParticleEmitter : public Component {
     ~ParticleEmitter() override;
     /// Sets the start colour (before or after Play).
     void SetStartColor(Color c);
+    /// Recolours the effect in c, keeping its white core and its fade (before or after Play).
+    void SetHue(Color c);
     /// (Re)starts the effect.
     void Play();
     bool Finished() const;
@@ -39,6 +41,8 @@ class ParticleEmitter : public Component {
 
   private:
     std::unique_ptr<ParticleSystem> system_;
+    bool hued_ = false;
+    Color hue_{};
 };
 
 }  // namespace platform

@@ -121,12 +121,19 @@ void ParticleEmitter::Play() {
         object()->Id() * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(engine().FrameCount());
     system_ = std::make_unique<ParticleSystem>(*def, seed);
     if (overrideColor) system_->SetStartColor({startColor.r, startColor.g, startColor.b, startColor.a});
+    if (hued_) system_->SetHue({hue_.r, hue_.g, hue_.b, hue_.a});
 }
 
 void ParticleEmitter::SetStartColor(Color c) {
     overrideColor = true;
     startColor = c;
     if (system_) system_->SetStartColor({c.r, c.g, c.b, c.a});
+}
+
+void ParticleEmitter::SetHue(Color c) {
+    hued_ = true;
+    hue_ = c;
+    if (system_) system_->SetHue({c.r, c.g, c.b, c.a});
 }
 
 bool ParticleEmitter::Finished() const { return !system_ || system_->Finished(); }

@@ -251,6 +251,15 @@ TEST(LocalMatchEnd, AMatchWhosePlanetOrShotCannotBeMadeEndsAtOnceAndReturnsToThe
         EXPECT_TRUE(spy.games.empty());
         ASSERT_FALSE(spy.screens.empty());
         EXPECT_EQ(spy.screens.back(), StartScreen::ModeSelectScreen);
+        // The player is told too, on the menu, in one line.
+        flowtest::Frames(*e, 2);
+        platform::Object* menuRoot = e->FindObject("Menu");
+        platform::Object* notice = menuRoot ? menuRoot->Find("Notice") : nullptr;
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->ActiveSelf());
+        const std::string told = notice->GetComponent<platform::Text>()->text;
+        EXPECT_NE(told.find("This match cannot be played: "), std::string::npos) << told;
+        EXPECT_NE(told.find(c.says), std::string::npos) << told;
     }
     fs::remove_all(res);
 }

@@ -51,6 +51,29 @@ TEST(ParticleSystem, EffectIsFinishedAfterItsDurationEvenWhileEmitting) {
     EXPECT_TRUE(ps.Finished());
 }
 
+TEST(ParticleSystem, HueRecoloursBothEndsKeepingTheWhiteCoreAndAlpha) {
+    // A blue explosion: white-hot at the start, blue and see-through at the end.
+    ParticleEffectDef d = Burst();
+    d.startColor = {0.9f, 0.97f, 1.f, 1.f};
+    d.endColor = {0.2f, 0.5f, 1.f, 0.5f};
+    d.fade = false;
+    d.lifetimeMin = d.lifetimeMax = 1.f;
+    ParticleSystem ps(d, 3u);
+    ps.SetHue({1.f, 0.5f, 0.f, 1.f});  // orange
+    Particle p = ps.Particles()[0];
+    p.age = 0;
+    const Rgba start = ps.ColorOf(p);
+    EXPECT_NEAR(start.r, 1.f, 1e-4f);
+    EXPECT_NEAR(start.g, 0.95f, 1e-4f) << "the core stays nearly white";
+    EXPECT_NEAR(start.b, 0.9f, 1e-4f);
+    p.age = 1;
+    const Rgba end = ps.ColorOf(p);
+    EXPECT_NEAR(end.r, 1.f, 1e-4f);
+    EXPECT_NEAR(end.g, 0.6f, 1e-4f);
+    EXPECT_NEAR(end.b, 0.2f, 1e-4f) << "the blue fade turned orange";
+    EXPECT_NEAR(end.a, 0.5f, 1e-4f);
+}
+
 TEST(ParticleSystem, SeedReproducesAndStartColourApplies) {
     ParticleSystem a(Burst(), 7u), b(Burst(), 7u), c(Burst(), 8u);
     a.SetStartColor({1.f, 0.f, 0.f, 1.f});

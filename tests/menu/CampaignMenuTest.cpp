@@ -174,6 +174,22 @@ TEST(CampaignMenu, ARefusedLevelReopensItsMapWithTheReason) {
     EXPECT_FALSE(rig.Lobby().campaignNotice->object()->ActiveSelf());
 }
 
+TEST(CampaignMenu, AnUnplayableMatchSaysWhyOnceOnTheModeSelect) {
+    menutest::MenuRig rig;
+    auto& rv = progress::SaveManager::RestartValue;
+    rv.StartScreen = progress::StartScreen::ModeSelectScreen;
+    rv.matchMessage = "the shot of planet \"Terra\" cannot be made (Shots/BlueShot.json: no NoSuchPart)";
+    rig.LoadLobby();
+    EXPECT_EQ(Shown(rig.Lobby()), "ModeSelect");
+    ASSERT_TRUE(rig.Lobby().campaignNotice->object()->ActiveSelf());
+    EXPECT_EQ(rig.Lobby().campaignNotice->text,
+              "This match cannot be played: the shot of planet \"Terra\" cannot be made")
+        << "one line for the player; the file detail stays in the log";
+    EXPECT_TRUE(rv.matchMessage.empty());
+    rig.LoadLobby();  // the next visit is quiet
+    EXPECT_FALSE(rig.Lobby().campaignNotice->object()->ActiveSelf());
+}
+
 TEST(CampaignBook, EveryLevelOfTheMapCanBePlayed) {
     menutest::MenuRig rig;
     rig.LoadLobby();

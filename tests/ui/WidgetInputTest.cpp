@@ -121,6 +121,35 @@ TEST(UiButton, TopmostElementTakesTheTap) {
     EXPECT_FALSE(rig.ui.TouchOverInterface(*rig.engine, {500, 100}));
 }
 
+TEST(UiImage, TurnedImageIsDrawnAndTappedTurnedAboutItsPivot) {
+    Rig rig;
+    int clicks = 0;
+    // A long thin bar, 200 x 80 at (270, 480), turned a quarter: it now stands upright.
+    Button* b = MakeButton(rig, "Bar", {270, 480}, clicks);
+    auto* img = b->object()->GetComponent<platform::Image>();
+    img->rotation = 90;
+    rig.Tap({270 + 90, 480});  // on the bar before the turn, beside it after
+    EXPECT_EQ(clicks, 0);
+    rig.Tap({270, 480 - 90});  // beside it before, on it after
+    EXPECT_EQ(clicks, 1);
+    rig.Tap({270, 480});
+    EXPECT_EQ(clicks, 2);
+
+    const platform::UiDrawList list = platform::BuildDrawList(*rig.engine, {}, 0);
+    ASSERT_FALSE(list.items.empty());
+    EXPECT_FLOAT_EQ(list.items[0].rotation, 90);
+    EXPECT_FLOAT_EQ(list.items[0].pivot.x, 270);
+    EXPECT_FLOAT_EQ(list.items[0].pivot.y, 480);
+
+    // Counter-clockwise on screen (y down): the right end goes up, about a corner pivot too.
+    const Vec2 up = platform::UiRotateAbout({370, 480}, {270, 480}, 90);
+    EXPECT_NEAR(up.x, 270, 1e-3);
+    EXPECT_NEAR(up.y, 380, 1e-3);
+    const Vec2 corner = platform::UiRotateAbout({270, 480}, {170, 440}, 180);
+    EXPECT_NEAR(corner.x, 70, 1e-3);
+    EXPECT_NEAR(corner.y, 400, 1e-3);
+}
+
 TEST(UiButton, DrawnDimmedWhenNotInteractable) {
     Rig rig;
     int clicks = 0;
