@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 
 namespace battle {
@@ -33,6 +35,28 @@ void FloatingText::TurnToTarget() {
     object()->SetRotation(a * 57.29578f - 90.0f);
 }
 
+void FloatingText::KeepOnScreen() {
+    const platform::Camera* cam = platform::Camera::Main(engine());
+    const platform::Canvas* canvas = object()->GetComponent<platform::Canvas>();
+    if (!cam || !canvas || !canvas->worldSpace) return;
+    // The text's box, turned as the text is: half its extent along the screen's axes.
+    const platform::Vec3 s = object()->LossyScale();
+    const float hw = 0.5f * canvas->referenceSize.x * canvas->worldUnitsPerPixel * std::abs(s.x);
+    const float hh = 0.5f * canvas->referenceSize.y * canvas->worldUnitsPerPixel * std::abs(s.y);
+    const float a = object()->Rotation() * 0.01745329f;
+    const float ex = std::abs(std::cos(a)) * hw + std::abs(std::sin(a)) * hh;
+    const float ey = std::abs(std::sin(a)) * hw + std::abs(std::cos(a)) * hh;
+    const float vw = cam->HalfWidth(), vh = cam->HalfHeight();
+    const platform::Vec2 c = cam->Center();
+    auto hold = [](float v, float centre, float half, float extent) {
+        const float room = std::max(0.0f, half - extent);
+        return std::clamp(v, centre - room, centre + room);
+    };
+    platform::Vec3 p = object()->Position();
+    const platform::Vec3 held{hold(p.x, c.x, vw, ex), hold(p.y, c.y, vh, ey), p.z};
+    if (held.x != p.x || held.y != p.y) object()->SetPosition(held);
+}
+
 void FloatingText::SetText(const std::string& txt, platform::Color clr) {
     if (platform::Text* t = textDisplay.get()) {
         t->text = txt;
@@ -45,15 +69,17 @@ void FloatingText::Start() {
     if (_hasTarget)
         if (platform::Object* t = _target.get(); t && t->Position().y > object()->Position().y)
             object()->SetLocalScale({-1, -1, 1});
+    KeepOnScreen();
 }
 
 void FloatingText::Update() {
-    if (!_hasTarget) return;
-    platform::Object* t = _target.get();
-    if (!t) return;
-    float dt = static_cast<float>(engine().DeltaTime());
-    platform::Vec3 me = object()->Position(), to = t->Position();
-    object()->SetPosition(me + (to - me) * dt);
+    platform::Object* t = _hasTarget ? _target.get() : nullptr;
+    if (t) {
+        float dt = static_cast<float>(engine().DeltaTime());
+        platform::Vec3 me = object()->Position(), to = t->Position();
+        object()->SetPosition(me + (to - me) * dt);
+    }
+    KeepOnScreen();
 }
 
 void FloatingText::DestroySelf() { engine().Destroy(object()); }

@@ -1,7 +1,7 @@
 // A floating text that rises from a hit and glides toward the planet that earned it; the
 // shared behaviour of ScoreText and BonusText. It removes itself 1.5 s (game time) after it
 // starts, and turns upside down when its target sits higher on the screen, so the player at
-// the top can read it.
+// the top can read it. It never leaves the screen, however near an edge it starts.
 #pragma once
 
 #include <string>
@@ -43,6 +43,8 @@ class FloatingText : public platform::Component {
 
   private:
     void TurnToTarget();
+    /// Holds the text's box inside the camera's view, so a text born near an edge is read whole.
+    void KeepOnScreen();
 };
 
 }  // namespace battle

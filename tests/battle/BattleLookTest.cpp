@@ -4,8 +4,10 @@
 
 #include "BattleTestSupport.h"
 #include "battle/BonusCanvas.h"
+#include "battle/BonusText.h"
 #include "battle/DamageText.h"
 #include "battle/PlayerColor.h"
+#include "platform/core/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
@@ -105,6 +107,37 @@ TEST_F(LookFixture, TheComputersCrownFacesTheHumanSeatAndAPlayersCrownFacesTheir
     p2->facesOpponentSeat = true;
     p2->ShowCrown();
     EXPECT_NEAR(platform::WrapAngle360(p2->crown->Rotation() + 0.001f), 0, 0.01);
+}
+
+TEST_F(LookFixture, AFloatingTextBornAtTheScreensEdgeIsHeldInsideTheView) {
+    platform::Object* camObj = e->CreateObject("Main Camera");
+    auto* cam = camObj->AddComponent<platform::Camera>();
+    cam->orthographicSize = 5;
+    cam->aspect = 540.0f / 960.0f;  // half width 2.81
+    struct Case {
+        platform::Vec2 at;
+        BattlePlanet* target;
+    };
+    // Beside a planet at the right edge gliding to it; at the top edge; a corner with no target.
+    for (const Case& c : {Case{{2.7f, -4.6f}, p1}, Case{{0, 4.95f}, p2}, Case{{-2.8f, 4.9f}, nullptr}}) {
+        SCOPED_TRACE(testing::Message() << c.at.x << ", " << c.at.y);
+        platform::Object* o = e->Instantiate("Texts/BonusText", {c.at.x, c.at.y, 0}, 0);
+        ASSERT_NE(o, nullptr);
+        auto* text = o->GetComponent<battle::BonusText>();
+        if (c.target) text->StartText(c.target->object());
+        text->SetText("SNIPER MODE", platform::Color::White());
+        for (int i = 0; i < 20; ++i) {
+            e->Tick(e->Config().frameStep);
+            // The label box is 3.2 x 0.7 world units about the text's centre, turned with it.
+            const platform::Vec3 p = o->Position();
+            const float a = o->Rotation() * 0.01745329f;
+            const float ex = std::abs(std::cos(a)) * 1.6f + std::abs(std::sin(a)) * 0.35f;
+            const float ey = std::abs(std::sin(a)) * 1.6f + std::abs(std::cos(a)) * 0.35f;
+            ASSERT_LE(std::abs(p.x) + ex, cam->HalfWidth() + 1e-3f) << "frame " << i;
+            ASSERT_LE(std::abs(p.y) + ey, cam->HalfHeight() + 1e-3f) << "frame " << i;
+        }
+        e->Destroy(o);
+    }
 }
 
 }  // namespace
