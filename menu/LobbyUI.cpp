@@ -159,6 +159,8 @@ platform::Object* LobbyUI::StartScreenObject() {
             screen = modeSelectScreen.get();
             if (!rv.matchMessage.empty()) {
                 ShowNotice("This match cannot be played: " + rv.matchMessage);
+                // The notice sits where the tagline is: it takes its place while shown.
+                if (platform::Object* tag = screen ? screen->Find("Tagline") : nullptr) tag->SetActive(false);
                 progress::SaveManager::RestartValue.matchMessage.clear();  // said once
             }
             break;
@@ -265,7 +267,11 @@ void LobbyUI::SetScreen(platform::Object* screen) {
     // The pop-ups belong to the screen they were opened on.
     for (auto* popup : {&levelPopup, &campaignPopup})
         if (platform::Object* o = popup->get()) o->SetActive(false);
-    if (platform::Text* t = campaignNotice.get(); t && !_keepNotice) t->object()->SetActive(false);
+    if (platform::Text* t = campaignNotice.get(); t && !_keepNotice) {
+        t->object()->SetActive(false);
+        if (platform::Object* ms = modeSelectScreen.get())
+            if (platform::Object* tag = ms->Find("Tagline")) tag->SetActive(true);
+    }
     _keepNotice = false;
     if (screen) screen->SetActive(true);
     LoadSkin();

@@ -186,6 +186,12 @@ TEST(CampaignMenu, AnUnplayableMatchSaysWhyOnceOnTheModeSelect) {
               "This match cannot be played: the shot of planet \"Terra\" cannot be made")
         << "one line for the player; the file detail stays in the log";
     EXPECT_TRUE(rv.matchMessage.empty());
+    platform::Object* tagline = rig.engine->FindObject("Menu")->Find("ModeSelect/Tagline");
+    ASSERT_NE(tagline, nullptr);
+    EXPECT_FALSE(tagline->ActiveSelf()) << "the notice takes the tagline's place";
+    rig.Lobby().OnBackToMain();
+    EXPECT_FALSE(rig.Lobby().campaignNotice->object()->ActiveSelf());
+    EXPECT_TRUE(tagline->ActiveSelf());
     rig.LoadLobby();  // the next visit is quiet
     EXPECT_FALSE(rig.Lobby().campaignNotice->object()->ActiveSelf());
 }
