@@ -387,6 +387,10 @@ void Engine::InvokeLater(const std::shared_ptr<LifeToken>& owner, double delay, 
 
 void Engine::RunInvokes() {
     // Due calls run in the order they fall due; calls added meanwhile wait for a later frame.
+    // Most frames nothing is due: look before moving every waiting call around.
+    if (std::none_of(invokes_.begin(), invokes_.end(),
+                     [this](const Invoke& inv) { return (inv.real ? realTime_ : time_) >= inv.due - 1e-9; }))
+        return;
     std::vector<Invoke> due;
     std::vector<Invoke> keep;
     for (auto& inv : invokes_) {
@@ -469,10 +473,12 @@ void Engine::DestroyNow(Object* o) {
         auto& sib = o->parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
         o->parent_ = nullptr;
+        o->RefreshActiveInHierarchy();
         o->InvalidateSubtree();
     }
     for (auto& c : o->components_) UnindexComponent(c.get());
     live_.erase(o);
+    holes_ = true;
     // The tokens die here: every Ref to o or its components reads absent.
     if (o->slot_ < objects_.size() && objects_[o->slot_].get() == o) {
         objects_[o->slot_].reset();
@@ -486,6 +492,8 @@ void Engine::DestroyNow(Object* o) {
 }
 
 void Engine::CompactObjects() {
+    if (!holes_) return;  // nothing went this frame: the list and its slots are as they were
+    holes_ = false;
     objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
     for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
 }

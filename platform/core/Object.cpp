@@ -15,16 +15,18 @@ Object::~Object() {
     if (physicsBody && Engine::HasCurrent()) engine_->physics().ReleaseBody(this);
 }
 
-bool Object::ActiveInHierarchy() const {
-    for (const Object* o = this; o; o = o->parent_)
-        if (!o->activeSelf_) return false;
-    return true;
+void Object::RefreshActiveInHierarchy() {
+    const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // the subtree below already agrees
+    activeInHierarchy_ = now;
+    for (Object* ch : children_) ch->RefreshActiveInHierarchy();
 }
 
 void Object::SetActive(bool active) {
     if (activeSelf_ == active) return;
     bool was = ActiveInHierarchy();
     activeSelf_ = active;
+    RefreshActiveInHierarchy();
     bool now = ActiveInHierarchy();
     if (was != now) PropagateActive(now);
 }
@@ -87,6 +89,7 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    RefreshActiveInHierarchy();
     InvalidateSubtree();  // forced: this subtree may be valid under an invalid new parent
     if (worldPositionStays) {
         SetPosition(wp);

@@ -36,7 +36,7 @@ class Object {
 
     // --- activity ---
     bool ActiveSelf() const { return activeSelf_; }
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
     /// Activates or deactivates the object; components get OnEnable/OnDisable at once.
     void SetActive(bool active);
 
@@ -159,6 +159,7 @@ class Object {
         for (auto* ch : children_) ch->CollectInChildren<T>(out, includeInactive);
     }
     void PropagateActive(bool becameActive);
+    void RefreshActiveInHierarchy();
     // The world placement is worked out from the parent's when first asked after a change
     // and kept until this object or an ancestor moves, turns, scales or changes parent.
     // A valid placement implies valid ancestors, so invalidating stops at an invalid one.
@@ -176,6 +177,9 @@ class Object {
     std::size_t slot_ = 0;  // its place in the engine's object list
     std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
     bool activeSelf_ = true;
+    // activeSelf_ of this object and every ancestor, kept up to date on every change of
+    // either, since it is asked for each component of each object several times a frame.
+    bool activeInHierarchy_ = true;
     bool persistent_ = false;
     int layer_ = 0;
     Object* parent_ = nullptr;
