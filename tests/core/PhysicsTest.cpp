@@ -102,11 +102,12 @@ TEST(Physics, BothSidesHearAContactWhateverTheFirstDoesToItsCollider) {
     // Two shots meet; whichever hears first switches its own collider off, or its whole
     // object goes. The other must still hear the contact in that step.
     enum class Reaction { SwitchOff, Destroy };
+    // The counts live outside the objects: a destroyed shot's object is gone after the frame.
     struct Shot : Component {
         Reaction reaction = Reaction::SwitchOff;
-        int hits = 0;
+        int* hits = nullptr;
         void OnTriggerEnter2D(Collider2D&) override {
-            ++hits;
+            ++*hits;
             if (reaction == Reaction::SwitchOff)
                 object()->GetComponent<Collider2D>()->SetEnabled(false);
             else
@@ -117,20 +118,20 @@ TEST(Physics, BothSidesHearAContactWhateverTheFirstDoesToItsCollider) {
         auto e = test::MakeEngine();
         Object* left = Body(*e, "Left", {-1, 0}, RigidbodyType2D::Kinematic, true, true, 0.1f);
         Object* right = Body(*e, "Right", {1, 0}, RigidbodyType2D::Kinematic, true, true, 0.1f);
+        int leftHits = 0, rightHits = 0;
         auto* l = left->AddComponent<Shot>();
         auto* rs = right->AddComponent<Shot>();
         l->reaction = rs->reaction = r;
-        auto* lp = left->GetComponent<TestProbe>();
-        auto* rp = right->GetComponent<TestProbe>();
+        l->hits = &leftHits;
+        rs->hits = &rightHits;
         test::Frames(*e, 1);
         left->GetComponent<Rigidbody2D>()->SetVelocity({10, 0});
         right->GetComponent<Rigidbody2D>()->SetVelocity({-10, 0});
-        for (int i = 0; i < 30 && lp->triggerEnters + rp->triggerEnters == 0; ++i) test::Frames(*e, 1);
+        for (int i = 0; i < 30 && leftHits + rightHits == 0; ++i) test::Frames(*e, 1);
+        test::Frames(*e, 3);  // no second report after the first step
         const int reaction = static_cast<int>(r);
-        EXPECT_EQ(lp->triggerEnters, 1) << "reaction " << reaction;
-        EXPECT_EQ(rp->triggerEnters, 1) << "reaction " << reaction;
-        EXPECT_EQ(l->hits, 1) << "reaction " << reaction;
-        EXPECT_EQ(rs->hits, 1) << "reaction " << reaction;
+        EXPECT_EQ(leftHits, 1) << "reaction " << reaction;
+        EXPECT_EQ(rightHits, 1) << "reaction " << reaction;
     }
 }
 
