@@ -3,8 +3,8 @@
 # loopback port: hosting and joining by code, both planets played by the computer, one life
 # each. Both peers must report the same winner, the winner's peer 25 crystals and the other
 # 1, and exit 0. The second match is served by the game itself ("This computer" from the
-# settings folder's region list) instead of spinshot-server. Last a searching player finds the
-# online bot's room and plays it.
+# settings folder's region list) instead of spinshot-server. Then a searching player finds the
+# online bot's room and plays it. Last a player vanishes in the middle of a match.
 # usage: online_match.sh SPINSHOT SPINSHOT_SERVER
 set -euo pipefail
 bin=$1
@@ -109,3 +109,40 @@ assert r["me"] == 2 and bot["name"], r
 assert r["crystals"] == (25 if r["winner"] == 2 else 1), r
 print(f"search: met the online bot \"{bot['name']}\", winner {r['winner']}")
 PY
+
+# A player who vanishes during the match (killed, so the room service drops them after its
+# short timeout): the other peer ends the match without a result, awards nothing and exits 1.
+port=$(free_port)
+"$srv" --port "$port" --log-level warn --timeout-ms 1500 2>"$tmp/server3.err" &
+pids+=($!)
+sleep 0.3
+mkdir -p "$tmp/stay" "$tmp/quit"
+timeout 60 "$bin" --headless --host --autoplay --lives 9 --exit-after-match --verbose --seed 3 \
+  --server "127.0.0.1:$port" --data-dir "$tmp/stay" >"$tmp/stay.out" 2>"$tmp/stay.err" &
+stay=$!
+pids+=("$stay")
+code=""
+for _ in $(seq 1 100); do
+  code=$(awk '/^room-code /{print $2; exit}' "$tmp/stay.out")
+  [ -n "$code" ] && break
+  sleep 0.1
+done
+[ -n "$code" ] || { echo "leave: the host printed no room code"; exit 1; }
+"$bin" --headless --join "$code" --autoplay --lives 9 --seed 4 --server "127.0.0.1:$port" \
+  --data-dir "$tmp/quit" >"$tmp/quit.out" 2>"$tmp/quit.err" &
+quit=$!
+pids+=("$quit")
+for _ in $(seq 1 150); do
+  grep -q '2 of 2 players in "Fight"' "$tmp/stay.err" && break
+  sleep 0.1
+done
+grep -q '2 of 2 players in "Fight"' "$tmp/stay.err" || { echo "leave: the match never started"; tail "$tmp"/stay.* "$tmp"/quit.*; exit 1; }
+sleep 2
+kill -9 "$quit"
+rc=0
+wait "$stay" || rc=$?
+[ "$rc" = 1 ] || { echo "leave: the host exited with $rc, not 1"; tail -n 20 "$tmp"/stay.*; exit 1; }
+grep -q "the other player left; back to the menu" "$tmp/stay.err" ||
+  { echo "leave: the host did not end the match for the player who left"; tail -n 20 "$tmp/stay.err"; exit 1; }
+! grep -q "^match-result " "$tmp/stay.out" || { echo "leave: a match without an end got a result"; exit 1; }
+echo "leave: the host went back to the menu without a result"
