@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (opt.listLevels) return ListLevels(opt);
+    opt.windowed = !opt.headless;
     try {
         return Run(opt);
     } catch (const platform::DataError& e) {

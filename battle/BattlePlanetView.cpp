@@ -9,6 +9,7 @@
 #include "battle/MatchContext.h"
 #include "battle/PlayerColor.h"
 #include "battle/Shield.h"
+#include "battle/UfoRoute.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Template.h"
 #include "platform/ui/Canvas.h"
@@ -76,6 +77,17 @@ void BattlePlanet::ArrangeHudBeside(float side) {
             const platform::Color c = PlayerColor(layer);
             img->color = {c.r * 0.45f, c.g * 0.45f, c.b * 0.45f, 0.85f};
         }
+    }
+    // The drone patrols above the bars and beside them toward the middle, never over the HUD
+    // nor past the screen edge the planet sits at.
+    if (UfoRoute* route = ufoRoute.get()) {
+        const platform::Vec2 kDronePoints[] = {{-0.15f, 2.2f}, {0.9f, 2.25f}, {2.0f, 1.55f}};
+        std::size_t i = 0;
+        for (auto& r : route->botRoutePoints)
+            if (platform::Object* o = r.get(); o && i < std::size(kDronePoints)) {
+                const platform::Vec2 at = kDronePoints[i++];
+                o->SetLocalPosition({side * at.x, at.y, o->LocalPosition().z});
+            }
     }
     if (auto* lp = LifePanel.get()) {
         float x = 1.32f;

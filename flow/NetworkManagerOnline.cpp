@@ -70,6 +70,10 @@ void NetworkManager::JoinNetwork() {
 
 void NetworkManager::Start() {
     if (Instance.get() != this) return;
+    // A headless local run or an in-process test has nobody to meet: it neither serves
+    // "This computer" on its fixed port nor pays for the network every frame.
+    const platform::Options& o = platform::CurrentOptions();
+    if (!o.windowed && !o.Online()) return;
     StartRoutine(DelayedConnect());
     StartRoutine(UpdateConnection());
 }

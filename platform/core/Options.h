@@ -10,6 +10,10 @@ namespace platform {
 
 struct Options {
     bool headless = false;
+    /// Set by the game itself when it opens a window (never by a flag): only then does it seek
+    /// the room service without an online option. In-process tests and headless local runs
+    /// stay off the network.
+    bool windowed = false;
     bool help = false;
     bool verbose = false;
     bool autoplay = false;

@@ -9,14 +9,18 @@
 
 #include "FlowTestSupport.h"
 #include "battle/BattlePlanet.h"
+#include "battle/BonusCanvas.h"
 #include "battle/TapZone.h"
+#include "battle/UfoRoute.h"
 #include "flow/F2lScreenUI.h"
 #include "flow/GameManagerLocal2.h"
 #include "flow/NetworkManager.h"
+#include "platform/core/Camera.h"
 #include "platform/core/Installed.h"
 #include "platform/input/CurrentInput.h"
 #include "platform/input/InputEvent.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "progress/SaveLinks.h"
 
@@ -321,6 +325,34 @@ TEST(FourPlayerClock, LeaderGetsTheSmallCrownAndTheEarliestOfEqualScoresLeads) {
     for (int i = 0; i < 4; ++i) m.planet(i + 1).health.scores = scores[i];
     m.nm().UpdateLeader();
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(Active(m.planet(i).smallCrown), i == 2) << "player " << i;
+}
+
+TEST(FourPlayerHud, TheDronesPatrolPointsLieInsideTheScreenAndClearOfTheBars) {
+    Match m("Fight4Local");
+    m.Start("Fight4Local");
+    const platform::Camera* cam = platform::Camera::Main(*m.e);
+    ASSERT_NE(cam, nullptr);
+    constexpr float kDroneHalf = 0.3f;
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(testing::Message() << "player " << i);
+        BattlePlanet& p = m.planet(i);
+        ASSERT_TRUE(p.ufoRoute.get());
+        ASSERT_FALSE(p.ufoRoute->botRoutePoints.empty());
+        platform::Object* bars = p.bonusCanvas->object();
+        const auto* canvas = bars->GetComponent<platform::Canvas>();
+        const float hw = 0.5f * canvas->referenceSize.x * canvas->worldUnitsPerPixel;
+        const float hh = 0.5f * canvas->referenceSize.y * canvas->worldUnitsPerPixel;
+        for (auto& r : p.ufoRoute->botRoutePoints) {
+            const platform::Vec2 at = r->Position().xy();
+            EXPECT_LE(std::abs(at.x - cam->Center().x) + kDroneHalf, cam->HalfWidth()) << at.x;
+            EXPECT_LE(std::abs(at.y - cam->Center().y) + kDroneHalf, cam->HalfHeight()) << at.y;
+            const platform::Vec2 inBars = bars->InverseTransformPoint(at);
+            const platform::Vec3 k = bars->LossyScale();
+            EXPECT_TRUE(std::abs(inBars.x) > hw + kDroneHalf / k.x ||
+                        std::abs(inBars.y) > hh + kDroneHalf / k.y)
+                << "over the bars at " << inBars.x << ", " << inBars.y;
+        }
+    }
 }
 
 TEST(ClockText, MinutesAndTwoDigitSeconds) {
