@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -195,11 +196,12 @@ void Engine::RunPendingStarts() {
 }
 
 template <class Fn>
-static void ForEachRunnable(std::vector<std::unique_ptr<Object>>& objects, unsigned hook, Fn fn) {
+void Engine::ForEachRunnable(unsigned hook, Fn fn) {
+    std::vector<std::unique_ptr<Object>>& objects = objects_;
     std::size_t n = objects.size();
     for (std::size_t i = 0; i < n; ++i) {
         Object* o = objects[i].get();
-        if (!o || o->IsDestroying()) continue;
+        if (!o || (o->noHooks_ & hook) || o->IsDestroying()) continue;
         const auto& comps = o->Components();
         bool wanted = false;  // most objects have no component with this hook
         for (const auto& c : comps)
@@ -207,7 +209,12 @@ static void ForEachRunnable(std::vector<std::unique_ptr<Object>>& objects, unsig
                 wanted = true;
                 break;
             }
-        if (!wanted || !o->ActiveInHierarchy()) continue;
+        if (!wanted) {
+            // A component stops wanting a hook for good once its default one ran.
+            o->noHooks_ |= hook;
+            continue;
+        }
+        if (!o->ActiveInHierarchy()) continue;
         for (std::size_t k = 0; k < comps.size(); ++k) {
             Component* c = comps[k].get();
             if (c->Calls(hook) && c->Started() && c->IsEnabled() && !c->Token()->destroying &&
@@ -220,7 +227,7 @@ static void ForEachRunnable(std::vector<std::unique_ptr<Object>>& objects, unsig
 void Engine::FixedStep() {
     inFixed_ = true;
     RunPendingStarts();
-    ForEachRunnable(objects_, Component::kNoFixedUpdate, [](Component* c) { c->FixedUpdate(); });
+    ForEachRunnable(Component::kNoFixedUpdate, [](Component* c) { c->FixedUpdate(); });
     physics_->Step(static_cast<float>(cfg_.fixedStep));
     fixedTime_ += cfg_.fixedStep;
     ++stepCount_;
@@ -247,10 +254,10 @@ void Engine::Tick(double realDt) {
     }
     time_ += deltaTime_;
     RunPendingStarts();
-    ForEachRunnable(objects_, Component::kNoUpdate, [](Component* c) { c->Update(); });
+    ForEachRunnable(Component::kNoUpdate, [](Component* c) { c->Update(); });
     RunRoutines();
     RunInvokes();
-    ForEachRunnable(objects_, Component::kNoLateUpdate, [](Component* c) { c->LateUpdate(); });
+    ForEachRunnable(Component::kNoLateUpdate, [](Component* c) { c->LateUpdate(); });
     UpdateVisibility();
     FlushDestroyed();
     if (sceneRequested_) {
@@ -442,8 +449,49 @@ void Engine::IndexComponent(Component* c) {
     if (c->typeSlot_ < 0) c->typeSlot_ = ComponentTypeSlot(typeid(*c));
     const auto slot = static_cast<std::size_t>(c->typeSlot_);
     if (slot >= byType_.size()) byType_.resize(slot + 1);
+    if (slot >= slotFilled_.size()) slotFilled_.resize(slot + 1, false);
+    if (!slotFilled_[slot]) {
+        slotFilled_[slot] = true;
+        filledSlots_.push_back(slot);
+    }
     auto& list = byType_[slot];
     list.insert(std::upper_bound(list.begin(), list.end(), c, IndexOrder), c);
+}
+
+std::size_t Engine::NextKindKey() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
+void Engine::MergeRuns(std::vector<Component*>& found, const std::vector<std::size_t>& runs) {
+    // Each class's list is in IndexOrder already: merging keeps that order without a sort.
+    std::vector<std::size_t> bounds;
+    for (std::size_t r : runs)
+        if (r < found.size() && (bounds.empty() || bounds.back() != r)) bounds.push_back(r);
+    if (bounds.size() < 2) return;
+    bounds.push_back(found.size());
+    std::vector<Component*> merged(found.size());
+    while (bounds.size() > 2) {
+        std::vector<std::size_t> next;
+        std::size_t i = 0;
+        for (; i + 2 < bounds.size(); i += 2) {
+            next.push_back(bounds[i]);
+            std::merge(found.begin() + static_cast<std::ptrdiff_t>(bounds[i]),
+                       found.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]),
+                       found.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]),
+                       found.begin() + static_cast<std::ptrdiff_t>(bounds[i + 2]),
+                       merged.begin() + static_cast<std::ptrdiff_t>(bounds[i]), IndexOrder);
+        }
+        if (i + 1 < bounds.size()) {  // an odd run left over
+            next.push_back(bounds[i]);
+            std::copy(found.begin() + static_cast<std::ptrdiff_t>(bounds[i]),
+                      found.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]),
+                      merged.begin() + static_cast<std::ptrdiff_t>(bounds[i]));
+        }
+        next.push_back(found.size());
+        found.swap(merged);
+        bounds.swap(next);
+    }
 }
 
 void Engine::UnindexComponent(Component* c) {
