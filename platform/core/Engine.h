@@ -157,10 +157,6 @@ class Engine {
     friend class TemplateLibrary;
     void FixedStep();
     void RunPendingStarts();
-    // Calls fn for every started, enabled component of an active object that still wants
-    // the hook, in object creation order.
-    template <class Fn>
-    void ForEachRunnable(unsigned hook, Fn fn);
     void RunRoutines();
     void RunInvokes();
     void UpdateVisibility();
@@ -211,6 +207,30 @@ class Engine {
     static std::size_t NextKindKey();
     // Merges the sorted runs of found (starting at runs[i]) into one list in IndexOrder.
     static void MergeRuns(std::vector<Component*>& found, const std::vector<std::size_t>& runs);
+
+    // The components that may still have FixedUpdate, Update or LateUpdate work, one list per
+    // hook, in the order the hooks run (objects in creation order, then attach order). A
+    // component joins when it starts and leaves when it is destroyed or turns out to have no
+    // such hook, so that objects with nothing to do per frame cost nothing per frame. A gone
+    // component leaves a hole (its key stays, for the binary search) until the next pass.
+    struct HookEntry {
+        std::uint64_t object, attach;
+        Component* c;
+        bool operator<(const HookEntry& o) const {
+            return object != o.object ? object < o.object : attach < o.attach;
+        }
+    };
+    struct HookList {
+        std::vector<HookEntry> entries;
+        bool holes = false;
+    };
+    static constexpr unsigned kHooks[3] = {Component::kNoFixedUpdate, Component::kNoUpdate,
+                                           Component::kNoLateUpdate};
+    HookList hookLists_[3];
+    void JoinHooks(Component* c);
+    void LeaveHooks(Component* c);
+    template <class Fn>
+    void RunHook(int list, Fn fn);
 
     EngineConfig cfg_;
     std::vector<std::unique_ptr<Object>> objects_;

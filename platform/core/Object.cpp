@@ -183,7 +183,6 @@ Component* Object::AttachComponent(std::unique_ptr<Component> c, bool wake) {
     Component* raw = c.get();
     raw->object_ = this;
     components_.push_back(std::move(c));
-    noHooks_ = 0;
     engine_->IndexComponent(raw);
     if (wake && ActiveInHierarchy() && !IsDestroying()) engine_->WakeComponent(raw);
     return raw;

@@ -173,9 +173,6 @@ class Object {
     void ComputeWorld() const;
 
     Engine* engine_;
-    // Per-frame hooks (Component::kNoUpdate, ...) that no component of this object wants;
-    // cleared when a component is attached, so the frame loop passes such objects at once.
-    unsigned noHooks_ = 0;
     std::uint64_t id_;
     std::size_t slot_ = 0;  // its place in the engine's object list
     std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
