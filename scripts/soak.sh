@@ -114,24 +114,26 @@ for i in range(1, pairs + 1):
     pool += [(f"bot{i}", r) for r in results(f"{d}/bot{i}.out")]
 pool += mine
 
-# The two sides of one match (a searcher met a bot or another searcher): the same names, the
-# other player id, game seconds close. Each side is used once.
+# The two sides of one match (a searcher met a bot or another searcher) name the same room and
+# the other player id, and end within a few seconds of each other (a room is used again for a
+# rematch or by a bot only after its match). Each side is used once.
+sides = collections.defaultdict(list)
+for k, (src, r) in enumerate(pool):
+    sides[r.get("room", "")].append((k, src, r))
 used = set()
 agreed = disagreed = with_bots = 0
+searcher_start = len(pool) - len(mine)
 for k, (src, r) in enumerate(mine):
-    key = ("s", k)
+    key = searcher_start + k
     if key in used:
         continue
     used.add(key)
-    names = sorted(p["name"] for p in r["players"])
     partner = None
-    for j, (src2, b) in enumerate(pool):
-        tag = ("s", j - (len(pool) - len(mine))) if j >= len(pool) - len(mine) else ("b", j)
-        if tag in used or src2 == src or b["me"] == r["me"]:
+    for j, src2, b in sides[r.get("room", "")]:
+        if j in used or src2 == src or b["me"] == r["me"] or abs(b["seconds"] - r["seconds"]) > 5:
             continue
-        if sorted(p["name"] for p in b["players"]) == names and abs(b["seconds"] - r["seconds"]) < 2.5:
-            partner = (tag, src2, b)
-            break
+        partner = (j, src2, b)
+        break
     if partner is None:
         disagreed += 1
         continue
@@ -141,10 +143,12 @@ for k, (src, r) in enumerate(mine):
         agreed += 1
     else:
         disagreed += 1
+        print(f"disagreement in room {r.get('room')}: {src} says {r['winner']}, {partner[1]} says {partner[2]['winner']}")
 matches = agreed + disagreed
 mine = [r for _, r in mine]
 crystals_ok = sum(1 for r in mine if r["crystals"] == (25 if r["winner"] == r["me"] else 1))
-print(f"searches: {searched}; searches without a match or failed: {lost}")
+print(f"searches: {searched}; searches that found no opponent or failed: {lost} "
+      f"(exit codes {dict(collections.Counter(rc for i in range(1, pairs + 1) if os.path.exists(f'{d}/s{i}.rc') for rc in map(int, open(f'{d}/s{i}.rc').read().split())))})")
 print(f"matches: {matches} ({with_bots} against a bot); both sides agree on the winner: {agreed}; "
       f"one side missing or disagreeing: {disagreed}")
 print(f"searchers' results with the crystals 25/1 as they should be: {crystals_ok} of {len(mine)}")
