@@ -45,6 +45,7 @@ class GameManager : public platform::Component {
 
     void Awake() override;
     void Start() override;
+    void Update() override;
 
     void ImInGame();
     void SpawnPlayer(platform::Vec3 position, float rotation, int layer);
@@ -60,6 +61,7 @@ class GameManager : public platform::Component {
     int roomPlayers_ = 0;
     bool spawned_ = false;
     platform::Ref<battle::BattlePlanet> own_;
+    platform::Ref<battle::BattlePlanet> othersLivesSet_;
 };
 
 }  // namespace flow
