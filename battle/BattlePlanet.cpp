@@ -101,6 +101,7 @@ void BattlePlanet::Reflect(platform::Fields<BattlePlanet>& f) {
     f("obBaseCoolDown", &B::gunner, &B::Gunner::obBaseCoolDown);
     f("obCurrentCoolDown", &B::gunner, &B::Gunner::obCurrentCoolDown);
     f("obPreciseAccuracy", &B::gunner, &B::Gunner::obPreciseAccuracy);
+    f("obAimRay", &B::gunner, &B::Gunner::obAimRay);
 }
 
 // ------------------------------------------------------------------ set-up

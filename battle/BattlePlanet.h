@@ -45,6 +45,8 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     static constexpr int kMaxShots = 100;
     static constexpr float kRespawnDelay = 1.2f;
     static constexpr float kDeathLock = 1.0f;
+    /// The most one shot takes from a planet (a square hit).
+    static constexpr int kMaxShotDamage = 100;
     static constexpr int kDeathPenalty = 500;
 
     // --- identity and role ---
@@ -166,6 +168,9 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
         float obBaseCoolDown = 0;
         float obCurrentCoolDown = 0;
         float obPreciseAccuracy = 0;
+        /// How far along the gun the online bot looks for targets (world units); its arena
+        /// sets it to reach the other planet.
+        float obAimRay = 7;
         platform::LayerMask obTargetMask = 0;
         bool _onlineBotPassPlanetThisRound = false;
     } gunner;

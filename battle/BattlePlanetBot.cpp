@@ -15,7 +15,6 @@ namespace battle {
 
 namespace {
 constexpr float kOnTarget = 5;
-constexpr float kAimRay = 7;
 constexpr float kMuzzleRay = 1.2f;
 constexpr float kBonusReachX = 2.3f;
 float U(float a, float b) { return platform::Random::Range(a, b); }
@@ -95,7 +94,7 @@ void BattlePlanet::OnlineBotFire() {
     platform::Vec2 dir = gunJoint ? gunJoint->Up() : object()->Up();
     platform::Vec2 from = fp->Position().xy();
     auto& physics = engine().physics();
-    auto hits = physics.RaycastAll(from, dir, kAimRay, platform::kAllLayers);
+    auto hits = physics.RaycastAll(from, dir, gunner.obAimRay, platform::kAllLayers);
 
     if (hasSharedPowerShield) {
         gunner.obCurrentCoolDown = 5;

@@ -18,6 +18,13 @@ namespace battle {
 
 void BattlePlanet::HitPlanet(int damage) {
     if (!net::FromMaster(*this, "HitPlanet")) return;
+    // A shot deals 0 to 100 by its angle; a modified master could heal or one-shot a planet.
+    if (damage < 0 || damage > kMaxShotDamage) {
+        platform::LogWarning("network: dropped 'HitPlanet' on '" + object()->name + "' with damage " +
+                             std::to_string(damage) + ": a shot deals 0 to " +
+                             std::to_string(kMaxShotDamage));
+        return;
+    }
     masterCounts_ = true;
     platform::Vec3 pos = object()->Position();
     MatchContext::MakeSparks(engine(), pos, platform::Color::White());

@@ -1,5 +1,7 @@
 #include "flow/GameManager.h"
 
+#include <algorithm>
+
 #include "battle/BattlePlanet.h"
 #include "battle/NetCalls.h"
 #include "battle/OnlineRoster.h"
@@ -71,8 +73,17 @@ void GameManager::Start() {
 }
 
 void GameManager::ImInGame() {
-    playersInGame += 1;
     net::Network& n = net::Net();
+    // Each peer announces itself once; a repeat (a modified peer) would let the planets be
+    // made before everybody is in.
+    const int sender = n.CallSender().actorNumber;
+    if (std::find(announced_.begin(), announced_.end(), sender) != announced_.end()) {
+        platform::LogWarning("network: dropped 'ImInGame' from player " + std::to_string(sender) +
+                             ": already announced");
+        return;
+    }
+    announced_.push_back(sender);
+    playersInGame += 1;
     platform::LogInfo("online match: " + std::to_string(playersInGame) + " of " +
                       std::to_string(roomPlayers_) + " players in \"Fight\"");
     if (spawned_ || playersInGame != roomPlayers_) return;
@@ -118,12 +129,12 @@ void GameManager::SpawnPlayer(platform::Vec3 position, float rotation, int layer
     if (opt.lives > 0) planet->health.maxHealth = planet->health.curHealth = opt.lives;
     // --autoplay: the computer times this peer's shots (the planet, its rewards and its
     // statistics stay the player's), with the scene's tuning so that such matches stay short.
-    planet->autoGunner = opt.autoplay || bot;
+    planet->autoGunner = opt.autoplay && !bot;
     if (opt.autoplay && !bot) {
         planet->gunner.autoRange = autoplayRange;
         planet->gunner.autoCoolDown = autoplayCoolDown;
     }
-    // The bot also aims at what its gun sweeps over, with its identity's values.
+    // The bot aims at what its gun sweeps over, with its identity's values.
     planet->isOnlineBot = bot != nullptr;
     if (bot) bot->ApplyTo(*planet);
     net::ToAll(o, "SetLayer", layer);

@@ -60,6 +60,7 @@ class GameManager : public platform::Component {
     platform::Routine WaitForPlayers();
     int roomPlayers_ = 0;
     bool spawned_ = false;
+    std::vector<int> announced_;  // the players whose "ImInGame" came
     platform::Ref<battle::BattlePlanet> own_;
     platform::Ref<battle::BattlePlanet> othersLivesSet_;
 };

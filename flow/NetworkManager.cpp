@@ -427,7 +427,14 @@ void NetworkManager::AbortLocalMatch(const std::string& why) {
 void NetworkManager::ChangeScene(const std::string& sceneName) {
     // Through the network client, which holds what arrives for the new scene until it has
     // loaded; offline it is a plain load.
-    engine().Service<platform::net::Network>().LoadScene(sceneName);
+    platform::net::Network& n = engine().Service<platform::net::Network>();
+    const double late = platform::CurrentOptions().slowLoad;
+    if (sceneName == "Fight" && late > 0) {
+        platform::LogInfo("online: loading \"Fight\" " + std::to_string(late) + " s late (--slow-load)");
+        n.LoadSceneAfter(sceneName, late);
+        return;
+    }
+    n.LoadScene(sceneName);
 }
 
 void NetworkManager::OnButtonStartLocal2() {

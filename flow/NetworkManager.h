@@ -150,11 +150,18 @@ class NetworkManager : public platform::Component, public platform::net::Network
     void OnRoomListUpdate(const std::vector<platform::net::NetRoomInfo>& rooms) override;
     void OnCreateRoomFailed(int code, const std::string& message) override;
     void OnPlayerLeftRoom(const platform::net::NetPlayer& player) override;
+    /// The application went to the background (true) or came back (false): paused, it
+    /// leaves the room service, and an online match ends for this player without a result;
+    /// resumed, it connects again.
+    void OnApplicationPause(bool paused);
 
     /// The last connection problem in words for the menu ("" when none).
     std::string connectionProblem;
     /// The online action the command line asked for (--host, --join, --search) was taken.
     bool commandLineActionDone = false;
+    /// --rematch: whether the result screen should still press its rematch button once (and
+    /// takes that press).
+    bool TakeCommandLineRematch();
 
     // --- mode starts (each first calls FreshStart) ---
     void StartLocalGame();
@@ -241,6 +248,8 @@ class NetworkManager : public platform::Component, public platform::net::Network
     bool _crystalsSent = false;
     bool _stopSent = false;
     bool _reconnectPending = false;
+    bool _appPaused = false;
+    int _rematchesLeft = -1;  // --rematch: presses left (-1 until the options are read)
     double _exitAt = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "flow/GameManager.h"
 #include "flow/NetworkManager.h"
 #include "flow/ServerManager.h"
+#include "platform/app/AppLifecycle.h"
 #include "platform/core/Device.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -66,6 +67,36 @@ void NetworkManager::JoinNetwork() {
     // --net-sim is applied by the network client itself.
     n.AddListener(this);
     _listening = true;
+    engine().Service<platform::AppLifecycle>().Listen(Token(),
+                                                      [this](bool paused) { OnApplicationPause(paused); });
+}
+
+void NetworkManager::OnApplicationPause(bool paused) {
+    _appPaused = paused;
+    Network& n = engine().Service<Network>();
+    if (!paused) {
+        platform::LogInfo("online: the game is back");
+        const platform::Options& o = platform::CurrentOptions();
+        if (!connectedToNetwork && (o.windowed || o.Online())) Connect();
+        return;
+    }
+    if (!n.IsConnected() && !n.IsConnecting()) return;
+    platform::LogInfo("online: the game was paused; leaving the room service");
+    const bool inRoomInMenu = n.InRoom() && engine().SceneName() == "Lobby";
+    n.Disconnect();
+    connectedToNetwork = false;
+    inLobby = false;
+    if (engine().SceneName() == "Fight") {
+        if (isPlaying) {
+            EndWithoutResult("the game was paused");
+        } else {
+            progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ModeSelectScreen;
+            ChangeScene("Lobby");
+        }
+    } else if (inRoomInMenu && backToLobby) {
+        // A hosted room or the result screen's rematch is gone with the connection.
+        backToLobby();
+    }
 }
 
 void NetworkManager::Start() {
@@ -92,13 +123,13 @@ platform::Routine NetworkManager::DelayedConnect() {
 
 platform::Routine NetworkManager::UpdateConnection() {
     co_await platform::WaitRealSeconds{30};
-    if (!connectedToNetwork && !desirableDisconnect) Connect();
+    if (!connectedToNetwork && !desirableDisconnect && !_appPaused) Connect();
 }
 
 platform::Routine NetworkManager::ReconnectLater(double seconds) {
     co_await platform::WaitRealSeconds{seconds};
     _reconnectPending = false;
-    if (!connectedToNetwork && !engine().Service<Network>().IsConnecting()) Connect();
+    if (!connectedToNetwork && !_appPaused && !engine().Service<Network>().IsConnecting()) Connect();
 }
 
 bool NetworkManager::ServeHereIfFree(const std::string& host, std::uint16_t port) {
@@ -196,7 +227,8 @@ void NetworkManager::OnDisconnected(DisconnectCause cause, const std::string& re
         }
     }
     desirableDisconnect = false;
-    if (wanted) Connect();
+    // A game in the background stays away until it comes back.
+    if (wanted && !_appPaused) Connect();
 }
 
 void NetworkManager::OnCreateRoomFailed(int code, const std::string& message) {
@@ -247,6 +279,14 @@ void NetworkManager::ChangeSceneOnline(const std::string& sceneName) {
 
 void NetworkManager::RejoinAccepted() {
     if (!IsMasterClient()) return;
+    // The rematch button is on the result screen: an acceptance during a match would start
+    // the next one without its player's say.
+    if (isPlaying) {
+        platform::LogWarning("network: dropped 'RejoinAccepted' from player " +
+                             std::to_string(engine().Service<Network>().CallSender().actorNumber) +
+                             " while a match runs");
+        return;
+    }
     isLocal = false;
     reJoinAccepted = true;
     if (hostReAccepted) ChangeSceneForAll("Fight");
@@ -258,8 +298,24 @@ void NetworkManager::HostReAccepted() {
     if (reJoinAccepted) ChangeSceneForAll("Fight");
 }
 
+bool NetworkManager::TakeCommandLineRematch() {
+    if (_rematchesLeft < 0) _rematchesLeft = platform::CurrentOptions().rematchDelay >= 0 ? 1 : 0;
+    if (_rematchesLeft == 0) return false;
+    --_rematchesLeft;
+    return true;
+}
+
 void NetworkManager::OnPlayerLeftRoom(const platform::net::NetPlayer& player) {
-    if (!isPlaying) return;  // the menu goes back to the mode selection itself
+    if (!isPlaying) {
+        // The menu goes back to the mode selection itself. A run that waited for a rematch
+        // from the command line has nothing more to play.
+        if (platform::CurrentOptions().exitAfterMatch && !isLocal && gameEnded && !_exitWhenInLobby) {
+            platform::LogWarning("online: the other player left instead of a rematch");
+            _exitWhenInLobby = true;
+            _exitCodeInLobby = 1;
+        }
+        return;
+    }
     if (isLocal) {
         ChangeScene("Lobby");
         return;
@@ -346,9 +402,14 @@ void NetworkManager::SendCrystalsToPlayer(int playerId) {
         platform::LogWarning("network: dropped a second 'SendCrystalsToPlayer' of this match");
         return;
     }
-    _crystalsSent = true;
     BattlePlanet* planet = engine().Service<battle::OnlineRoster>().Get(playerId);
-    const bool mine = planet && planet->IsMine();
+    if (!planet) {
+        platform::LogWarning("network: dropped 'SendCrystalsToPlayer' for player " +
+                             std::to_string(playerId) + ": no planet of this match has that id");
+        return;
+    }
+    _crystalsSent = true;
+    const bool mine = planet->IsMine();
     const int crystals = mine ? 25 : 1;
     if (progress::SaveManager* sm = progress::SaveManager::Instance.get()) sm->AddAndSaveCrystals(crystals);
     if (progress::StatManager* st = progress::StatManager::Instance.get()) st->CountOnlineGame(mine);
@@ -369,7 +430,9 @@ void NetworkManager::ReportOnline(int winnerId, int crystals) {
     j["seconds"] = std::round((engine().Time() - _matchStart) * 1000.0) / 1000.0;
     std::printf("match-result %s\n", j.dump().c_str());
     std::fflush(stdout);
-    if (platform::CurrentOptions().exitAfterMatch) _exitWhenInLobby = true;
+    // With --rematch the run plays the rematch before it ends.
+    if (_rematchesLeft < 0) _rematchesLeft = platform::CurrentOptions().rematchDelay >= 0 ? 1 : 0;
+    if (platform::CurrentOptions().exitAfterMatch && _rematchesLeft == 0) _exitWhenInLobby = true;
 }
 
 }  // namespace flow

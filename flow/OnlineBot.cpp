@@ -23,6 +23,7 @@ void OnlineBot::Reflect(platform::Fields<OnlineBot>& f) {
     f("skinId", &OnlineBot::skinId);
     f("shieldId", &OnlineBot::shieldId);
     f("nick", &OnlineBot::nick);
+    f("aimRay", &OnlineBot::aimRay);
 }
 
 void OnlineBot::Awake() {
@@ -88,11 +89,9 @@ void OnlineBot::ChangeBot() {
 void OnlineBot::ChangeShield() { shieldId = platform::Random::RangeInclusive(1, 9); }
 
 void OnlineBot::ApplyTo(battle::BattlePlanet& planet) const {
+    planet.gunner.obAimRay = aimRay;
     if (bots.empty()) return;
     planet.SetOBValues(currentBot.accuracy, currentBot.cooldown, currentBot.preciseAccuracy);
-    // Its shots at the other planet are timed with the same spread and pause.
-    planet.gunner.autoRange = currentBot.accuracy;
-    planet.gunner.autoCoolDown = currentBot.cooldown;
     planet.playerName = currentBot.name;
 }
 

@@ -37,6 +37,9 @@ class OnlineBot : public platform::Component, public platform::net::NetworkListe
     int skinId = 9;
     int shieldId = 2;
     std::string nick = "OnlineBot";
+    /// How far the bot's gunner looks along its gun (scene data): across the arena of "Fight"
+    /// to the other planet.
+    float aimRay = 7;
     static inline platform::Ref<OnlineBot> Instance;
 
     static void Reflect(platform::Fields<OnlineBot>& f);

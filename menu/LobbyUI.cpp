@@ -10,6 +10,7 @@
 #include "menu/SkinIdUI.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Options.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Sound.h"
@@ -196,6 +197,9 @@ platform::Object* LobbyUI::StartScreenObject() {
             SetText(yellowCrystalDisplayOnline, std::to_string(yellow));
             SetText(crystalDisplayOnline, std::to_string(crystals));
             screen = restartScreenOnline.get();
+            if (flow::NetworkManager* nm = flow::NetworkManager::Instance.get();
+                nm && nm->TakeCommandLineRematch())
+                StartRoutine(PressRematchLater(platform::CurrentOptions().rematchDelay));
             break;
         case progress::StartScreen::Split2Mode:
         case progress::StartScreen::Split4Mode:

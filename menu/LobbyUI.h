@@ -171,6 +171,8 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     void BackToOnlineMode();
     void OnRestartOnlineScreen();
     void OnRejoinAcceptButton();
+    /// --rematch: the rematch button pressed by itself after a while.
+    platform::Routine PressRematchLater(double seconds);
     /// prefix + five capital letters, drawn again while a room of that name is listed.
     std::string AcceptRoomCode(const std::string& prefix) const;
     static std::string GenerateRoomCode();

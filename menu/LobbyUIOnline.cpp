@@ -258,6 +258,12 @@ void LobbyUI::OnRejoinAcceptButton() {
     }
 }
 
+platform::Routine LobbyUI::PressRematchLater(double seconds) {
+    co_await platform::WaitRealSeconds{seconds};
+    platform::LogInfo("online: rematch pressed (--rematch)");
+    OnRejoinAcceptButton();
+}
+
 // ------------------------------------------------------------------ notifications
 
 void LobbyUI::OnCreatedRoom() {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/app/AppLifecycle.h"
 #include "platform/app/DisplayCheck.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/MusicPlayer.h"
@@ -159,6 +160,14 @@ void GameWindow::PollEvents(Engine& e) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         if (ev.type == SDL_QUIT) e.quitRequested = true;
+        // The app sent to the background (a phone's home button, a minimised window) is
+        // paused for the game; it resumes when it comes back.
+        if (ev.type == SDL_APP_WILLENTERBACKGROUND || ev.type == SDL_APP_DIDENTERBACKGROUND ||
+            (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_MINIMIZED))
+            e.Service<AppLifecycle>().SetPaused(true);
+        if (ev.type == SDL_APP_DIDENTERFOREGROUND ||
+            (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_RESTORED))
+            e.Service<AppLifecycle>().SetPaused(false);
         if (player_) continue;
         if (pads_ && pads_->HandleEvent(ev, *input_)) continue;
         input_->HandleEvent(ev);

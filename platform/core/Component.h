@@ -84,6 +84,12 @@ class Component {
     bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
     bool startQueued_ = false;
     unsigned noHooks_ = 0;
+    unsigned hooked_ = 0;  // the engine's hook lists this component is in (kNoUpdate, ...)
+
+  protected:
+    /// For a component whose per-frame work is over for good: the engine stops calling the
+    /// hook (kNoUpdate, ...) from the next pass on.
+    void StopCalling(unsigned hook) { noHooks_ |= hook; }
 };
 
 template <class T>

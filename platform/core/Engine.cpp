@@ -190,37 +190,71 @@ void Engine::RunPendingStarts() {
         }
         c->started_ = true;
         c->startQueued_ = false;
+        JoinHooks(c);
         c->Start();
     }
 }
 
-template <class Fn>
-static void ForEachRunnable(std::vector<std::unique_ptr<Object>>& objects, unsigned hook, Fn fn) {
-    std::size_t n = objects.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Object* o = objects[i].get();
-        if (!o || o->IsDestroying()) continue;
-        const auto& comps = o->Components();
-        bool wanted = false;  // most objects have no component with this hook
-        for (const auto& c : comps)
-            if (c->Calls(hook)) {
-                wanted = true;
-                break;
-            }
-        if (!wanted || !o->ActiveInHierarchy()) continue;
-        for (std::size_t k = 0; k < comps.size(); ++k) {
-            Component* c = comps[k].get();
-            if (c->Calls(hook) && c->Started() && c->IsEnabled() && !c->Token()->destroying &&
-                o->ActiveInHierarchy())
-                fn(c);
+void Engine::JoinHooks(Component* c) {
+    const HookEntry key{c->object_->Id(), c->attachOrder_, c};
+    for (int k = 0; k < 3; ++k) {
+        const unsigned hook = kHooks[k];
+        if (!c->Calls(hook) || (c->hooked_ & hook)) continue;
+        auto& list = hookLists_[k].entries;
+        // Components start in creation order far more often than not: mostly an append.
+        if (list.empty() || list.back() < key)
+            list.push_back(key);
+        else
+            list.insert(std::upper_bound(list.begin(), list.end(), key), key);
+        c->hooked_ |= hook;
+    }
+}
+
+void Engine::LeaveHooks(Component* c) {
+    if (!c->hooked_) return;
+    const HookEntry key{c->object_->Id(), c->attachOrder_, c};
+    for (int k = 0; k < 3; ++k) {
+        if (!(c->hooked_ & kHooks[k])) continue;
+        auto& list = hookLists_[k];
+        auto it = std::lower_bound(list.entries.begin(), list.entries.end(), key);
+        if (it != list.entries.end() && it->c == c) {
+            it->c = nullptr;
+            list.holes = true;
         }
+    }
+    c->hooked_ = 0;
+}
+
+template <class Fn>
+void Engine::RunHook(int k, Fn fn) {
+    HookList& list = hookLists_[k];
+    const unsigned hook = kHooks[k];
+    if (list.holes) {
+        list.holes = false;
+        list.entries.erase(std::remove_if(list.entries.begin(), list.entries.end(),
+                                          [](const HookEntry& e) { return e.c == nullptr; }),
+                           list.entries.end());
+    }
+    // Components join only when they start, never during a pass, so indices stay put; a
+    // component destroyed at once during the pass (a scene loaded now) leaves a hole.
+    const std::size_t n = list.entries.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = list.entries[i].c;
+        if (!c) continue;
+        if (!c->Calls(hook)) {
+            c->hooked_ &= ~hook;
+            list.entries[i].c = nullptr;
+            list.holes = true;
+            continue;
+        }
+        if (c->IsEnabled() && !c->token_->destroying && c->object_->ActiveInHierarchy()) fn(c);
     }
 }
 
 void Engine::FixedStep() {
     inFixed_ = true;
     RunPendingStarts();
-    ForEachRunnable(objects_, Component::kNoFixedUpdate, [](Component* c) { c->FixedUpdate(); });
+    RunHook(0, [](Component* c) { c->FixedUpdate(); });
     physics_->Step(static_cast<float>(cfg_.fixedStep));
     fixedTime_ += cfg_.fixedStep;
     ++stepCount_;
@@ -247,10 +281,10 @@ void Engine::Tick(double realDt) {
     }
     time_ += deltaTime_;
     RunPendingStarts();
-    ForEachRunnable(objects_, Component::kNoUpdate, [](Component* c) { c->Update(); });
+    RunHook(1, [](Component* c) { c->Update(); });
     RunRoutines();
     RunInvokes();
-    ForEachRunnable(objects_, Component::kNoLateUpdate, [](Component* c) { c->LateUpdate(); });
+    RunHook(2, [](Component* c) { c->LateUpdate(); });
     UpdateVisibility();
     FlushDestroyed();
     if (sceneRequested_) {
@@ -476,7 +510,10 @@ void Engine::DestroyNow(Object* o) {
         o->RefreshActiveInHierarchy();
         o->InvalidateSubtree();
     }
-    for (auto& c : o->components_) UnindexComponent(c.get());
+    for (auto& c : o->components_) {
+        UnindexComponent(c.get());
+        LeaveHooks(c.get());
+    }
     live_.erase(o);
     holes_ = true;
     // The tokens die here: every Ref to o or its components reads absent.
@@ -514,6 +551,7 @@ void Engine::FlushDestroyed() {
             }
             if (c->awoken_) c->OnDestroy();
             UnindexComponent(c);
+            LeaveHooks(c);
             auto& list = o->components_;
             list.erase(std::remove_if(list.begin(), list.end(),
                                       [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),

@@ -177,6 +177,30 @@ class Engine {
     std::vector<std::vector<Component*>> byType_;
     std::uint64_t nextAttach_ = 1;
 
+    // The components that may still have FixedUpdate, Update or LateUpdate work, one list per
+    // hook, in the order the hooks run (objects in creation order, then attach order). A
+    // component joins when it starts and leaves when it is destroyed or turns out to have no
+    // such hook, so that objects with nothing to do per frame cost nothing per frame. A gone
+    // component leaves a hole (its key stays, for the binary search) until the next pass.
+    struct HookEntry {
+        std::uint64_t object, attach;
+        Component* c;
+        bool operator<(const HookEntry& o) const {
+            return object != o.object ? object < o.object : attach < o.attach;
+        }
+    };
+    struct HookList {
+        std::vector<HookEntry> entries;
+        bool holes = false;
+    };
+    static constexpr unsigned kHooks[3] = {Component::kNoFixedUpdate, Component::kNoUpdate,
+                                           Component::kNoLateUpdate};
+    HookList hookLists_[3];
+    void JoinHooks(Component* c);
+    void LeaveHooks(Component* c);
+    template <class Fn>
+    void RunHook(int list, Fn fn);
+
     EngineConfig cfg_;
     std::vector<std::unique_ptr<Object>> objects_;
     bool holes_ = false;                      // objects_ has null slots left by destruction

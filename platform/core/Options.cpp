@@ -58,6 +58,10 @@ std::string UsageText() {
            "  --lives N             lives of each planet in online matches (1 to 9; tests)\n"
            "  --net-sim L[,J[,P]]   online play over a simulated bad network: L ms latency and up to J ms\n"
            "                        jitter each way, packet loss P (0..1), e.g. 80,20,0.05\n"
+           "  --rematch S           after an online match, press the rematch button S seconds after the\n"
+           "                        result shows (once; with --exit-after-match the run ends after the "
+           "rematch)\n"
+           "  --slow-load S         load the online scene S seconds late, like a slow device (tests)\n"
            "  --help                show this text\n";
 }
 
@@ -141,6 +145,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
                 return false;
             }
             o.screenshotAtGiven = true;
+        } else if (a == "--rematch" || a == "--slow-load") {
+            double d;
+            if (!value(v)) return false;
+            if (!ToDouble(v, d) || d < 0 || d > 600) {
+                error = a + " needs a number of seconds from 0 to 600, not \"" + v + "\"";
+                return false;
+            }
+            (a == "--rematch" ? o.rematchDelay : o.slowLoad) = d;
         } else if (a == "--net-sim") {
             if (!value(o.netSim)) return false;  // the network client checks the numbers
         } else if (a == "--seed") {

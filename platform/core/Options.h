@@ -44,6 +44,10 @@ struct Options {
     /// Any online option: headless runs are then paced in real time.
     bool Online() const { return !server.empty() || host || !join.empty() || search || onlineBot; }
     std::string netSim;  // --net-sim LATENCY_MS[,JITTER_MS[,LOSS]]: a bad network for online play
+    /// --rematch S: after an online match, press the rematch button S seconds after the
+    /// result shows (once; negative: never).
+    double rematchDelay = -1;
+    double slowLoad = 0;  // --slow-load S: this peer loads "Fight" S seconds late (a slow device)
 };
 
 /// The options of this run (defaults in tests); set once by the runner.

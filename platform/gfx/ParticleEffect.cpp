@@ -67,8 +67,17 @@ ParticleEffectDef ParseParticleEffect(const nlohmann::json& json, std::string_vi
 
 ParticleSystem::ParticleSystem(const ParticleEffectDef& def, std::function<float()> random)
     : def_(def), random_(std::move(random)), startColor_(def.startColor), endColor_(def.endColor) {
+    particles_.reserve(static_cast<size_t>(def_.count));
     if (def_.emitDuration <= 0.f) Emit(def_.count);
 }
+
+ParticleSystem::ParticleSystem(const ParticleEffectDef& def, uint64_t seed)
+    : def_(def), rng_(seed), startColor_(def.startColor), endColor_(def.endColor) {
+    particles_.reserve(static_cast<size_t>(def_.count));
+    if (def_.emitDuration <= 0.f) Emit(def_.count);
+}
+
+float ParticleSystem::Random() { return random_ ? random_() : rng_.Unit(); }
 
 void ParticleSystem::SetStartColor(Rgba color) {
     const Rgba& s = def_.startColor;
@@ -89,18 +98,16 @@ void ParticleSystem::SetHue(Rgba hue) {
     endColor_ = shade(def_.endColor);
 }
 
-ParticleSystem::ParticleSystem(const ParticleEffectDef& def, uint64_t seed)
-    : ParticleSystem(def, [rng = std::make_shared<SplitMix>(seed)] { return rng->Unit(); }) {}
-
 void ParticleSystem::Emit(int n) {
     for (int i = 0; i < n; ++i) {
         Particle p;
-        const float a = (def_.direction + (random_() - 0.5f) * def_.spread) * kPi / 180.f;
-        const float speed = def_.speedMin + (def_.speedMax - def_.speedMin) * random_();
+        const float a = (def_.direction + (Random() - 0.5f) * def_.spread) * kPi / 180.f;
+        const float speed = def_.speedMin + (def_.speedMax - def_.speedMin) * Random();
         p.velocity = {std::cos(a) * speed, std::sin(a) * speed};
-        p.lifetime = def_.lifetimeMin + (def_.lifetimeMax - def_.lifetimeMin) * random_();
-        p.rotation = random_() * 360.f;
-        p.spin = def_.spinMin + (def_.spinMax - def_.spinMin) * random_();
+        p.lifetime = def_.lifetimeMin + (def_.lifetimeMax - def_.lifetimeMin) * Random();
+        p.rotation = Random() * 360.f;
+        p.spin = def_.spinMin + (def_.spinMax - def_.spinMin) * Random();
+        lastDeath_ = std::max(lastDeath_, time_ + p.lifetime);
         particles_.push_back(p);
     }
     emitted_ += n;
@@ -129,6 +136,22 @@ void ParticleSystem::Update(float dt) {
         const int due = static_cast<int>(std::floor(share * static_cast<float>(def_.count) + 1e-4f));
         if (due > emitted_) Emit(due - emitted_);
     }
+}
+
+void ParticleSystem::AdvanceTo(float t, float maxStep) {
+    while (time_ < t) {
+        if (emitted_ >= def_.count && particles_.empty()) {
+            time_ = t;
+            return;
+        }
+        Update(std::min(maxStep, t - time_));
+    }
+}
+
+float ParticleSystem::FinishTime() const {
+    if (emitted_ < def_.count) return def_.duration > 0.f ? def_.duration : -1.f;
+    const float dead = particles_.empty() ? time_ : lastDeath_;
+    return def_.duration > 0.f ? std::min(def_.duration, dead) : dead;
 }
 
 bool ParticleSystem::Finished() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gfx/GfxTypes.h"
+#include "platform/gfx/SplitMix.h"
 
 namespace platform {
 
@@ -66,6 +67,12 @@ class ParticleSystem {
     void SetHue(Rgba hue);
     // Advances by dt seconds: emits, moves, ages and removes dead particles.
     void Update(float dt);
+    // Advances to the effect time t in steps of at most maxStep seconds; an effect with
+    // nothing left to emit or show only moves its clock.
+    void AdvanceTo(float t, float maxStep);
+    // The effect time at which it will be finished, when that is known without running it
+    // (everything emitted already); a negative number otherwise.
+    float FinishTime() const;
     // No more particles will be emitted and every one has died, or the
     // effect's duration has passed.
     bool Finished() const;
@@ -79,12 +86,16 @@ class ParticleSystem {
   private:
     void Emit(int n);
 
+    float Random();
+
     ParticleEffectDef def_;
-    std::function<float()> random_;
+    std::function<float()> random_;  // empty: rng_ draws
+    SplitMix rng_{0};
     Rgba startColor_;
     Rgba endColor_;
     std::vector<Particle> particles_;
     float time_ = 0.f;
+    float lastDeath_ = 0.f;  // when the longest-lived particle emitted so far dies
     int emitted_ = 0;
 };
 

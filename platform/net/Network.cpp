@@ -146,6 +146,10 @@ void Network::Poll() {
         conn_.Close();
         OnLost(DisconnectCause::ConnectFailed, "no answer from " + host_ + ":" + std::to_string(port_));
     }
+    if (!lateScene_.empty() && Clock::now() >= lateSceneAt_) {
+        engine_.LoadScene(lateScene_);
+        lateScene_.clear();
+    }
     while (!loading_ && !held_.empty()) {
         auto m = std::move(held_.front());
         held_.pop_front();
@@ -510,7 +514,14 @@ void Network::SendStreams() {
 
 void Network::LoadScene(const std::string& name) {
     loading_ = true;
+    lateScene_.clear();
     engine_.LoadScene(name);
+}
+
+void Network::LoadSceneAfter(const std::string& name, double realSeconds) {
+    loading_ = true;
+    lateScene_ = name;
+    lateSceneAt_ = Clock::now() + std::chrono::microseconds(static_cast<long long>(realSeconds * 1e6));
 }
 
 }  // namespace platform::net

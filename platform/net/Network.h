@@ -100,6 +100,9 @@ class Network {
     /// Loads a scene on this peer (at the end of the frame, like Engine::LoadScene) and holds
     /// what arrives meanwhile until it has loaded.
     void LoadScene(const std::string& name);
+    /// LoadScene that starts realSeconds later, as on a slow device: what arrives meanwhile
+    /// is held the same way.
+    void LoadSceneAfter(const std::string& name, double realSeconds);
     bool LoadingScene() const { return loading_; }
     /// Messages held until the scene has loaded.
     std::size_t HeldCount() const { return held_.size(); }
@@ -150,6 +153,8 @@ class Network {
     std::map<proto::ObjectId, Ref<NetworkView>> views_;
     std::set<proto::ObjectId> missing_;  // created remotely from a template we could not load
     std::deque<proto::Message> held_;
+    std::string lateScene_;
+    Clock::time_point lateSceneAt_{};
     proto::ObjectId pendingId_ = 0;
     int pendingOwner_ = 0;
     NetPlayer callSender_{};

@@ -1,6 +1,10 @@
 // A particle effect on an object (bursts, sparks, explosions), simulated in scaled time and
 // drawn by the window. The effect definition is a data file (resources/<effect>.json). With
 // destroyWhenDone the object removes itself once the effect has finished.
+//
+// The effect keeps its own clock (scaled time while the object is active) and simulates only
+// when somebody looks at it (System(), Finished()): headless games and effects nobody draws
+// cost nothing per frame, and an emitter without destroyWhenDone has no per-frame work.
 #pragma once
 
 #include <memory>
@@ -34,13 +38,23 @@ class ParticleEmitter : public Component {
     /// (Re)starts the effect.
     void Play();
     bool Finished() const;
-    const ParticleSystem* System() const { return system_.get(); }
+    /// The effect brought up to date, or null when none plays.
+    const ParticleSystem* System() const;
 
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
 
   private:
-    std::unique_ptr<ParticleSystem> system_;
+    double Clock() const;
+    void CatchUp() const;
+
+    // Simulating is catching up with the clock: the system changes in const looks.
+    mutable std::unique_ptr<ParticleSystem> system_;
+    double clockBase_ = 0;    // engine time at which the clock read 0
+    double frozenClock_ = 0;  // the clock while the object is inactive
+    bool frozen_ = false;
     bool hued_ = false;
     Color hue_{};
 };

@@ -109,6 +109,29 @@ void ParticleEmitter::Awake() {
     if (playOnAwake) Play();
 }
 
+void ParticleEmitter::OnEnable() {
+    if (!frozen_) return;
+    frozen_ = false;
+    clockBase_ = engine().Time() - frozenClock_;
+}
+
+void ParticleEmitter::OnDisable() {
+    frozenClock_ = Clock();
+    frozen_ = true;
+}
+
+double ParticleEmitter::Clock() const { return frozen_ ? frozenClock_ : engine().Time() - clockBase_; }
+
+void ParticleEmitter::CatchUp() const {
+    // Steps no longer than a slow frame, so that drag and gravity look as they do when drawn.
+    if (system_) system_->AdvanceTo(static_cast<float>(Clock()), 1.f / 30.f);
+}
+
+const ParticleSystem* ParticleEmitter::System() const {
+    CatchUp();
+    return system_.get();
+}
+
 void ParticleEmitter::Play() {
     if (effect.empty()) return;
     const ParticleEffectDef* def = ViewResources::Get(engine()).Particles(effect);
@@ -122,6 +145,9 @@ void ParticleEmitter::Play() {
     system_ = std::make_unique<ParticleSystem>(*def, seed);
     if (overrideColor) system_->SetStartColor({startColor.r, startColor.g, startColor.b, startColor.a});
     if (hued_) system_->SetHue({hue_.r, hue_.g, hue_.b, hue_.a});
+    frozen_ = !object()->ActiveInHierarchy();
+    frozenClock_ = 0;
+    clockBase_ = engine().Time();
 }
 
 void ParticleEmitter::SetStartColor(Color c) {
@@ -136,11 +162,22 @@ void ParticleEmitter::SetHue(Color c) {
     if (system_) system_->SetHue({c.r, c.g, c.b, c.a});
 }
 
-bool ParticleEmitter::Finished() const { return !system_ || system_->Finished(); }
+bool ParticleEmitter::Finished() const {
+    if (!system_) return true;
+    // A burst knows when it ends without being run there.
+    const float end = system_->FinishTime();
+    if (end >= 0.f) return Clock() >= end;
+    CatchUp();
+    return system_->Finished();
+}
 
 void ParticleEmitter::Update() {
-    if (system_) system_->Update(static_cast<float>(engine().DeltaTime()));
-    if (destroyWhenDone && Finished()) engine().Destroy(object());
+    // Only an emitter that removes its object has anything to do per frame.
+    if (!destroyWhenDone) {
+        StopCalling(kNoUpdate);
+        return;
+    }
+    if (Finished()) engine().Destroy(object());
 }
 
 void RegisterViewComponents(ComponentRegistry& r) {

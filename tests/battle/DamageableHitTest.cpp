@@ -305,3 +305,16 @@ TEST_F(OnlineBot, TargetMaskHoldsOtherPlayersAndHazardsButNotItsOwnLayer) {
 }
 
 }  // namespace
+
+TEST_F(OnlineBot, SeesThePlanetAcrossTheOnlineArenaOnlyWithARayThatReachesIt) {
+    // The online arena puts the planets 11.2 apart: the other planet begins about 9.4 from
+    // the muzzle, beyond the default ray of 7.
+    MakePlanet(*e, {0, 11.2f}, 180, 7, "Planets/Bare");
+    RunUntil(*e, 0.1);
+    p->gunner.autoCoolDownTimer = 5;
+    p->OnlineBotFire();
+    EXPECT_EQ(Fired(), 0);
+    p->gunner.obAimRay = 12;
+    p->OnlineBotFire();
+    EXPECT_EQ(Fired(), 1);
+}

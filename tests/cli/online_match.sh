@@ -9,15 +9,8 @@
 set -euo pipefail
 bin=$1
 srv=$2
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-free_port() { python3 -c 'import socket;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);s.bind(("127.0.0.1",0));print(s.getsockname()[1])'; }
+# shellcheck source=tests/cli/online_lib.sh
+. "$(dirname "$0")/online_lib.sh"
 
 # play NAME ARGS...: host and join with the same extra arguments; checks the two results.
 play() {

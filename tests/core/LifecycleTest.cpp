@@ -71,6 +71,50 @@ TEST(Lifecycle, ComponentCreatedDuringAFrameStartsInTheNextOne) {
     EXPECT_EQ(late.front(), "Start");
 }
 
+TEST(Lifecycle, UpdatesRunInCreationOrderAndSkipWhatIsGoneOrDone) {
+    // A component that updates a few times and then has nothing more to do.
+    struct Fading : Component {
+        int left = 2;
+        void Update() override {
+            Log().push_back("fading:Update");
+            if (--left == 0) StopCalling(kNoUpdate);
+        }
+    };
+    // Destroys a later object during the pass: that object's update no longer runs.
+    struct Killer : Component {
+        Ref<Object> victim;
+        void Update() override {
+            Log().push_back("killer:Update");
+            if (Object* v = victim.get()) engine().Destroy(v);
+        }
+    };
+    auto e = test::MakeEngine();
+    Object* a = e->CreateObject("A");
+    Object* b = e->CreateObject("B");
+    Object* c = e->CreateObject("C");
+    b->AddComponent<TestProbe>()->label = "b";
+    c->AddComponent<TestProbe>()->label = "c";
+    a->AddComponent<Fading>();  // attached last, but its object is the oldest
+    a->AddComponent<TestProbe>()->label = "a";
+    auto updates = [] {
+        std::vector<std::string> out;
+        for (auto& s : Log())
+            if (s.find(":FixedUpdate") == std::string::npos) out.push_back(s);
+        Log().clear();
+        return out;
+    };
+    test::Frames(*e, 1);
+    updates();
+    test::Frames(*e, 1);
+    EXPECT_EQ(updates(), (std::vector<std::string>{"fading:Update", "a:Update", "b:Update", "c:Update"}));
+
+    b->AddComponent<Killer>()->victim = c->ref();
+    test::Frames(*e, 2);  // the killer starts in the next frame and updates at once
+    EXPECT_EQ(updates(), (std::vector<std::string>{"a:Update", "b:Update", "killer:Update", "c:OnDisable",
+                                                   "c:OnDestroy", "a:Update", "b:Update", "killer:Update"}))
+        << "the fading component is done, and c goes before its update";
+}
+
 TEST(Lifecycle, DeactivationDisablesAndActivationWakesInactiveChildren) {
     auto e = test::MakeEngine();
     Object* parent = e->CreateObject("P");

@@ -5,6 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
+#include "platform/gfx/ParticleEffect.h"
 #include "platform/view/AmbientMotion.h"
 #include "platform/view/Animator.h"
 #include "platform/view/ParticleEmitter.h"
@@ -70,6 +71,29 @@ TEST(ParticleEmitter, PlaysInScaledTimeAndRemovesItself) {
     EXPECT_EQ(pb->System(), nullptr) << "a missing effect is reported and skipped";
 }
 
+TEST(ParticleEmitter, KeepsItsOwnClockAndCatchesUpWhenLookedAt) {
+    auto e = MakeEngine();
+    Object* o = e->CreateObject("Sparks");
+    auto* pe = o->AddComponent<ParticleEmitter>();
+    pe->effect = "Particles/Burst";
+    pe->destroyWhenDone = false;
+    pe->Play();
+    e->RunFor(0.1);
+    o->SetActive(false);
+    e->RunFor(1.0);  // an inactive object holds its effect
+    o->SetActive(true);
+    e->RunFor(0.05);
+    const ParticleSystem* sys = pe->System();
+    ASSERT_NE(sys, nullptr);
+    EXPECT_NEAR(sys->Time(), 0.15, 0.02);
+    ASSERT_FALSE(sys->Particles().empty());
+    for (const Particle& p : sys->Particles()) EXPECT_NEAR(p.age, 0.15, 0.02);
+    EXPECT_FALSE(pe->Finished());
+    e->RunFor(0.4);
+    EXPECT_TRUE(pe->Finished());
+    EXPECT_TRUE(pe->System()->Particles().empty());
+    EXPECT_TRUE(o->ref()) << "without destroyWhenDone the object stays";
+}
 }  // namespace
 
 namespace {

@@ -1,0 +1,47 @@
+// Whether the application runs in the foreground, per engine (Engine::Service<AppLifecycle>()).
+// The window reports what the system says: the app sent to the background or back, the
+// window minimised or restored. Game code listens for the changes; tests and tools report
+// them by hand. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Ref.h"
+
+namespace platform {
+
+class Engine;
+
+class AppLifecycle {
+  public:
+    explicit AppLifecycle(Engine&) {}
+
+    /// fn(paused) is called on every change while owner lives.
+    void Listen(std::weak_ptr<LifeToken> owner, std::function<void(bool paused)> fn) {
+        listeners_.push_back({std::move(owner), std::move(fn)});
+    }
+    /// Reports the application paused (true) or resumed (false); the state it is already in
+    /// is not reported again.
+    void SetPaused(bool paused) {
+        if (paused == paused_) return;
+        paused_ = paused;
+        std::erase_if(listeners_, [](const Listener& l) { return l.owner.expired(); });
+        auto copy = listeners_;
+        for (const Listener& l : copy)
+            if (!l.owner.expired()) l.fn(paused);
+    }
+    bool Paused() const { return paused_; }
+
+  private:
+    struct Listener {
+        std::weak_ptr<LifeToken> owner;
+        std::function<void(bool)> fn;
+    };
+    std::vector<Listener> listeners_;
+    bool paused_ = false;
+};
+
+}  // namespace platform

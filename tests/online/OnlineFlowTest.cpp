@@ -1,0 +1,334 @@
+// The online match flow of the whole game in one engine, against a room service on a thread of
+// the test and a second player that speaks the wire protocol by hand (a modified client): it
+// joins or hosts the room, announces itself in "Fight" and creates its planet like a real peer,
+// and then sends what a real peer never would. The game must drop and log every such call and
+// play on; and the application going to the background ends the match for its player.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "../flow/FlowTestSupport.h"
+#include "NetFixtures.h"
+#include "battle/BattlePlanet.h"
+#include "battle/OnlineRoster.h"
+#include "flow/GameManager.h"
+#include "flow/NetworkManager.h"
+#include "platform/app/AppLifecycle.h"
+#include "platform/core/Options.h"
+#include "platform/net/Network.h"
+#include "progress/SaveManager.h"
+
+namespace {
+
+using flow::GameManager;
+using flow::NetworkManager;
+using nettest::RawClient;
+using nettest::ServerThread;
+using proto::Value;
+using namespace std::chrono_literals;
+
+constexpr proto::ObjectId kNetworkManagerId = 1;
+constexpr proto::ObjectId kGameManagerId = 2;
+
+class OnlineFlow : public ::testing::Test {
+  protected:
+    ServerThread server;
+    std::unique_ptr<platform::Engine> game;
+    RawClient mod;
+    int modActor = 0;
+    proto::ObjectId modPlanet = 0;
+
+    void TearDown() override {
+        game.reset();
+        platform::SetCurrentOptions(platform::Options{});
+    }
+
+    platform::net::Network& Net() { return game->Service<platform::net::Network>(); }
+    NetworkManager& Nm() { return *NetworkManager::Instance.get(); }
+
+    void StartGame(platform::Options o) {
+        game = flowtest::MakeGameEngine(7);
+        o.server = "127.0.0.1:" + std::to_string(server.Port());
+        o.lives = 2;
+        platform::SetCurrentOptions(o);
+        game->LoadSceneNow("Lobby");
+    }
+    void Step() {
+        game->Tick(game->Config().frameStep);
+        mod.Pump();
+    }
+    bool Until(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 10000ms) {
+        return nettest::WaitFor(pred, timeout, [&] { Step(); });
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Step();
+    }
+    void Call(proto::ObjectId object, const std::string& method, std::vector<Value> args = {},
+              proto::Target target = proto::Target::Others) {
+        mod.Send(proto::Call{0, object, target, method, std::move(args)});
+    }
+    /// This peer's planet in the game, once made.
+    battle::BattlePlanet* GamePlanet() {
+        GameManager* gm = GameManager::instance.get();
+        return gm ? gm->OwnPlanet() : nullptr;
+    }
+    proto::ObjectId IdOf(battle::BattlePlanet* p) {
+        auto* v = p ? p->object()->GetComponent<platform::net::NetworkView>() : nullptr;
+        return v ? v->Id() : 0;
+    }
+
+    /// Both players in "Fight" with a planet each, as a real second peer would bring it about.
+    void PlayInFight() {
+        ASSERT_TRUE(Until([&] { return game->SceneName() == "Fight" && GameManager::instance; }))
+            << "the game never went to \"Fight\"";
+        Call(kGameManagerId, "ImInGame", {}, proto::Target::OthersBuffered);
+        ASSERT_TRUE(Until([&] { return GamePlanet() != nullptr; })) << "the game never made its planet";
+        GameManager* gm = GameManager::instance.get();
+        const bool gameIsMaster = Net().IsMasterClient();
+        platform::Object* place = gameIsMaster ? gm->player2Pos.get() : gm->player1Pos.get();
+        platform::Vec3 at = place ? place->Position() : platform::Vec3{};
+        modPlanet = proto::MakeObjectId(proto::Actor(modActor), 1);
+        mod.Send(
+            proto::Create{0, modPlanet, "Planets/Planet1", at.x, at.y, at.z, place ? place->Rotation() : 0});
+        Call(modPlanet, "SetLayer", {Value::Int(gameIsMaster ? 7 : 6)});
+        Call(modPlanet, "Initialize", {Value::Player(proto::Actor(modActor))});
+        ASSERT_TRUE(Until([&] { return game->Service<battle::OnlineRoster>().Planets().size() == 2; }))
+            << "the other player's planet never arrived";
+        ASSERT_TRUE(Nm().isPlaying);
+    }
+
+    /// The game hosts by code; the modified client joins as player 2.
+    void HostAndLetJoin() {
+        platform::Options o;
+        o.host = true;
+        StartGame(o);
+        ASSERT_TRUE(Until([&] { return Net().InRoom() && !Net().RoomName().empty(); }))
+            << "the game hosted no room";
+        ASSERT_TRUE(mod.Connect(server.Port()));
+        auto joined = mod.Join(Net().RoomName());
+        ASSERT_TRUE(joined.has_value());
+        modActor = joined->self;
+        PlayInFight();
+    }
+
+    /// The modified client hosts (and is the master client); the game joins by code.
+    void JoinModsRoom() {
+        ASSERT_TRUE(mod.Connect(server.Port()));
+        auto made = mod.Create("MODDY", 2, 0);
+        ASSERT_TRUE(made.has_value());
+        modActor = made->self;
+        platform::Options o;
+        o.join = "moddy";
+        StartGame(o);
+        ASSERT_TRUE(Until([&] { return Net().InRoom(); })) << "the game did not join";
+        ASSERT_TRUE(mod.Expect<proto::PlayerEntered>(3000ms).has_value());
+        Call(kNetworkManagerId, "ChangeScene", {Value::Text("Fight")});
+        PlayInFight();
+    }
+};
+
+struct BadCall {
+    const char* what;
+    // The object the call goes to: the controller, the game's planet, the modified client's
+    // planet, or an id nobody has.
+    enum class On { Controller, GamePlanet, ModPlanet, Nobody } on;
+    const char* method;
+    std::vector<Value> args;
+    const char* logged;  // part of the message that says it was dropped
+};
+
+/// What a real match shows that nothing above may change.
+struct Standing {
+    std::string scene;
+    bool playing;
+    int crystals;
+    int gameHealth, gameHealthPoints, modHealthPoints;
+    int gameLayer;
+    double timeScale;
+    std::string winner;
+    std::size_t planets;
+    bool operator==(const Standing&) const = default;
+};
+
+class OnlineBadInput : public OnlineFlow {
+  protected:
+    Standing Now() {
+        battle::BattlePlanet* g = GamePlanet();
+        battle::BattlePlanet* m = nullptr;
+        for (auto* p : game->Service<battle::OnlineRoster>().Planets())
+            if (p != g) m = p;
+        return {game->SceneName(),
+                Nm().isPlaying,
+                progress::SaveManager::Instance->crystalsCount,
+                g ? g->health.curHealth : -1,
+                g ? g->health.healthPoints : -1,
+                m ? m->health.healthPoints : -1,
+                g ? g->object()->Layer() : -1,
+                game->timeScale,
+                Nm().winner,
+                game->Service<battle::OnlineRoster>().Planets().size()};
+    }
+    proto::ObjectId Target(BadCall::On on) {
+        switch (on) {
+            case BadCall::On::Controller:
+                return kNetworkManagerId;
+            case BadCall::On::GamePlanet:
+                return IdOf(GamePlanet());
+            case BadCall::On::ModPlanet:
+                return modPlanet;
+            case BadCall::On::Nobody:
+                // The room service itself drops calls on player objects it does not know;
+                // a scene object id it lets through.
+                return 77;
+        }
+        return 0;
+    }
+    void RunTable(const std::vector<BadCall>& table) {
+        for (const BadCall& c : table) {
+            SCOPED_TRACE(c.what);
+            Standing before = Now();
+            testing::internal::CaptureStderr();
+            Call(Target(c.on), c.method, c.args);
+            // Long enough for the call to cross the loopback and anything it set off to show.
+            Until([] { return false; }, 150ms);
+            std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(Now(), before) << "the call changed the match";
+            EXPECT_NE(log.find(c.logged), std::string::npos) << "not logged as dropped; the log was:\n"
+                                                             << log;
+        }
+    }
+};
+
+using On = BadCall::On;
+
+TEST_F(OnlineBadInput, CallsANonMasterPeerMayNotMakeAreDroppedAndLogged) {
+    HostAndLetJoin();
+    if (HasFatalFailure()) return;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    RunTable({
+        {"unknown method", On::Controller, "GiveMeEverything", {}, "receives 'GiveMeEverything'"},
+        {"wrong argument type", On::Controller, "SendCrystalsToPlayer", {Value::Text("2")}, "takes (int)"},
+        {"too many arguments",
+         On::GamePlanet,
+         "HitPlanet",
+         {Value::Int(100), Value::Int(100)},
+         "takes (int)"},
+        {"too few arguments", On::Controller, "ChangeScene", {}, "takes (text)"},
+        {"crystals from a non-master",
+         On::Controller,
+         "SendCrystalsToPlayer",
+         {Value::Int(2)},
+         "only the master"},
+        {"end of match from a non-master", On::Controller, "StopGame", {}, "only the master"},
+        {"winner from a non-master",
+         On::Controller,
+         "SetWinnerNameOnline",
+         {Value::Text("me")},
+         "only the master"},
+        {"scene change from a non-master",
+         On::Controller,
+         "ChangeScene",
+         {Value::Text("Lobby")},
+         "only the master"},
+        {"slow motion from a non-master", On::Controller, "SlowTime", {}, "only the master"},
+        {"damage from a non-master", On::GamePlanet, "HitPlanet", {Value::Int(100)}, "only the master"},
+        {"the other planet's layer", On::GamePlanet, "SetLayer", {Value::Int(0)}, "only the object's owner"},
+        {"the other planet frozen", On::GamePlanet, "DisablePlanetOnFinish", {}, "only the master"},
+        {"own planet under another id", On::ModPlanet, "Initialize", {Value::Player(1)}, "belongs to player"},
+        {"an object nobody has", On::Nobody, "HitPlanet", {Value::Int(100)}, "does not have"},
+        {"a rematch while playing", On::Controller, "RejoinAccepted", {}, "while a match runs"},
+        {"a second announcement", On::Controller, "ImInGame", {}, "receives 'ImInGame'"},
+        {"a float that is not a number", On::Controller, "SlowTime", {Value::Float(nan)}, "takes ()"},
+    });
+    // A second "ImInGame" of the same peer on the match manager counts once.
+    testing::internal::CaptureStderr();
+    Call(kGameManagerId, "ImInGame", {}, proto::Target::OthersBuffered);
+    Until([] { return false; }, 150ms);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GameManager::instance->playersInGame, 2);
+    EXPECT_NE(log.find("already announced"), std::string::npos) << log;
+    EXPECT_TRUE(Nm().isPlaying);
+    EXPECT_EQ(game->SceneName(), "Fight");
+}
+
+TEST_F(OnlineBadInput, AbsurdValuesFromTheMasterClientAreDroppedAndLogged) {
+    JoinModsRoom();
+    if (HasFatalFailure()) return;
+    RunTable({
+        {"negative damage", On::GamePlanet, "HitPlanet", {Value::Int(-1000)}, "damage -1000"},
+        {"damage beyond any shot", On::GamePlanet, "HitPlanet", {Value::Int(1 << 30)}, "damage 1073741824"},
+        {"crystals for a player not in the match",
+         On::Controller,
+         "SendCrystalsToPlayer",
+         {Value::Int(99)},
+         "player 99"},
+        {"crystals for a negative player",
+         On::Controller,
+         "SendCrystalsToPlayer",
+         {Value::Int(-1)},
+         "player -1"},
+        {"a scene that is not online play",
+         On::Controller,
+         "ChangeScene",
+         {Value::Text("LevelEditor")},
+         "not a scene of online play"},
+        {"the other's planet named by the master",
+         On::ModPlanet,
+         "Initialize",
+         {Value::Player(7)},
+         "belongs to player"},
+    });
+    EXPECT_TRUE(Nm().isPlaying);
+    // The master's real end of the match still counts, once.
+    const int before = progress::SaveManager::Instance->crystalsCount;
+    Call(kNetworkManagerId, "StopGame");
+    Call(kNetworkManagerId, "SetWinnerNameOnline", {Value::Text("Mod")});
+    Call(kNetworkManagerId, "SendCrystalsToPlayer", {Value::Int(modActor)});
+    Call(kNetworkManagerId, "SendCrystalsToPlayer", {Value::Int(modActor)});
+    ASSERT_TRUE(Until([&] { return !Nm().isPlaying && Nm().gameEnded; }));
+    Until([] { return false; }, 200ms);
+    EXPECT_EQ(progress::SaveManager::Instance->crystalsCount, before + 1);
+    EXPECT_EQ(Nm().winner, "Mod");
+}
+
+TEST_F(OnlineFlow, PausingTheGameEndsTheOnlineMatchAndResumingConnectsAgain) {
+    HostAndLetJoin();
+    if (HasFatalFailure()) return;
+    const int crystals = progress::SaveManager::Instance->crystalsCount;
+    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
+    game->Service<platform::AppLifecycle>().SetPaused(true);
+    ASSERT_TRUE(Until([&] { return game->SceneName() == "Lobby"; })) << "the paused game stayed in \"Fight\"";
+    EXPECT_FALSE(Nm().isPlaying);
+    EXPECT_FALSE(Nm().gameEnded);
+    EXPECT_EQ(progress::SaveManager::RestartValue.StartScreen, progress::StartScreen::ModeSelectScreen);
+    EXPECT_EQ(progress::SaveManager::Instance->crystalsCount, crystals);
+    // The other player sees this one leave.
+    EXPECT_TRUE(mod.Expect<proto::PlayerLeft>(3000ms).has_value());
+    // In the background it stays away from the room service...
+    Frames(120);
+    EXPECT_FALSE(Net().IsConnected());
+    EXPECT_FALSE(Nm().connectedToNetwork);
+    // ...and back in the foreground it is online again.
+    game->Service<platform::AppLifecycle>().SetPaused(false);
+    EXPECT_TRUE(Until([&] { return Nm().connectedToNetwork && Nm().inLobby; }))
+        << "no connection after resuming";
+}
+
+TEST_F(OnlineFlow, PausingOnTheHostScreenLeavesTheRoomAndGoesBackToTheModeSelection) {
+    platform::Options o;
+    o.host = true;
+    StartGame(o);
+    ASSERT_TRUE(Until([&] { return Net().InRoom(); }));
+    game->Service<platform::AppLifecycle>().SetPaused(true);
+    Frames(30);
+    EXPECT_FALSE(Net().InRoom());
+    EXPECT_EQ(game->SceneName(), "Lobby");
+    game->Service<platform::AppLifecycle>().SetPaused(false);
+    EXPECT_TRUE(Until([&] { return Nm().connectedToNetwork && Nm().inLobby; }));
+    // The command line's hosting was done once; the player hosts again by hand.
+    EXPECT_FALSE(Net().InRoom());
+}
+
+}  // namespace
