@@ -11,6 +11,7 @@
 
 #include "../flow/FlowTestSupport.h"
 #include "NetFixtures.h"
+#include "arena/BaseAsteroid.h"
 #include "battle/BattlePlanet.h"
 #include "battle/OnlineRoster.h"
 #include "flow/GameManager.h"
@@ -357,6 +358,52 @@ TEST_F(OnlineFlow, PausingOnTheHostScreenLeavesTheRoomAndGoesBackToTheModeSelect
     EXPECT_TRUE(Until([&] { return Nm().connectedToNetwork && Nm().inLobby; }));
     // The command line's hosting was done once; the player hosts again by hand.
     EXPECT_FALSE(Net().InRoom());
+}
+
+TEST_F(OnlineFlow, TheMasterClientsArenaReachesTheOtherPeerAndItsForgedRemovalsAreRefused) {
+    // The game hosts, so its scheduler releases the real scene's hazards for the other peer.
+    HostAndLetJoin();
+    std::optional<proto::Create> hazard;
+    ASSERT_TRUE(nettest::WaitFor(
+        [&] {
+            for (auto& m : mod.inbox)
+                if (auto* c = std::get_if<proto::Create>(&m); c && c->path.rfind("Hazards/", 0) == 0)
+                    hazard = *c;
+            return hazard.has_value();
+        },
+        15000ms, [&] { Step(); }))
+        << "no hazard reached the other peer";
+    EXPECT_EQ(proto::OwnerOf(hazard->object), proto::Actor(Net().LocalPlayer().actorNumber));
+    ASSERT_NE(Net().Find(hazard->object), nullptr);
+
+    // A modified client claims it broke: dropped and logged, the rock flies on.
+    testing::internal::CaptureStderr();
+    Call(hazard->object, "DestroyFX");
+    Until([] { return false; }, 200ms);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("dropped 'DestroyFX'"), std::string::npos) << log;
+    ASSERT_NE(Net().Find(hazard->object), nullptr) << "the game removed its rock on the other peer's word";
+
+    // The master client's own hit breaks it: the other peer is told, and it is removed there.
+    auto* rock = Net().Find(hazard->object)->object()->GetComponent<arena::BaseAsteroid>();
+    ASSERT_NE(rock, nullptr);
+    mod.inbox.clear();
+    rock->DamageAsteroid();
+    bool shown = false, removed = false;
+    nettest::WaitFor(
+        [&] {
+            for (auto& m : mod.inbox) {
+                if (auto* c = std::get_if<proto::Call>(&m);
+                    c && c->object == hazard->object && c->method == "DestroyFX")
+                    shown = true;
+                if (auto* r = std::get_if<proto::Remove>(&m); r && r->object == hazard->object)
+                    removed = shown;
+            }
+            return removed;
+        },
+        3000ms, [&] { Step(); });
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(removed) << "the removal did not follow the show";
 }
 
 }  // namespace
