@@ -7,13 +7,17 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 
 #include "../flow/FlowTestSupport.h"
 #include "NetFixtures.h"
+#include "arena/Absorber.h"
 #include "arena/BaseAsteroid.h"
+#include "arena/BotDefender.h"
 #include "battle/BattlePlanet.h"
 #include "battle/OnlineRoster.h"
+#include "battle/Projectile.h"
 #include "flow/GameManager.h"
 #include "flow/NetworkManager.h"
 #include "platform/app/AppLifecycle.h"
@@ -100,11 +104,13 @@ class OnlineFlow : public ::testing::Test {
         ASSERT_TRUE(Nm().isPlaying);
     }
 
-    /// The game hosts by code; the modified client joins as player 2.
-    void HostAndLetJoin() {
+    /// The game hosts by code; the modified client joins as player 2. beforeMatch runs once
+    /// the game is up, before it hosts.
+    void HostAndLetJoin(const std::function<void()>& beforeMatch = {}) {
         platform::Options o;
         o.host = true;
         StartGame(o);
+        if (beforeMatch) beforeMatch();
         ASSERT_TRUE(Until([&] { return Net().InRoom() && !Net().RoomName().empty(); }))
             << "the game hosted no room";
         ASSERT_TRUE(mod.Connect(server.Port()));
@@ -404,6 +410,48 @@ TEST_F(OnlineFlow, TheMasterClientsArenaReachesTheOtherPeerAndItsForgedRemovalsA
         3000ms, [&] { Step(); });
     EXPECT_TRUE(shown);
     EXPECT_TRUE(removed) << "the removal did not follow the show";
+}
+
+TEST_F(OnlineFlow, TheHostsDroneAndAbsorberReachTheOtherPeerAndItCannotFireTheDrone) {
+    HostAndLetJoin([] {
+        progress::SaveManager::Instance->skillList.droneDefence = true;
+        progress::SaveManager::Instance->skillList.selectiveGravityBonus = true;
+    });
+    // The owner creates its drone for both peers and sets its layers on both.
+    std::optional<proto::Create> drone;
+    bool absorber = false;
+    std::set<std::string> droneCalls;
+    nettest::WaitFor(
+        [&] {
+            for (auto& m : mod.inbox) {
+                if (auto* c = std::get_if<proto::Create>(&m); c && c->path == GamePlanet()->botDefender)
+                    drone = *c;
+                if (auto* c = std::get_if<proto::Call>(&m)) {
+                    if (c->object == IdOf(GamePlanet()) && c->method == "SkillEnableAbsorber")
+                        absorber = true;
+                    if (drone && c->object == drone->object) droneCalls.insert(c->method);
+                }
+            }
+            return drone && absorber && droneCalls.size() == 2;
+        },
+        5000ms, [&] { Step(); });
+    ASSERT_TRUE(drone.has_value()) << "no drone reached the other peer";
+    EXPECT_TRUE(absorber) << "the other peer was not told to switch the absorber on";
+    EXPECT_EQ(droneCalls, (std::set<std::string>{"SetLayer", "SetDroneLayer"}));
+    auto* absorbArea = GamePlanet()->_absorber->GetComponent<arena::Absorber>()->absorbArea.get();
+    EXPECT_EQ(absorbArea->ownerId, GamePlanet()->id) << "the absorber collects for its planet";
+
+    // Only the master client decides that the drone fires.
+    testing::internal::CaptureStderr();
+    Call(drone->object, "RShowBeam", {Value::Float(0), Value::Float(90)});
+    Call(drone->object, "SetDroneLayer", {Value::Int(7)});
+    Until([] { return false; }, 200ms);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("dropped 'RShowBeam'"), std::string::npos) << log;
+    EXPECT_NE(log.find("dropped 'SetDroneLayer'"), std::string::npos) << log;
+    auto* d = Net().Find(drone->object)->object()->GetComponent<arena::BotDefender>();
+    EXPECT_FALSE(d->beam->ActiveSelf());
+    EXPECT_EQ(d->object()->Layer(), 6);
 }
 
 }  // namespace
