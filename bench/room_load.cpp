@@ -140,8 +140,8 @@ std::vector<std::uint8_t> StatePacket(std::uint32_t object, std::int32_t stamp) 
 }
 
 void Send(ENetPeer* p, const std::vector<std::uint8_t>& b, std::uint8_t channel) {
-    enet_peer_send(p, channel,
-                   enet_packet_create(b.data(), b.size(), channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0));
+    auto* packet = enet_packet_create(b.data(), b.size(), channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (enet_peer_send(p, channel, packet) != 0) enet_packet_destroy(packet);
 }
 
 struct Stats {

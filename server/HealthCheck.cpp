@@ -33,8 +33,8 @@ std::optional<proto::Status> CheckNode(const std::string& host, unsigned short p
         if (enet_host_service(client, &ev, 10) <= 0) continue;
         if (ev.type == ENET_EVENT_TYPE_CONNECT) {
             auto bytes = proto::Encode(proto::StatusRequest{});
-            enet_peer_send(peer, proto::kReliableChannel,
-                           enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+            auto* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+            if (enet_peer_send(peer, proto::kReliableChannel, packet) != 0) enet_packet_destroy(packet);
         } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
             proto::Message m;
             std::string why;

@@ -29,6 +29,14 @@ ENetPacket* MakePacket(std::span<const std::uint8_t> bytes, std::uint8_t channel
                               channel == proto::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0);
 }
 
+// ENet takes a packet only when the send succeeds; a peer that is going away (disconnecting,
+// or gone and not yet reported) refuses it, and a packet nobody took must be freed here or it
+// leaks with every notification to a leaving peer.
+void SendOrFree(ENetPeer* peer, std::uint8_t channel, ENetPacket* packet) {
+    if (enet_peer_send(peer, channel, packet) != 0 && packet->referenceCount == 0)
+        enet_packet_destroy(packet);
+}
+
 }  // namespace
 
 bool ValidRoomName(const std::string& name) {
@@ -194,7 +202,7 @@ void RoomServer::Kick(Client& c, proto::Code code, const std::string& reason) {
 void RoomServer::Send(Client& c, const proto::Message& m) {
     auto bytes = proto::Encode(m);
     auto channel = std::holds_alternative<proto::State>(m) ? proto::kStreamChannel : proto::kReliableChannel;
-    enet_peer_send(c.peer, channel, MakePacket(bytes, channel));
+    SendOrFree(c.peer, channel, MakePacket(bytes, channel));
 }
 
 void RoomServer::OnPacket(Client& c, ENetPacket* packet, std::uint8_t channel) {
@@ -371,7 +379,7 @@ void RoomServer::OnJoinRoom(Client& c, const proto::JoinRoom& m) {
     RoomJoined joined{r.name, c.actor, r.master, r.maxPlayers, false, {}};
     for (auto* p : r.players) joined.players.push_back(p->actor);
     Send(c, joined);
-    for (auto& e : r.kept) enet_peer_send(c.peer, kReliableChannel, MakePacket(e.bytes, kReliableChannel));
+    for (auto& e : r.kept) SendOrFree(c.peer, kReliableChannel, MakePacket(e.bytes, kReliableChannel));
     for (auto* p : r.players)
         if (p != &c) Send(*p, PlayerEntered{c.actor});
 }
@@ -604,6 +612,7 @@ void RoomServer::PushLobby() {
     auto bytes = proto::Encode(BuildRoomList());
     ENetPacket* packet = MakePacket(bytes, proto::kReliableChannel);
     for (auto* c : listeners) enet_peer_send(c->peer, proto::kReliableChannel, packet);
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);  // every listener was leaving
 }
 
 void RoomServer::Periodic() {

@@ -18,39 +18,65 @@
 namespace platform {
 
 namespace {
+// Invariant: g_current is null or a live engine. Engines die in any order (two peers in one
+// test), so nothing may keep a pointer to one that is gone: the live list and the scopes below
+// are mended when an engine is destroyed.
 Engine* g_current = nullptr;
+std::vector<Engine*> g_live;  // in creation order
+
+struct CurrentScope;
+CurrentScope* g_innermost = nullptr;
 
 // While an engine runs a frame or builds objects it is the current one, so that with two
 // engines in one process the facades (Time, Sound, the game's services) reach the right one.
 struct CurrentScope {
-    explicit CurrentScope(Engine* e) : before(g_current) { g_current = e; }
-    ~CurrentScope() { g_current = before; }
+    explicit CurrentScope(Engine* e) : before(g_current), outer(g_innermost) {
+        g_current = e;
+        g_innermost = this;
+    }
+    ~CurrentScope() {
+        g_current = before;
+        g_innermost = outer;
+    }
     CurrentScope(const CurrentScope&) = delete;
     CurrentScope& operator=(const CurrentScope&) = delete;
     Engine* before;
+    CurrentScope* outer;
 };
+
+// The newest engine still alive: what becomes current when the current one goes.
+Engine* NewestLive() { return g_live.empty() ? nullptr : g_live.back(); }
+
+void Forget(Engine* e) {
+    std::erase(g_live, e);
+    for (CurrentScope* s = g_innermost; s; s = s->outer)
+        if (s->before == e) s->before = NewestLive();
+}
 }  // namespace
 
 Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)), rng_(cfg_.seed) {
     if (cfg_.resourceDir.empty()) cfg_.resourceDir = FindResourceDir();
-    previous_ = g_current;
+    Engine* before = g_current;
+    g_live.push_back(this);
     g_current = this;
-    physics_ = std::make_unique<Physics>(*this);
-    templates_ = std::make_unique<TemplateLibrary>(*this, cfg_.resourceDir);
-    RegisterCoreComponents(ComponentRegistry::Get());
-    std::string layers = cfg_.resourceDir + "/Physics.json";
-    if (std::FILE* f = std::fopen(layers.c_str(), "rb")) {
-        std::fclose(f);
-        try {
+    try {
+        physics_ = std::make_unique<Physics>(*this);
+        templates_ = std::make_unique<TemplateLibrary>(*this, cfg_.resourceDir);
+        RegisterCoreComponents(ComponentRegistry::Get());
+        std::string layers = cfg_.resourceDir + "/Physics.json";
+        if (std::FILE* f = std::fopen(layers.c_str(), "rb")) {
+            std::fclose(f);
             physics_->LoadLayerSettings(layers);
-        } catch (...) {
-            g_current = previous_;
-            throw;
         }
+    } catch (...) {
+        Forget(this);
+        g_current = before;
+        throw;
     }
 }
 
 Engine::~Engine() {
+    Engine* before = g_current;
     g_current = this;
     // Tear down as if every object were destroyed, so OnDestroy runs and tokens expire.
     for (auto& o : objects_)
@@ -66,7 +92,8 @@ Engine::~Engine() {
     services_.clear();
     templates_.reset();
     physics_.reset();
-    g_current = previous_;
+    Forget(this);
+    g_current = before && before != this ? before : NewestLive();
 }
 
 Engine& Engine::Current() {

@@ -1,6 +1,7 @@
 // The engine: owns every object, runs frames and physics steps, timed routines and delayed
-// calls, and loads scenes and templates. One Engine is current at a time (Engine::Current);
-// the facades Time, Physics, Scenes and the component helpers reach it from game code.
+// calls, and loads scenes and templates. One Engine is current at a time (Engine::Current):
+// the one running a frame, else the newest one alive; the facades Time, Physics, Scenes and the
+// component helpers reach it from game code.
 //
 // A frame (Tick) runs, in order: physics steps for the scaled time that has accumulated
 // (each: pending Starts, FixedUpdate, the Box2D step, trigger and collision callbacks),
@@ -241,7 +242,6 @@ class Engine {
     long long frameCount_ = 0, stepCount_ = 0;
     bool inFixed_ = false;
     RoutineState* running_ = nullptr;
-    Engine* previous_ = nullptr;
 };
 
 /// Game-side facade over the current engine's clock.

@@ -122,7 +122,10 @@ Connection::Clock::time_point Connection::DueFor(bool reliable, Clock::time_poin
 void Connection::Transmit(std::vector<std::uint8_t>& bytes, std::uint8_t channel) {
     if (!peer_ || !connected_) return;
     auto flags = channel == proto::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
-    enet_peer_send(peer_, channel, enet_packet_create(bytes.data(), bytes.size(), flags));
+    // A peer the server has just dropped (not reported yet) refuses the packet; ENet then leaves
+    // it to us.
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+    if (enet_peer_send(peer_, channel, packet) != 0) enet_packet_destroy(packet);
 }
 
 void Connection::Send(std::vector<std::uint8_t> bytes, std::uint8_t channel) {

@@ -3,6 +3,9 @@
 // joiners, ownership, and the lobby.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+
 #include "NetFixtures.h"
 
 using namespace nettest;
@@ -21,6 +24,24 @@ struct Room2 {
         EXPECT_TRUE(a.Expect<proto::PlayerEntered>());
     }
 };
+
+// Every block ENet allocates or frees in this process, counted from the moment a test installs
+// the counters (nothing of ENet may be alive then).
+std::atomic<long> g_enetBlocks{0};
+void* CountedMalloc(std::size_t n) {
+    void* p = std::malloc(n);
+    if (p) ++g_enetBlocks;
+    return p;
+}
+void CountedFree(void* p) {
+    if (!p) return;
+    --g_enetBlocks;
+    std::free(p);
+}
+void CountENetBlocks() {
+    ENetCallbacks counted{CountedMalloc, CountedFree, nullptr};
+    ASSERT_EQ(enet_initialize_with_callbacks(ENET_VERSION, &counted), 0);
+}
 
 proto::Call CallOf(proto::ObjectId obj, const std::string& method, proto::Target t,
                    std::vector<proto::Value> args = {}) {
@@ -279,4 +300,32 @@ TEST(RoomServer, LobbyListsRoomsAndCountsAndEmptyRoomsEnd) {
         a.Send(proto::LeaveRoom{});
     }
     EXPECT_LE(watcher.Collect<proto::RoomList>(600ms).size(), 4u);
+}
+
+// Players who vanish together: the server tells each one's room about the others while their
+// peers are already gone, and whatever it makes for a peer that refuses it must still be freed,
+// or a long-running node grows with every departure.
+TEST(RoomServer, FreesEverythingItSendsWhenPlayersVanishTogether) {
+    CountENetBlocks();
+    long before = g_enetBlocks;
+    {
+        ServerThread server;
+        for (int round = 0; round < 12; ++round) {
+            auto a = std::make_unique<RawClient>(), b = std::make_unique<RawClient>(),
+                 c = std::make_unique<RawClient>();
+            ASSERT_TRUE(a->Connect(server.Port()) && b->Connect(server.Port()) && c->Connect(server.Port()));
+            std::string name = "GONE" + std::to_string(round);
+            ASSERT_TRUE(a->Create(name, 4, 0));
+            ASSERT_TRUE(b->Join(name));
+            ASSERT_TRUE(c->Join(name));
+            b->Send(proto::Create{0, proto::MakeObjectId(2, 1), "Things/Mover", 0, 0, 0, 0});
+            b->Send(CallOf(3, "Kept", proto::Target::OthersBuffered));
+            ASSERT_TRUE(a->Expect<proto::Call>());
+            // Gone at the same moment, without a goodbye the server could wait for.
+            a.reset();
+            b.reset();
+            c.reset();
+        }
+    }
+    EXPECT_EQ(g_enetBlocks - before, 0) << "ENet blocks left after the server and its clients stopped";
 }

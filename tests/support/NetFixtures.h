@@ -231,8 +231,8 @@ class RawClient {
         SendBytes(proto::Encode(m), ch);
     }
     void SendBytes(const std::vector<std::uint8_t>& b, std::uint8_t channel = proto::kReliableChannel) {
-        enet_peer_send(peer_, channel,
-                       enet_packet_create(b.data(), b.size(), channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0));
+        auto* p = enet_packet_create(b.data(), b.size(), channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0);
+        if (enet_peer_send(peer_, channel, p) != 0) enet_packet_destroy(p);  // not connected (any more)
         enet_host_flush(host_);
     }
     void Pump() {
