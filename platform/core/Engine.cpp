@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -503,8 +504,49 @@ void Engine::IndexComponent(Component* c) {
     if (c->typeSlot_ < 0) c->typeSlot_ = ComponentTypeSlot(typeid(*c));
     const auto slot = static_cast<std::size_t>(c->typeSlot_);
     if (slot >= byType_.size()) byType_.resize(slot + 1);
+    if (slot >= slotFilled_.size()) slotFilled_.resize(slot + 1, false);
+    if (!slotFilled_[slot]) {
+        slotFilled_[slot] = true;
+        filledSlots_.push_back(slot);
+    }
     auto& list = byType_[slot];
     list.insert(std::upper_bound(list.begin(), list.end(), c, IndexOrder), c);
+}
+
+std::size_t Engine::NextKindKey() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
+void Engine::MergeRuns(std::vector<Component*>& found, const std::vector<std::size_t>& runs) {
+    // Each class's list is in IndexOrder already: merging keeps that order without a sort.
+    std::vector<std::size_t> bounds;
+    for (std::size_t r : runs)
+        if (r < found.size() && (bounds.empty() || bounds.back() != r)) bounds.push_back(r);
+    if (bounds.size() < 2) return;
+    bounds.push_back(found.size());
+    std::vector<Component*> merged(found.size());
+    while (bounds.size() > 2) {
+        std::vector<std::size_t> next;
+        std::size_t i = 0;
+        for (; i + 2 < bounds.size(); i += 2) {
+            next.push_back(bounds[i]);
+            std::merge(found.begin() + static_cast<std::ptrdiff_t>(bounds[i]),
+                       found.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]),
+                       found.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]),
+                       found.begin() + static_cast<std::ptrdiff_t>(bounds[i + 2]),
+                       merged.begin() + static_cast<std::ptrdiff_t>(bounds[i]), IndexOrder);
+        }
+        if (i + 1 < bounds.size()) {  // an odd run left over
+            next.push_back(bounds[i]);
+            std::copy(found.begin() + static_cast<std::ptrdiff_t>(bounds[i]),
+                      found.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]),
+                      merged.begin() + static_cast<std::ptrdiff_t>(bounds[i]));
+        }
+        next.push_back(found.size());
+        found.swap(merged);
+        bounds.swap(next);
+    }
 }
 
 void Engine::UnindexComponent(Component* c) {

@@ -65,19 +65,19 @@ class Engine {
     /// In object creation order, then in the order of each object's components.
     template <class T>
     std::vector<T*> FindAll(bool includeInactive = false) const {
+        const std::vector<std::size_t>& slots = SlotsOf<T>();
         std::vector<Component*> found;
-        int kinds = 0;
-        for (const auto& list : byType_) {
-            if (list.empty() || !detail::ComponentAs<T>(list.front())) continue;
-            ++kinds;
-            for (Component* c : list) {
+        std::vector<std::size_t> runs;  // where each class's run of found starts
+        for (std::size_t slot : slots) {
+            runs.push_back(found.size());
+            for (Component* c : byType_[slot]) {
                 const Object* o = c->object();
                 if (o->IsDestroying()) continue;
                 if (!includeInactive && (!o->ActiveInHierarchy() || !c->IsEnabled())) continue;
                 found.push_back(c);
             }
         }
-        if (kinds > 1) std::sort(found.begin(), found.end(), IndexOrder);
+        MergeRuns(found, runs);
         std::vector<T*> out;
         out.reserve(found.size());
         for (Component* c : found) out.push_back(detail::ComponentAs<T>(c));
@@ -177,6 +177,37 @@ class Engine {
     }
     std::vector<std::vector<Component*>> byType_;
     std::uint64_t nextAttach_ = 1;
+    // The slots of byType_ in the order each first held a component.
+    std::vector<std::size_t> filledSlots_;
+    std::vector<bool> slotFilled_;
+    // Per type searched with FindAll: which of the filled slots hold its classes. A slot that
+    // was empty again when first looked at is decided when it next holds a component.
+    struct KindSlots {
+        std::size_t looked = 0;  // entries of filledSlots_ looked at
+        std::vector<std::size_t> yes, undecided;
+    };
+    mutable std::vector<KindSlots> kinds_;
+    template <class T>
+    const std::vector<std::size_t>& SlotsOf() const {
+        static const std::size_t key = NextKindKey();
+        if (key >= kinds_.size()) kinds_.resize(key + 1);
+        KindSlots& k = kinds_[key];
+        auto decide = [&](std::size_t slot) {
+            const auto& list = byType_[slot];
+            if (list.empty()) return false;
+            if (detail::ComponentAs<T>(list.front())) k.yes.push_back(slot);
+            return true;
+        };
+        if (!k.undecided.empty())
+            k.undecided.erase(std::remove_if(k.undecided.begin(), k.undecided.end(), decide),
+                              k.undecided.end());
+        for (; k.looked < filledSlots_.size(); ++k.looked)
+            if (!decide(filledSlots_[k.looked])) k.undecided.push_back(filledSlots_[k.looked]);
+        return k.yes;
+    }
+    static std::size_t NextKindKey();
+    // Merges the sorted runs of found (starting at runs[i]) into one list in IndexOrder.
+    static void MergeRuns(std::vector<Component*>& found, const std::vector<std::size_t>& runs);
 
     // The components that may still have FixedUpdate, Update or LateUpdate work, one list per
     // hook, in the order the hooks run (objects in creation order, then attach order). A

@@ -188,4 +188,52 @@ TEST(Lifecycle, TransformHierarchyAxesAndTurning) {
     EXPECT_NEAR((Quat::AboutZ(30) * Quat::AboutZ(45)).AngleZ(), 75, 1e-4);
 }
 
+// Finding every component of a base class merges the per-class lists: the answer stays in
+// object creation order, then in each object's component order, whichever classes come and go.
+struct Shape : Component {
+    int tag = 0;
+};
+struct Round : Shape {};
+struct Square : Shape {};
+struct Blob : Shape {};
+struct Counter : Component {
+    int updates = 0;
+    void Update() override { ++updates; }
+};
+
+TEST(Lifecycle, FindAllKeepsCreationOrderAcrossClasses) {
+    auto e = test::MakeEngine();
+    auto tags = [&] {
+        std::vector<int> out;
+        for (Shape* s : e->FindAll<Shape>()) out.push_back(s->tag);
+        return out;
+    };
+    Object* gone = e->CreateObject("gone");
+    gone->AddComponent<Blob>()->tag = 99;
+    e->Destroy(gone);
+    test::Frames(*e, 1);  // Blob's class was seen once and is empty again
+    std::vector<Object*> objs;
+    for (int i = 0; i < 6; ++i) objs.push_back(e->CreateObject("o" + std::to_string(i)));
+    objs[3]->AddComponent<Square>()->tag = 3;
+    objs[0]->AddComponent<Round>()->tag = 0;
+    objs[5]->AddComponent<Round>()->tag = 5;
+    objs[1]->AddComponent<Square>()->tag = 1;
+    EXPECT_EQ(tags(), (std::vector<int>{0, 1, 3, 5}));
+    objs[1]->AddComponent<Round>()->tag = 11;  // after its Square on the same object
+    objs[2]->AddComponent<Blob>()->tag = 2;    // the class that was empty when first asked
+    EXPECT_EQ(tags(), (std::vector<int>{0, 1, 11, 2, 3, 5}));
+    objs[3]->SetActive(false);
+    EXPECT_EQ(tags(), (std::vector<int>{0, 1, 11, 2, 5}));
+    EXPECT_EQ(e->FindAll<Shape>(true).size(), 6u);
+    EXPECT_EQ(e->FindAll<Square>().size(), 1u);
+
+    // An object whose components want no Update is passed over, until one that does arrives.
+    Object* late = e->CreateObject("late");
+    late->AddComponent<Blob>();
+    test::Frames(*e, 3);
+    auto* counter = late->AddComponent<Counter>();
+    test::Frames(*e, 3);
+    EXPECT_EQ(counter->updates, 3);  // added between frames: it starts in the next one
+}
+
 }  // namespace

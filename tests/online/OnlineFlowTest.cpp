@@ -242,6 +242,34 @@ TEST_F(OnlineBadInput, CallsANonMasterPeerMayNotMakeAreDroppedAndLogged) {
         {"a second announcement", On::Controller, "ImInGame", {}, "receives 'ImInGame'"},
         {"a float that is not a number", On::Controller, "SlowTime", {Value::Float(nan)}, "takes ()"},
     });
+    // The owner's state stream of its planet: absurd lives and charges are dropped, sane ones read.
+    auto stream = [&](int pierce, int dbl, int lives) {
+        proto::StreamWriter w;
+        w.Int(pierce);
+        w.Int(dbl);
+        w.Int(lives);
+        mod.Send(proto::State{0, {{modPlanet, w.Bytes()}}});
+        Until([] { return false; }, 150ms);
+    };
+    battle::BattlePlanet* theirs = nullptr;
+    for (auto* p : game->Service<battle::OnlineRoster>().Planets())
+        if (p != GamePlanet()) theirs = p;
+    ASSERT_NE(theirs, nullptr);
+    const int lives = theirs->health.curHealth;
+    testing::internal::CaptureStderr();
+    stream(0, 0, 9999);
+    stream(-5, 0, 1);
+    stream(0, 1 << 30, 1);
+    std::string dropped = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(theirs->health.curHealth, lives);
+    EXPECT_EQ(theirs->bonuses.pierceShotCount, 0);
+    EXPECT_EQ(theirs->bonuses.doubleShotCount, 0);
+    EXPECT_NE(dropped.find("dropped the state"), std::string::npos) << dropped;
+    stream(2, 3, 1);
+    EXPECT_EQ(theirs->health.curHealth, 1);
+    EXPECT_EQ(theirs->bonuses.pierceShotCount, 2);
+    EXPECT_EQ(theirs->bonuses.doubleShotCount, 3);
+
     // A second "ImInGame" of the same peer on the match manager counts once.
     testing::internal::CaptureStderr();
     Call(kGameManagerId, "ImInGame", {}, proto::Target::OthersBuffered);
