@@ -3,6 +3,8 @@
 // BattlePlanetBonus.cpp, the computer gunners in BattlePlanetBot.cpp.
 #include "battle/BattlePlanet.h"
 
+#include <algorithm>
+
 #include "battle/BonusCanvas.h"
 #include "battle/LifePanel.h"
 #include "battle/MatchContext.h"
@@ -471,6 +473,15 @@ void BattlePlanet::OnStreamWrite(proto::StreamWriter& out) {
 void BattlePlanet::OnStreamRead(proto::StreamReader& in) {
     int pierce = in.Int(), dbl = in.Int(), lives = in.Int();
     if (!in.ok()) return;  // a short or garbled state changes nothing
+    // No bonus stacks that high and no planet has more lives than its most (or the most a
+    // match can give it): a modified owner's numbers change nothing.
+    if (pierce < 0 || pierce > kMaxShotCharges || dbl < 0 || dbl > kMaxShotCharges || lives < 0 ||
+        lives > std::max(health.maxHealth, kMaxLives)) {
+        platform::LogWarningOnce("network: dropped the state of '" + object()->name + "': charges " +
+                                 std::to_string(pierce) + " and " + std::to_string(dbl) + ", lives " +
+                                 std::to_string(lives));
+        return;
+    }
     bonuses.pierceShotCount = pierce;
     bonuses.doubleShotCount = dbl;
     // Once the master client has dealt damage or lives itself it counts them: a state sent
@@ -503,6 +514,7 @@ void BattlePlanet::RegisterRpcs() {
     RegisterRpc<B>("BonusShieldRespawn", &B::BonusShieldRespawn);
     RegisterRpc<B>("BonusYellowCrystal", &B::BonusYellowCrystal);
     RegisterRpc<B>("BonusBrakeEfficiency", &B::BonusBrakeEfficiency);
+    RegisterRpc<B>("SkillEnableAbsorber", &B::SkillEnableAbsorber);
 }
 
 void BattlePlanet::InitializeOnline(platform::net::NetPlayer player) {

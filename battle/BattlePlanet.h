@@ -47,6 +47,10 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     static constexpr float kDeathLock = 1.0f;
     /// The most one shot takes from a planet (a square hit).
     static constexpr int kMaxShotDamage = 100;
+    /// Bounds of what another peer's state may say: lives of a planet (the most a match may
+    /// set, see --lives) and pierce or double shots in hand.
+    static constexpr int kMaxLives = 9;
+    static constexpr int kMaxShotCharges = 1000;
     static constexpr int kDeathPenalty = 500;
 
     // --- identity and role ---
@@ -244,6 +248,8 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     void BonusInfiniteAmmo();
     void BonusSniperMode();
     void BonusBrakeEfficiency();
+    /// "SkillEnableAbsorber" (online, from the planet's owner): the absorber on every peer.
+    void SkillEnableAbsorber();
     void BonusShieldOff();
     void ShieldOffOnShared();
     void BonusShield();

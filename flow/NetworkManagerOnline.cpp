@@ -82,7 +82,7 @@ void NetworkManager::OnApplicationPause(bool paused) {
     }
     if (!n.IsConnected() && !n.IsConnecting()) return;
     platform::LogInfo("online: the game was paused; leaving the room service");
-    const bool inRoomInMenu = n.InRoom() && engine().SceneName() == "Lobby";
+    const bool onlineInMenu = (n.InRoom() || isSearchingOnlineGame) && engine().SceneName() == "Lobby";
     n.Disconnect();
     connectedToNetwork = false;
     inLobby = false;
@@ -93,8 +93,8 @@ void NetworkManager::OnApplicationPause(bool paused) {
             progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ModeSelectScreen;
             ChangeScene("Lobby");
         }
-    } else if (inRoomInMenu && backToLobby) {
-        // A hosted room or the result screen's rematch is gone with the connection.
+    } else if (onlineInMenu && backToLobby) {
+        // A hosted room, a search or the result screen's rematch is gone with the connection.
         backToLobby();
     }
 }
@@ -423,6 +423,7 @@ void NetworkManager::ReportOnline(int winnerId, int crystals) {
     j["winner"] = winnerId;
     j["winnerName"] = winner;
     j["me"] = engine().Service<Network>().LocalPlayer().actorNumber;
+    j["room"] = engine().Service<Network>().RoomName();
     j["players"] = nlohmann::ordered_json::array();
     for (BattlePlanet* p : engine().Service<battle::OnlineRoster>().Planets())
         j["players"].push_back({{"player", p->id}, {"lives", p->health.curHealth}, {"name", p->playerName}});

@@ -218,7 +218,15 @@ platform::Routine LobbyUI::SearchRoutine() {
         }
     }
     nm->isSearchingOnlineGame = false;
-    platform::LogInfo("online: the search found no opponent");
+    const platform::Options& opt = platform::CurrentOptions();
+    if (opt.search && opt.exitAfterMatch && !nm->InRoom()) {
+        // A search from the command line that ends alone ends the run.
+        platform::LogWarning("online: the search found no opponent");
+        engine().exitCode = 1;
+        engine().quitRequested = true;
+    } else {
+        platform::LogInfo("online: the search found no opponent");
+    }
 }
 
 void LobbyUI::StopSearch() {

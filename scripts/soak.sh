@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Soak test of online play on this machine (not part of CI): one spinshot-server on a free
+# loopback port, PAIRS online bots, and PAIRS searching players that play one-life matches with
+# the computer and search again, for MINUTES. Everything listens and sends on 127.0.0.1 only;
+# every process started here is stopped by its id at the end.
+#
+# Reports: matches played, searches that found no match or failed ("lost"), matches whose two
+# sides (the searcher's and the bot's match-result lines) agree on the winner, the server's
+# resident memory over time, and the warnings and errors the processes printed.
+#
+# usage: scripts/soak.sh [--pairs N] [--minutes M] [--build DIR] [--keep DIR]
+#        defaults: 50 pairs, 10 minutes, build/; --keep leaves the logs in DIR
+set -euo pipefail
+pairs=50
+minutes=10
+build=build
+keep=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --pairs) pairs=$2; shift 2 ;;
+    --minutes) minutes=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    --keep) keep=$2; shift 2 ;;
+    *) echo "usage: $0 [--pairs N] [--minutes M] [--build DIR] [--keep DIR]" >&2; exit 2 ;;
+  esac
+done
+[[ $pairs =~ ^[0-9]+$ ]] && [ "$pairs" -ge 1 ] && [ "$pairs" -le 200 ] || { echo "--pairs: 1 to 200" >&2; exit 2; }
+[[ $minutes =~ ^[0-9]+([.][0-9]+)?$ ]] || { echo "--minutes: a number" >&2; exit 2; }
+bin=$build/spinshot
+srv=$build/spinshot-server
+[ -x "$bin" ] && [ -x "$srv" ] || { echo "build $bin and $srv first" >&2; exit 2; }
+
+dir=${keep:-$(mktemp -d)}
+mkdir -p "$dir"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  [ -n "$keep" ] || rm -rf "$dir"
+}
+trap cleanup EXIT
+
+port=$(python3 -c 'import socket;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
+"$srv" --bind 127.0.0.1 --port "$port" --log-level warn 2>"$dir/server.err" &
+server=$!
+pids+=("$server")
+sleep 0.5
+kill -0 "$server" || { echo "the server did not start"; cat "$dir/server.err"; exit 1; }
+
+start=$(date +%s)
+deadline=$(python3 -c "print(int($start + $minutes * 60))")
+echo "soak: $pairs bots and $pairs searchers on 127.0.0.1:$port for $minutes min (logs in $dir)"
+
+# The server's memory every 10 s.
+(
+  while kill -0 "$server" 2>/dev/null && [ "$(date +%s)" -lt "$deadline" ]; do
+    echo "$(($(date +%s) - start)) $(awk '/^VmRSS/{print $2}' "/proc/$server/status")" >>"$dir/server_rss.txt"
+    sleep 10
+  done
+) &
+pids+=($!)
+
+for i in $(seq 1 "$pairs"); do
+  mkdir -p "$dir/bot$i"
+  "$bin" --online-bot --server "127.0.0.1:$port" --lives 1 --seed "$i" --data-dir "$dir/bot$i" \
+    >"$dir/bot$i.out" 2>"$dir/bot$i.err" &
+  pids+=($!)
+done
+sleep 2
+
+# A searcher plays, searches again, and stops starting new searches at the deadline.
+searcher() {
+  local i=$1 n=0
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    n=$((n + 1))
+    local d=$dir/s$i
+    mkdir -p "$d"
+    local rc=0
+    timeout 180 "$bin" --headless --search --autoplay --lives 1 --exit-after-match --seed "$((i * 1000 + n))" \
+      --server "127.0.0.1:$port" --data-dir "$d" >>"$dir/s$i.out" 2>>"$dir/s$i.err" || rc=$?
+    echo "$rc" >>"$dir/s$i.rc"
+  done
+}
+for i in $(seq 1 "$pairs"); do
+  searcher "$i" &
+  pids+=($!)
+done
+
+# Wait for the searchers (each ends at most one match after the deadline).
+for i in $(seq 1 "$pairs"); do wait "${pids[$((${#pids[@]} - pairs + i - 1))]}" || true; done
+rss_end=$(awk '/^VmRSS/{print $2}' "/proc/$server/status")
+echo "$(($(date +%s) - start)) $rss_end" >>"$dir/server_rss.txt"
+
+python3 - "$dir" "$pairs" <<'PY'
+import collections, glob, json, os, re, sys
+d, pairs = sys.argv[1], int(sys.argv[2])
+
+def results(path):
+    out = []
+    if os.path.exists(path):
+        for line in open(path, errors="replace"):
+            if line.startswith("match-result "):
+                out.append(json.loads(line.split(" ", 1)[1]))
+    return out
+
+searched = lost = 0
+mine = []  # (source, result) of every searcher's match
+pool = []  # every side of every match: the searchers' and the bots'
+for i in range(1, pairs + 1):
+    rcs = [int(x) for x in open(f"{d}/s{i}.rc").read().split()] if os.path.exists(f"{d}/s{i}.rc") else []
+    searched += len(rcs)
+    lost += sum(1 for rc in rcs if rc != 0)
+    mine += [(f"s{i}", r) for r in results(f"{d}/s{i}.out")]
+    pool += [(f"bot{i}", r) for r in results(f"{d}/bot{i}.out")]
+pool += mine
+
+# The two sides of one match (a searcher met a bot or another searcher) name the same room and
+# the other player id, and end within a few seconds of each other (a room is used again for a
+# rematch or by a bot only after its match). Each side is used once.
+sides = collections.defaultdict(list)
+for k, (src, r) in enumerate(pool):
+    sides[r.get("room", "")].append((k, src, r))
+used = set()
+agreed = disagreed = with_bots = 0
+searcher_start = len(pool) - len(mine)
+for k, (src, r) in enumerate(mine):
+    key = searcher_start + k
+    if key in used:
+        continue
+    used.add(key)
+    partner = None
+    for j, src2, b in sides[r.get("room", "")]:
+        if j in used or src2 == src or b["me"] == r["me"] or abs(b["seconds"] - r["seconds"]) > 5:
+            continue
+        partner = (j, src2, b)
+        break
+    if partner is None:
+        disagreed += 1
+        continue
+    used.add(partner[0])
+    with_bots += partner[1].startswith("bot")
+    if partner[2]["winner"] == r["winner"]:
+        agreed += 1
+    else:
+        disagreed += 1
+        print(f"disagreement in room {r.get('room')}: {src} says {r['winner']}, {partner[1]} says {partner[2]['winner']}")
+matches = agreed + disagreed
+mine = [r for _, r in mine]
+crystals_ok = sum(1 for r in mine if r["crystals"] == (25 if r["winner"] == r["me"] else 1))
+print(f"searches: {searched}; searches that found no opponent or failed: {lost} "
+      f"(exit codes {dict(collections.Counter(rc for i in range(1, pairs + 1) if os.path.exists(f'{d}/s{i}.rc') for rc in map(int, open(f'{d}/s{i}.rc').read().split())))})")
+print(f"matches: {matches} ({with_bots} against a bot); both sides agree on the winner: {agreed}; "
+      f"one side missing or disagreeing: {disagreed}")
+print(f"searchers' results with the crystals 25/1 as they should be: {crystals_ok} of {len(mine)}")
+if mine:
+    secs = sorted(r["seconds"] for r in mine)
+    print(f"match length: median {secs[len(secs) // 2]:.1f} s, longest {secs[-1]:.1f} s")
+
+rss = [tuple(map(int, l.split())) for l in open(f"{d}/server_rss.txt") if len(l.split()) == 2]
+if rss:
+    first = rss[min(1, len(rss) - 1)]  # after the bots have connected
+    print(f"server memory (VmRSS): at {first[0]} s {first[1]} kB, peak {max(v for _, v in rss)} kB, "
+          f"at {rss[-1][0]} s {rss[-1][1]} kB")
+
+msgs = collections.Counter()
+for f in glob.glob(f"{d}/*.err"):
+    for line in open(f, errors="replace"):
+        if re.search(r"warning|error", line, re.I):
+            msgs[re.sub(r"\b[A-Z0-9]{5,8}\b|\d+", "#", line.strip())[:150]] += 1
+print(f"warnings and errors: {sum(msgs.values())}")
+for m, n in msgs.most_common(12):
+    print(f"  {n:6}  {m}")
+PY
