@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "arena/ArenaLinks.h"
+#include "arena/ArenaNet.h"
 #include "arena/CSpawner.h"
 #include "battle/MatchContext.h"
+#include "battle/NetCalls.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Installed.h"
 #include "platform/core/Log.h"
@@ -73,11 +75,10 @@ void AsteroidManager::Awake() {
     links.asteroidManager = platform::MakeRef(this);
     platform::Install<battle::Hazards>(engine(), static_cast<battle::Hazards*>(&links_), Token());
     CheckData();
-    if (MatchContext::HasAuthority(engine())) {
-        StartRoutine(AsteroidsGo());
-        StartRoutine(CometsGo());
-    }
-    // The other online peer fills its pool too but releases nothing.
+    // Every peer keeps the pace, but only the one that decides releases (local play, or the
+    // online master client, asked at each release: "Fight" turns online after its wake).
+    StartRoutine(AsteroidsGo());
+    StartRoutine(CometsGo());
 }
 
 void AsteroidManager::OnDestroy() {
@@ -183,16 +184,13 @@ Object* AsteroidManager::ReleaseHazard() {
     std::vector<Object*> spawns;
     for (auto& s : asteroidSpawns)
         if (Object* o = s.get()) spawns.push_back(o);
-    if (spawns.empty()) return nullptr;
+    if (spawns.empty() || !MatchContext::HasAuthority(engine())) return nullptr;
     Object* at = engine().random().Pick(spawns);
     Kind kind = Kind::Plain;
     std::string path = DrawHazard(&kind);
     if (path.empty()) return nullptr;
-    if (!MatchContext::IsLocal(engine())) {
-        // online: the master client network-creates it for all peers (online match).
-        return nullptr;
-    }
-    Object* o = engine().Instantiate(path, at->Position(), at->Rotation() - 90);
+    // Online the master client creates it for both peers.
+    Object* o = CreateForMatch(engine(), path, at->Position(), at->Rotation() - 90);
     if (o)
         if (platform::Ref<Object>* slot = Slot(kind)) *slot = o->ref();
     return o;
@@ -203,14 +201,10 @@ Object* AsteroidManager::ReleaseComet() {
     std::vector<Object*> spawns;
     for (auto& s : cometSpawns)
         if (Object* o = s.get()) spawns.push_back(o);
-    if (spawns.empty() || cometPrefabs.empty()) return nullptr;
+    if (spawns.empty() || cometPrefabs.empty() || !MatchContext::HasAuthority(engine())) return nullptr;
     Object* at = engine().random().Pick(spawns);
     const std::string& path = engine().random().Pick(cometPrefabs);
-    if (!MatchContext::IsLocal(engine())) {
-        // online: network-created for all peers (online match).
-        return nullptr;
-    }
-    return engine().Instantiate(path, at->Position(), at->Rotation() - 90);
+    return CreateForMatch(engine(), path, at->Position(), at->Rotation() - 90);
 }
 
 platform::Routine AsteroidManager::AsteroidsGo() {
@@ -233,8 +227,23 @@ void AsteroidManager::SetPauseBetweenAsteroids(float value) {
     if (MatchContext::IsLocal(engine())) {
         ResetAsteroidsProc(value);
     } else {
-        // online: "ResetAsteroidsProc" with value to all peers (online match).
+        battle::net::ToAll(object(), "ResetAsteroidsProc", value);
     }
+}
+
+void AsteroidManager::RegisterRpcs() {
+    platform::net::RegisterRpc<AsteroidManager>("ResetAsteroidsProc",
+                                                &AsteroidManager::ResetAsteroidsProcOnline);
+}
+
+void AsteroidManager::ResetAsteroidsProcOnline(float value) {
+    if (!battle::net::FromMaster(*this, "ResetAsteroidsProc")) return;
+    if (!(value > 0)) {
+        platform::LogWarning("network: dropped 'ResetAsteroidsProc' with pause " + std::to_string(value) +
+                             ": the pause must be greater than 0");
+        return;
+    }
+    ResetAsteroidsProc(value);
 }
 
 void AsteroidManager::ResetAsteroidsProc(float value) {

@@ -68,6 +68,9 @@ class AsteroidManager : public platform::Component {
     /// A temporary change of the pace for ten seconds (the asteroid-attack bonus).
     void SetPauseBetweenAsteroids(float value);
     void ResetAsteroidsProc(float value);
+    /// "ResetAsteroidsProc" as it arrives: only the master client may send it.
+    void ResetAsteroidsProcOnline(float value);
+    static void RegisterRpcs();
 
     /// The visitor slot of a kind; null for plain hazards.
     platform::Ref<platform::Object>* Slot(Kind k);

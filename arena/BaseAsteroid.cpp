@@ -3,8 +3,11 @@
 #include <cmath>
 
 #include "arena/ArenaLinks.h"
+#include "arena/ArenaNet.h"
 #include "battle/BattlePlanet.h"
 #include "battle/MatchContext.h"
+#include "battle/NetCalls.h"
+#include "battle/OnlineRoster.h"
 #include "battle/UfoRoute.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Physics.h"
@@ -49,18 +52,17 @@ platform::Collider2D* BaseAsteroid::Collider() {
 }
 
 Object* BaseAsteroid::Create(const std::string& path, Vec3 pos, float rot) {
-    if (path.empty()) return nullptr;
-    if (!MatchContext::IsLocal(engine())) {
-        // online: network-created by the master client for all peers (online match).
-        return nullptr;
-    }
-    return engine().Instantiate(path, pos, rot);
+    // Online only the master client decides what a hazard leaves behind.
+    if (!MatchContext::HasAuthority(engine())) return nullptr;
+    return CreateForMatch(engine(), path, pos, rot);
 }
 
 // ------------------------------------------------------------------ motion
 
 void BaseAsteroid::Start() {
     if (!isMoving || isBotDefender) return;
+    // The other peer's copy goes where the master client's stream puts it.
+    if (IsRemoteCopy(object())) return;
     int a = Random::RangeInclusive(20, 59);
     if (!isRandom) {
         object()->Rotate(Random::Range(-10, 10));
@@ -210,7 +212,7 @@ void BaseAsteroid::TakeControl(BattlePlanet* target) {
     if (MatchContext::IsLocal(engine())) {
         SendUfoLight(-1);
     } else {
-        // online: "SendUfoLight" with the target's id to all peers (online match).
+        battle::net::ToAll(object(), "SendUfoLight", target->id);
     }
 }
 
@@ -227,8 +229,9 @@ platform::Routine BaseAsteroid::UfoRouteUpdate() {
 void BaseAsteroid::SendUfoLight(int viewId) {
     bool attacksMe = false;
     if (!MatchContext::IsLocal(engine())) {
-        // online: red when the planet with id viewId is this device's own (online match).
-        (void)viewId;
+        // Red on the peer whose own planet it now attacks, green on the other.
+        BattlePlanet* target = engine().Service<battle::OnlineRoster>().Get(viewId);
+        attacksMe = target && target->IsMine();
     }
     if (Object* red = ufoRedSign.get()) red->SetActive(attacksMe);
     if (Object* green = ufoGreenSign.get()) green->SetActive(!attacksMe);
@@ -252,13 +255,35 @@ void BaseAsteroid::UfoAttacksPlayer() {
 
 void BaseAsteroid::DestroySelf() {
     if (destroyed_) return;
-    destroyed_ = true;
     if (MatchContext::IsLocal(engine())) {
+        destroyed_ = true;
         DestroyFX();
         engine().Destroy(object());
-    } else {
-        // online: "DestroyFX" to all peers, then network-destroyed where owned (online match).
+        return;
     }
+    // Decided by the master client (or by the owner of a drone's body): both peers show the
+    // break, and the owner removes the object for both when the call reaches it.
+    if (IsRemoteCopy(object()) && !MatchContext::IsMasterClient(engine())) return;
+    destroyed_ = true;
+    battle::net::ToAll(object(), "DestroyFX");
+}
+
+void BaseAsteroid::RegisterRpcs() {
+    using platform::net::RegisterRpc;
+    RegisterRpc<BaseAsteroid>("DestroyFX", &BaseAsteroid::DestroyFXOnline);
+    RegisterRpc<BaseAsteroid>("SendUfoLight", &BaseAsteroid::SendUfoLightOnline);
+}
+
+void BaseAsteroid::DestroyFXOnline() {
+    if (!battle::net::FromOwnerOrMaster(*this, "DestroyFX")) return;
+    destroyed_ = true;
+    DestroyFX();
+    RemoveFromMatch(engine(), object());
+}
+
+void BaseAsteroid::SendUfoLightOnline(int viewId) {
+    if (!battle::net::FromMaster(*this, "SendUfoLight")) return;
+    SendUfoLight(viewId);
 }
 
 void BaseAsteroid::DestroyFX() {

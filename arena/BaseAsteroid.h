@@ -93,6 +93,12 @@ class BaseAsteroid : public platform::Component, public IDamageable, public IShr
     void DestroySelf() override;
     /// Burst, sparks and the breaking sound, on every peer.
     void DestroyFX();
+    /// The remote calls as they arrive: "DestroyFX" only from the owner or the master client
+    /// (the owner then removes the object), "SendUfoLight" only from the master client;
+    /// anything else is dropped and logged.
+    void DestroyFXOnline();
+    void SendUfoLightOnline(int viewId);
+    static void RegisterRpcs();
 
   private:
     platform::Routine UfoShot();
@@ -101,7 +107,8 @@ class BaseAsteroid : public platform::Component, public IDamageable, public IShr
     platform::Routine DelayedExplode();
     platform::Rigidbody2D* Body();
     platform::Collider2D* Collider();
-    /// Creates a template here (local play); null when it cannot be made.
+    /// Creates a template for the match (online by the master client only); null when it
+    /// cannot be made.
     platform::Object* Create(const std::string& path, platform::Vec3 pos, float rot);
     platform::Ref<platform::Rigidbody2D> body_;
     platform::Ref<platform::Collider2D> collider_;

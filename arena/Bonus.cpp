@@ -1,10 +1,14 @@
 #include "arena/Bonus.h"
 
+#include "arena/ArenaNet.h"
 #include "arena/PickupLinks.h"
 #include "battle/BattlePlanet.h"
 #include "battle/KillReports.h"
 #include "battle/MatchContext.h"
+#include "battle/NetCalls.h"
+#include "battle/OnlineRoster.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Physics.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
@@ -40,6 +44,8 @@ void Bonus::Start() {
     StartRoutine(DelayedCollider());
     rotationSpeed = static_cast<float>(platform::Random::RangeInclusive(-100, 99));
     float force = DrawLaunchForce();
+    // The other peer's copy goes where the owner's stream puts it.
+    if (IsRemoteCopy(object())) force = 0;
     if (auto* rb = object()->GetComponent<platform::Rigidbody2D>(); rb && force != 0)
         rb->AddForce(object()->Right() * -force);
     if (ownerSet && MatchContext::IsLocal(engine()))
@@ -67,40 +73,74 @@ void Bonus::DamageAsteroid(Object* tr) {
 }
 
 void Bonus::DamageAsteroid(int playerId) {
-    if (object()->IsDestroying()) return;
+    if (object()->IsDestroying() || collected_) return;
     damaged = true;
-    // online: "DestroyAsteroid" with playerId goes to all peers; this peer is one of them.
-    DestroyAsteroid(playerId);
-    if (bonusType == BonusType::RespawnShield) {
-        // Its creator may be the other peer, and only the owner can remove it.
-        DestroySelf();
-    } else {
-        // online: network-destroyed where owned locally.
-        engine().Destroy(object());
-    }
+    collected_ = true;
+    battle::net::ToAll(object(), "DestroyAsteroid", playerId);
+    // A respawn-shield pickup's creator may be the other peer: DestroySelf asks it then.
+    DestroySelf();
 }
 
 void Bonus::SetOnlineOwner(int oId) {
+    if (!battle::net::FromMaster(*this, "SetOnlineOwner")) return;
     ownerSet = true;
     ownerId = oId;
-    DamageAsteroid(oId);
+    // The creator collects it for both peers, so the show plays once on each.
+    if (!IsRemoteCopy(object())) DamageAsteroid(oId);
 }
 
 void Bonus::SetLayer(int layer) {
-    AssignLayer(layer);
-    // online: "AssignLayer" with layer to all peers.
+    if (MatchContext::IsLocal(engine()))
+        AssignLayer(layer);
+    else
+        battle::net::ToAll(object(), "AssignLayer", layer);
 }
 
-void Bonus::AssignLayer(int layer) { object()->SetLayer(layer); }
+void Bonus::AssignLayer(int layer) {
+    if (!battle::net::FromMaster(*this, "AssignLayer")) return;
+    if (layer < 0 || layer > 31) {
+        platform::LogWarning("network: dropped 'AssignLayer' with layer " + std::to_string(layer) +
+                             ": no such layer");
+        return;
+    }
+    object()->SetLayer(layer);
+}
 
 void Bonus::DestroySelf() {
-    // online: network-destroyed where owned locally.
-    engine().Destroy(object());
+    if (MatchContext::IsLocal(engine())) {
+        engine().Destroy(object());
+    } else if (IsRemoteCopy(object())) {
+        // Only the owner removes it: ask it to.
+        battle::net::ToAll(object(), "DestroySelf");
+    } else {
+        RemoveFromMatch(engine(), object());
+    }
+}
+
+void Bonus::DestroySelfOnline() {
+    if (!battle::net::FromMaster(*this, "DestroySelf")) return;
+    if (!IsRemoteCopy(object())) RemoveFromMatch(engine(), object());
+}
+
+void Bonus::DestroyAsteroidOnline(int playerId) {
+    if (!battle::net::FromMaster(*this, "DestroyAsteroid")) return;
+    DestroyAsteroid(playerId);
 }
 
 void Bonus::DestroyAsteroid(int playerId) {
-    // online: the text drifts toward the planet of playerId (the online match's player table).
-    Show(nullptr, true);
+    if (shown_) return;
+    shown_ = true;
+    // The text drifts toward the collecting planet; with -1 it stays where it is.
+    battle::BattlePlanet* planet = engine().Service<battle::OnlineRoster>().Get(playerId);
+    Show(planet ? planet->object() : nullptr, true);
+}
+
+void Bonus::RegisterRpcs() {
+    using platform::net::RegisterRpc;
+    RegisterRpc<Bonus>("SetOnlineOwner", &Bonus::SetOnlineOwner);
+    RegisterRpc<Bonus>("DestroyAsteroid", &Bonus::DestroyAsteroidOnline);
+    RegisterRpc<Bonus>("DestroySelf", &Bonus::DestroySelfOnline);
+    RegisterRpc<Bonus>("AssignLayer", &Bonus::AssignLayer);
 }
 
 void Bonus::DestroyAsteroid(Object* player) { Show(player, MatchContext::IsLocal(engine())); }

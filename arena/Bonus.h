@@ -79,6 +79,12 @@ class Bonus : public platform::Component,
     void DestroySelf() override;
     /// The collection show, online on every peer.
     void DestroyAsteroid(int playerId);
+    /// The remote calls as they arrive: "SetOnlineOwner", "AssignLayer", "DestroyAsteroid"
+    /// and "DestroySelf" come from the master client only (anything else is dropped and
+    /// logged); SetOnlineOwner and AssignLayer check that themselves.
+    void DestroyAsteroidOnline(int playerId);
+    void DestroySelfOnline();
+    static void RegisterRpcs();
     /// The collection show, local play; player may be null.
     void DestroyAsteroid(platform::Object* player);
 
@@ -89,6 +95,8 @@ class Bonus : public platform::Component,
     platform::Routine DelayedCollider();
     void Show(platform::Object* player, bool withText);
     platform::Ref<platform::Collider2D> collider_;
+    bool collected_ = false;
+    bool shown_ = false;
 };
 
 }  // namespace arena

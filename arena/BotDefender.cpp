@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "arena/ArenaNet.h"
 #include "battle/MatchContext.h"
+#include "battle/NetCalls.h"
 #include "battle/Projectile.h"
 #include "battle/Shield.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Physics.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
@@ -29,8 +32,8 @@ void BotDefender::Reflect(platform::Fields<BotDefender>& f) {
 void BotDefender::Start() {
     _currentUfoPoint = object()->Position();
     if (auto* b = beam.get()) b->SetActive(false);
-    // online: only where the drone is owned locally.
-    if (MatchContext::IsLocal(engine())) StartRoutine(UpdateRoutePoint());
+    // It patrols where it is owned (its planet's owner online); the other peer's copy follows.
+    if (!IsRemoteCopy(object())) StartRoutine(UpdateRoutePoint());
 }
 
 platform::Routine BotDefender::UpdateRoutePoint() {
@@ -50,7 +53,7 @@ void BotDefender::FixedUpdate() {
     randomShift = {std::sin(t), std::cos(t)};
     float dt = static_cast<float>(engine().FixedDeltaTime());
     cooldownTimer += dt;
-    if (!MatchContext::IsLocal(engine())) return;  // online: the owner moves the drone
+    if (IsRemoteCopy(object())) return;  // the owner moves the drone
     Vec2 at = object()->Position().xy();
     Vec2 to = _currentUfoPoint.xy() - at;
     float step = kSpeed * dt;
@@ -80,9 +83,47 @@ void BotDefender::Fire(Object* target) {
         g->SetRotation(angleZ);
     }
     const float angleY = 0;
-    // online: "DestroySelfWithVFX" on the projectile and "RShowBeam" on the drone to all peers.
-    if (target && !target->IsDestroying())
-        if (auto* p = target->GetComponent<battle::Projectile>()) p->DestroySelfWithVFX();
+    if (MatchContext::IsLocal(engine())) {
+        if (target && !target->IsDestroying())
+            if (auto* p = target->GetComponent<battle::Projectile>()) p->DestroySelfWithVFX();
+        RShowBeam(angleY, angleZ);
+        return;
+    }
+    if (target && !target->IsDestroying() && target->GetComponent<battle::Projectile>())
+        battle::net::ToAll(target, "DestroySelfWithVFX");
+    battle::net::ToAll(object(), "RShowBeam", angleY, angleZ);
+}
+
+void BotDefender::RegisterRpcs() {
+    using platform::net::RegisterRpc;
+    RegisterRpc<BotDefender>("SetLayer", &BotDefender::SetLayerOnline);
+    RegisterRpc<BotDefender>("SetDroneLayer", &BotDefender::SetDroneLayerOnline);
+    RegisterRpc<BotDefender>("RShowBeam", &BotDefender::RShowBeamOnline);
+}
+
+namespace {
+bool ValidLayer(int lr, const char* method) {
+    if (lr >= 0 && lr <= 31) return true;
+    platform::LogWarning("network: dropped '" + std::string(method) + "' with layer " + std::to_string(lr) +
+                         ": no such layer");
+    return false;
+}
+}  // namespace
+
+void BotDefender::SetLayerOnline(int lr) {
+    if (battle::net::FromOwner(*this, "SetLayer") && ValidLayer(lr, "SetLayer")) SetLayer(lr);
+}
+
+void BotDefender::SetDroneLayerOnline(int lr) {
+    if (battle::net::FromOwner(*this, "SetDroneLayer") && ValidLayer(lr, "SetDroneLayer")) SetDroneLayer(lr);
+}
+
+void BotDefender::RShowBeamOnline(float angleY, float angleZ) {
+    if (!battle::net::FromMaster(*this, "RShowBeam")) return;
+    if (!std::isfinite(angleY) || !std::isfinite(angleZ)) {
+        platform::LogWarning("network: dropped 'RShowBeam' with an angle that is not a number");
+        return;
+    }
     RShowBeam(angleY, angleZ);
 }
 

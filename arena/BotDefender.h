@@ -52,6 +52,12 @@ class BotDefender : public platform::Component {
     /// Shoots the projectile down unless the beam is cooling down.
     void Fire(platform::Object* target);
     void RShowBeam(float angleY, float angleZ);
+    /// The remote calls as they arrive: "SetLayer" and "SetDroneLayer" from the drone's
+    /// owner, "RShowBeam" from the master client; anything else is dropped and logged.
+    void SetLayerOnline(int lr);
+    void SetDroneLayerOnline(int lr);
+    void RShowBeamOnline(float angleY, float angleZ);
+    static void RegisterRpcs();
 
   private:
     platform::Routine UpdateRoutePoint();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "arena/ArenaLinks.h"
+#include "arena/ArenaNet.h"
 #include "arena/BaseAsteroid.h"
 #include "arena/SpawnedPickup.h"
 #include "battle/MatchContext.h"
@@ -49,7 +50,8 @@ void CSpawner::StartSpawner() {
     if (MatchContext::IsTraining(engine())) {
         if (CheckData()) StartRoutine(Spawn());
     } else if (!MatchContext::IsLocal(engine()) && MatchContext::IsMasterClient(engine())) {
-        // online: the master client runs NetworkSpawn, which network-creates (online match).
+        // The same emitter, creating for both peers (NetworkSpawn).
+        if (CheckData()) StartRoutine(Spawn());
     }
     // Other local play, and the other online peer: the spawner stays idle.
 }
@@ -57,7 +59,7 @@ void CSpawner::StartSpawner() {
 Object* CSpawner::SpawnOne() {
     if (prefabs.empty()) return nullptr;
     const std::string& path = engine().random().Pick(prefabs);
-    Object* o = engine().Instantiate(path, object()->Position(), object()->Rotation() - 90);
+    Object* o = CreateForMatch(engine(), path, object()->Position(), object()->Rotation() - 90);
     if (!o) return nullptr;
     if (setNormalAsteroidSpeed)
         if (auto* pickup = o->GetComponent<ISpawnedPickup>()) pickup->SetNormalAsteroidSpeed();

@@ -28,7 +28,7 @@ class CSpawner : public platform::Component {
 
     void Start() override { StartSpawner(); }
     void StartSpawner();
-    /// Creates one object now (local play); returns it or null.
+    /// Creates one object now (online for both peers); returns it or null.
     platform::Object* SpawnOne();
     /// Checks the spawner's data once; reports what is wrong, naming the file and field, and
     /// drops missing templates. False when the spawner cannot run.

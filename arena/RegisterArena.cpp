@@ -13,6 +13,8 @@ void RegisterArenaComponents(platform::ComponentRegistry& r) {
     r.Add<Shreder>("Shreder");
     r.Add<AsteroidManager>("AsteroidManager");
     r.Add<CSpawner>("CSpawner");
+    BaseAsteroid::RegisterRpcs();
+    AsteroidManager::RegisterRpcs();
 }
 
 }  // namespace arena

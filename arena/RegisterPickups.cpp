@@ -19,6 +19,9 @@ void RegisterPickupComponents(platform::ComponentRegistry& r) {
     r.Add<BotCollider>("BotCollider");
     r.Add<Absorber>("Absorber");
     r.Add<absHook>("absHook");
+    Bonus::RegisterRpcs();
+    BotDefender::RegisterRpcs();
+    RegisterVisitorRpcs();
 }
 
 }  // namespace arena

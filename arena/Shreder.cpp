@@ -8,9 +8,9 @@
 namespace arena {
 
 void Shreder::OnTriggerEnter2D(platform::Collider2D& other) {
-    // Local play has one device and no owners: the boundary acts there.
-    // online: only where the boundary's network object is owned locally (online match).
-    if (!battle::MatchContext::IsLocal(engine())) return;
+    // Local play has one device; online the boundary is the master client's (a scene
+    // object), and the objects' owners remove them for both peers.
+    if (!battle::MatchContext::HasAuthority(engine())) return;
     platform::Object* o = other.object();
     if (!o || o->IsDestroying()) return;
     // The first removable component the object carries decides.

@@ -1,9 +1,11 @@
 #include "arena/SkillAssistants.h"
 
 #include "arena/Absorber.h"
+#include "arena/ArenaNet.h"
 #include "arena/BotDefender.h"
 #include "battle/BattlePlanet.h"
 #include "battle/MatchContext.h"
+#include "battle/NetCalls.h"
 #include "battle/UfoRoute.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Installed.h"
@@ -21,8 +23,10 @@ void AssignSkills(BattlePlanet& planet) {
     if (MatchContext::IsLocal(planet.engine()) && planet.isBot) return;
     battle::SkillList skills = MatchContext::SavedSkills(planet.engine());
     if (skills.selectiveGravityBonus) {
-        // online: "SkillEnableAbsorber" on the planet to all peers instead.
-        SkillEnableAbsorber(planet);
+        if (MatchContext::IsLocal(planet.engine()))
+            SkillEnableAbsorber(planet);
+        else
+            battle::net::ToAll(planet.object(), "SkillEnableAbsorber");
     }
     if (skills.droneDefence) CreateBotDefender(planet);
 }
@@ -40,8 +44,13 @@ void SkillEnableAbsorber(BattlePlanet& planet) {
     o->SetActive(true);
     auto* a = o->GetComponent<Absorber>();
     if (!a) return;
-    // online: "SetOwner" with the planet's id on the absorber to all peers instead.
-    a->SetLocalOwner(&planet);
+    if (MatchContext::IsLocal(planet.engine())) {
+        a->SetLocalOwner(&planet);
+    } else {
+        // Every peer switches the absorber on from the same call, so each sets the owner
+        // itself (the absorber is part of the planet and has no network identity of its own).
+        a->SetOwner(planet.id);
+    }
 }
 
 void SetAbsorberLayer(BattlePlanet& planet, int layer) {
@@ -96,14 +105,19 @@ BotDefender* CreateBotDefender(BattlePlanet& planet) {
                                  "; the planet plays without its drone");
         return nullptr;
     }
-    // online: network-created, then "SetLayer" and "SetDroneLayer" on the drone to all peers.
-    platform::Object* o = e.Instantiate(planet.botDefender, points.front()->Position(), 0);
+    // Online the planet's owner creates it for both peers and moves it.
+    platform::Object* o = CreateForMatch(e, planet.botDefender, points.front()->Position(), 0);
     auto* d = o ? o->GetComponent<BotDefender>() : nullptr;
     if (!d) return nullptr;
     d->route.clear();
     for (platform::Object* p : points) d->route.push_back(platform::MakeRef(p));
-    d->SetLayer(planet.layer);
-    d->SetDroneLayer(planet.layer);
+    if (MatchContext::IsLocal(e)) {
+        d->SetLayer(planet.layer);
+        d->SetDroneLayer(planet.layer);
+    } else {
+        battle::net::ToAll(o, "SetLayer", planet.layer);
+        battle::net::ToAll(o, "SetDroneLayer", planet.layer);
+    }
     return d;
 }
 
@@ -112,6 +126,7 @@ namespace {
 struct Assistants final : battle::PlanetSkills {
     void AssignSkills(battle::BattlePlanet& p) override { arena::AssignSkills(p); }
     void SetAbsorberLayer(battle::BattlePlanet& p, int layer) override { arena::SetAbsorberLayer(p, layer); }
+    void EnableAbsorber(battle::BattlePlanet& p) override { arena::SkillEnableAbsorber(p); }
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "arena/Visitors.h"
 
+#include "arena/ArenaNet.h"
 #include "arena/PickupLinks.h"
 #include "battle/KillReports.h"
 #include "battle/MatchContext.h"
+#include "battle/NetCalls.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Physics.h"
 #include "platform/core/Random.h"
@@ -22,9 +24,12 @@ using platform::Object;
 void VisitorBase::Start() {
     Object* first = object()->Children().empty() ? nullptr : object()->Children().front();
     audioSource = platform::MakeRef(first ? first->GetComponent<platform::AudioSource>() : nullptr);
-    object()->Rotate(platform::Random::Range(-10, 10));
-    if (auto* rb = object()->GetComponent<platform::Rigidbody2D>())
-        rb->AddForce(object()->Right() * -LaunchForce());
+    // The other peer's copy goes where the master client's stream puts it.
+    if (!IsRemoteCopy(object())) {
+        object()->Rotate(platform::Random::Range(-10, 10));
+        if (auto* rb = object()->GetComponent<platform::Rigidbody2D>())
+            rb->AddForce(object()->Right() * -LaunchForce());
+    }
     AfterLaunch();
 }
 
@@ -35,11 +40,7 @@ void VisitorBase::PlayClip(const std::string& clip) {
 void VisitorBase::Release(const std::string& path) {
     if (path.empty()) return;
     float rot = platform::Random::Range(0, 360);
-    if (!MatchContext::IsLocal(engine())) {
-        // online: network-created for all peers by the master client.
-        return;
-    }
-    engine().Instantiate(path, object()->Position(), rot);
+    CreateForMatch(engine(), path, object()->Position(), rot);
 }
 
 void Vehicle::DropBonus() {
@@ -47,10 +48,22 @@ void Vehicle::DropBonus() {
 }
 
 void Vehicle::DestroySelf() {
-    if (object()->IsDestroying()) return;
-    // online: "DestroyFX" goes to all peers and the owner network-destroys the vehicle.
+    if (object()->IsDestroying() || IsRemoteCopy(object())) return;
+    if (MatchContext::IsLocal(engine())) {
+        DestroyFX();
+        engine().Destroy(object());
+        return;
+    }
+    // Both peers show it; the owner (the master client) then removes it for both.
+    if (removing_) return;
+    removing_ = true;
+    battle::net::ToAll(object(), "DestroyFX");
+    RemoveFromMatch(engine(), object());
+}
+
+void Vehicle::DestroyFXOnline() {
+    if (!battle::net::FromOwner(*this, "DestroyFX")) return;
     DestroyFX();
-    engine().Destroy(object());
 }
 
 void Vehicle::DestroyFX() {
@@ -104,13 +117,21 @@ void Shuttle::DamageAsteroid() {
 }
 
 platform::Routine Shuttle::DestroyDelayed() {
-    FirstShot();  // online: "FirstShot" to all peers instead
+    if (MatchContext::IsLocal(engine()))
+        FirstShot();
+    else
+        battle::net::ToAll(object(), "FirstShot");
     co_await platform::WaitSeconds{kBreakUpDelay};
     // Only the first hit's routine breaks the shuttle up; a later one ends with the object.
     if (object()->IsDestroying()) co_return;
     DropBonus();
     if (platform::Random::Value() > 0.5f) Release(engine().Service<PickupLinks>().Catalogue().astronaut2);
     DestroySelf();
+}
+
+void Shuttle::FirstShotOnline() {
+    if (!battle::net::FromMaster(*this, "FirstShot")) return;
+    FirstShot();
 }
 
 void Shuttle::FirstShot() {
@@ -154,8 +175,16 @@ void Astronaut::DamageAsteroid(Object* tr) {
     Object* from = tr ? tr : object();
     platform::Vec2 d = (from->Right() * -1.0f).Normalized();
     if (auto* rb = object()->GetComponent<platform::Rigidbody2D>()) rb->AddForce(d * kPush);
-    HitSelf();  // online: "HitSelf" to all peers instead
+    if (MatchContext::IsLocal(engine()))
+        HitSelf();
+    else
+        battle::net::ToAll(object(), "HitSelf");
     rotationSpeed = static_cast<float>(platform::Random::RangeInclusive(-10, 9));
+}
+
+void Astronaut::HitSelfOnline() {
+    if (!battle::net::FromMaster(*this, "HitSelf")) return;
+    HitSelf();
 }
 
 void Astronaut::HitSelf() {
@@ -184,8 +213,30 @@ platform::Routine Astronaut::HideBubble() {
 }
 
 void Astronaut::DestroySelf() {
-    // online: "DestroyFX" to all peers, then network-destroyed where owned locally.
-    engine().Destroy(object());
+    if (object()->IsDestroying() || IsRemoteCopy(object())) return;
+    if (!MatchContext::IsLocal(engine())) battle::net::ToAll(object(), "DestroyFX");
+    RemoveFromMatch(engine(), object());
+}
+
+void Astronaut::DestroyFXOnline() {
+    // An astronaut leaves without a show; the call only says its owner removes it.
+    (void)battle::net::FromOwner(*this, "DestroyFX");
+}
+
+void RegisterVisitorRpcs() {
+    using platform::net::RegisterRpc;
+    using Fx = void (Vehicle::*)();
+    RegisterRpc<Tesla>("DestroyFX",
+                       static_cast<void (Tesla::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)));
+    RegisterRpc<Sputnik>("DestroyFX",
+                         static_cast<void (Sputnik::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)));
+    RegisterRpc<RickMorty>("DestroyFX",
+                           static_cast<void (RickMorty::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)));
+    RegisterRpc<Shuttle>("DestroyFX",
+                         static_cast<void (Shuttle::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)));
+    RegisterRpc<Shuttle>("FirstShot", &Shuttle::FirstShotOnline);
+    RegisterRpc<Astronaut>("DestroyFX", &Astronaut::DestroyFXOnline);
+    RegisterRpc<Astronaut>("HitSelf", &Astronaut::HitSelfOnline);
 }
 
 }  // namespace arena

@@ -64,6 +64,8 @@ class Vehicle : public VisitorBase {
     void DestroySelf();
     /// The destruction show (every peer).
     void DestroyFX();
+    /// "DestroyFX" as it arrives: only from the owner (the master client).
+    void DestroyFXOnline();
 
     virtual platform::Color FxColor() const = 0;
     virtual platform::Color SparksColor() const { return FxColor(); }
@@ -72,6 +74,9 @@ class Vehicle : public VisitorBase {
   protected:
     /// PrefabManager.RandomBonus at this vehicle (on the deciding peer).
     void DropBonus();
+
+  private:
+    bool removing_ = false;
 };
 
 /// A vehicle the arena boundary removes when it leaves (every one but the shuttle).
@@ -141,6 +146,8 @@ class Shuttle final : public Vehicle {
     float BurstSize() const override { return 0.8f; }
     /// The crippling hit's show (every peer).
     void FirstShot();
+    /// "FirstShot" as it arrives: only from the master client.
+    void FirstShotOnline();
 
   protected:
     float LaunchForce() const override { return 25; }
@@ -180,6 +187,10 @@ class Astronaut final : public VisitorBase, public IShredable {
     void DestroySelf() override;
     /// The hit's show and phrase (every peer).
     void HitSelf();
+    /// The remote calls as they arrive: "HitSelf" only from the master client, "DestroyFX"
+    /// only from the owner.
+    void HitSelfOnline();
+    void DestroyFXOnline();
 
   protected:
     float LaunchForce() const override { return 15; }
@@ -189,5 +200,8 @@ class Astronaut final : public VisitorBase, public IShredable {
     platform::Routine HideBubble();
     platform::RoutineHandle bubbleRoutine_;
 };
+
+/// Registers the visitors' remote calls.
+void RegisterVisitorRpcs();
 
 }  // namespace arena

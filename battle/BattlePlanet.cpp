@@ -514,6 +514,7 @@ void BattlePlanet::RegisterRpcs() {
     RegisterRpc<B>("BonusShieldRespawn", &B::BonusShieldRespawn);
     RegisterRpc<B>("BonusYellowCrystal", &B::BonusYellowCrystal);
     RegisterRpc<B>("BonusBrakeEfficiency", &B::BonusBrakeEfficiency);
+    RegisterRpc<B>("SkillEnableAbsorber", &B::SkillEnableAbsorber);
 }
 
 void BattlePlanet::InitializeOnline(platform::net::NetPlayer player) {

@@ -248,6 +248,8 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     void BonusInfiniteAmmo();
     void BonusSniperMode();
     void BonusBrakeEfficiency();
+    /// "SkillEnableAbsorber" (online, from the planet's owner): the absorber on every peer.
+    void SkillEnableAbsorber();
     void BonusShieldOff();
     void ShieldOffOnShared();
     void BonusShield();

@@ -134,3 +134,12 @@ void BattlePlanet::SniperModeApply() {
 }
 
 }  // namespace battle
+
+namespace battle {
+
+void BattlePlanet::SkillEnableAbsorber() {
+    if (!net::FromOwner(*this, "SkillEnableAbsorber")) return;
+    MatchContext::EnableAbsorber(engine(), *this);
+}
+
+}  // namespace battle

@@ -115,6 +115,8 @@ class PlanetSkills {
     virtual void AssignSkills(BattlePlanet& p) {}
     /// The absorber's transit layer follows the planet's layer.
     virtual void SetAbsorberLayer(BattlePlanet& p, int layer) {}
+    /// Switches the planet's absorber on (online on every peer, from "SkillEnableAbsorber").
+    virtual void EnableAbsorber(BattlePlanet& p) {}
 };
 
 }  // namespace battle

@@ -90,5 +90,8 @@ void MatchContext::AssignSkills(platform::Engine& e, BattlePlanet& p) {
 void MatchContext::SetAbsorberLayer(platform::Engine& e, BattlePlanet& p, int layer) {
     platform::Use<PlanetSkills>(e).SetAbsorberLayer(p, layer);
 }
+void MatchContext::EnableAbsorber(platform::Engine& e, BattlePlanet& p) {
+    platform::Use<PlanetSkills>(e).EnableAbsorber(p);
+}
 
 }  // namespace battle

@@ -53,6 +53,7 @@ struct MatchContext {
     static void AsteroidAttack(platform::Engine& e);
     static void AssignSkills(platform::Engine& e, BattlePlanet& p);
     static void SetAbsorberLayer(platform::Engine& e, BattlePlanet& p, int layer);
+    static void EnableAbsorber(platform::Engine& e, BattlePlanet& p);
 };
 
 }  // namespace battle

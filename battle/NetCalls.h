@@ -32,12 +32,15 @@ void ToAll(platform::Object* obj, const std::string& method, const A&... args) {
         platform::LogWarningOnce("network: '" + method + "' has no network object to go on");
         return;
     }
-    Net().Rpc(*v, method, RpcTarget::All, args...);
+    // The object's own engine: with two peers in one process either may be running.
+    obj->engine().Service<Network>().Rpc(*v, method, RpcTarget::All, args...);
 }
 
 /// Receipt checks: true when the call being run may come from its sender; otherwise the call
 /// is logged as dropped and the check is false.
 bool FromMaster(const platform::Component& receiver, const char* method);
 bool FromOwner(const platform::Component& receiver, const char* method);
+/// Either the object's owner or the master client (a removal the master's hit decided).
+bool FromOwnerOrMaster(const platform::Component& receiver, const char* method);
 
 }  // namespace battle::net

@@ -57,6 +57,12 @@ const char* OnlineBonusCall(BonusType t) {
     }
 }
 
+/// The object of a pickup the hit rules created.
+Object* ObjectOf(BonusFields* bonus) {
+    auto* c = dynamic_cast<platform::Component*>(bonus);
+    return c ? c->object() : nullptr;
+}
+
 }  // namespace
 
 void Projectile::Reflect(platform::Fields<Projectile>& f) {
@@ -351,7 +357,8 @@ bool Projectile::HitBonus(IDamageable& d, BonusFields& bonus) {
     if (MatchContext::IsLocal(engine())) {
         d.DamageAsteroid(localOwner ? localOwner->object() : static_cast<Object*>(nullptr));
     } else {
-        d.DamageAsteroid(bonus.ownerId);
+        // Collected for the shooter (the bonus's own owner is set only on pre-owned pickups).
+        d.DamageAsteroid(ownerId);
     }
     return true;
 }
@@ -368,12 +375,13 @@ void Projectile::HitHazard(IDamageable& d) {
         d.JustDestroy();
     } else if (t == ObjectType::Ufo) {
         BonusFields* sniper = CreateBonus(MatchContext::Catalogue(engine()).sniperBonus);
+        SendBonus(sniper);
         if (sniper) {
             sniper->ownerSet = true;
             sniper->localOwner = localOwner;
-            // online: "SetOnlineOwner" with ownerId for it (online match).
+            // Online its creator collects it at once for the shooter, on both peers.
+            if (!MatchContext::IsLocal(engine())) net::ToAll(ObjectOf(sniper), "SetOnlineOwner", ownerId);
         }
-        SendBonus(sniper);
         d.JustDestroy();
     } else {
         d.DamageAsteroid();
@@ -473,11 +481,8 @@ void Projectile::SendBonus(BonusFields* bonus) {
 
 BonusFields* Projectile::CreateBonus(const std::string& path) {
     if (path.empty()) return nullptr;
-    if (!MatchContext::IsLocal(engine())) {
-        // online: network-created (online match).
-        return nullptr;
-    }
-    Object* o = engine().Instantiate(path, object()->Position(), 0);
+    Object* o = MatchContext::IsLocal(engine()) ? engine().Instantiate(path, object()->Position(), 0)
+                                                : net::Net().Instantiate(path, object()->Position(), 0);
     return o ? o->GetComponent<BonusFields>() : nullptr;
 }
 
@@ -485,7 +490,7 @@ BonusFields* Projectile::RandomBonus(bool ownerSet) {
     if (MatchContext::IsLocal(engine())) {
         ExplosionVFX();
     } else {
-        // online: "ExplosionVFX" for this shot (online match).
+        net::ToAll(object(), "ExplosionVFX");
     }
     if (!ownerSet && platform::Random::Value() < 0.5f) return nullptr;
     CataloguePaths cat = MatchContext::Catalogue(engine());
@@ -501,7 +506,8 @@ BonusFields* Projectile::RandomBonus(bool ownerSet) {
     if (ownerSet) {
         bonus->localOwner = localOwner;
         bonus->ownerId = ownerId;
-        // online: "SetOnlineOwner" with ownerId for it (online match).
+        // Online its creator collects it at once for the shooter, on both peers.
+        if (!MatchContext::IsLocal(engine())) net::ToAll(ObjectOf(bonus), "SetOnlineOwner", ownerId);
     }
     return bonus;
 }
@@ -530,11 +536,10 @@ void Projectile::BunchOfProjectiles() {
     float base = std::atan2(heading.y, heading.x) * platform::kRad2Deg;
     for (int i = 0; i < 5; ++i) {
         float flight = base + 72.0f * static_cast<float>(i) + platform::Random::Range(-5, 5);
-        if (!MatchContext::IsLocal(engine())) {
-            // online: network-created (online match).
-            continue;
-        }
-        engine().Instantiate(path, object()->Position(), flight + 180.0f);
+        if (!MatchContext::IsLocal(engine()))
+            net::Net().Instantiate(path, object()->Position(), flight + 180.0f);
+        else
+            engine().Instantiate(path, object()->Position(), flight + 180.0f);
     }
 }
 
@@ -557,8 +562,8 @@ void Projectile::RegisterRpcs() {
     RegisterRpc<P>("ReduceVelocity", &P::ReduceVelocity);
     RegisterRpc<P>("DestroySelf", &P::DestroySelfOnline);
     RegisterRpc<P>("ProjectilesCollision", &P::ProjectilesCollisionOnline);
-    RegisterRpc<P>("ExplosionVFX", &P::ExplosionVFX);
-    RegisterRpc<P>("DestroySelfWithVFX", &P::DestroySelfWithVFX);
+    RegisterRpc<P>("ExplosionVFX", &P::ExplosionVFXOnline);
+    RegisterRpc<P>("DestroySelfWithVFX", &P::DestroySelfWithVFXOnline);
 }
 
 void Projectile::DestroySelfOnline() {
@@ -567,6 +572,18 @@ void Projectile::DestroySelfOnline() {
     if (auto* c = _collider2D.get()) c->SetEnabled(false);
     if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
     DestroySelf();
+}
+
+void Projectile::ExplosionVFXOnline() {
+    if (!net::FromMaster(*this, "ExplosionVFX")) return;
+    ExplosionVFX();
+}
+
+void Projectile::DestroySelfWithVFXOnline() {
+    if (!net::FromMaster(*this, "DestroySelfWithVFX")) return;
+    if (auto* c = _collider2D.get()) c->SetEnabled(false);
+    if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
+    DestroySelfWithVFX();
 }
 
 void Projectile::ProjectilesCollisionOnline() {

@@ -80,9 +80,12 @@ class Projectile : public platform::Component {
     BonusFields* ReturnBonus();
     /// Receives the shot's remote calls (once per run).
     static void RegisterRpcs();
-    /// "DestroySelf" and "ProjectilesCollision" as they arrive from the master client.
+    /// "DestroySelf", "ProjectilesCollision", "ExplosionVFX" and "DestroySelfWithVFX" as they
+    /// arrive: from the master client only.
     void DestroySelfOnline();
     void ProjectilesCollisionOnline();
+    void ExplosionVFXOnline();
+    void DestroySelfWithVFXOnline();
 
   private:
     // The hit resolution, by what is hit. HitShield answers whether the shot flies on past

@@ -63,15 +63,14 @@ void Shield::DamageShield() {
         UpdateColliderAndSprite();
         if (hasRespawn) {
             BattlePlanet* planet = owner.get();
-            if (!MatchContext::IsLocal(engine())) {
-                // online: network-created on the planet owner's peer (comes with the online match).
-                return;
-            }
-            if (planet && !planet->shieldSpawner) {
+            // Online only the planet's owner leaves the pickup, so there is one for both peers.
+            const bool local = MatchContext::IsLocal(engine());
+            if (planet && !planet->shieldSpawner && (local || planet->IsMine())) {
                 std::string path = MatchContext::Catalogue(engine()).shieldRespawnBonus;
                 platform::Object* at = spawnerPoint ? spawnerPoint.get() : object();
                 if (!path.empty()) {
-                    platform::Object* pickup = engine().Instantiate(path, at->Position(), 0);
+                    platform::Object* pickup = local ? engine().Instantiate(path, at->Position(), 0)
+                                                     : net::Net().Instantiate(path, at->Position(), 0);
                     planet->shieldSpawner = platform::MakeRef(pickup);
                 }
             }

@@ -152,6 +152,19 @@ void GameManager::SpawnPlayer(platform::Vec3 position, float rotation, int layer
         if (battle::TapZone* z = tapZones[zone].get()) z->battlePlanet = platform::MakeRef(planet);
 }
 
+void GameManager::Update() {
+    // --lives shortens the match on both peers: the other player's planet gets the same
+    // number of lives here as well, or a heal would count against another maximum than on
+    // its owner's peer (and the peers would disagree on when it is out).
+    const int lives = platform::CurrentOptions().lives;
+    if (lives <= 0) return;
+    for (BattlePlanet* p : engine().Service<battle::OnlineRoster>().Planets()) {
+        if (p == own_.get() || p == othersLivesSet_.get()) continue;
+        p->health.maxHealth = lives;
+        othersLivesSet_ = platform::MakeRef(p);
+    }
+}
+
 BattlePlanet* GameManager::GetPlayer(int playerId) const {
     return engine().Service<battle::OnlineRoster>().Get(playerId);
 }

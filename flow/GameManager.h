@@ -45,6 +45,7 @@ class GameManager : public platform::Component {
 
     void Awake() override;
     void Start() override;
+    void Update() override;
 
     void ImInGame();
     void SpawnPlayer(platform::Vec3 position, float rotation, int layer);
@@ -61,6 +62,7 @@ class GameManager : public platform::Component {
     bool spawned_ = false;
     std::vector<int> announced_;  // the players whose "ImInGame" came
     platform::Ref<battle::BattlePlanet> own_;
+    platform::Ref<battle::BattlePlanet> othersLivesSet_;
 };
 
 }  // namespace flow

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "arena/ArenaLinks.h"
+#include "arena/ArenaNet.h"
 #include "battle/BattlePlanet.h"
 #include "battle/BonusText.h"
 #include "battle/MatchContext.h"
@@ -263,10 +264,8 @@ platform::Object* PrefabManager::RandomBonus(platform::Object* tr) {
     const std::string& path =
         pool[static_cast<std::size_t>(platform::Random::Index(static_cast<int>(pool.size())))];
     float rot = platform::Random::Range(0, 360);
-    if (battle::MatchContext::IsLocal(pm->engine()))
-        return pm->engine().Instantiate(path, tr->Position(), rot);
-    // Online the pickup is network-created for all peers (added with online play).
-    return nullptr;
+    // Online the master client creates it for both peers.
+    return arena::CreateForMatch(pm->engine(), path, tr->Position(), rot);
 }
 
 }  // namespace progress

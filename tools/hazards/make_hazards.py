@@ -173,6 +173,10 @@ def sprite(name, size, order=5, color=None):
     return c
 
 
+# Online the master client's copy moves; the other peer's copy follows its stream.
+NET = {"type": "NetTransform"}
+
+
 def sound(clip):
     # On the hazard itself: a played clip outlives its source, and one object less per rock.
     return {"type": "AudioSource", "clip": clip}
@@ -188,6 +192,7 @@ def asteroid_template(name, pic, big, mass, radius, size, debris, clip):
             sprite(pic, [size, size]),
             sound(clip),
             {"type": "BaseAsteroid", "isBig": big, "audioSource": {"ref": "."}, "breakEffect": debris},
+            NET,
         ],
     })
 
@@ -203,6 +208,7 @@ def mine_template(name, pic, clip):
             sound(clip),
             {"type": "BaseAsteroid", "isMine1": True, "audioSource": {"ref": "."},
              "breakEffect": "Effects/MineFlash"},
+            NET,
         ],
     })
 
@@ -219,6 +225,7 @@ def ufo_template(name, pic, width, radius, mass):
              "ufoRedSign": {"ref": "Hull/RedLight"}, "ufoGreenSign": {"ref": "Hull/GreenLight"},
              "gunJoint": {"ref": "Gun"}, "gunPoint": {"ref": "Gun/Muzzle"}, "breakEffect": "Effects/UfoDebris",
              "upright": {"ref": "Hull"}},
+            NET,
         ],
         "children": [
             # Hull and lights stay upright whichever way the saucer heads.
@@ -246,6 +253,7 @@ def comet_template(name, pic, speed, colour):
             {"type": "Projectile", "speed": speed, "isComet": True, "hasNoOwner": True, "_color": colour,
              "_collider2D": {"ref": "."}, "_rigidbody": {"ref": "."}, "_spriteRenderer": {"ref": "."},
              "audioSource": {"ref": "."}},
+            NET,
         ],
         "children": [{"name": "PierceEffect", "active": False}],
     })

@@ -1,0 +1,241 @@
+// The arena in an online match: two engines, each with its own network client, in one room of
+// a real room service on a loopback port. The master client's scheduler creates the hazards
+// for both peers, decides what a hit does, and only it (or an object's owner) may remove
+// anything; a call from the other peer that the rules do not allow is dropped on receipt.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "NetFixtures.h"
+#include "arena/ArenaLinks.h"
+#include "arena/AsteroidManager.h"
+#include "arena/BaseAsteroid.h"
+#include "arena/Bonus.h"
+#include "arena/RegisterArena.h"
+#include "arena/RegisterPickups.h"
+#include "battle/BattleServices.h"
+#include "battle/RegisterBattle.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Installed.h"
+#include "platform/core/Registry.h"
+#include "platform/net/NetTransform.h"
+#include "platform/net/Network.h"
+#include "platform/view/RegisterView.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using arena::BaseAsteroid;
+using platform::net::Network;
+using platform::net::NetworkView;
+
+/// Polls the engine's network client between frames, as the game's flow controller does.
+class NetPump : public platform::Component {
+  public:
+    static void Reflect(platform::Fields<NetPump>&) {}
+    void Update() override { engine().Service<Network>().Poll(); }
+};
+
+/// The flow controller of an online match: never local, master as the room says.
+struct OnlineFlow final : battle::MatchFlow {
+    explicit OnlineFlow(Network& n) : net(n) {}
+    bool IsLocal() const override { return false; }
+    bool IsMasterClient() const override { return net.InRoom() && net.IsMasterClient(); }
+    Network& net;
+};
+
+/// Counts the breaking shows (bursts) this peer played.
+struct Shows final : battle::Catalogue {
+    int bursts = 0;
+    void MakeBurst(platform::Vec3, float, platform::Color, float) override { ++bursts; }
+};
+
+struct OnlinePeer {
+    std::unique_ptr<platform::Engine> e;
+    Network* net = nullptr;
+    std::shared_ptr<Shows> shows = std::make_shared<Shows>();
+
+    OnlinePeer() {
+        auto& r = platform::ComponentRegistry::Get();
+        platform::RegisterViewComponents(r);
+        RegisterBattleComponents(r);
+        arena::RegisterArenaComponents(r);
+        arena::RegisterPickupComponents(r);
+        platform::net::RegisterNetComponents();
+        if (!r.Find("NetPump")) r.Add<NetPump>("NetPump");
+        platform::EngineConfig cfg;
+        cfg.resourceDir = SPINSHOT_TEST_DATA "/arena";
+        e = std::make_unique<platform::Engine>(cfg);
+        net = &e->Service<Network>();
+        e->Service<arena::ArenaLinks>().catalogue = [] {
+            arena::ArenaCatalogue c;
+            c.source = "OnlineTestCatalogue";
+            c.asteroidPrefabs = {"Online/Big"};
+            c.smallAsteroids = {"Online/Small"};
+            c.pauseBetweenAsteroids = 1;
+            return c;
+        };
+        platform::StandIn<battle::MatchFlow>(*e, std::make_shared<OnlineFlow>(*net));
+        platform::StandIn<battle::Catalogue>(*e, shows);
+        e->LoadSceneNow("NetLobby");
+    }
+    void Step() { e->Tick(e->Config().frameStep); }
+    /// The live hazards of this peer by network id, with their template names.
+    std::map<std::uint64_t, std::string> Hazards() const {
+        std::map<std::uint64_t, std::string> out;
+        for (BaseAsteroid* b : e->FindAll<BaseAsteroid>())
+            if (!b->object()->IsDestroying())
+                if (auto* v = b->object()->GetComponent<NetworkView>()) out[v->Id()] = b->object()->name;
+        return out;
+    }
+    BaseAsteroid* Hazard(std::uint64_t id) const {
+        NetworkView* v = net->Find(id);
+        return v && !v->object()->IsDestroying() ? v->object()->GetComponent<BaseAsteroid>() : nullptr;
+    }
+    arena::AsteroidManager* Scheduler() const {
+        platform::Object* o = e->FindObject("Hazards");
+        return o ? o->GetComponent<arena::AsteroidManager>() : nullptr;
+    }
+};
+
+/// Steps both peers, a little real time apart so that the room service relays, until pred
+/// holds (at most timeout of wall time).
+bool Until(OnlinePeer& a, OnlinePeer& b, const std::function<bool()>& pred,
+           std::chrono::milliseconds timeout = 5000ms) {
+    return nettest::WaitFor(pred, timeout, [&] {
+        a.Step();
+        b.Step();
+    });
+}
+
+/// n frames of both peers, with a little real time for the room service between them.
+void Settle(OnlinePeer& a, OnlinePeer& b, int n) {
+    for (int i = 0; i < n; ++i) {
+        a.Step();
+        b.Step();
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+struct OnlineArena : ::testing::Test {
+    nettest::ServerThread server;
+    OnlinePeer a, b;  // a hosts the room: the master client
+
+    void SetUp() override {
+        a.net->Connect("127.0.0.1", server.Port());
+        b.net->Connect("127.0.0.1", server.Port());
+        ASSERT_TRUE(Until(a, b, [&] { return a.net->IsConnected() && b.net->IsConnected(); }));
+        a.net->CreateRoom("ARENA", {2, 0});
+        ASSERT_TRUE(Until(a, b, [&] { return a.net->InRoom(); }));
+        b.net->JoinRoom("ARENA");
+        ASSERT_TRUE(Until(a, b, [&] { return b.net->InRoom() && a.net->PlayerCount() == 2; }));
+        ASSERT_TRUE(a.net->IsMasterClient());
+        ASSERT_FALSE(b.net->IsMasterClient());
+        a.net->LoadScene("OnlineArena");
+        b.net->LoadScene("OnlineArena");
+        ASSERT_TRUE(Until(a, b, [&] { return a.Scheduler() && b.Scheduler(); }));
+    }
+};
+
+TEST_F(OnlineArena, BothPeersSeeTheSameHazardsComeMoveSplitAndGo) {
+    // The master client's scheduler releases; the other peer gets the same objects.
+    ASSERT_TRUE(Until(a, b, [&] { return a.Hazards().size() >= 3 && b.Hazards() == a.Hazards(); }))
+        << a.Hazards().size() << " on the master, " << b.Hazards().size() << " on the other";
+    const int master = a.net->LocalPlayer().actorNumber;
+    for (auto& [id, name] : b.Hazards()) {
+        EXPECT_EQ(name, "OnlineBig");
+        EXPECT_EQ(b.net->Find(id)->Owner(), master) << "the other peer released a hazard itself";
+    }
+
+    // The copies follow the master's: the same place, a stream delay behind.
+    const std::uint64_t rock = a.Hazards().begin()->first;
+    Settle(a, b, 30);
+    platform::Vec3 pa = a.Hazard(rock)->object()->Position(), pb = b.Hazard(rock)->object()->Position();
+    EXPECT_GT(pa.x, -3.9f) << "the rock never moved";
+    EXPECT_NEAR(pb.x, pa.x, 0.5f);
+    EXPECT_NEAR(pb.y, pa.y, 0.5f);
+
+    // A hit (decided on the master client) breaks it into four on both peers, with the show
+    // on both; the big rock's id is gone everywhere.
+    const int showsOnB = b.shows->bursts;
+    a.Hazard(rock)->DamageAsteroid();
+    auto fragments = [](const std::map<std::uint64_t, std::string>& m) {
+        std::set<std::uint64_t> out;
+        for (auto& [id, name] : m)
+            if (name == "OnlineSmall") out.insert(id);
+        return out;
+    };
+    ASSERT_TRUE(Until(a, b, [&] {
+        return !a.Hazard(rock) && !b.Hazard(rock) && fragments(a.Hazards()).size() == 4 &&
+               fragments(b.Hazards()) == fragments(a.Hazards());
+    }));
+    EXPECT_GT(b.shows->bursts, showsOnB) << "the other peer did not see the rock break";
+
+    // The fragments drift off the arena (once they can be touched again, a second after
+    // the split); the master's boundary removes them for both.
+    for (int i = 0; i < 70; ++i) {
+        a.Step();
+        b.Step();
+    }
+    for (std::uint64_t id : fragments(a.Hazards())) {
+        BaseAsteroid* f = a.Hazard(id);
+        f->object()->SetPosition({12, 0, 0});
+    }
+    ASSERT_TRUE(
+        Until(a, b, [&] { return fragments(a.Hazards()).empty() && fragments(b.Hazards()).empty(); }));
+}
+
+TEST_F(OnlineArena, TheOtherPeerCannotRemoveHazardsNorHurryTheScheduler) {
+    ASSERT_TRUE(Until(a, b, [&] { return !a.Hazards().empty() && b.Hazards() == a.Hazards(); }));
+    const std::uint64_t rock = a.Hazards().begin()->first;
+
+    // A modified client claims the rock broke and asks for the asteroid-attack pace.
+    testing::internal::CaptureStderr();
+    NetworkView* onB = b.net->Find(rock);
+    b.net->Rpc(*onB, "DestroyFX", platform::net::RpcTarget::All);
+    b.net->Rpc(*b.Scheduler()->object()->GetComponent<NetworkView>(), "ResetAsteroidsProc",
+               platform::net::RpcTarget::All, 0.05f);
+    Settle(a, b, 60);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("dropped 'DestroyFX'"), std::string::npos) << log;
+    EXPECT_NE(log.find("dropped 'ResetAsteroidsProc'"), std::string::npos) << log;
+    EXPECT_NE(a.Hazard(rock), nullptr) << "the master removed a rock on the other peer's word";
+    EXPECT_NE(b.Hazard(rock), nullptr) << "the other peer removed a copy it does not own";
+    EXPECT_FLOAT_EQ(a.Scheduler()->PauseBetweenAsteroids(), 1.0f);
+
+    // The same call from the master client is obeyed on both.
+    a.net->Rpc(*a.net->Find(rock), "DestroyFX", platform::net::RpcTarget::All);
+    ASSERT_TRUE(Until(a, b, [&] { return !a.Hazard(rock) && !b.Hazard(rock); }));
+}
+
+TEST_F(OnlineArena, ThePickupSpawnerWakesOnTheMasterAndACollectionShowsOnBoth) {
+    // Two minutes into the match the online clock wakes the pickup spawner, on the master only.
+    a.Scheduler()->_fightTimer = 119.9;
+    auto pickups = [](OnlinePeer& p) {
+        std::vector<arena::Bonus*> out;
+        for (arena::Bonus* x : p.e->FindAll<arena::Bonus>())
+            if (!x->object()->IsDestroying()) out.push_back(x);
+        return out;
+    };
+    ASSERT_TRUE(Until(a, b, [&] { return !pickups(a).empty() && pickups(b).size() == pickups(a).size(); }));
+    arena::Bonus* onA = pickups(a).front();
+    const std::uint64_t id = onA->object()->GetComponent<NetworkView>()->Id();
+    EXPECT_EQ(b.net->Find(id)->Owner(), a.net->LocalPlayer().actorNumber);
+
+    // A forged collection from the other peer is refused; the master's shows on both.
+    testing::internal::CaptureStderr();
+    b.net->Rpc(*b.net->Find(id), "DestroySelf", platform::net::RpcTarget::All);
+    Settle(a, b, 30);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("dropped 'DestroySelf'"), std::string::npos) << log;
+    ASSERT_NE(a.net->Find(id), nullptr);
+    const int showsOnB = b.shows->bursts;
+    onA->DamageAsteroid(-1);
+    ASSERT_TRUE(Until(a, b, [&] { return !a.net->Find(id) && !b.net->Find(id); }));
+    EXPECT_GT(b.shows->bursts, showsOnB);
+}
+
+}  // namespace
