@@ -46,8 +46,10 @@ void BattlePlanet::ShowHit(platform::Object* at, int damage, platform::Color clr
     for (BattlePlanet* p : MatchContext::LocalPlanets(engine()))
         if (p && p != this && p->layer == at->Layer()) rot = p->SeatRotation();
     if (platform::Object* o = engine().Instantiate(kDamageText, pos, rot))
-        if (auto* t = o->GetComponent<DamageText>())
+        if (auto* t = o->GetComponent<DamageText>()) {
+            t->clearOf = object()->ref();
             t->Show(damage > 0 ? "-" + std::to_string(damage) : "0", clr);
+        }
 }
 
 void BattlePlanet::SetDeadLook(bool dead) {

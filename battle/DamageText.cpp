@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "battle/HudRoom.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/ui/Text.h"
@@ -22,6 +23,11 @@ void DamageText::Show(const std::string& text, platform::Color clr) {
     }
 }
 
+void DamageText::Start() {
+    // Straight out from the planet, through the place the shot landed.
+    if (platform::Object* planet = clearOf.get()) StepOff(*object(), *planet, HudBoxes(*planet, 0), 3.0f);
+}
+
 void DamageText::Update() {
     const float dt = static_cast<float>(engine().DeltaTime());
     age_ += dt;
@@ -30,7 +36,10 @@ void DamageText::Update() {
         return;
     }
     const platform::Vec2 up = object()->Up();
-    object()->SetPosition(object()->Position() + platform::Vec3{up.x, up.y, 0} * (rise / lifeTime * dt));
+    const platform::Vec2 step = up * (rise / lifeTime * dt);
+    platform::Object* planet = clearOf.get();
+    if (!planet || !OverlapsAny(LabelBox(*object()).MovedBy(step), HudBoxes(*planet, 0)))
+        object()->SetPosition(object()->Position() + platform::Vec3{step.x, step.y, 0});
     // Fully visible for the first half, then fading.
     const float k = std::clamp(2.0f * (1.0f - age_ / lifeTime), 0.0f, 1.0f);
     if (platform::Text* t = label.get()) t->color = {color_.r, color_.g, color_.b, color_.a * k};

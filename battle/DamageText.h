@@ -1,5 +1,6 @@
 // The damage of a hit, written where the shot landed: it rises a little along its own up axis
-// and fades out, then removes itself. Presentation only.
+// and fades out, then removes itself. It never covers the bars and badges of the planet it
+// was shown for (clearOf): born on them, it steps off them first. Presentation only.
 #pragma once
 
 #include <string>
@@ -23,9 +24,12 @@ class DamageText : public platform::Component {
     float lifeTime = 0.9f;
     /// World units risen over the whole life.
     float rise = 0.6f;
+    /// The planet whose display the text keeps clear of; none for no such planet.
+    platform::Ref<platform::Object> clearOf;
     static void Reflect(platform::Fields<DamageText>& f);
 
     void Show(const std::string& text, platform::Color clr);
+    void Start() override;
     void Update() override;
 
   private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/HudRoom.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Canvas.h"
@@ -57,6 +58,11 @@ void FloatingText::KeepOnScreen() {
     if (held.x != p.x || held.y != p.y) object()->SetPosition(held);
 }
 
+void FloatingText::StepOffTarget() {
+    if (platform::Object* t = _hasTarget ? _target.get() : nullptr)
+        StepOff(*object(), *t, HudBoxes(*t, keepClear), 4.0f);
+}
+
 void FloatingText::SetText(const std::string& txt, platform::Color clr) {
     if (platform::Text* t = textDisplay.get()) {
         t->text = txt;
@@ -69,6 +75,7 @@ void FloatingText::Start() {
     if (_hasTarget)
         if (platform::Object* t = _target.get(); t && t->Position().y > object()->Position().y)
             object()->SetLocalScale({-1, -1, 1});
+    StepOffTarget();
     KeepOnScreen();
 }
 
@@ -77,7 +84,20 @@ void FloatingText::Update() {
     if (t) {
         float dt = static_cast<float>(engine().DeltaTime());
         platform::Vec3 me = object()->Position(), to = t->Position();
-        object()->SetPosition(me + (to - me) * dt);
+        const platform::Vec3 step = (to - me) * dt;
+        // It glides until it would touch the planet or what the planet shows beside itself, or
+        // a text ahead of it on the way to the same planet: texts of one hit queue up readable.
+        std::vector<WorldBox> blocked = HudBoxes(*t, keepClear);
+        const WorldBox box = LabelBox(*object());
+        const float mine = (to - me).xy().SqrLength();
+        for (FloatingText* other : engine().FindAll<FloatingText>()) {
+            if (other == this || !other->_hasTarget || other->_target.get() != t) continue;
+            if ((to - other->object()->Position()).xy().SqrLength() >= mine) continue;
+            // One already run into (born on it) is no wall: it is passed.
+            if (const WorldBox ahead = LabelBox(*other->object()); !box.Overlaps(ahead))
+                blocked.push_back(ahead);
+        }
+        if (!OverlapsAny(box.MovedBy(step.xy()), blocked)) object()->SetPosition(me + step);
     }
     KeepOnScreen();
 }

@@ -1,7 +1,8 @@
 // A floating text that rises from a hit and glides toward the planet that earned it; the
 // shared behaviour of ScoreText and BonusText. It removes itself 1.5 s (game time) after it
 // starts, and turns upside down when its target sits higher on the screen, so the player at
-// the top can read it. It never leaves the screen, however near an edge it starts.
+// the top can read it. It never leaves the screen, however near an edge it starts, and never
+// covers its planet: it stops short of the planet's body and of its bars, badges and score.
 #pragma once
 
 #include <string>
@@ -23,6 +24,8 @@ class FloatingText : public platform::Component {
     platform::Ref<platform::Text> textDisplay;
     bool _hasTarget = false;
     platform::Ref<platform::Object> _target;
+    /// World units about the target's centre kept free for its body and shields.
+    float keepClear = 1.2f;
 
     /// Targets the online planet of playerId; -1 means no target. Online play is not built
     /// yet, so no player id names a planet and the text stays where it is.
@@ -39,12 +42,16 @@ class FloatingText : public platform::Component {
     template <class T>
     static void ReflectCommon(platform::Fields<T>& f) {
         f("textDisplay", &T::textDisplay);
+        f("keepClear", &T::keepClear);
     }
 
   private:
     void TurnToTarget();
     /// Holds the text's box inside the camera's view, so a text born near an edge is read whole.
     void KeepOnScreen();
+    /// Moves a text born over its target's body or display straight away from the target
+    /// until it covers neither.
+    void StepOffTarget();
 };
 
 }  // namespace battle

@@ -173,6 +173,9 @@ void BM_BusyArenaRealTemplatesRatio(benchmark::State& state) {
         rawArena.Step();
     }
     using clock = std::chrono::steady_clock;
+    Engine& e = *engineArena.engine;
+    e.measurePhysics = true;
+    const double physicsBefore = e.PhysicsSeconds();
     double engineS = 0, rawS = 0;
     long long steps = 0;
     std::size_t hazards = 0, shots = 0;
@@ -195,6 +198,11 @@ void BM_BusyArenaRealTemplatesRatio(benchmark::State& state) {
     state.counters["engine_us_per_step"] = engineS / n * 1e6;
     state.counters["raw_us_per_step"] = rawS / n * 1e6;
     state.counters["ratio"] = rawS > 0 ? engineS / rawS : 0;
+    // The engine's physics step alone, as in the raw world: the Box2D step, the engine's
+    // trigger detection and contact dispatch, with the game's hit handlers that run in it.
+    const double physicsS = e.PhysicsSeconds() - physicsBefore;
+    state.counters["step_us"] = physicsS / n * 1e6;
+    state.counters["step_ratio"] = rawS > 0 ? physicsS / rawS : 0;
     state.counters["hazards_after_step"] = static_cast<double>(hazards) / n;
     state.counters["shots_after_step"] = static_cast<double>(shots) / n;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -88,6 +89,7 @@ Engine::~Engine() {
     objects_.clear();
     routines_.clear();
     invokes_.clear();
+    realInvokes_.clear();
     services_.clear();
     templates_.reset();
     physics_.reset();
@@ -114,10 +116,11 @@ Object* Engine::CreateObject(std::string name, Object* parent) {
 void Engine::Destroy(Object* obj, double delay) {
     if (!obj || obj->IsDestroying()) return;
     if (delay > 0) {
-        Ref<Object> r = obj->ref();
-        InvokeLater(nullptr, delay, [this, r] {
-            if (Object* o = r.get()) Destroy(o);
-        });
+        Invoke inv;
+        inv.hasOwner = false;
+        inv.due = delay;
+        inv.destroy = obj->ref();
+        PushInvoke(std::move(inv), false);
         return;
     }
     // Mark the whole subtree so every Ref reports "destroying" from now on.
@@ -283,7 +286,13 @@ void Engine::FixedStep() {
     inFixed_ = true;
     RunPendingStarts();
     RunHook(0, [](Component* c) { c->FixedUpdate(); });
-    physics_->Step(static_cast<float>(cfg_.fixedStep));
+    if (measurePhysics) {
+        const auto t0 = std::chrono::steady_clock::now();
+        physics_->Step(static_cast<float>(cfg_.fixedStep));
+        physicsSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    } else {
+        physics_->Step(static_cast<float>(cfg_.fixedStep));
+    }
     fixedTime_ += cfg_.fixedStep;
     ++stepCount_;
     inFixed_ = false;
@@ -435,40 +444,48 @@ void Engine::RunRoutines() {
         routines_.end());
 }
 
+void Engine::PushInvoke(Invoke inv, bool realTime) {
+    inv.due = (realTime ? realTime_ : time_) + std::max(0.0, inv.due);
+    inv.seq = invokeSeq_++;
+    auto& heap = realTime ? realInvokes_ : invokes_;
+    heap.push_back(std::move(inv));
+    std::push_heap(heap.begin(), heap.end(), std::greater<>());
+}
+
 void Engine::InvokeLater(const std::shared_ptr<LifeToken>& owner, double delay, std::function<void()> fn,
                          bool realTime) {
     Invoke inv;
     inv.hasOwner = owner != nullptr;
     if (owner) inv.owner = owner;
-    inv.real = realTime;
-    inv.due = (realTime ? realTime_ : time_) + std::max(0.0, delay);
-    inv.seq = invokeSeq_++;
+    inv.due = delay;
     inv.fn = std::move(fn);
-    invokes_.push_back(std::move(inv));
+    PushInvoke(std::move(inv), realTime);
 }
 
 void Engine::RunInvokes() {
     // Due calls run in the order they fall due; calls added meanwhile wait for a later frame.
-    // Most frames nothing is due: look before moving every waiting call around.
-    if (std::none_of(invokes_.begin(), invokes_.end(),
-                     [this](const Invoke& inv) { return (inv.real ? realTime_ : time_) >= inv.due - 1e-9; }))
-        return;
+    auto isDue = [](const std::vector<Invoke>& heap, double now) {
+        return !heap.empty() && now >= heap.front().due - 1e-9;
+    };
+    if (!isDue(invokes_, time_) && !isDue(realInvokes_, realTime_)) return;
     std::vector<Invoke> due;
-    std::vector<Invoke> keep;
-    for (auto& inv : invokes_) {
-        bool ready = (inv.real ? realTime_ : time_) >= inv.due - 1e-9;
-        (ready ? due : keep).push_back(std::move(inv));
-    }
-    invokes_ = std::move(keep);
-    std::stable_sort(due.begin(), due.end(), [](const Invoke& a, const Invoke& b) {
-        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-    });
+    for (auto [heap, now] : {std::pair{&invokes_, time_}, std::pair{&realInvokes_, realTime_}})
+        while (isDue(*heap, now)) {
+            std::pop_heap(heap->begin(), heap->end(), std::greater<>());
+            due.push_back(std::move(heap->back()));
+            heap->pop_back();
+        }
+    // Scaled and real calls due in the same frame run by their due times, as one list.
+    std::sort(due.begin(), due.end(), [](const Invoke& a, const Invoke& b) { return b > a; });
     for (auto& inv : due) {
         if (inv.hasOwner) {
             auto tok = inv.owner.lock();
             if (!tok || tok->destroying) continue;
         }
-        inv.fn();
+        if (inv.fn)
+            inv.fn();
+        else if (Object* o = inv.destroy.get())
+            Destroy(o);
     }
 }
 

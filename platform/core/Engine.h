@@ -127,6 +127,11 @@ class Engine {
     void RunFor(double gameSeconds);
     bool quitRequested = false;
     int exitCode = 0;
+    /// While on, the physics steps are timed: the Box2D step, trigger detection and the
+    /// contact callbacks, with the game's hit handlers that run in them (benchmarks use it).
+    bool measurePhysics = false;
+    /// Real seconds spent in timed physics steps so far.
+    double PhysicsSeconds() const { return physicsSeconds_; }
 
     // --- subsystems ---
     Physics& physics() { return *physics_; }
@@ -242,15 +247,20 @@ class Engine {
     std::vector<Ref<Component>> pendingStart_;
     std::vector<long long> startFrames_;
     std::vector<std::shared_ptr<RoutineState>> routines_;
+    // Delayed calls wait in two heaps (scaled and real time), earliest due on top, so that a
+    // frame looks only at the calls that fall due. A delayed destroy needs no function.
     struct Invoke {
         std::weak_ptr<LifeToken> owner;
         bool hasOwner;
-        bool real;
         double due;
         std::uint64_t seq;
         std::function<void()> fn;
+        Ref<Object> destroy;
+        // The heap order: the later call sinks.
+        bool operator>(const Invoke& o) const { return due != o.due ? due > o.due : seq > o.seq; }
     };
-    std::vector<Invoke> invokes_;
+    void PushInvoke(Invoke inv, bool realTime);
+    std::vector<Invoke> invokes_, realInvokes_;
     std::uint64_t nextId_ = 1, invokeSeq_ = 0;
     std::map<std::type_index, std::shared_ptr<void>> services_;
     std::unique_ptr<Physics> physics_;
@@ -258,6 +268,7 @@ class Engine {
     Rng rng_;
     std::string sceneName_, pendingScene_;
     bool sceneRequested_ = false;
+    double physicsSeconds_ = 0;
     double time_ = 0, fixedTime_ = 0, realTime_ = 0, deltaTime_ = 0, unscaledDelta_ = 0, accumulator_ = 0;
     long long frameCount_ = 0, stepCount_ = 0;
     bool inFixed_ = false;

@@ -244,8 +244,12 @@ void UiSystem::Draw(Engine& engine, Renderer2D& r) {
                     TextStyle st = style;
                     st.color = ToRgba(c);
                     if (cp.world) {
-                        st.size = it.fontSize * cp.unit.y;
-                        r.DrawText(line, toWorld(at), cp.rotation, {1, 1}, st, order);
+                        // A canvas turned over by a negative scale turns its letters over with
+                        // the line, as it does its sprites: otherwise the line reads backwards
+                        // in upright letters, or (a negative height) is not drawn at all.
+                        st.size = it.fontSize * std::abs(cp.unit.y);
+                        const Float2 flip{cp.unit.x < 0 ? -1.f : 1.f, cp.unit.y < 0 ? -1.f : 1.f};
+                        r.DrawText(line, toWorld(at), cp.rotation, flip, st, order);
                     } else {
                         st.size = it.fontSize * cp.scale;
                         r.DrawScreenText(line, {cp.offset.x + at.x * cp.scale, cp.offset.y + at.y * cp.scale},

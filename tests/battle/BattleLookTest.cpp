@@ -7,8 +7,12 @@
 #include "battle/BonusText.h"
 #include "battle/DamageText.h"
 #include "battle/PlayerColor.h"
+#include "battle/ScoreText.h"
 #include "platform/core/Camera.h"
+#include "platform/gfx/Renderer2D.h"
+#include "platform/ui/Bar.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/SpriteRenderer.h"
@@ -47,6 +51,73 @@ struct LookFixture : ::testing::Test {
     }
     bool BarsShown(BattlePlanet* p) const {
         return p->bonusCanvas->object()->GetComponent<platform::Canvas>()->IsEnabled();
+    }
+    // A turned rectangle: its four corners.
+    struct Box {
+        platform::Vec2 corner[4];
+        // Apart when the corners of one lie beyond an edge of the other, on some edge's axis.
+        bool Overlaps(const Box& o) const {
+            for (const Box* b : {this, &o})
+                for (int i = 0; i < 2; ++i) {
+                    const platform::Vec2 axis = b->corner[i + 1] - b->corner[i];
+                    auto span = [&](const Box& x) {
+                        float lo = 1e9f, hi = -1e9f;
+                        for (const platform::Vec2& c : x.corner) {
+                            const float d = c.x * axis.x + c.y * axis.y;
+                            lo = std::min(lo, d);
+                            hi = std::max(hi, d);
+                        }
+                        return std::pair{lo, hi};
+                    };
+                    const auto [alo, ahi] = span(*this);
+                    const auto [blo, bhi] = span(o);
+                    if (ahi <= blo || bhi <= alo) return false;
+                }
+            return true;
+        }
+    };
+    // A box of half size (hw, hh) about o, turned with o.
+    static Box Around(platform::Object* o, float hw, float hh) {
+        const platform::Vec2 p = o->Position().xy();
+        const float r = o->Rotation();
+        return {{p + platform::Vec2{-hw, -hh}.Rotated(r), p + platform::Vec2{hw, -hh}.Rotated(r),
+                 p + platform::Vec2{hw, hh}.Rotated(r), p + platform::Vec2{-hw, hh}.Rotated(r)}};
+    }
+    // The planet's health and energy bars where the interface places them.
+    static std::vector<Box> Bars(BattlePlanet* p) {
+        platform::SyncUiTransforms(p->object());
+        const platform::Object* canvas = p->bonusCanvas->object();
+        const float k = 0.01f * std::abs(canvas->LossyScale().x);
+        std::vector<Box> out;
+        for (auto* bar : p->bonusCanvas->object()->GetComponentsInChildren<platform::Bar>()) {
+            const platform::Vec2 size = bar->object()->GetComponent<platform::RectTransform>()->sizeDelta;
+            out.push_back(Around(bar->object(), 0.5f * size.x * k, 0.5f * size.y * k));
+        }
+        return out;
+    }
+    // The letters of a floating text as the renderer sets them: its label's line, measured.
+    static Box TextBox(platform::Object* o) {
+        static std::unique_ptr<platform::Renderer2D> r = [] {
+            platform::RendererOptions opt;
+            opt.headless = true;
+            std::string err;
+            auto made = platform::Renderer2D::Create(opt, &err);
+            EXPECT_TRUE(made) << err;
+            return made;
+        }();
+        const platform::Text* label = o->GetComponentInChildren<platform::Text>();
+        const float k = o->GetComponent<platform::Canvas>()->worldUnitsPerPixel;
+        platform::TextStyle style;
+        style.size = label->fontSize;
+        style.bold = label->bold;
+        const platform::Float2 m = r ? r->MeasureScreenText(label->text, style) : platform::Float2{};
+        EXPECT_GT(m.x, 0) << label->text;
+        return Around(o, 0.5f * m.x * k, 0.5f * m.y * k);
+    }
+    static bool OnAny(const Box& b, const std::vector<Box>& boxes) {
+        for (const Box& x : boxes)
+            if (b.Overlaps(x)) return true;
+        return false;
     }
 };
 
@@ -107,6 +178,110 @@ TEST_F(LookFixture, TheComputersCrownFacesTheHumanSeatAndAPlayersCrownFacesTheir
     p2->facesOpponentSeat = true;
     p2->ShowCrown();
     EXPECT_NEAR(platform::WrapAngle360(p2->crown->Rotation() + 0.001f), 0, 0.01);
+}
+
+// Points and bonus texts glide to the planet that earned them but stop short of its bars, from
+// wherever they start and whichever way the bars lie (below the planet with two players, over
+// it toward the arena with four); one born on the bars steps off them first.
+TEST_F(LookFixture, FloatingTextsGlideToTheirPlanetButNeverOntoItsBars) {
+    struct Case {
+        bool barsBeside;
+        bool top;
+        platform::Vec2 from;  // in the planet's own frame: y toward the arena
+        const char* path;
+    };
+    const Case cases[] = {
+        {false, false, {0, 5}, "Texts/ScoreText"},      {false, false, {2.2f, 2}, "Texts/BonusText"},
+        {false, true, {-1.5f, 4}, "Texts/ScoreText"},   {false, false, {0.3f, -1.1f}, "Texts/ScoreText"},
+        {true, false, {0, 5}, "Texts/ScoreText"},       {true, false, {-2.4f, 3}, "Texts/BonusText"},
+        {true, true, {1, 6}, "Texts/ScoreText"},        {true, false, {0.2f, 1.4f}, "Texts/ScoreText"},
+        {true, true, {-0.4f, 1.3f}, "Texts/BonusText"}, {true, false, {2.6f, 0.5f}, "Texts/ScoreText"},
+    };
+    for (const Case& c : cases) {
+        BattlePlanet* p = c.top ? p2 : p1;
+        SCOPED_TRACE(testing::Message()
+                     << c.path << (c.barsBeside ? ", bars beside" : ", bars below") << " from " << c.from.x
+                     << ", " << c.from.y << (c.top ? " of the top planet" : ""));
+        if (c.barsBeside) p->ArrangeHudBeside(1);
+        const std::vector<Box> bars = Bars(p);
+        ASSERT_EQ(bars.size(), 2u);
+        const platform::Vec2 at = p->object()->Position().xy() + c.from.Rotated(p->object()->Rotation());
+        platform::Object* o = e->Instantiate(c.path, {at.x, at.y, 0}, 0);
+        ASSERT_NE(o, nullptr);
+        auto* text = o->GetComponent<battle::FloatingText>();
+        ASSERT_NE(text, nullptr);
+        text->StartText(p->object());
+        text->SetText(c.path[6] == 'S' ? "100" : "SNIPER MODE", platform::Color::Cyan());
+        const float start = (o->Position() - p->object()->Position()).xy().Length();
+        for (int i = 0; i < 80 && o->ActiveInHierarchy(); ++i) {
+            e->Tick(e->Config().frameStep);
+            ASSERT_FALSE(OnAny(TextBox(o), bars)) << "frame " << i;
+        }
+        if (start > 3) {
+            EXPECT_LT((o->Position() - p->object()->Position()).xy().Length(), start - 0.3f)
+                << "it glides to its planet";
+        }
+        e->Destroy(o);
+        e->Tick(e->Config().frameStep);
+    }
+}
+
+// A pickup's text and its points are made together, half a unit apart, and glide to the same
+// planet: they queue up one behind the other instead of running into each other.
+TEST_F(LookFixture, TheTextsOfOneHitQueueUpOnTheWayToTheirPlanet) {
+    for (bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "bars beside" : "bars below");
+        if (beside) p1->ArrangeHudBeside(1);
+        const std::vector<Box> bars = Bars(p1);
+        platform::Object* bonus = e->Instantiate("Texts/BonusText", {1.2f, 1.0f, 0}, 0);
+        platform::Object* points = e->Instantiate("Texts/ScoreText", {1.2f, 0.5f, 0}, 0);
+        ASSERT_TRUE(bonus && points);
+        bonus->GetComponent<battle::FloatingText>()->StartText(p1->object());
+        bonus->GetComponent<battle::FloatingText>()->SetText("SNIPER MODE", platform::Color::Red());
+        points->GetComponent<battle::FloatingText>()->StartText(p1->object());
+        points->GetComponent<battle::FloatingText>()->SetText("100", platform::Color::Cyan());
+        for (int i = 0; i < 80; ++i) {
+            e->Tick(e->Config().frameStep);
+            ASSERT_FALSE(TextBox(bonus).Overlaps(TextBox(points))) << "frame " << i;
+            ASSERT_FALSE(OnAny(TextBox(bonus), bars) || OnAny(TextBox(points), bars)) << "frame " << i;
+        }
+        EXPECT_LT(points->Position().y, -2.5f) << "both glided toward the planet";
+        EXPECT_LT(bonus->Position().y, -2.0f);
+        e->Destroy(bonus);
+        e->Destroy(points);
+        e->Tick(e->Config().frameStep);
+    }
+}
+
+// The damage of a hit is written where the shot landed, unless that is on the bars of the
+// planet hit (four players: the bars lie over the planet, where the shots come in); then just
+// beyond them, and it does not rise back onto them.
+TEST_F(LookFixture, TheDamageOfAHitNeverCoversTheBarsOfThePlanetHit) {
+    platform::Object* landed = e->CreateObject("Landed");
+    for (BattlePlanet* p : {p1, p2}) {
+        p->ArrangeHudBeside(1);
+        const std::vector<Box> bars = Bars(p);
+        ASSERT_EQ(bars.size(), 2u);
+        for (float deg : {-50.f, -20.f, 0.f, 15.f, 40.f, 120.f}) {
+            SCOPED_TRACE(testing::Message() << "player " << p->layer - 5 << ", a shot landing " << deg
+                                            << " degrees off the planet's top");
+            const platform::Vec2 at = p->object()->Position().xy() +
+                                      platform::Vec2{0, 1.05f}.Rotated(p->object()->Rotation() + deg);
+            landed->SetPosition({at.x, at.y, 0});
+            p->ShowHit(landed, 30, platform::Color::White());
+            auto marks = e->FindAll<battle::DamageText>();
+            ASSERT_EQ(marks.size(), 1u);
+            platform::Object* o = marks[0]->object();
+            for (int i = 0; i < 60; ++i) {
+                e->Tick(e->Config().frameStep);
+                if (e->FindAll<battle::DamageText>().empty()) break;
+                ASSERT_FALSE(OnAny(TextBox(o), bars)) << "frame " << i;
+                ASSERT_LT((o->Position().xy() - at).Length(), 1.6f)
+                    << "it stays by the place the shot landed";
+            }
+            RunUntil(*e, e->Time() + 1.0);
+        }
+    }
 }
 
 TEST_F(LookFixture, AFloatingTextBornAtTheScreensEdgeIsHeldInsideTheView) {

@@ -113,6 +113,38 @@ TEST(Routine, NextFrameChildRoutinesAndInvoke) {
     EXPECT_EQ(calls, 1) << "a delayed call dies with its component";
 }
 
+TEST(Invoke, DueCallsRunInDueOrderAndCallsAddedMeanwhileWait) {
+    auto e = test::MakeEngine();
+    auto* c = e->CreateObject("C")->AddComponent<test::TestProbe>();
+    std::vector<std::string> ran;
+    // Many waiting calls, made out of order: only their due times decide.
+    for (int i = 9; i >= 0; --i)
+        c->Invoke([&ran, i] { ran.push_back("s" + std::to_string(i)); }, 0.1 + 0.05 * i);
+    e->InvokeLater(
+        c->Token(), 0.12, [&ran] { ran.push_back("real"); }, true);
+    c->Invoke(
+        [&] {
+            ran.push_back("first");
+            c->Invoke([&ran] { ran.push_back("added"); }, 0);
+        },
+        0.1);
+    e->timeScale = 0;
+    e->RunFor(0.2);
+    for (int i = 0; i < 12; ++i) test::Frames(*e, 1);  // 0.2 s of real time, none of game time
+    EXPECT_EQ(ran, (std::vector<std::string>{"real"})) << "a paused clock holds scaled calls only";
+    e->timeScale = 1;
+    test::Frames(*e, 6);  // 0.1 s: "s0" and "first" are due in the same frame
+    ASSERT_GE(ran.size(), 3u);
+    EXPECT_EQ(ran[1], "s0");
+    EXPECT_EQ(ran[2], "first");
+    EXPECT_EQ(ran.size(), 3u) << "a call made by a due call waits for the next frame";
+    test::Frames(*e, 1);
+    EXPECT_EQ(ran.back(), "added");
+    e->RunFor(1.0);
+    std::vector<std::string> scaled(ran.begin() + 4, ran.end());
+    EXPECT_EQ(scaled, (std::vector<std::string>{"s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9"}));
+}
+
 TEST(Time, FixedStepsFollowScaledTime) {
     auto e = test::MakeEngine();
     e->RunFor(1.0);

@@ -7,12 +7,17 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 
 #include "../flow/FlowTestSupport.h"
 #include "NetFixtures.h"
+#include "arena/Absorber.h"
+#include "arena/BaseAsteroid.h"
+#include "arena/BotDefender.h"
 #include "battle/BattlePlanet.h"
 #include "battle/OnlineRoster.h"
+#include "battle/Projectile.h"
 #include "flow/GameManager.h"
 #include "flow/NetworkManager.h"
 #include "platform/app/AppLifecycle.h"
@@ -99,11 +104,13 @@ class OnlineFlow : public ::testing::Test {
         ASSERT_TRUE(Nm().isPlaying);
     }
 
-    /// The game hosts by code; the modified client joins as player 2.
-    void HostAndLetJoin() {
+    /// The game hosts by code; the modified client joins as player 2. beforeMatch runs once
+    /// the game is up, before it hosts.
+    void HostAndLetJoin(const std::function<void()>& beforeMatch = {}) {
         platform::Options o;
         o.host = true;
         StartGame(o);
+        if (beforeMatch) beforeMatch();
         ASSERT_TRUE(Until([&] { return Net().InRoom() && !Net().RoomName().empty(); }))
             << "the game hosted no room";
         ASSERT_TRUE(mod.Connect(server.Port()));
@@ -357,6 +364,94 @@ TEST_F(OnlineFlow, PausingOnTheHostScreenLeavesTheRoomAndGoesBackToTheModeSelect
     EXPECT_TRUE(Until([&] { return Nm().connectedToNetwork && Nm().inLobby; }));
     // The command line's hosting was done once; the player hosts again by hand.
     EXPECT_FALSE(Net().InRoom());
+}
+
+TEST_F(OnlineFlow, TheMasterClientsArenaReachesTheOtherPeerAndItsForgedRemovalsAreRefused) {
+    // The game hosts, so its scheduler releases the real scene's hazards for the other peer.
+    HostAndLetJoin();
+    std::optional<proto::Create> hazard;
+    ASSERT_TRUE(nettest::WaitFor(
+        [&] {
+            for (auto& m : mod.inbox)
+                if (auto* c = std::get_if<proto::Create>(&m); c && c->path.rfind("Hazards/", 0) == 0)
+                    hazard = *c;
+            return hazard.has_value();
+        },
+        15000ms, [&] { Step(); }))
+        << "no hazard reached the other peer";
+    EXPECT_EQ(proto::OwnerOf(hazard->object), proto::Actor(Net().LocalPlayer().actorNumber));
+    ASSERT_NE(Net().Find(hazard->object), nullptr);
+
+    // A modified client claims it broke: dropped and logged, the rock flies on.
+    testing::internal::CaptureStderr();
+    Call(hazard->object, "DestroyFX");
+    Until([] { return false; }, 200ms);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("dropped 'DestroyFX'"), std::string::npos) << log;
+    ASSERT_NE(Net().Find(hazard->object), nullptr) << "the game removed its rock on the other peer's word";
+
+    // The master client's own hit breaks it: the other peer is told, and it is removed there.
+    auto* rock = Net().Find(hazard->object)->object()->GetComponent<arena::BaseAsteroid>();
+    ASSERT_NE(rock, nullptr);
+    mod.inbox.clear();
+    rock->DamageAsteroid();
+    bool shown = false, removed = false;
+    nettest::WaitFor(
+        [&] {
+            for (auto& m : mod.inbox) {
+                if (auto* c = std::get_if<proto::Call>(&m);
+                    c && c->object == hazard->object && c->method == "DestroyFX")
+                    shown = true;
+                if (auto* r = std::get_if<proto::Remove>(&m); r && r->object == hazard->object)
+                    removed = shown;
+            }
+            return removed;
+        },
+        3000ms, [&] { Step(); });
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(removed) << "the removal did not follow the show";
+}
+
+TEST_F(OnlineFlow, TheHostsDroneAndAbsorberReachTheOtherPeerAndItCannotFireTheDrone) {
+    HostAndLetJoin([] {
+        progress::SaveManager::Instance->skillList.droneDefence = true;
+        progress::SaveManager::Instance->skillList.selectiveGravityBonus = true;
+    });
+    // The owner creates its drone for both peers and sets its layers on both.
+    std::optional<proto::Create> drone;
+    bool absorber = false;
+    std::set<std::string> droneCalls;
+    nettest::WaitFor(
+        [&] {
+            for (auto& m : mod.inbox) {
+                if (auto* c = std::get_if<proto::Create>(&m); c && c->path == GamePlanet()->botDefender)
+                    drone = *c;
+                if (auto* c = std::get_if<proto::Call>(&m)) {
+                    if (c->object == IdOf(GamePlanet()) && c->method == "SkillEnableAbsorber")
+                        absorber = true;
+                    if (drone && c->object == drone->object) droneCalls.insert(c->method);
+                }
+            }
+            return drone && absorber && droneCalls.size() == 2;
+        },
+        5000ms, [&] { Step(); });
+    ASSERT_TRUE(drone.has_value()) << "no drone reached the other peer";
+    EXPECT_TRUE(absorber) << "the other peer was not told to switch the absorber on";
+    EXPECT_EQ(droneCalls, (std::set<std::string>{"SetLayer", "SetDroneLayer"}));
+    auto* absorbArea = GamePlanet()->_absorber->GetComponent<arena::Absorber>()->absorbArea.get();
+    EXPECT_EQ(absorbArea->ownerId, GamePlanet()->id) << "the absorber collects for its planet";
+
+    // Only the master client decides that the drone fires.
+    testing::internal::CaptureStderr();
+    Call(drone->object, "RShowBeam", {Value::Float(0), Value::Float(90)});
+    Call(drone->object, "SetDroneLayer", {Value::Int(7)});
+    Until([] { return false; }, 200ms);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("dropped 'RShowBeam'"), std::string::npos) << log;
+    EXPECT_NE(log.find("dropped 'SetDroneLayer'"), std::string::npos) << log;
+    auto* d = Net().Find(drone->object)->object()->GetComponent<arena::BotDefender>();
+    EXPECT_FALSE(d->beam->ActiveSelf());
+    EXPECT_EQ(d->object()->Layer(), 6);
 }
 
 }  // namespace

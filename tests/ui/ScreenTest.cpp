@@ -15,6 +15,7 @@
 #include "platform/ui/Bar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
 
 namespace {
 
@@ -165,6 +166,73 @@ TEST(UiScreen, WorldCanvasIsDrawnAtItsObjectAndTurnsWithIt) {
     }
     EXPECT_GT(edge, 400) << "the frame is drawn on the empty half too";
     EXPECT_EQ(outside[0] + outside[1] + outside[2], 0);
+}
+
+// A floating text turned over for the player across the table may be turned by its rotation or
+// by a scale of -1 on both axes: either way it must read the same, never backwards in upright
+// letters, nor vanish.
+TEST(UiScreen, AWorldTextTurnedOverByItsScaleReadsAsOneTurnedByItsRotation) {
+    auto draw = [](float rotation, platform::Vec3 scale) {
+        Rig rig;
+        rig.canvasObject->SetActive(false);
+        platform::Object* wc = rig.engine->CreateObject("ScoreText");
+        auto* canvas = wc->AddComponent<platform::Canvas>();
+        canvas->worldSpace = true;
+        canvas->referenceSize = {300, 70};
+        canvas->worldUnitsPerPixel = 0.01f;
+        wc->SetPosition({0.4f, 0.3f, 0});
+        wc->SetRotation(rotation);
+        wc->SetLocalScale(scale);
+        platform::Object* label = rig.engine->CreateObject("Label", wc);
+        auto* rt = label->AddComponent<platform::RectTransform>();
+        rt->anchorMin = {0, 0};
+        rt->anchorMax = {1, 1};
+        rt->sizeDelta = {0, 0};
+        auto* text = label->AddComponent<platform::Text>();
+        text->text = "100 LP";
+        text->fontSize = 36;
+        text->alignment = platform::TextAnchor::MiddleLeft;
+        platform::RendererOptions o;
+        o.headless = true;
+        std::string err;
+        auto r = platform::Renderer2D::Create(o, &err);
+        EXPECT_TRUE(r) << err;
+        if (!r) return platform::RasterImage{};
+        r->MainCamera().orthographicSize = 5;
+        rig.ui.Layout(*rig.engine, r->OutputWidth(), r->OutputHeight());
+        r->BeginFrame({0.f, 0.f, 0.f, 1.f});
+        rig.ui.Draw(*rig.engine, *r);
+        r->EndFrame();
+        platform::RasterImage shot = r->ReadPixels();
+        r->Present();
+        return shot;
+    };
+    const platform::RasterImage turned = draw(180, {1, 1, 1});
+    const platform::RasterImage flipped = draw(0, {-1, -1, 1});
+    const platform::RasterImage upright = draw(0, {1, 1, 1});
+    ASSERT_EQ(turned.rgba.size(), flipped.rgba.size());
+    ASSERT_EQ(turned.rgba.size(), upright.rgba.size());
+    // Lit pixels counted in 6 x 6 blocks: the two ways of turning may round a pixel apart.
+    auto blocks = [](const platform::RasterImage& img) {
+        std::vector<int> b(static_cast<std::size_t>((img.width / 6 + 1) * (img.height / 6 + 1)));
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const uint8_t* p = img.Pixel(x, y);
+                if (p[0] + p[1] > 200) ++b[static_cast<std::size_t>((y / 6) * (img.width / 6 + 1) + x / 6)];
+            }
+        return b;
+    };
+    const std::vector<int> a = blocks(turned), b = blocks(flipped), c = blocks(upright);
+    int inked = 0, differ = 0, moved = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        inked += a[i] > 4;
+        differ += std::abs(a[i] - b[i]) > 12;
+        moved += std::abs(a[i] - c[i]) > 12;
+    }
+    ASSERT_GT(inked, 20) << "the turned text is drawn";
+    EXPECT_LT(differ, inked / 8)
+        << "the text turned over by its scale has the same letters at the same places";
+    EXPECT_GT(moved, inked / 2) << "and it is turned: the upright text's letters lie elsewhere";
 }
 
 }  // namespace

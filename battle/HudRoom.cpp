@@ -1,0 +1,107 @@
+#include "battle/HudRoom.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Object.h"
+#include "platform/ui/Bar.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+namespace battle {
+
+namespace {
+
+// A rectangle of a world canvas (canvas units, y down from the top-left corner) as a box in
+// the world, placed as the interface draws the canvas.
+WorldBox BoxOf(platform::Object& o, const platform::Canvas& c, const platform::UiRect& r) {
+    const platform::Vec3 s = o.LossyScale();
+    const float kx = c.worldUnitsPerPixel * s.x, ky = c.worldUnitsPerPixel * s.y;
+    const platform::Vec2 mid = r.Center();
+    const platform::Vec2 local{(mid.x - 0.5f * c.referenceSize.x) * kx,
+                               -(mid.y - 0.5f * c.referenceSize.y) * ky};
+    return {o.Position().xy() + local.Rotated(o.Rotation()),
+            {0.5f * r.w * std::abs(kx), 0.5f * r.h * std::abs(ky)},
+            o.Rotation()};
+}
+
+bool Drawn(platform::Object& e) {
+    if (auto* t = e.GetComponent<platform::Text>(); t && t->IsEnabled() && !t->text.empty()) return true;
+    if (auto* i = e.GetComponent<platform::Image>(); i && i->IsEnabled() && i->color.a > 0) return true;
+    if (auto* b = e.GetComponent<platform::Bar>(); b && b->IsEnabled()) return true;
+    return false;
+}
+
+}  // namespace
+
+bool WorldBox::Overlaps(const WorldBox& o) const {
+    // Two turned rectangles are apart when their shadows on one of their four axes are.
+    const platform::Vec2 axes[4] = {
+        platform::Vec2{1, 0}.Rotated(rotation), platform::Vec2{0, 1}.Rotated(rotation),
+        platform::Vec2{1, 0}.Rotated(o.rotation), platform::Vec2{0, 1}.Rotated(o.rotation)};
+    auto reach = [](const WorldBox& b, platform::Vec2 axis) {
+        const platform::Vec2 u = platform::Vec2{1, 0}.Rotated(b.rotation),
+                             v = platform::Vec2{0, 1}.Rotated(b.rotation);
+        return b.half.x * std::abs(u.x * axis.x + u.y * axis.y) +
+               b.half.y * std::abs(v.x * axis.x + v.y * axis.y);
+    };
+    const platform::Vec2 d = o.center - center;
+    for (const platform::Vec2& a : axes)
+        if (std::abs(d.x * a.x + d.y * a.y) >= reach(*this, a) + reach(o, a)) return false;
+    return true;
+}
+
+WorldBox CanvasBox(platform::Object& o) {
+    const platform::Canvas* c = o.GetComponent<platform::Canvas>();
+    if (!c || !c->worldSpace) return {o.Position().xy(), {0, 0}, o.Rotation()};
+    return BoxOf(o, *c, {0, 0, c->referenceSize.x, c->referenceSize.y});
+}
+
+WorldBox LabelBox(platform::Object& o) {
+    const platform::Canvas* c = o.GetComponent<platform::Canvas>();
+    const platform::Text* label = o.GetComponentInChildren<platform::Text>();
+    if (!c || !c->worldSpace || !label) return CanvasBox(o);
+    // Letters of the bold interface font are at most about three quarters of the line height
+    // wide on average (digits 0.7, capitals up to 1); a little room on both sides.
+    std::size_t chars = 0;
+    for (unsigned char ch : label->text) chars += (ch & 0xC0) != 0x80;
+    const float w =
+        std::min(c->referenceSize.x, (static_cast<float>(chars) * 0.75f + 0.3f) * label->fontSize);
+    const float h = std::min(c->referenceSize.y, 1.2f * label->fontSize);
+    const platform::Vec2 mid{0.5f * c->referenceSize.x, 0.5f * c->referenceSize.y};
+    return BoxOf(o, *c, {mid.x - 0.5f * w, mid.y - 0.5f * h, w, h});
+}
+
+std::vector<WorldBox> HudBoxes(platform::Object& planet, float bodyRadius) {
+    std::vector<WorldBox> out;
+    if (bodyRadius > 0) out.push_back({planet.Position().xy(), {bodyRadius, bodyRadius}, 0});
+    for (platform::Canvas* c : planet.GetComponentsInChildren<platform::Canvas>()) {
+        if (!c->worldSpace || !c->IsEnabled()) continue;
+        platform::Object& co = *c->object();
+        for (platform::RectTransform* rt : co.GetComponentsInChildren<platform::RectTransform>())
+            if (rt->OwnerCanvas() == c && Drawn(*rt->object())) out.push_back(BoxOf(co, *c, rt->Rect()));
+    }
+    return out;
+}
+
+bool OverlapsAny(const WorldBox& box, const std::vector<WorldBox>& boxes) {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const WorldBox& b) { return box.Overlaps(b); });
+}
+
+void StepOff(platform::Object& text, const platform::Object& planet, const std::vector<WorldBox>& boxes,
+             float maxDistance) {
+    const WorldBox box = LabelBox(text);
+    if (!OverlapsAny(box, boxes)) return;
+    platform::Vec2 away = text.Position().xy() - planet.Position().xy();
+    away = away.SqrLength() > 1e-6f ? away.Normalized() : platform::Vec2{0, 1}.Rotated(planet.Rotation());
+    constexpr float kStep = 0.05f;
+    float d = 0;
+    while (d < maxDistance && OverlapsAny(box.MovedBy(away * d), boxes)) d += kStep;
+    d = std::min(d, maxDistance);
+    const platform::Vec3 p = text.Position();
+    text.SetPosition({p.x + away.x * d, p.y + away.y * d, p.z});
+}
+
+}  // namespace battle
