@@ -12,6 +12,7 @@
 #include "menu/SkillUI.h"
 #include "menu/SkinIdUI.h"
 #include "menu/SkinsManager.h"
+#include "menu/SkyRoom.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/UiActions.h"
 
@@ -32,6 +33,7 @@ void RegisterMenuComponents(platform::ComponentRegistry& r) {
     r.Add<CampaignMap>("CampaignMap");
     menu::RegisterLobbyUI();
     menu::RegisterSettingsUI();
+    menu::RegisterSkyRoom();
     RegisterLevelEditor();
     UiActions::Register<ShieldManager>("ShieldManager.OnUpdateView", &ShieldManager::OnUpdateView);
     UiActions::Register<PlanetSelectUI>("PlanetSelectUI.SlideLeft", &PlanetSelectUI::SlideLeft);

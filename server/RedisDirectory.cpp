@@ -159,6 +159,7 @@ class RedisDirectory : public Directory {
     void Leave() override {
         if (!Ready()) return;
         for (auto names = mine_; auto& n : names) ReleaseRoom(n);
+        if (!ctx_) return;  // the connection broke while releasing; the node key expires by itself
         Reply r(Command({"DEL", prefix_ + "node:" + self_.node}));
         spdlog::info("node {} left the room directory", self_.node);
     }
