@@ -99,6 +99,8 @@ void BotDefender::RegisterRpcs() {
     RegisterRpc<BotDefender>("SetLayer", &BotDefender::SetLayerOnline);
     RegisterRpc<BotDefender>("SetDroneLayer", &BotDefender::SetDroneLayerOnline);
     RegisterRpc<BotDefender>("RShowBeam", &BotDefender::RShowBeamOnline);
+    // The drone's shield is a part of the drone: its hits come on the drone.
+    RegisterRpc<BotDefender>("DamageShield", &BotDefender::DamageShieldOnline);
 }
 
 namespace {
@@ -116,6 +118,10 @@ void BotDefender::SetLayerOnline(int lr) {
 
 void BotDefender::SetDroneLayerOnline(int lr) {
     if (battle::net::FromOwner(*this, "SetDroneLayer") && ValidLayer(lr, "SetDroneLayer")) SetDroneLayer(lr);
+}
+
+void BotDefender::DamageShieldOnline() {
+    if (battle::Shield* s = _shield.get()) s->DamageShield();  // which checks its sender
 }
 
 void BotDefender::RShowBeamOnline(float angleY, float angleZ) {

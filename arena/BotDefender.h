@@ -57,6 +57,7 @@ class BotDefender : public platform::Component {
     void SetLayerOnline(int lr);
     void SetDroneLayerOnline(int lr);
     void RShowBeamOnline(float angleY, float angleZ);
+    void DamageShieldOnline();
     static void RegisterRpcs();
 
   private:

@@ -23,6 +23,12 @@ bool Owns(const platform::Object* obj) {
     return !v || v->IsMine();
 }
 
+platform::Object* NetObjectOf(platform::Object* obj) {
+    for (platform::Object* o = obj; o; o = o->Parent())
+        if (o->GetComponent<platform::net::NetworkView>()) return o;
+    return nullptr;
+}
+
 int OwnerOf(const platform::Object* obj) {
     Network& n = obj ? obj->engine().Service<Network>() : Net();
     auto* v = obj ? obj->GetComponent<platform::net::NetworkView>() : nullptr;

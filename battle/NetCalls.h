@@ -21,6 +21,9 @@ inline Network& Net() { return platform::Engine::Current().Service<Network>(); }
 inline bool InRoom() { return platform::Engine::HasCurrent() && Net().InRoom(); }
 /// This peer owns obj (always outside a room, and for objects the room does not know).
 bool Owns(const platform::Object* obj);
+/// obj, or the nearest object above it that is a network object (a part of one, such as the
+/// drone's shield, takes its calls through it); null when there is none.
+platform::Object* NetObjectOf(platform::Object* obj);
 /// The owner's player number of obj: its creator, or the master client for scene objects.
 int OwnerOf(const platform::Object* obj);
 

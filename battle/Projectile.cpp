@@ -262,7 +262,7 @@ bool Projectile::HitShield(Shield& s) {
         s.DamageShield();
     } else {
         if (s.slowTime) net::ToAll(object(), "ReduceVelocity");
-        if (MatchContext::IsMasterClient(engine())) net::ToAll(s.object(), "DamageShield");
+        if (MatchContext::IsMasterClient(engine())) net::ToAll(net::NetObjectOf(s.object()), "DamageShield");
     }
     if (!MatchContext::HasAuthority(engine())) return false;
     if (s.reflect) s.ReflectDamage(object());

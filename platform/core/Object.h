@@ -150,6 +150,7 @@ class Object {
   private:
     friend class Engine;
     friend class Physics;
+    friend class TemplateLibrary;
     Object(Engine* e, std::uint64_t id, std::string n);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) {

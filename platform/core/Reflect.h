@@ -47,6 +47,15 @@ class LoadContext {
     }
 };
 
+/// Where a copy of a built template finds its own parts: the copy of each object and
+/// component of the original, or null for one outside it.
+class CloneMap {
+  public:
+    virtual ~CloneMap() = default;
+    virtual Object* Map(const Object* original) const = 0;
+    virtual Component* Map(const Component* original) const = 0;
+};
+
 // --- the JSON access of the field readers (FieldCodecs.cpp) ---
 void ReadValue(bool& o, const Json& v, LoadContext& c, const std::string& w);
 void ReadValue(int& o, const Json& v, LoadContext& c, const std::string& w);
@@ -92,19 +101,29 @@ template <class T>
 void ReadField(T& out, const Json& v, LoadContext& ctx, const std::string& where) {
     FieldCodec<T>::Read(out, v, ctx, where);
 }
+/// Copies a field of a built template into its copy; references into the template are
+/// pointed at the copy's own parts.
+template <class T>
+void CopyField(T& out, const T& from, const CloneMap& map) {
+    FieldCodec<T>::Copy(out, from, map);
+}
 
 /// The field table of one type.
 template <class T>
 class Fields {
   public:
     using Setter = std::function<void(T&, const Json&, LoadContext&, const std::string&)>;
+    using Copier = std::function<void(T&, const T&, const CloneMap&)>;
     template <class M, class C>
     void operator()(const char* name, M C::*member) {
         static_assert(std::is_base_of_v<C, T>);
         M T::*m = static_cast<M T::*>(member);
-        entries_.push_back({name, [m](T& obj, const Json& v, LoadContext& ctx, const std::string& where) {
-                                ReadField(obj.*m, v, ctx, where);
-                            }});
+        entries_.push_back(
+            {name,
+             [m](T& obj, const Json& v, LoadContext& ctx, const std::string& where) {
+                 ReadField(obj.*m, v, ctx, where);
+             },
+             [m](T& obj, const T& from, const CloneMap& map) { CopyField(obj.*m, from.*m, map); }});
     }
     /// A member of a nested part of T, read under its own name at T's level (so grouping
     /// fields in parts changes no data key).
@@ -113,13 +132,18 @@ class Fields {
         static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<D, P>);
         P T::*pm = static_cast<P T::*>(part);
         M P::*m = static_cast<M P::*>(member);
-        entries_.push_back({name, [pm, m](T& obj, const Json& v, LoadContext& ctx, const std::string& where) {
+        entries_.push_back({name,
+                            [pm, m](T& obj, const Json& v, LoadContext& ctx, const std::string& where) {
                                 ReadField((obj.*pm).*m, v, ctx, where);
+                            },
+                            [pm, m](T& obj, const T& from, const CloneMap& map) {
+                                CopyField((obj.*pm).*m, (from.*pm).*m, map);
                             }});
     }
     struct Entry {
         std::string name;
         Setter set;
+        Copier copy;
     };
     const std::vector<Entry>& Entries() const { return entries_; }
     const Entry* FindEntry(std::string_view n) const {
@@ -148,6 +172,11 @@ class Fields {
         });
     }
 
+    /// Copies every declared field of from into obj.
+    static void CopyAll(T& obj, const T& from, const CloneMap& map) {
+        for (const Entry& e : Table().Entries()) e.copy(obj, from, map);
+    }
+
   private:
     std::vector<Entry> entries_;
 };
@@ -156,6 +185,7 @@ class Fields {
 template <class T>
 struct PlainCodec {
     static void Read(T& o, const Json& v, LoadContext& c, const std::string& w) { ReadValue(o, v, c, w); }
+    static void Copy(T& o, const T& from, const CloneMap&) { o = from; }
 };
 template <>
 struct FieldCodec<bool> : PlainCodec<bool> {};
@@ -176,6 +206,7 @@ struct FieldCodec<Color> {
     static void Read(Color& o, const Json& v, LoadContext& c, const std::string& w) {
         o = ParseColor(v, c, w);
     }
+    static void Copy(Color& o, const Color& from, const CloneMap&) { o = from; }
 };
 
 template <class T>
@@ -186,6 +217,11 @@ struct FieldCodec<std::vector<T>> {
         o.resize(n);
         for (std::size_t i = 0; i < n; ++i)
             ReadField(o[i], ListItem(v, i), c, w + "[" + std::to_string(i) + "]");
+    }
+    static void Copy(std::vector<T>& o, const std::vector<T>& from, const CloneMap& map) {
+        o.clear();
+        o.resize(from.size());
+        for (std::size_t i = 0; i < from.size(); ++i) CopyField(o[i], from[i], map);
     }
 };
 
@@ -210,6 +246,17 @@ struct FieldCodec<Ref<T>> {
                 *slot = MakeRef(comp);
             }
         });
+    }
+    static void Copy(Ref<T>& o, const Ref<T>& from, const CloneMap& map) {
+        T* target = from.get();
+        o = from;  // null, or outside the template: the same target
+        if (!target) return;
+        if constexpr (std::is_same_v<T, Object>) {
+            if (Object* mine = map.Map(target)) o = mine->ref();
+        } else {
+            if (Component* mine = map.Map(static_cast<const Component*>(target)))
+                o = MakeRef(static_cast<T*>(mine));
+        }
     }
 };
 
@@ -240,6 +287,12 @@ struct FieldCodec {
         } else {
             static_assert(sizeof(T) == 0, "this field type cannot be read from data");
         }
+    }
+    static void Copy(T& o, const T& from, const CloneMap& map) {
+        if constexpr (IsReflectable<T>::value)
+            Fields<T>::CopyAll(o, from, map);
+        else
+            o = from;
     }
 };
 

@@ -16,6 +16,8 @@ struct ComponentType {
     std::string name;
     std::function<std::unique_ptr<Component>()> create;
     std::function<void(Component&, const Json&, LoadContext&, const std::string&)> read;
+    /// Copies the declared fields of a built component into a fresh one of the same type.
+    std::function<void(Component&, const Component&, const CloneMap&)> copy;
 };
 
 class ComponentRegistry {
@@ -39,6 +41,10 @@ class ComponentRegistry {
                     if (k != "type") ctx.Fail(where + "." + k, "unknown field");
                 });
             }
+        };
+        t.copy = [](Component& c, const Component& from, const CloneMap& map) {
+            if constexpr (IsReflectable<T>::value)
+                Fields<T>::CopyAll(static_cast<T&>(c), static_cast<const T&>(from), map);
         };
         types_[name] = std::move(t);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <unordered_map>
 
 #include "platform/core/Engine.h"
 #include "platform/core/JsonText.h"
@@ -251,16 +252,109 @@ void TemplateLibrary::Discard(std::vector<Object*>& created) {
     created.clear();
 }
 
+class TemplateLibrary::PrototypeMap : public CloneMap {
+  public:
+    PrototypeMap(const Prototype& p, const std::vector<Object*>& made) : p_(p), made_(made) {
+        for (std::size_t i = 0; i < p.objects.size(); ++i) index_.emplace(p.objects[i].get(), i);
+    }
+    Object* Map(const Object* original) const override {
+        auto it = index_.find(original);
+        return it == index_.end() ? nullptr : made_[it->second];
+    }
+    Component* Map(const Component* original) const override {
+        Object* mine = Map(original->object());
+        if (!mine) return nullptr;
+        const auto& from = original->object()->Components();
+        for (std::size_t k = 0; k < from.size() && k < mine->Components().size(); ++k)
+            if (from[k].get() == original) return mine->Components()[k].get();
+        return nullptr;
+    }
+
+  private:
+    const Prototype& p_;
+    const std::vector<Object*>& made_;
+    std::unordered_map<const Object*, std::size_t> index_;
+};
+
+const TemplateLibrary::Prototype& TemplateLibrary::PrototypeOf(std::string_view path) {
+    auto it = prototypes_.find(path);
+    if (it == prototypes_.end()) {
+        auto p = std::make_unique<Prototype>();
+        // The prototype takes no object numbers or attach places from the game: objects made
+        // afterwards are numbered as if it did not exist.
+        const std::uint64_t nextId = engine_.nextId_, nextAttach = engine_.nextAttach_;
+        std::vector<Object*> created;
+        try {
+            Object* root = BuildTree(path, created);
+            std::unordered_map<const Object*, int> index;
+            for (Object* o : created) {
+                index.emplace(o, static_cast<int>(p->objects.size()));
+                for (auto& c : o->components_) engine_.UnindexComponent(c.get());
+                engine_.live_.erase(o);
+                auto& slots = engine_.objects_;
+                std::size_t at = o->slot_;
+                if (at >= slots.size() || slots[at].get() != o)
+                    at = static_cast<std::size_t>(
+                        std::find_if(slots.begin(), slots.end(), [o](auto& u) { return u.get() == o; }) -
+                        slots.begin());
+                p->objects.push_back(std::move(slots[at]));
+                engine_.holes_ = true;
+                std::vector<const ComponentType*> types;
+                for (auto& c : o->components_) types.push_back(ComponentRegistry::Get().Find(c->TypeName()));
+                p->types.push_back(std::move(types));
+            }
+            for (Object* o : created) p->parents.push_back(o->parent_ ? index.at(o->parent_) : -1);
+            p->root = static_cast<std::size_t>(index.at(root));
+        } catch (const DataError& e) {
+            Discard(created);
+            p = std::make_unique<Prototype>();
+            p->error = e.what();
+        } catch (...) {
+            Discard(created);
+            engine_.nextId_ = nextId;
+            engine_.nextAttach_ = nextAttach;
+            throw;
+        }
+        engine_.CompactObjects();
+        engine_.nextId_ = nextId;
+        engine_.nextAttach_ = nextAttach;
+        it = prototypes_.emplace(std::string(path), std::move(p)).first;
+    }
+    if (!it->second->error.empty()) throw DataError(it->second->error);
+    return *it->second;
+}
+
+Object* TemplateLibrary::Copy(const Prototype& p, std::vector<Object*>& made) {
+    made.reserve(p.objects.size());
+    for (std::size_t i = 0; i < p.objects.size(); ++i) {
+        const Object& from = *p.objects[i];
+        Object* o = engine_.CreateObject(
+            from.name, p.parents[i] >= 0 ? made[static_cast<std::size_t>(p.parents[i])] : nullptr);
+        made.push_back(o);
+        o->tag = from.tag;
+        o->layer_ = from.layer_;
+        o->persistent_ = from.persistent_;
+        o->SetLocalPosition(from.localPos_);
+        o->SetLocalRotation(from.localRot_);
+        o->SetLocalScale(from.localScale_);
+        if (!from.activeSelf_) o->SetActive(false);  // nothing woke yet: no callbacks
+        for (const ComponentType* t : p.types[i]) o->AttachComponent(t->create(), false);
+    }
+    // Fields last, when every part of the copy exists for the references to point at.
+    PrototypeMap map(p, made);
+    for (std::size_t i = 0; i < p.objects.size(); ++i) {
+        const auto& from = p.objects[i]->components_;
+        for (std::size_t k = 0; k < from.size(); ++k)
+            p.types[i][k]->copy(*made[i]->components_[k], *from[k], map);
+    }
+    return made[p.root];
+}
+
 Object* TemplateLibrary::InstantiateOrThrow(std::string_view path, Vec3 position, float rotationDeg,
                                             Object* parent) {
+    const Prototype& p = PrototypeOf(path);
     std::vector<Object*> created;
-    Object* root = nullptr;
-    try {
-        root = BuildTree(path, created);
-    } catch (...) {
-        Discard(created);
-        throw;
-    }
+    Object* root = Copy(p, created);
     if (parent) root->SetParent(parent, false);
     root->SetPosition(position);
     root->SetRotation(rotationDeg);
@@ -269,15 +363,12 @@ Object* TemplateLibrary::InstantiateOrThrow(std::string_view path, Vec3 position
 }
 
 bool TemplateLibrary::CanBuild(std::string_view path, std::string* error) {
-    std::vector<Object*> created;
     try {
-        BuildTree(path, created);
+        PrototypeOf(path);
     } catch (const DataError& e) {
-        Discard(created);
         if (error) *error = e.what();
         return false;
     }
-    Discard(created);
     return true;
 }
 

@@ -52,6 +52,19 @@ class TemplateLibrary {
     std::vector<std::string> AllTemplatePaths() const;
 
   private:
+    // A template built once from its file and kept out of the game (never woken, in no list of
+    // the engine); creating the template copies it, so no file is read and no field parsed or
+    // reference looked up again. Objects are in creation order, each with its parent's index.
+    struct Prototype {
+        std::vector<std::unique_ptr<Object>> objects;
+        std::vector<int> parents;
+        std::vector<std::vector<const struct ComponentType*>> types;
+        std::size_t root = 0;
+        std::string error;  // the template cannot be built: the DataError's message
+    };
+    class PrototypeMap;
+    const Prototype& PrototypeOf(std::string_view path);
+    Object* Copy(const Prototype& p, std::vector<Object*>& made);
     Object* BuildTree(std::string_view path, std::vector<Object*>& created);
     Object* BuildNode(const Json& node, LoadContext& ctx, const std::string& where, Object* parent,
                       std::vector<Object*>& created);
@@ -64,6 +77,7 @@ class TemplateLibrary {
     std::string dir_;
     std::map<std::string, std::unique_ptr<Json>, std::less<>> cache_;  // parsed files, by resource path
     std::map<std::string, SceneDef, std::less<>> scenes_;
+    std::map<std::string, std::unique_ptr<Prototype>, std::less<>> prototypes_;
     std::map<std::string, bool, std::less<>> reported_;
     int depth_ = 0;
 };

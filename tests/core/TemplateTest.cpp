@@ -45,6 +45,34 @@ TEST(Template, NestedTemplatesTakeOverridesAndLayerNames) {
     EXPECT_EQ(inner->GetComponent<TestProbe>()->target.get(), inner->Find("Arm/Hand"));
 }
 
+TEST(Template, EveryCopyIsItsOwnAndChangingOneLeavesTheNext) {
+    auto e = test::MakeEngine();
+    Object* before = e->CreateObject("Before");
+    Object* a = e->Instantiate("Things/Nested", {1, 0, 0}, 0, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Id(), before->Id() + 1) << "building the template once takes no object numbers";
+    Object* innerA = a->Find("Inner");
+    ASSERT_NE(innerA, nullptr);
+    auto* pa = innerA->GetComponent<TestProbe>();
+    pa->label = "changed";
+    innerA->Find("Arm")->SetActive(false);
+
+    Object* b = e->Instantiate("Things/Nested", {-1, 0, 0}, 0, nullptr);
+    ASSERT_NE(b, nullptr);
+    Object* innerB = b->Find("Inner");
+    ASSERT_NE(innerB, nullptr);
+    auto* pb = innerB->GetComponent<TestProbe>();
+    EXPECT_EQ(pb->label, "overridden");
+    EXPECT_FLOAT_EQ(pb->speed, 2.5f);
+    EXPECT_EQ(pb->target.get(), innerB->Find("Arm/Hand")) << "references point into their own copy";
+    EXPECT_EQ(pa->target.get(), innerA->Find("Arm/Hand"));
+    EXPECT_TRUE(innerB->Find("Arm")->ActiveSelf());
+    EXPECT_EQ(b->Layer(), 7);
+    EXPECT_NEAR(innerB->Position().x, 2, 1e-5);
+    EXPECT_EQ(e->FindAll<TestProbe>().size(), 2u) << "the kept original is not part of the game";
+    EXPECT_EQ(e->FindAll<CircleCollider2D>().size(), 1u) << "the first copy's hand is inactive";
+}
+
 struct BadCase {
     const char* path;
     const char* mustMention;

@@ -18,10 +18,12 @@
 #include "battle/BattlePlanet.h"
 #include "battle/OnlineRoster.h"
 #include "battle/Projectile.h"
+#include "battle/Shield.h"
 #include "flow/GameManager.h"
 #include "flow/NetworkManager.h"
 #include "platform/app/AppLifecycle.h"
 #include "platform/core/Options.h"
+#include "platform/core/Physics.h"
 #include "platform/net/Network.h"
 #include "progress/SaveManager.h"
 
@@ -445,13 +447,34 @@ TEST_F(OnlineFlow, TheHostsDroneAndAbsorberReachTheOtherPeerAndItCannotFireTheDr
     testing::internal::CaptureStderr();
     Call(drone->object, "RShowBeam", {Value::Float(0), Value::Float(90)});
     Call(drone->object, "SetDroneLayer", {Value::Int(7)});
+    Call(drone->object, "DamageShield");
     Until([] { return false; }, 200ms);
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("dropped 'RShowBeam'"), std::string::npos) << log;
     EXPECT_NE(log.find("dropped 'SetDroneLayer'"), std::string::npos) << log;
+    EXPECT_NE(log.find("dropped 'DamageShield'"), std::string::npos) << log;
     auto* d = Net().Find(drone->object)->object()->GetComponent<arena::BotDefender>();
     EXPECT_FALSE(d->beam->ActiveSelf());
     EXPECT_EQ(d->object()->Layer(), 6);
+    EXPECT_TRUE(d->_shield->_alive);
+
+    // The master client's own hit on the drone's shield reaches it (through the drone).
+    mod.inbox.clear();
+    platform::Object* o = Net().Instantiate("Shots/RedShot", d->_shield->object()->Position(), 0);
+    auto* shot = o ? o->GetComponent<battle::Projectile>() : nullptr;
+    ASSERT_NE(shot, nullptr);
+    shot->OnTriggerEnter2D(*d->_shield->object()->GetComponent<platform::Collider2D>());
+    EXPECT_FALSE(d->_shield->_alive);
+    EXPECT_TRUE(nettest::WaitFor(
+        [&] {
+            for (auto& m : mod.inbox)
+                if (auto* c = std::get_if<proto::Call>(&m);
+                    c && c->object == drone->object && c->method == "DamageShield")
+                    return true;
+            return false;
+        },
+        2000ms, [&] { Step(); }))
+        << "the other peer was not told";
 }
 
 }  // namespace
