@@ -192,7 +192,8 @@ void GameWindow::Render(Engine& e, bool present) {
 }
 
 int GameWindow::Run(Engine& e) {
-    ui_ = std::make_unique<UiSystem>(&ViewResources::Get(e).Shapes());
+    // Pictures are read only when something is drawn.
+    ui_ = std::make_unique<UiSystem>(renderer_ ? &ViewResources::Get(e).Shapes() : nullptr);
     // Sounds are synthesised once; every AudioSource plays through the mixer.
     if (audio_) {
         sounds_ = std::make_unique<SoundBank>();
@@ -232,7 +233,7 @@ int GameWindow::Run(Engine& e) {
             SyncCamera(e, *renderer_);
             ui_->Layout(e, renderer_->OutputWidth(), renderer_->OutputHeight());
         } else {
-            ui_->Layout(e, opt_.width, opt_.height);
+            ui_->FitCanvases(e, opt_.width, opt_.height);  // nothing is drawn
         }
         ui_->HandleInput(e, *input_);
         auto now = clock::now();

@@ -387,12 +387,16 @@ void Physics::SyncBodies() {
     // Colliders whose size, offset or scale changed get a new fixture.
     for (Collider2D* c : colliders_) {
         if (!c->fixture) continue;
-        std::vector<float>& sig = signature_;
-        sig.clear();
-        c->AppendShapeSignature(sig);
-        Vec3 s = c->object()->LossyScale();
-        sig.insert(sig.end(), {s.x, s.y, c->offset.x, c->offset.y, c->isTrigger ? 1.f : 0.f});
-        if (sig != c->builtWith) {
+        const std::vector<float>& built = c->builtWith;
+        const std::size_t n = c->MatchShapeSignature(built);
+        bool same = n > 0 && built.size() == n + 5;
+        if (same) {
+            const Vec3 s = c->object()->LossyScale();
+            const float* rest = built.data() + n;
+            same = rest[0] == s.x && rest[1] == s.y && rest[2] == c->offset.x && rest[3] == c->offset.y &&
+                   rest[4] == (c->isTrigger ? 1.f : 0.f);
+        }
+        if (!same) {
             DestroyFixture(c);
             BuildFixture(c);
         }
@@ -430,61 +434,74 @@ void Physics::Step(float dt) {
     DetectTriggers();
 }
 
+// A sweep-and-prune box: kept together, as the scan reads nothing else.
+struct Physics::Span {
+    float minX, maxX, minY, maxY;
+    std::uint32_t index;
+    bool trigger;
+    std::uint16_t strip;  // the first strip across the sweep that the box reaches
+};
+
+// A trigger pair found touching this step.
+struct Physics::Candidate {
+    std::uint32_t a, b;  // indices into stepColliders_
+    std::uint64_t key;
+};
+
 void Physics::DetectTriggers() {
-    std::vector<Pair> now;
     std::unordered_set<std::uint64_t> seen;
-    std::vector<Collider2D*> list = colliders_;
+    std::vector<Collider2D*>& list = stepColliders_;
+    list = colliders_;
     const std::size_t n = list.size();
     // World boxes and placements of every usable collider, and for triggers the box swept
     // since the last step.
-    std::vector<b2AABB> boxes(n), reach(n);
-    std::vector<b2Transform> xfs(n);
-    std::vector<std::uint8_t> usable(n), bodied(n);
+    boxes_.resize(n);
+    reach_.resize(n);
+    xfs_.resize(n);
+    usable_.assign(n, 0);
+    bodied_.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
         Collider2D* c = list[i];
         if (!Usable(c)) continue;
-        usable[i] = 1;
-        bodied[i] = c->AttachedRigidbody() != nullptr;
+        usable_[i] = 1;
+        bodied_[i] = c->AttachedRigidbody() != nullptr;
         Object* o = c->object();
-        xfs[i] = XfOf(o->Position().xy(), o->Rotation());
-        c->fixture->GetShape()->ComputeAABB(&boxes[i], xfs[i], 0);
-        reach[i] = boxes[i];
+        xfs_[i] = XfOf(o->Position().xy(), o->Rotation());
+        c->fixture->GetShape()->ComputeAABB(&boxes_[i], xfs_[i], 0);
+        reach_[i] = boxes_[i];
         if (c->isTrigger && c->hasPrev) {
             b2AABB pb;
-            c->fixture->GetShape()->ComputeAABB(&pb, XfOf(c->prevPos, o->Rotation()), 0);
-            reach[i].Combine(pb);
+            b2Transform px = xfs_[i];  // the same turn, at the last step's place
+            px.p = B(c->prevPos);
+            c->fixture->GetShape()->ComputeAABB(&pb, px, 0);
+            reach_[i].Combine(pb);
         }
     }
     // Broad phase: sweep and prune over those boxes. Every pair of a trigger and a
     // collider whose boxes meet becomes a candidate, then each trigger takes its candidates
     // in collider order, as contacts are reported in that order.
-    struct Span {
-        float minX, maxX, minY, maxY;  // kept together: the scan below reads nothing else
-        std::uint32_t index;
-        bool trigger;
-    };
-    std::vector<Span> built;
-    built.reserve(n);
+    built_.clear();
     for (std::size_t i = 0; i < n; ++i)
-        if (usable[i])
-            built.push_back({reach[i].lowerBound.x, reach[i].upperBound.x, reach[i].lowerBound.y,
-                             reach[i].upperBound.y, static_cast<std::uint32_t>(i), list[i]->isTrigger});
+        if (usable_[i])
+            built_.push_back({reach_[i].lowerBound.x, reach_[i].upperBound.x, reach_[i].lowerBound.y,
+                              reach_[i].upperBound.y, static_cast<std::uint32_t>(i), list[i]->isTrigger, 0});
     // Start from last step's order (boxes move little between steps), so that sorting is
     // nearly free; new colliders go last.
-    std::vector<int> byRank(sweepCount_, -1);
-    std::vector<Span> spans;
-    spans.reserve(built.size());
-    std::vector<std::size_t> fresh;
-    for (std::size_t b = 0; b < built.size(); ++b) {
-        const int r = list[built[b].index]->sweepRank_;
-        if (r >= 0 && static_cast<std::size_t>(r) < byRank.size() && byRank[static_cast<std::size_t>(r)] < 0)
-            byRank[static_cast<std::size_t>(r)] = static_cast<int>(b);
+    byRank_.assign(sweepCount_, -1);
+    std::vector<Span>& spans = spans_;
+    spans.clear();
+    fresh_.clear();
+    for (std::size_t b = 0; b < built_.size(); ++b) {
+        const int r = list[built_[b].index]->sweepRank_;
+        if (r >= 0 && static_cast<std::size_t>(r) < byRank_.size() &&
+            byRank_[static_cast<std::size_t>(r)] < 0)
+            byRank_[static_cast<std::size_t>(r)] = static_cast<int>(b);
         else
-            fresh.push_back(b);
+            fresh_.push_back(b);
     }
-    for (int b : byRank)
-        if (b >= 0) spans.push_back(built[static_cast<std::size_t>(b)]);
-    for (std::size_t b : fresh) spans.push_back(built[b]);
+    for (int b : byRank_)
+        if (b >= 0) spans.push_back(built_[static_cast<std::size_t>(b)]);
+    for (std::size_t b : fresh_) spans.push_back(built_[b]);
     // Sweep along the longer side of the occupied area (the arena is portrait): fewer boxes
     // share a stretch of it.
     float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
@@ -511,77 +528,124 @@ void Physics::DetectTriggers() {
     sweepAlongY_ = alongY;
     sweepCount_ = spans.size();
     for (std::size_t r = 0; r < spans.size(); ++r) list[spans[r].index]->sweepRank_ = static_cast<int>(r);
-    std::vector<std::uint64_t> candidates;  // trigger index << 32 | collider index
-    for (std::size_t s = 0; s < spans.size(); ++s) {
-        const Span& si = spans[s];
-        for (std::size_t t = s + 1; t < spans.size() && spans[t].minX <= si.maxX; ++t) {
-            const Span& sk = spans[t];
-            if (sk.minY > si.maxY || si.minY > sk.maxY || !(si.trigger || sk.trigger)) continue;
-            if (si.trigger) candidates.push_back(std::uint64_t{si.index} << 32 | sk.index);
-            if (sk.trigger) candidates.push_back(std::uint64_t{sk.index} << 32 | si.index);
+    std::vector<std::uint64_t>& candidates = candidates_;  // trigger index << 32 | collider index
+    candidates.clear();
+    // The swept stretch is cut into strips across the sweep, each swept on its own, so that
+    // a box meets only its strip's neighbours along the sweep: a pair is taken in the strip
+    // where its overlap across the sweep begins, once. Each strip keeps the sweep order.
+    const float across0 = alongY ? lo[0] : lo[1], across1 = alongY ? hi[0] : hi[1];
+    const std::size_t strips = std::clamp<std::size_t>(spans.size() / 64, 1, kMaxStrips);
+    const float perUnit = across1 > across0 ? static_cast<float>(strips) / (across1 - across0) : 0.f;
+    auto stripOf = [&](float v, std::size_t ifUnknown) {
+        const float f = (v - across0) * perUnit;
+        if (std::isnan(f)) return ifUnknown;  // such a box meets everything, as before
+        return f <= 0                            ? std::size_t{0}
+               : f >= static_cast<float>(strips) ? strips - 1
+                                                 : static_cast<std::size_t>(f);
+    };
+    for (std::size_t st = 0; st < strips; ++st) strips_[st].clear();
+    for (Span& sk : spans) {
+        const std::size_t first = stripOf(sk.minY, 0), last = stripOf(sk.maxY, strips - 1);
+        sk.strip = static_cast<std::uint16_t>(first);
+        for (std::size_t st = first; st <= last; ++st) strips_[st].push_back(sk);
+    }
+    for (std::size_t st = 0; st < strips; ++st) {
+        const Span* const sp = strips_[st].data();
+        const std::size_t ns = strips_[st].size();
+        for (std::size_t s = 0; s < ns; ++s) {
+            const Span si = sp[s];
+            for (std::size_t t = s + 1; t < ns && sp[t].minX <= si.maxX; ++t) {
+                const Span& sk = sp[t];
+                if (sk.minY > si.maxY || si.minY > sk.maxY || !(si.trigger || sk.trigger)) continue;
+                if (std::max(si.strip, sk.strip) != st) continue;
+                if (si.trigger) candidates.push_back(std::uint64_t{si.index} << 32 | sk.index);
+                if (sk.trigger) candidates.push_back(std::uint64_t{sk.index} << 32 | si.index);
+            }
         }
     }
     std::sort(candidates.begin(), candidates.end());
+    now_.clear();
     for (std::size_t c = 0; c < candidates.size();) {
         const std::size_t i = static_cast<std::size_t>(candidates[c] >> 32);
         Collider2D* a = list[i];
         Object* oa = a->object();
         Vec2 pos = oa->Position().xy();
         Vec2 prev = a->hasPrev ? a->prevPos : pos;
-        const b2AABB& swept = reach[i];
-        const b2AABB& cur = boxes[i];
+        const b2AABB& swept = reach_[i];
+        const b2AABB& cur = boxes_[i];
         float ext = std::max(
             0.01f, std::min(cur.upperBound.x - cur.lowerBound.x, cur.upperBound.y - cur.lowerBound.y) * 0.5f);
         float moved = (pos - prev).Length();
         int samples =
             moved > ext * 0.5f ? std::min(64, static_cast<int>(std::ceil(moved / (ext * 0.5f)))) : 0;
-        bool rbA = bodied[i];
+        bool rbA = bodied_[i];
         const b2Shape* sa = a->fixture->GetShape();
         for (; c < candidates.size() && (candidates[c] >> 32) == i; ++c) {
             const auto k = static_cast<std::size_t>(candidates[c] & 0xFFFFFFFFu);
             Collider2D* b = list[k];
             if (b->object() == oa) continue;
-            if (!rbA && !bodied[k]) continue;  // two fixed colliders never report
+            if (!rbA && !bodied_[k]) continue;  // two fixed colliders never report
             if (!LayersCollide(oa->Layer(), b->object()->Layer())) continue;
-            if (!b2TestOverlap(swept, boxes[k])) continue;
+            const b2AABB& other = boxes_[k];
+            if (!b2TestOverlap(swept, other)) continue;
             // Only two triggers can meet twice (once from each side).
             std::uint64_t key = PairKey(a->id_, b->id_);
             if (b->isTrigger && seen.count(key)) continue;
             const b2Shape* sb = b->fixture->GetShape();
-            bool hit = TestOverlap(sa, xfs[i], sb, xfs[k]);
+            bool hit = TestOverlap(sa, xfs_[i], sb, xfs_[k]);
             // A fast trigger is swept along its path since the last step, so it cannot
             // jump over a thin collider between two steps.
             for (int s = 1; !hit && s < samples; ++s) {
-                b2Transform xs = xfs[i];
+                b2Transform xs = xfs_[i];
                 xs.p = B(prev + (pos - prev) * (static_cast<float>(s) / samples));
-                hit = TestOverlap(sa, xs, sb, xfs[k]);
+                // The shapes' boxes contain them: a sample whose box stays clear of the other
+                // box by more than rounding cannot touch it, and the exact test is skipped.
+                const b2Vec2 d = xs.p - xfs_[i].p;
+                constexpr float kClear = 0.01f;
+                if (cur.lowerBound.x + d.x > other.upperBound.x + kClear ||
+                    cur.upperBound.x + d.x < other.lowerBound.x - kClear ||
+                    cur.lowerBound.y + d.y > other.upperBound.y + kClear ||
+                    cur.upperBound.y + d.y < other.lowerBound.y - kClear)
+                    continue;
+                hit = TestOverlap(sa, xs, sb, xfs_[k]);
             }
             if (!hit) continue;
             if (b->isTrigger) seen.insert(key);
-            now.push_back({MakeRef(a), MakeRef(b), a->id_, b->id_});
+            now_.push_back(
+                {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(k), PairKey(a->id_, b->id_)});
         }
     }
     for (std::size_t i = 0; i < n; ++i)
-        if (usable[i]) {
+        if (usable_[i]) {
             list[i]->prevPos = list[i]->object()->Position().xy();
             list[i]->hasPrev = true;
         }
-    std::vector<std::uint64_t> before, after;
-    before.reserve(touching_.size());
-    after.reserve(now.size());
-    for (auto& p : touching_) before.push_back(PairKey(p.ida, p.idb));
-    for (auto& p : now) after.push_back(PairKey(p.ida, p.idb));
-    std::sort(before.begin(), before.end());
-    std::sort(after.begin(), after.end());
-    auto has = [](const std::vector<std::uint64_t>& keys, std::uint64_t k) {
-        return std::binary_search(keys.begin(), keys.end(), k);
-    };
-    std::vector<Pair> enters, exits;
-    for (auto& p : now)
-        if (!has(before, PairKey(p.ida, p.idb))) enters.push_back(p);
+    // Pairs still touching keep their entry (and its references); the rest enter or exit.
+    before_.clear();
+    after_.clear();
+    for (std::size_t p = 0; p < touching_.size(); ++p)
+        before_.push_back({PairKey(touching_[p].ida, touching_[p].idb), p});
+    for (const Candidate& p : now_) after_.push_back(p.key);
+    std::sort(before_.begin(), before_.end());
+    std::sort(after_.begin(), after_.end());
+    std::vector<Pair> enters, exits, touching;
+    touching.reserve(now_.size());
+    for (const Candidate& p : now_) {
+        auto it = std::lower_bound(before_.begin(), before_.end(), std::make_pair(p.key, std::size_t{0}));
+        if (it != before_.end() && it->first == p.key && touching_[it->second].ida == list[p.a]->id_) {
+            touching.push_back(std::move(touching_[it->second]));
+            touching_[it->second].ida = 0;  // taken over
+            continue;
+        }
+        Collider2D* a = list[p.a];
+        Collider2D* b = list[p.b];
+        touching.push_back({MakeRef(a), MakeRef(b), a->id_, b->id_});
+        enters.push_back(touching.back());
+    }
     for (auto& p : touching_)
-        if (!has(after, PairKey(p.ida, p.idb))) exits.push_back(p);
-    touching_ = std::move(now);
+        if (p.ida != 0 && !std::binary_search(after_.begin(), after_.end(), PairKey(p.ida, p.idb)))
+            exits.push_back(std::move(p));
+    touching_ = std::move(touching);
     Deliver(enters, exits, false);
 }
 
@@ -710,6 +774,20 @@ void BoxCollider2D::AppendShapeSignature(std::vector<float>& out) const {
 void PolygonCollider2D::AppendShapeSignature(std::vector<float>& out) const {
     out.push_back(2);
     for (auto& p : points) out.insert(out.end(), {p.x, p.y});
+}
+
+std::size_t CircleCollider2D::MatchShapeSignature(const std::vector<float>& built) const {
+    return built.size() >= 2 && built[0] == 0 && built[1] == radius ? 2 : 0;
+}
+std::size_t BoxCollider2D::MatchShapeSignature(const std::vector<float>& built) const {
+    return built.size() >= 3 && built[0] == 1 && built[1] == size.x && built[2] == size.y ? 3 : 0;
+}
+std::size_t PolygonCollider2D::MatchShapeSignature(const std::vector<float>& built) const {
+    const std::size_t n = 1 + 2 * points.size();
+    if (built.size() < n || built[0] != 2) return 0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (built[1 + 2 * i] != points[i].x || built[2 + 2 * i] != points[i].y) return 0;
+    return n;
 }
 
 Vec2 Rigidbody2D::Velocity() const {

@@ -20,6 +20,8 @@
 class b2World;
 class b2Fixture;
 class b2Body;
+struct b2AABB;
+struct b2Transform;
 
 namespace platform {
 
@@ -55,6 +57,9 @@ class Collider2D : public Component {
     bool hasPrev = false;
     /// Appends the shape parameters the fixture is made from.
     virtual void AppendShapeSignature(std::vector<float>& out) const = 0;
+    /// How many leading values of built are this collider's shape signature as it is now, or 0
+    /// when they differ (checked every step, so it builds nothing).
+    virtual std::size_t MatchShapeSignature(const std::vector<float>& built) const = 0;
     std::vector<float> ShapeSignature() const {
         std::vector<float> v;
         AppendShapeSignature(v);
@@ -72,6 +77,7 @@ class CircleCollider2D : public Collider2D {
     float radius = 0.5f;
     static void Reflect(Fields<CircleCollider2D>& f);
     void AppendShapeSignature(std::vector<float>& out) const override;
+    std::size_t MatchShapeSignature(const std::vector<float>& built) const override;
 };
 
 class BoxCollider2D : public Collider2D {
@@ -79,6 +85,7 @@ class BoxCollider2D : public Collider2D {
     Vec2 size{1, 1};
     static void Reflect(Fields<BoxCollider2D>& f);
     void AppendShapeSignature(std::vector<float>& out) const override;
+    std::size_t MatchShapeSignature(const std::vector<float>& built) const override;
 };
 
 /// A convex polygon (up to 8 points, counter-clockwise or clockwise).
@@ -87,6 +94,7 @@ class PolygonCollider2D : public Collider2D {
     std::vector<Vec2> points;
     static void Reflect(Fields<PolygonCollider2D>& f);
     void AppendShapeSignature(std::vector<float>& out) const override;
+    std::size_t MatchShapeSignature(const std::vector<float>& built) const override;
 };
 
 class Rigidbody2D : public Component {
@@ -194,8 +202,23 @@ class Physics {
     std::array<std::string, 32> names_;
     std::array<LayerMask, 32> matrix_;
     std::uint64_t nextColliderId_ = 1;
-    std::vector<float> signature_;  // scratch for SyncBodies
-    std::size_t sweepCount_ = 0;    // boxes in the last step's sweep
+    // Scratch of DetectTriggers, kept so that a step allocates nothing once warm.
+    struct Span;
+    struct Candidate;
+    std::vector<Collider2D*> stepColliders_;
+    std::vector<b2AABB> boxes_, reach_;
+    std::vector<b2Transform> xfs_;
+    std::vector<std::uint8_t> usable_, bodied_;
+    std::vector<Span> built_, spans_;
+    static constexpr std::size_t kMaxStrips = 16;
+    std::array<std::vector<Span>, kMaxStrips> strips_;
+    std::vector<int> byRank_;
+    std::vector<std::size_t> fresh_;
+    std::vector<std::uint64_t> candidates_;
+    std::vector<Candidate> now_;
+    std::vector<std::pair<std::uint64_t, std::size_t>> before_;
+    std::vector<std::uint64_t> after_;
+    std::size_t sweepCount_ = 0;  // boxes in the last step's sweep
     bool sweepAlongY_ = false;
 };
 

@@ -53,9 +53,13 @@ void RegisterUiComponents(ComponentRegistry& r) {
 UiSystem* UiSystem::Current() { return current_; }
 
 void UiSystem::Layout(Engine& engine, int windowW, int windowH) {
+    FitCanvases(engine, windowW, windowH);
+    for (Canvas* c : engine.FindAll<Canvas>()) SyncUiTransforms(c->object());
+}
+
+void UiSystem::FitCanvases(Engine& engine, int windowW, int windowH) {
     for (Canvas* c : engine.FindAll<Canvas>(true))
         if (!c->worldSpace) c->FitToWindow(windowW, windowH);
-    for (Canvas* c : engine.FindAll<Canvas>()) SyncUiTransforms(c->object());
 }
 
 Vec2 UiSystem::ToCanvas(Engine& engine, const Canvas& c, Vec2 px) const {

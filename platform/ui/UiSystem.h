@@ -43,6 +43,11 @@ class UiSystem {
     /// Fits every screen canvas to a window of windowW x windowH pixels and moves the
     /// elements' transforms to their places.
     void Layout(Engine& engine, int windowW, int windowH);
+    /// Fits every screen canvas to the window without moving any transform: all that touch
+    /// handling reads. A run that draws nothing (headless) needs no more, since drawing and
+    /// touches work from the elements' rectangles and game rules never read the transforms
+    /// of interface elements.
+    void FitCanvases(Engine& engine, int windowW, int windowH);
     /// Reads this frame's touches, typed text and backspaces (between Input's BeginFrame
     /// and EndFrame).
     void HandleInput(Engine& engine, const Input& input);

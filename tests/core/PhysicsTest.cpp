@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
+#include <set>
 
 #include "TestSupport.h"
 
@@ -198,6 +200,63 @@ TEST(Physics, SolidBodiesPushEachOther) {
     e->RunFor(1.0);
     EXPECT_GT(b->GetComponent<Rigidbody2D>()->Velocity().x, 0.5f);
     EXPECT_EQ(a->GetComponent<TestProbe>()->collisions, 1);
+}
+
+// Hundreds of colliders in one arena: after every step the trigger contacts each object has
+// heard of (enters less exits) are exactly the pairs that overlap, whichever part of the arena
+// and whichever strip of the broad phase they fall in.
+TEST(Physics, CrowdedArenaReportsExactlyTheOverlappingPairs) {
+    struct Tracker : Component {
+        std::set<const Object*> touching;
+        void OnTriggerEnter2D(Collider2D& other) override { touching.insert(other.object()); }
+        void OnTriggerExit2D(Collider2D& other) override { touching.erase(other.object()); }
+    };
+    auto e = test::MakeEngine();
+    Rng rng(11);
+    struct Item {
+        Object* o;
+        float radius;
+        bool trigger, bodied;
+    };
+    std::vector<Item> items;
+    for (int i = 0; i < 420; ++i) {
+        Object* o = e->CreateObject("Item");
+        o->SetPosition({rng.Range(-9.f, 9.f), rng.Range(-15.f, 15.f), 0});
+        const int kind = i % 3;  // moving trigger, moving solid, fixed solid
+        Item it{o, rng.Range(0.1f, 0.45f), kind == 0, kind != 2};
+        if (it.bodied) {
+            auto* rb = o->AddComponent<Rigidbody2D>();
+            rb->bodyType = RigidbodyType2D::Kinematic;
+            rb->SetVelocity({rng.Range(-0.3f, 0.3f), rng.Range(-0.3f, 0.3f)});
+        }
+        auto* c = o->AddComponent<CircleCollider2D>();
+        c->radius = it.radius;
+        c->isTrigger = it.trigger;
+        o->AddComponent<Tracker>();
+        items.push_back(it);
+    }
+    int checked = 0, contacts = 0;
+    for (int step = 0; step < 60; ++step) {
+        e->Tick(e->Config().frameStep);
+        if (step % 6 != 5) continue;
+        for (const Item& a : items) {
+            std::set<const Object*> expected;
+            bool unclear = false;
+            for (const Item& b : items) {
+                if (&a == &b || !(a.trigger || b.trigger) || !(a.bodied || b.bodied)) continue;
+                const float gap =
+                    Vec2::Distance(a.o->Position().xy(), b.o->Position().xy()) - a.radius - b.radius;
+                unclear = unclear || std::fabs(gap) < 1e-4f;  // too close to call in floats
+                if (gap < 0) expected.insert(b.o);
+            }
+            if (unclear) continue;
+            EXPECT_EQ(a.o->GetComponent<Tracker>()->touching, expected) << "step " << step;
+            contacts += static_cast<int>(expected.size());
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 2000);
+    EXPECT_GT(contacts, 200);  // the arena is crowded enough to mean something
 }
 
 }  // namespace
