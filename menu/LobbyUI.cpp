@@ -90,6 +90,7 @@ void LobbyUI::Reflect(platform::Fields<LobbyUI>& f) {
     f("Campaign02", &LobbyUI::Campaign02);
     f("settingsScreen", &LobbyUI::settingsScreen);
     f("split2Top", &LobbyUI::split2Top);
+    f("split4Top", &LobbyUI::split4Top);
     f("campaignRewardCaption", &LobbyUI::campaignRewardCaption);
     f("levelPopup", &LobbyUI::levelPopup);
     f("levelName", &LobbyUI::levelName);
@@ -260,6 +261,7 @@ void LobbyUI::SetScreen(platform::Object* screen) {
           &Campaign01, &Campaign02, &settingsScreen})
         if (platform::Object* o = s->get()) o->SetActive(false);
     if (platform::Object* top = split2Top.get()) top->SetActive(screen && screen == split2Mode.get());
+    if (platform::Object* top = split4Top.get()) top->SetActive(screen && screen == split4Mode.get());
     // A ready screen that opens takes presses again.
     if (screen && screen == split2Mode.get()) {
         SetInteractable(ready1Button, true);

@@ -44,6 +44,8 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     platform::Ref<platform::Object> settingsScreen;  // sound, music, full screen, keys
     /// The two-player screen's top half, turned for the player sitting opposite; shown with split2Mode.
     platform::Ref<platform::Object> split2Top;
+    /// The four-player screen's top half (players 3 and 4), turned likewise; shown with split4Mode.
+    platform::Ref<platform::Object> split4Top;
     platform::Ref<platform::Button> onlineModeButton, localModeButton;
     platform::Ref<platform::InputField> nickNameInput;
     platform::Ref<platform::Text> playerNameHostText, playerNameClientText, playerNameSearchText;
