@@ -8,12 +8,11 @@
 namespace platform {
 
 Camera* Camera::Main(Engine& e) {
-    Camera* any = nullptr;
-    for (Camera* c : e.FindAll<Camera>()) {
-        if (c->object()->tag == "MainCamera") return c;
-        if (!any) any = c;
-    }
-    return any;
+    // Asked many times a frame: found without listing every camera.
+    if (Camera* tagged =
+            e.FindFirstWhere<Camera>([](const Camera& c) { return c.object()->tag == "MainCamera"; }))
+        return tagged;
+    return e.FindFirst<Camera>();
 }
 
 Vec2 Camera::Center() const { return object()->Position().xy(); }

@@ -85,8 +85,23 @@ class Engine {
     }
     template <class T>
     T* FindFirst(bool includeInactive = false) const {
-        auto all = FindAll<T>(includeInactive);
-        return all.empty() ? nullptr : all.front();
+        return FindFirstWhere<T>([](const T&) { return true; }, includeInactive);
+    }
+    /// The first component FindAll would list for which pred holds, without listing them all.
+    template <class T, class Pred>
+    T* FindFirstWhere(Pred pred, bool includeInactive = false) const {
+        Component* best = nullptr;
+        for (std::size_t slot : SlotsOf<T>())
+            for (Component* c : byType_[slot]) {
+                if (best && !IndexOrder(c, best)) break;  // each list is in IndexOrder
+                const Object* o = c->object();
+                if (o->IsDestroying()) continue;
+                if (!includeInactive && (!o->ActiveInHierarchy() || !c->IsEnabled())) continue;
+                if (!pred(*detail::ComponentAs<T>(c))) continue;
+                best = c;
+                break;
+            }
+        return best ? detail::ComponentAs<T>(best) : nullptr;
     }
     /// A root object by name, or nullptr.
     Object* FindObject(std::string_view name) const;

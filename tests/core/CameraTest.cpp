@@ -91,4 +91,27 @@ TEST(Camera, VisibilityFlagsFollowAnObjectAcrossTheViewEdge) {
     EXPECT_EQ(probe->seen, 2);
 }
 
+TEST(Camera, MainIsTheFirstActiveTaggedCameraElseTheFirstActiveOne) {
+    auto e = test::MakeEngine();
+    EXPECT_EQ(Camera::Main(*e), nullptr);
+    Camera* plain = e->CreateObject("Plain")->AddComponent<Camera>();
+    Camera* other = e->CreateObject("Other")->AddComponent<Camera>();
+    EXPECT_EQ(Camera::Main(*e), plain);
+    Camera* tagged = MakeCamera(*e, false);
+    Camera* second = MakeCamera(*e, false);
+    EXPECT_EQ(Camera::Main(*e), tagged);
+    tagged->object()->SetActive(false);
+    EXPECT_EQ(Camera::Main(*e), second);
+    second->SetEnabled(false);
+    EXPECT_EQ(Camera::Main(*e), plain);
+    plain->object()->tag = "MainCamera";  // tags may change at any time
+    second->SetEnabled(true);
+    EXPECT_EQ(Camera::Main(*e), plain);
+    e->Destroy(plain->object());
+    test::Frames(*e, 1);
+    EXPECT_EQ(Camera::Main(*e), second);
+    second->object()->tag.clear();
+    EXPECT_EQ(Camera::Main(*e), other);
+}
+
 }  // namespace
