@@ -3,6 +3,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -466,7 +467,16 @@ void Physics::DetectTriggers() {
         usable_[i] = 1;
         bodied_[i] = c->AttachedRigidbody() != nullptr;
         Object* o = c->object();
-        xfs_[i] = XfOf(o->Position().xy(), o->Rotation());
+        const float deg = o->Rotation();
+        if (std::bit_cast<std::uint32_t>(deg) != std::bit_cast<std::uint32_t>(c->turnDeg_)) {
+            const b2Rot q(deg * kDeg2Rad);
+            c->turnDeg_ = deg;
+            c->turnSin_ = q.s;
+            c->turnCos_ = q.c;
+        }
+        xfs_[i].p = B(o->Position().xy());  // as XfOf, without working out an unchanged turn again
+        xfs_[i].q.s = c->turnSin_;
+        xfs_[i].q.c = c->turnCos_;
         c->fixture->GetShape()->ComputeAABB(&boxes_[i], xfs_[i], 0);
         reach_[i] = boxes_[i];
         if (c->isTrigger && c->hasPrev) {

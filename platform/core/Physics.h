@@ -70,6 +70,10 @@ class Collider2D : public Component {
     friend class Physics;
     std::uint64_t id_ = 0;
     int sweepRank_ = -1;  // its place in the last step's sweep order
+    // The turn of the last step's placement (sine and cosine of turnDeg_), kept while the
+    // object does not turn.
+    float turnDeg_ = 0;
+    float turnSin_ = 0, turnCos_ = 1;
 };
 
 class CircleCollider2D : public Collider2D {
