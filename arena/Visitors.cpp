@@ -195,9 +195,16 @@ void Astronaut::HitSelf() {
     MatchContext::MakeSparks(engine(), object()->Position(), Color::Yellow());
     const std::vector<std::string>& words = isAlien ? cat.badWordsAlien : cat.badWords;
     if (!words.empty()) {
-        if (auto* m = message.get())
-            m->text =
-                words[static_cast<std::size_t>(platform::Random::Index(static_cast<int>(words.size())))];
+        std::size_t pick = 0;
+        auto* view = object()->GetComponent<platform::net::NetworkView>();
+        if (MatchContext::IsLocal(engine()) || !view) {
+            pick = static_cast<std::size_t>(platform::Random::Index(static_cast<int>(words.size())));
+        } else {
+            // Both peers say the same: the phrase follows the astronaut's id and its hits.
+            pick = static_cast<std::size_t>((view->Id() + hits_) % words.size());
+        }
+        ++hits_;
+        if (auto* m = message.get()) m->text = words[pick];
     }
     if (auto* b = bubble.get()) {
         b->SetActive(true);

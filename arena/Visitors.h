@@ -6,6 +6,7 @@
 // joins them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "arena/Shredable.h"
@@ -199,6 +200,7 @@ class Astronaut final : public VisitorBase, public IShredable {
   private:
     platform::Routine HideBubble();
     platform::RoutineHandle bubbleRoutine_;
+    std::uint64_t hits_ = 0;
 };
 
 /// Registers the visitors' remote calls.

@@ -14,8 +14,10 @@
 #include "arena/AsteroidManager.h"
 #include "arena/BaseAsteroid.h"
 #include "arena/Bonus.h"
+#include "arena/PickupLinks.h"
 #include "arena/RegisterArena.h"
 #include "arena/RegisterPickups.h"
+#include "arena/Visitors.h"
 #include "battle/BattleServices.h"
 #include "battle/RegisterBattle.h"
 #include "platform/core/Engine.h"
@@ -23,6 +25,8 @@
 #include "platform/core/Registry.h"
 #include "platform/net/NetTransform.h"
 #include "platform/net/Network.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiSystem.h"
 #include "platform/view/RegisterView.h"
 
 namespace {
@@ -61,6 +65,7 @@ struct OnlinePeer {
     OnlinePeer() {
         auto& r = platform::ComponentRegistry::Get();
         platform::RegisterViewComponents(r);
+        platform::RegisterUiComponents(r);
         RegisterBattleComponents(r);
         arena::RegisterArenaComponents(r);
         arena::RegisterPickupComponents(r);
@@ -76,6 +81,11 @@ struct OnlinePeer {
             c.asteroidPrefabs = {"Online/Big"};
             c.smallAsteroids = {"Online/Small"};
             c.pauseBetweenAsteroids = 1;
+            return c;
+        };
+        e->Service<arena::PickupLinks>().catalogue = [] {
+            arena::VisitorCatalogue c;
+            c.badWords = {"Hey!", "Ouch!", "Watch it!", "Not cool!", "My helmet!"};
             return c;
         };
         platform::StandIn<battle::MatchFlow>(*e, std::make_shared<OnlineFlow>(*net));
@@ -236,6 +246,25 @@ TEST_F(OnlineArena, ThePickupSpawnerWakesOnTheMasterAndACollectionShowsOnBoth) {
     onA->DamageAsteroid(-1);
     ASSERT_TRUE(Until(a, b, [&] { return !a.net->Find(id) && !b.net->Find(id); }));
     EXPECT_GT(b.shows->bursts, showsOnB);
+}
+
+TEST_F(OnlineArena, AnAstronautHitOnTheMasterSaysTheSameOnBothPeers) {
+    // Created by the master client for both (as a Tesla's passenger would be).
+    platform::Object* o = a.net->Instantiate("Online/Astronaut", {0, 2, 0}, 0);
+    ASSERT_NE(o, nullptr);
+    ASSERT_TRUE(Until(a, b, [&] { return b.net->Find(o->GetComponent<NetworkView>()->Id()) != nullptr; }));
+    const std::uint64_t id = o->GetComponent<NetworkView>()->Id();
+    auto* onA = o->GetComponent<arena::Astronaut>();
+    auto* onB = b.net->Find(id)->object()->GetComponent<arena::Astronaut>();
+    for (int hit = 0; hit < 3; ++hit) {
+        onA->DamageAsteroid(o);
+        ASSERT_TRUE(Until(
+            a, b, [&] { return onB->bubble->ActiveSelf() && onB->message->text == onA->message->text; }))
+            << "hit " << hit << ": \"" << onA->message->text << "\" on the master, \"" << onB->message->text
+            << "\" on the other peer";
+        onB->bubble->SetActive(false);
+    }
+    EXPECT_FALSE(onA->message->text.empty());
 }
 
 }  // namespace
