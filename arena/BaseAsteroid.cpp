@@ -73,7 +73,11 @@ void BaseAsteroid::Start() {
 }
 
 void BaseAsteroid::FixedUpdate() {
-    if (!isUfo || !isCaptured) return;
+    if (!isUfo) {
+        StopCalling(kNoFixedUpdate);  // only a saucer is ever pulled along a route
+        return;
+    }
+    if (!isCaptured) return;
     Object* point = _currentUfoPoint.get();
     if (!point) return;
     // Pulled toward the route point on top of the drift it keeps from its launch.
@@ -87,7 +91,10 @@ void BaseAsteroid::FixedUpdate() {
 
 void BaseAsteroid::LateUpdate() {
     // It heads where its spawn point sent it, but a saucer never flies upside down.
-    if (Object* u = upright.get()) u->SetRotation(0);
+    if (Object* u = upright.get())
+        u->SetRotation(0);
+    else
+        StopCalling(kNoLateUpdate);  // nothing to keep upright (or it is gone): no more work per frame
 }
 
 platform::Routine BaseAsteroid::UfoShot() {

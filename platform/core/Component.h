@@ -84,7 +84,8 @@ class Component {
     bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
     bool startQueued_ = false;
     unsigned noHooks_ = 0;
-    unsigned hooked_ = 0;  // the engine's hook lists this component is in (kNoUpdate, ...)
+    unsigned hooked_ = 0;       // the engine's hook lists this component is in (kNoUpdate, ...)
+    bool ranRoutines_ = false;  // it owned a routine once: only then are routines looked through for it
 
   protected:
     /// For a component whose per-frame work is over for good: the engine stops calling the

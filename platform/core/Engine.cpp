@@ -353,6 +353,7 @@ RoutineHandle Engine::StartRoutine(Component* owner, Routine r) {
     if (!s->h) return {};
     s->owner = owner ? owner->Token() : std::weak_ptr<LifeToken>();
     s->ownerPtr = owner;
+    if (owner) owner->ranRoutines_ = true;
     routines_.push_back(s);
     Resume(s);
     return RoutineHandle(s);
@@ -371,6 +372,7 @@ void Engine::StartChild(std::shared_ptr<RoutineState> parent, Routine::Handle ch
 }
 
 void Engine::StopRoutines(Component* owner) {
+    if (owner && !owner->ranRoutines_) return;  // most components never own one
     for (auto& s : routines_)
         if (s->ownerPtr == owner) s->Stop();
 }
@@ -616,6 +618,10 @@ void Engine::DestroyNow(Object* o) {
 
 void Engine::CompactObjects() {
     if (!holes_) return;  // nothing went this frame: the list and its slots are as they were
+    // Gaps are cheap to step over: close them once they are a good part of the list, not
+    // every frame in which something went.
+    if (++holesFrames_ < 16 && objects_.size() > 64) return;
+    holesFrames_ = 0;
     holes_ = false;
     objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
     for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;

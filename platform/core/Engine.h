@@ -256,6 +256,7 @@ class Engine {
     EngineConfig cfg_;
     std::vector<std::unique_ptr<Object>> objects_;
     bool holes_ = false;                      // objects_ has null slots left by destruction
+    int holesFrames_ = 0;                     // compactions put off since the last one
     std::unordered_set<const Object*> live_;  // the objects in objects_, to test without touching them
     std::vector<Object*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;

@@ -2,11 +2,12 @@
 // drawn by the window. The effect definition is a data file (resources/<effect>.json). With
 // destroyWhenDone the object removes itself once the effect has finished.
 //
-// The effect keeps its own clock (scaled time while the object is active) and simulates only
-// when somebody looks at it (System(), Finished()): headless games and effects nobody draws
-// cost nothing per frame, and an emitter without destroyWhenDone has no per-frame work.
+// The effect keeps its own clock (scaled time while the object is active); it is set up and
+// simulated only when somebody looks at it (System(), Finished()): headless games and effects
+// nobody draws cost next to nothing, and an emitter without destroyWhenDone has no per-frame work.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 namespace platform {
 
 class ParticleSystem;
+struct ParticleEffectDef;
 template <class T>
 class Fields;
 
@@ -50,12 +52,16 @@ class ParticleEmitter : public Component {
     double Clock() const;
     void CatchUp() const;
 
-    // Simulating is catching up with the clock: the system changes in const looks.
+    // Emitting and simulating are catching up with the clock: the system is made and changes
+    // in const looks.
+    const ParticleEffectDef* def_ = nullptr;  // the playing effect
+    std::uint64_t seed_ = 0;
     mutable std::unique_ptr<ParticleSystem> system_;
     double clockBase_ = 0;    // engine time at which the clock read 0
     double frozenClock_ = 0;  // the clock while the object is inactive
     bool frozen_ = false;
     bool hued_ = false;
+    bool colorLast_ = false;  // SetStartColor came after SetHue
     Color hue_{};
 };
 

@@ -123,8 +123,17 @@ void ParticleEmitter::OnDisable() {
 double ParticleEmitter::Clock() const { return frozen_ ? frozenClock_ : engine().Time() - clockBase_; }
 
 void ParticleEmitter::CatchUp() const {
+    if (!def_) return;
+    if (!system_) {
+        system_ = std::make_unique<ParticleSystem>(*def_, seed_);
+        if (overrideColor) system_->SetStartColor({startColor.r, startColor.g, startColor.b, startColor.a});
+        if (hued_) system_->SetHue({hue_.r, hue_.g, hue_.b, hue_.a});
+        // Recoloured after the hue: the last call wins, as when the effect ran from the start.
+        if (colorLast_ && overrideColor)
+            system_->SetStartColor({startColor.r, startColor.g, startColor.b, startColor.a});
+    }
     // Steps no longer than a slow frame, so that drag and gravity look as they do when drawn.
-    if (system_) system_->AdvanceTo(static_cast<float>(Clock()), 1.f / 30.f);
+    system_->AdvanceTo(static_cast<float>(Clock()), 1.f / 30.f);
 }
 
 const ParticleSystem* ParticleEmitter::System() const {
@@ -134,17 +143,12 @@ const ParticleSystem* ParticleEmitter::System() const {
 
 void ParticleEmitter::Play() {
     if (effect.empty()) return;
-    const ParticleEffectDef* def = ViewResources::Get(engine()).Particles(effect);
-    if (!def) {
-        system_.reset();
-        return;
-    }
+    system_.reset();
+    def_ = ViewResources::Get(engine()).Particles(effect);
+    if (!def_) return;
     // Effects draw from their own seed, so they never change the game's random draws.
-    std::uint64_t seed =
-        object()->Id() * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(engine().FrameCount());
-    system_ = std::make_unique<ParticleSystem>(*def, seed);
-    if (overrideColor) system_->SetStartColor({startColor.r, startColor.g, startColor.b, startColor.a});
-    if (hued_) system_->SetHue({hue_.r, hue_.g, hue_.b, hue_.a});
+    seed_ = object()->Id() * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(engine().FrameCount());
+    colorLast_ = false;
     frozen_ = !object()->ActiveInHierarchy();
     frozenClock_ = 0;
     clockBase_ = engine().Time();
@@ -153,17 +157,20 @@ void ParticleEmitter::Play() {
 void ParticleEmitter::SetStartColor(Color c) {
     overrideColor = true;
     startColor = c;
+    colorLast_ = true;
     if (system_) system_->SetStartColor({c.r, c.g, c.b, c.a});
 }
 
 void ParticleEmitter::SetHue(Color c) {
     hued_ = true;
     hue_ = c;
+    colorLast_ = false;
     if (system_) system_->SetHue({c.r, c.g, c.b, c.a});
 }
 
 bool ParticleEmitter::Finished() const {
-    if (!system_) return true;
+    if (!def_) return true;
+    if (!system_) CatchUp();  // made on first look
     // A burst knows when it ends without being run there.
     const float end = system_->FinishTime();
     if (end >= 0.f) return Clock() >= end;
