@@ -129,7 +129,10 @@ void GameManager::SpawnPlayer(platform::Vec3 position, float rotation, int layer
     if (opt.lives > 0) planet->health.maxHealth = planet->health.curHealth = opt.lives;
     // --autoplay: the computer times this peer's shots (the planet, its rewards and its
     // statistics stay the player's), with the scene's tuning so that such matches stay short.
-    planet->autoGunner = opt.autoplay && !bot;
+    // The bot keeps the timing gunner's steady pace besides its aim along the gun: on a
+    // planet whose shields drop only when it fires ("Dynamo"), aim alone fires so seldom
+    // that a match against a steady opponent may never end.
+    planet->autoGunner = opt.autoplay || bot;
     if (opt.autoplay && !bot) {
         planet->gunner.autoRange = autoplayRange;
         planet->gunner.autoCoolDown = autoplayCoolDown;

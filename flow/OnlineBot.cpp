@@ -92,6 +92,9 @@ void OnlineBot::ApplyTo(battle::BattlePlanet& planet) const {
     planet.gunner.obAimRay = aimRay;
     if (bots.empty()) return;
     planet.SetOBValues(currentBot.accuracy, currentBot.cooldown, currentBot.preciseAccuracy);
+    // Its steady shots keep the identity's spread and pause.
+    planet.gunner.autoRange = currentBot.accuracy;
+    planet.gunner.autoCoolDown = currentBot.cooldown;
     planet.playerName = currentBot.name;
 }
 

@@ -182,17 +182,23 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     static std::string ToUpper(std::string s);
     /// Whether the search is running.
     bool Searching() const { return gameSearchProcess.Running(); }
+    /// The rooms the search may join: open, with exactly one player, a name that contains
+    /// prefix and is not excluded; in list order.
+    static std::vector<std::string> JoinableRooms(const std::vector<platform::net::NetRoomInfo>& rooms,
+                                                  const std::string& excluded, const std::string& prefix);
 
     void OnCreatedRoom() override;
     void OnPlayerEnteredRoom(const platform::net::NetPlayer& player) override;
     void OnPlayerLeftRoom(const platform::net::NetPlayer& player) override;
     void OnCreateRoomFailed(int code, const std::string& message) override;
     void OnJoinRoomFailed(int code, const std::string& message) override;
+    void OnJoinedRoom() override;
+    void OnDisconnected(platform::net::DisconnectCause cause, const std::string& reason) override;
 
   private:
     platform::Routine SearchRoutine();
-    /// Joins the first open room with exactly one player whose name contains prefix and is
-    /// not excluded; at most one join per call.
+    /// Joins one of the JoinableRooms, drawn at random; at most one join per call, none while
+    /// a join is on its way.
     void RoomsIterate(const std::string& excluded, const std::string& prefix);
     platform::Routine CheckConnectionStatus();
     platform::Routine ServeConnectionStatusUpdate();
@@ -200,6 +206,9 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     void StopOnline();
     void ButtonSound();
     void StopSearch();
+    /// A join the search asked for has no answer yet: the search waits for it before it opens
+    /// a room of its own (a room asked for while joining another ends both).
+    bool joinPending_ = false;
     platform::Object* CurrentCampaignMap() const;
     void ShowWonPlanet(int planetId);
     void CheckReady2();

@@ -181,15 +181,25 @@ void LobbyUI::OnSearchRoom() {
     gameSearchProcess = StartRoutine(SearchRoutine());
 }
 
+std::vector<std::string> LobbyUI::JoinableRooms(const std::vector<platform::net::NetRoomInfo>& rooms,
+                                                const std::string& excluded, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& r : rooms)
+        if (r.playerCount == 1 && r.isOpen && r.name != excluded && r.name.find(prefix) != std::string::npos)
+            out.push_back(r.name);
+    return out;
+}
+
 void LobbyUI::RoomsIterate(const std::string& excluded, const std::string& prefix) {
     NetworkManager* nm = NetworkManager::Instance.get();
-    if (!nm || nm->InRoom()) return;
-    for (const auto& r : nm->curRoomList) {
-        if (r.playerCount != 1 || !r.isOpen || r.name == excluded) continue;
-        if (r.name.find(prefix) == std::string::npos) continue;
-        nm->JoinRoom(r.name);
-        return;
-    }
+    if (!nm || nm->InRoom() || joinPending_) return;
+    // Among several rooms one is drawn at random: searchers who all took the first of the list
+    // would queue for one opponent while the others wait.
+    std::vector<std::string> open = JoinableRooms(nm->curRoomList, excluded, prefix);
+    if (open.empty()) return;
+    joinPending_ = true;
+    nm->JoinRoom(open[static_cast<std::size_t>(
+        platform::Random::RangeInclusive(0, static_cast<int>(open.size()) - 1))]);
 }
 
 platform::Routine LobbyUI::SearchRoutine() {
@@ -202,6 +212,8 @@ platform::Routine LobbyUI::SearchRoutine() {
         RoomsIterate("111", "111");
         co_await platform::WaitSeconds{1};
     }
+    // A join still on its way decides first (a slow room service, a busy machine).
+    for (int i = 0; joinPending_ && i < 20; ++i) co_await platform::WaitSeconds{0.5};
     // ...then a room of our own that they can find...
     if (!nm->InRoom()) {
         const std::string newRoom = AcceptRoomCode("111");
@@ -217,6 +229,7 @@ platform::Routine LobbyUI::SearchRoutine() {
             co_await platform::WaitSeconds{1};
         }
     }
+    for (int i = 0; joinPending_ && i < 20; ++i) co_await platform::WaitSeconds{0.5};
     nm->isSearchingOnlineGame = false;
     const platform::Options& opt = platform::CurrentOptions();
     if (opt.search && opt.exitAfterMatch && !nm->InRoom()) {
@@ -304,7 +317,14 @@ void LobbyUI::OnPlayerLeftRoom(const platform::net::NetPlayer& player) {
 
 void LobbyUI::OnCreateRoomFailed(int code, const std::string& message) { BackToLobby(); }
 
+void LobbyUI::OnJoinedRoom() { joinPending_ = false; }
+
+void LobbyUI::OnDisconnected(platform::net::DisconnectCause cause, const std::string& reason) {
+    joinPending_ = false;
+}
+
 void LobbyUI::OnJoinRoomFailed(int code, const std::string& message) {
+    joinPending_ = false;
     if (platform::Text* e = joinErrorText.get()) e->object()->SetActive(true);
     platform::LogWarning("online: cannot join the room: " + message);
     NetworkManager* nm = NetworkManager::Instance.get();
