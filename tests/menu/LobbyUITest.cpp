@@ -185,14 +185,13 @@ TEST(LobbyUI, EveryButtonOfTheMenuReachesAScreenOrAMatch) {
 TEST(LobbySearch, JoinsOnlyOpenRoomsWaitingForOnePlayerOfItsKind) {
     using R = platform::net::NetRoomInfo;
     const std::vector<R> rooms = {
-        {"111AAAAA", 0, 2, true},   // empty
-        {"111BBBBB", 2, 2, true},   // full
-        {"111CCCCC", 1, 2, false},  // closed
-        {"112DDDDD", 1, 2, true},   // a bot's room
-        {"QWERT", 1, 2, true},      // hosted by code: never found
-        {"111EEEEE", 1, 2, true},
-        {"111FFFFF", 1, 2, true},   // the searcher's own room in the last phase
-        {"A112GGGGG", 1, 2, true},  // "112" anywhere in the name
+        {"111AAAAA", 0, 2, true},                             // empty
+        {"111BBBBB", 2, 2, true},                             // full
+        {"111CCCCC", 1, 2, false},                            // closed
+        {"112DDDDD", 1, 2, true},                             // a bot's room
+        {"QWERT", 1, 2, true},                                // hosted by code: never found
+        {"111EEEEE", 1, 2, true},  {"111FFFFF", 1, 2, true},  // the searcher's own room in the last phase
+        {"A112GGGGG", 1, 2, true},                            // "112" anywhere in the name
     };
     EXPECT_EQ(menu::LobbyUI::JoinableRooms(rooms, "111", "111"),
               (std::vector<std::string>{"111EEEEE", "111FFFFF"}));
