@@ -43,8 +43,16 @@ void BattlePlanet::ShowHit(platform::Object* at, int damage, platform::Color clr
     if (!engine().Templates().Exists(kDamageText)) return;
     // Written the way the shooter reads it: the hit is their feedback on the timing.
     float rot = SeatRotation();
+    bool found = false;
     for (BattlePlanet* p : MatchContext::LocalPlanets(engine()))
-        if (p && p != this && p->layer == at->Layer()) rot = p->SeatRotation();
+        if (p && p != this && p->layer == at->Layer()) {
+            rot = p->SeatRotation();
+            found = true;
+        }
+    // A match without the local match's list (a campaign level) still knows its planets.
+    if (!found)
+        for (BattlePlanet* p : engine().FindAll<BattlePlanet>())
+            if (p != this && p->layer == at->Layer()) rot = p->SeatRotation();
     if (platform::Object* o = engine().Instantiate(kDamageText, pos, rot))
         if (auto* t = o->GetComponent<DamageText>()) {
             t->clearOf = object()->ref();

@@ -166,6 +166,8 @@ bool TrainingManager::ReLoadLevel() {
         // --autoplay: the computer aims and fires for the human's planet too, which stays the
         // human's for the level's rules.
         planet->isBot = !d.isHuman;
+        // Only the human reads the level: the computer's crown and texts face the human's seat.
+        planet->facesOpponentSeat = !d.isHuman;
         planet->autoGunner = autoplay && d.isHuman;
         planet->gunner.autoCoolDown = d.autoCoolDown;
         planet->gunner.autoRange = d.autoRange;

@@ -148,6 +148,9 @@ TEST_F(LookFixture, AHitShowsItsDamageWhereTheShotLandedInTheShootersColour) {
     EXPECT_EQ(p2->health.healthPoints, 35) << "a hit 8 degrees off the centre";
     EXPECT_EQ(marks[0]->label->text, "-65");
     EXPECT_EQ(marks[0]->label->color.r, battle::PlayerColor(6).r);
+    // No local match lists the planets here (as in a campaign level): the shooter is still
+    // found, and the mark reads from the shooter's seat, not from the seat of the planet hit.
+    EXPECT_NEAR(platform::WrapAngle360(marks[0]->object()->Rotation() + 0.001f), 0, 0.01);
     RunUntil(*e, e->Time() + 1.0);
     EXPECT_TRUE(e->FindAll<battle::DamageText>().empty()) << "the mark removes itself";
 }
