@@ -8,9 +8,9 @@
 #     then the joiner: each still makes exactly one planet and the match ends agreed;
 #   net-sim: both peers play over 80 ms latency, 20 ms jitter and 2 % loss (--net-sim);
 #   search-pair: two players who search at the same moment, no online bot: they meet;
-#   bad-input: a code that names no room, a room service that does not answer, a third player
-#     for a full room, the room service killed mid-match: each run ends by itself with exit
-#     code 1 and the reason in its log, and no crystals are won or lost.
+#   bad-input: a code that names no room, a room service that does not answer or refuses the
+#     game, a third player for a full room, the room service killed mid-match: each run ends
+#     by itself with exit code 1 and the reason in its log, and no crystals are won or lost.
 # usage: online_cases.sh CASE SPINSHOT SPINSHOT_SERVER
 set -euo pipefail
 case_name=$1
@@ -174,6 +174,14 @@ case $case_name in
     mkdir -p "$tmp/mute"
     fails no-answer "cannot reach the room service" --host --server "127.0.0.1:$(free_port)" --data-dir "$tmp/mute"
     grep -q "no answer from 127.0.0.1" "$tmp/no-answer.err" || { echo "no-answer: the reason is not shown"; exit 1; }
+    # A room service that refuses this game (it serves another application): the reason shows.
+    port3=$(free_port)
+    "$srv" --port "$port3" --app-id other --log-level warn 2>"$tmp/server3.err" &
+    pids+=($!)
+    sleep 0.3
+    mkdir -p "$tmp/refused"
+    fails refused "refused by the server: this server does not serve" --host --server "127.0.0.1:$port3" \
+      --data-dir "$tmp/refused"
     # A third player for a room whose two players are already playing; the two still finish
     # their match, agreed.
     dir=$tmp/full
