@@ -455,4 +455,21 @@ void NetworkManager::OnButtonStartAI2() {
     ChangeScene("Fight2AI");
 }
 
+std::string GenerateRoomCode() {
+    std::string code;
+    for (int i = 0; i < 5; ++i) code += static_cast<char>('A' + platform::Random::RangeInclusive(0, 25));
+    return code;
+}
+
+std::string AcceptRoomCode(const std::string& prefix) {
+    NetworkManager* nm = NetworkManager::Instance.get();
+    for (;;) {
+        std::string name = prefix + GenerateRoomCode();
+        if (!nm) return name;
+        bool taken = false;
+        for (const auto& r : nm->curRoomList) taken = taken || r.name == name;
+        if (!taken) return name;
+    }
+}
+
 }  // namespace flow

@@ -253,4 +253,9 @@ class NetworkManager : public platform::Component, public platform::net::Network
     double _exitAt = 0;
 };
 
+/// Five capital letters: the code a player reads out to a friend.
+std::string GenerateRoomCode();
+/// `prefix` and a fresh code that no room in the current list has yet.
+std::string AcceptRoomCode(const std::string& prefix);
+
 }  // namespace flow

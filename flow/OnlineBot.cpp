@@ -98,21 +98,10 @@ void OnlineBot::ApplyTo(battle::BattlePlanet& planet) const {
     planet.playerName = currentBot.name;
 }
 
-std::string OnlineBot::GenerateRoomCode() {
-    std::string code;
-    for (int i = 0; i < 5; ++i) code += static_cast<char>('A' + platform::Random::RangeInclusive(0, 25));
-    return code;
-}
+std::string OnlineBot::GenerateRoomCode() { return flow::GenerateRoomCode(); }
 
 std::string OnlineBot::AcceptRoomCode(const std::string& prefix) const {
-    NetworkManager* nm = NetworkManager::Instance.get();
-    for (;;) {
-        std::string name = prefix + GenerateRoomCode();
-        if (!nm) return name;
-        bool taken = false;
-        for (const auto& r : nm->curRoomList) taken = taken || r.name == name;
-        if (!taken) return name;
-    }
+    return flow::AcceptRoomCode(prefix);
 }
 
 }  // namespace flow

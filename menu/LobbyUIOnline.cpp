@@ -119,22 +119,9 @@ void LobbyUI::OnOnlineModeButton() {
     SetScreen(onlineModeScreen.get());
 }
 
-std::string LobbyUI::GenerateRoomCode() {
-    std::string code;
-    for (int i = 0; i < 5; ++i) code += static_cast<char>('A' + platform::Random::RangeInclusive(0, 25));
-    return code;
-}
+std::string LobbyUI::GenerateRoomCode() { return flow::GenerateRoomCode(); }
 
-std::string LobbyUI::AcceptRoomCode(const std::string& prefix) const {
-    NetworkManager* nm = NetworkManager::Instance.get();
-    for (;;) {
-        std::string name = prefix + GenerateRoomCode();
-        if (!nm) return name;
-        bool taken = false;
-        for (const auto& r : nm->curRoomList) taken = taken || r.name == name;
-        if (!taken) return name;
-    }
-}
+std::string LobbyUI::AcceptRoomCode(const std::string& prefix) const { return flow::AcceptRoomCode(prefix); }
 
 void LobbyUI::OnHostGame() {
     ButtonSound();
