@@ -220,6 +220,16 @@ void NetworkManager::OnDisconnected(DisconnectCause cause, const std::string& re
             else
                 ChangeScene("Lobby");
         }
+        // A run from the command line that was to host, join or search and end after its
+        // match never reached the lobby: nothing answers, so it ends instead of waiting forever.
+        const platform::Options& opt = platform::CurrentOptions();
+        if (opt.exitAfterMatch && !isOnlineBot && !commandLineActionDone &&
+            (opt.host || opt.search || !opt.join.empty()) && engine().SceneName() == "Lobby") {
+            platform::LogWarning("online: cannot reach the room service; giving up");
+            engine().exitCode = 1;
+            engine().quitRequested = true;
+            return;
+        }
         // Connect again soon; a server that refused us is asked again only after a while.
         if (!_reconnectPending) {
             _reconnectPending = true;

@@ -194,10 +194,13 @@ platform::Routine LobbyUI::SearchRoutine() {
     if (!nm) co_return;
     nm->isSearchingOnlineGame = true;
     const int randomTime = platform::Random::RangeInclusive(8, 11);
-    // First other searching players' rooms...
-    for (int i = 0; i < 1; ++i) {
+    // First other searching players' rooms... for a random 1 to 3 seconds, looked at four
+    // times a second: two players who start searching together would otherwise both find
+    // nothing, both open a room of their own at the same moment and never meet.
+    const double firstPhase = platform::Random::Range(1.0f, 3.0f);
+    for (double waited = 0; waited < firstPhase && !joinPending_ && !nm->InRoom(); waited += 0.25) {
         RoomsIterate("111", "111");
-        co_await platform::WaitSeconds{1};
+        co_await platform::WaitSeconds{0.25};
     }
     // A join still on its way decides first (a slow room service, a busy machine).
     for (int i = 0; joinPending_ && i < 20; ++i) co_await platform::WaitSeconds{0.5};
@@ -209,9 +212,11 @@ platform::Routine LobbyUI::SearchRoutine() {
         for (int i = 0; i < randomTime; ++i) co_await platform::WaitSeconds{1};
         nm->LeaveRoom();
         co_await platform::WaitSeconds{1};
-        // ...and last the online bots' rooms.
+        // ...and last the online bots' rooms, though a searcher who opened a room at the same
+        // moment as we did and still waits in it comes first.
         const int attempts = platform::Random::RangeInclusive(4, 7);
         for (int i = 0; i < attempts; ++i) {
+            RoomsIterate(newRoom, "111");
             RoomsIterate(newRoom, "112");
             co_await platform::WaitSeconds{1};
         }
