@@ -8,20 +8,23 @@
 # sides (the searcher's and the bot's match-result lines) agree on the winner, the server's
 # resident memory over time, and the warnings and errors the processes printed.
 #
-# usage: scripts/soak.sh [--pairs N] [--minutes M] [--build DIR] [--keep DIR]
-#        defaults: 50 pairs, 10 minutes, build/; --keep leaves the logs in DIR
+# usage: scripts/soak.sh [--pairs N] [--minutes M] [--build DIR] [--keep DIR] [--verbose]
+#        defaults: 50 pairs, 10 minutes, build/; --keep leaves the logs in DIR;
+#        --verbose makes every bot and searcher log its protocol traffic
 set -euo pipefail
 pairs=50
 minutes=10
 build=build
 keep=""
+verbose=()
 while [ $# -gt 0 ]; do
   case $1 in
     --pairs) pairs=$2; shift 2 ;;
     --minutes) minutes=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
-    *) echo "usage: $0 [--pairs N] [--minutes M] [--build DIR] [--keep DIR]" >&2; exit 2 ;;
+    --verbose) verbose=(--verbose); shift ;;
+    *) echo "usage: $0 [--pairs N] [--minutes M] [--build DIR] [--keep DIR] [--verbose]" >&2; exit 2 ;;
   esac
 done
 [[ $pairs =~ ^[0-9]+$ ]] && [ "$pairs" -ge 1 ] && [ "$pairs" -le 200 ] || { echo "--pairs: 1 to 200" >&2; exit 2; }
@@ -62,7 +65,7 @@ pids+=($!)
 
 for i in $(seq 1 "$pairs"); do
   mkdir -p "$dir/bot$i"
-  "$bin" --online-bot --server "127.0.0.1:$port" --lives 1 --seed "$i" --data-dir "$dir/bot$i" \
+  "$bin" --online-bot --server "127.0.0.1:$port" --lives 1 --seed "$i" --data-dir "$dir/bot$i" "${verbose[@]}" \
     >"$dir/bot$i.out" 2>"$dir/bot$i.err" &
   pids+=($!)
 done
@@ -77,7 +80,7 @@ searcher() {
     mkdir -p "$d"
     local rc=0
     timeout 180 "$bin" --headless --search --autoplay --lives 1 --exit-after-match --seed "$((i * 1000 + n))" \
-      --server "127.0.0.1:$port" --data-dir "$d" >>"$dir/s$i.out" 2>>"$dir/s$i.err" || rc=$?
+      --server "127.0.0.1:$port" --data-dir "$d" "${verbose[@]}" >>"$dir/s$i.out" 2>>"$dir/s$i.err" || rc=$?
     echo "$rc" >>"$dir/s$i.rc"
   done
 }

@@ -478,3 +478,24 @@ TEST_F(OnlineFlow, TheHostsDroneAndAbsorberReachTheOtherPeerAndItCannotFireTheDr
 }
 
 }  // namespace
+
+TEST_F(OnlineFlow, ARoomIsListedClosedWhileItsMatchRuns) {
+    // A searcher who joined during the match (the other player just gone) would wait in "Fight"
+    // for a match nobody starts: the lobby must not offer the room then.
+    HostAndLetJoin();
+    RawClient watcher;
+    ASSERT_TRUE(watcher.Connect(server.Port()));
+    watcher.Send(proto::JoinLobby{});
+    std::optional<proto::RoomInfo> listed;
+    ASSERT_TRUE(nettest::WaitFor(
+        [&] {
+            for (auto& l : watcher.Collect<proto::RoomList>(0ms))
+                for (auto& room : l.rooms)
+                    if (room.name == Net().RoomName()) listed = room;
+            return listed.has_value();
+        },
+        3000ms, [&] { Step(); }))
+        << "the game's room is not listed";
+    EXPECT_EQ(listed->players, 2);
+    EXPECT_FALSE(listed->open) << "the room takes newcomers while its match runs";
+}
