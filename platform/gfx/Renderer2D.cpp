@@ -194,6 +194,18 @@ bool Renderer2D::Queue(int space, int order, SDL_Texture* texture, const Float2 
     return true;
 }
 
+void Renderer2D::QueueTurnedQuad(const Shape& shape, float pw, float ph, Float2 position, float rotationDeg,
+                                 Float2 scale, int sortingOrder, Rgba tint) {
+    SDL_Texture* tex = textures_->Get(shape, BucketSize(pw), BucketSize(ph));
+    if (!tex) return;
+    Float2 world[4];
+    PlaceCorners(position, rotationDeg, scale, -0.5f * shape.box.x, 0.5f * shape.box.y, shape.box.x,
+                 shape.box.y, world);
+    Float2 screen[4];
+    for (int i = 0; i < 4; ++i) screen[i] = camera_.WorldToScreen(world[i], viewport_);
+    Queue(0, sortingOrder, tex, screen, tint);
+}
+
 void Renderer2D::Prepare(const Shape& shape, Float2 scale) {
     const float ppu = camera_.PixelsPerUnit(viewport_);
     const float pw = std::fabs(shape.box.x * scale.x) * ppu, ph = std::fabs(shape.box.y * scale.y) * ppu;
@@ -278,14 +290,7 @@ void Renderer2D::Sprite(const Shape& shape, Float2 position, float rotationDeg, 
             t = textures_->GetTransformed(shape, BucketSize(pw), BucketSize(ph), dw, dh, step);
         }
         if (!t.texture) {
-            SDL_Texture* tex = textures_->Get(shape, BucketSize(pw), BucketSize(ph));
-            if (!tex) return;
-            Float2 world[4];
-            PlaceCorners(position, rotationDeg, scale, -0.5f * shape.box.x, 0.5f * shape.box.y, shape.box.x,
-                         shape.box.y, world);
-            Float2 screen[4];
-            for (int i = 0; i < 4; ++i) screen[i] = camera_.WorldToScreen(world[i], viewport_);
-            Queue(0, sortingOrder, tex, screen, tint);
+            QueueTurnedQuad(shape, pw, ph, position, rotationDeg, scale, sortingOrder, tint);
             return;
         }
         const Float2 c = camera_.WorldToScreen(position, viewport_);
@@ -294,14 +299,7 @@ void Renderer2D::Sprite(const Shape& shape, Float2 position, float rotationDeg, 
                   static_cast<float>(t.h), tint);
         return;
     }
-    SDL_Texture* tex = textures_->Get(shape, BucketSize(pw), BucketSize(ph));
-    if (!tex) return;
-    Float2 world[4];
-    PlaceCorners(position, rotationDeg, scale, -0.5f * shape.box.x, 0.5f * shape.box.y, shape.box.x,
-                 shape.box.y, world);
-    Float2 screen[4];
-    for (int i = 0; i < 4; ++i) screen[i] = camera_.WorldToScreen(world[i], viewport_);
-    Queue(0, sortingOrder, tex, screen, tint);
+    QueueTurnedQuad(shape, pw, ph, position, rotationDeg, scale, sortingOrder, tint);
 }
 
 void Renderer2D::QueueText(int space, int order, std::string_view text, int pixelSize, bool bold, Rgba color,

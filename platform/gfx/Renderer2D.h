@@ -138,6 +138,9 @@ class Renderer2D {
     };
     bool Queue(int space, int order, SDL_Texture* texture, const Float2 corners[4], Rgba tint);
     void QueueCopy(int space, int order, SDL_Texture* texture, float x, float y, float w, float h, Rgba tint);
+    /// The sprite's picture at its bucket size, placed as a turned quad.
+    void QueueTurnedQuad(const Shape& shape, float pw, float ph, Float2 position, float rotationDeg,
+                         Float2 scale, int sortingOrder, Rgba tint);
     void QueueText(int space, int order, std::string_view text, int pixelSize, bool bold, Rgba color,
                    const Float2 corners[4]);
     enum class SizeMode { Exact, Particle, Resizing };
