@@ -159,6 +159,12 @@ class Engine {
         if (!p) p = std::make_shared<T>(*this);
         return *static_cast<T*>(p.get());
     }
+    /// The service T if it was made, else nullptr (makes nothing).
+    template <class T>
+    T* FindService() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
 
     /// The engine's one-per-engine handles (PerEngineRef): a slot per handle, by its key.
     struct Singleton {
