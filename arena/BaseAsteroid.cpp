@@ -60,6 +60,8 @@ Object* BaseAsteroid::Create(const std::string& path, Vec3 pos, float rot) {
 // ------------------------------------------------------------------ motion
 
 void BaseAsteroid::Start() {
+    // A drone's body is its planet owner's; every other hazard is the master client's.
+    if (!isBotDefender && RefuseUnlessFromMaster(object(), "hazard")) return;
     if (!isMoving || isBotDefender) return;
     // The other peer's copy goes where the master client's stream puts it.
     if (IsRemoteCopy(object())) return;
@@ -290,6 +292,12 @@ void BaseAsteroid::DestroyFXOnline() {
 
 void BaseAsteroid::SendUfoLightOnline(int viewId) {
     if (!battle::net::FromMaster(*this, "SendUfoLight")) return;
+    // The lights tell each player whether the saucer comes for them: it must name a planet.
+    if (!engine().Service<battle::OnlineRoster>().Get(viewId)) {
+        platform::LogWarning("network: dropped 'SendUfoLight' on '" + object()->name + "' for player " +
+                             std::to_string(viewId) + ": no planet of this match has that id");
+        return;
+    }
     SendUfoLight(viewId);
 }
 
