@@ -474,12 +474,12 @@ TEST_F(OnlineFlow, PausingTheGameEndsTheOnlineMatchAndResumingConnectsAgain) {
     HostAndLetJoin();
     if (HasFatalFailure()) return;
     const int crystals = progress::SaveManager::Instance->crystalsCount;
-    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
+    progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ScreenOnline;
     game->Service<platform::AppLifecycle>().SetPaused(true);
     ASSERT_TRUE(Until([&] { return game->SceneName() == "Lobby"; })) << "the paused game stayed in \"Fight\"";
     EXPECT_FALSE(Nm().isPlaying);
     EXPECT_FALSE(Nm().gameEnded);
-    EXPECT_EQ(progress::SaveManager::RestartValue.StartScreen, progress::StartScreen::ModeSelectScreen);
+    EXPECT_EQ(progress::SaveManager::RestartValue->StartScreen, progress::StartScreen::ModeSelectScreen);
     EXPECT_EQ(progress::SaveManager::Instance->crystalsCount, crystals);
     // The other player sees this one leave.
     EXPECT_TRUE(mod.Expect<proto::PlayerLeft>(3000ms).has_value());
@@ -521,7 +521,7 @@ TEST_F(OnlineFlow, TheMasterLeavingFirstSendsTheOtherPlayerBackToTheModeSelectio
     JoinModsRoom();
     if (HasFatalFailure()) return;
     const int crystals = progress::SaveManager::Instance->crystalsCount;
-    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
+    progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ScreenOnline;
     testing::internal::CaptureStderr();
     mod.Send(proto::LeaveRoom{});
     const bool back = Until([&] { return game->SceneName() == "Lobby" && !Net().InRoom(); });
@@ -529,7 +529,7 @@ TEST_F(OnlineFlow, TheMasterLeavingFirstSendsTheOtherPlayerBackToTheModeSelectio
     ASSERT_TRUE(back) << "the game stayed in \"Fight\" or in the room";
     EXPECT_FALSE(Nm().isPlaying);
     EXPECT_FALSE(Nm().gameEnded);
-    EXPECT_EQ(progress::SaveManager::RestartValue.StartScreen, progress::StartScreen::ModeSelectScreen);
+    EXPECT_EQ(progress::SaveManager::RestartValue->StartScreen, progress::StartScreen::ModeSelectScreen);
     EXPECT_EQ(progress::SaveManager::Instance->crystalsCount, crystals);
     EXPECT_EQ(log.find("dropped 'MovePlayersToStartScreen'"), std::string::npos) << log;
 }
@@ -538,11 +538,11 @@ TEST_F(OnlineFlow, TheMastersMovePlayersToStartScreenEndsTheMatchWithoutAResult)
     JoinModsRoom();
     if (HasFatalFailure()) return;
     const int crystals = progress::SaveManager::Instance->crystalsCount;
-    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
+    progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ScreenOnline;
     Call(kNetworkManagerId, "MovePlayersToStartScreen");
     ASSERT_TRUE(Until([&] { return game->SceneName() == "Lobby"; })) << "the game stayed in \"Fight\"";
     EXPECT_FALSE(Nm().isPlaying) << "the menu would take a later departure for one during a match";
-    EXPECT_EQ(progress::SaveManager::RestartValue.StartScreen, progress::StartScreen::ModeSelectScreen);
+    EXPECT_EQ(progress::SaveManager::RestartValue->StartScreen, progress::StartScreen::ModeSelectScreen);
     EXPECT_EQ(progress::SaveManager::Instance->crystalsCount, crystals);
 }
 
