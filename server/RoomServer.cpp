@@ -53,6 +53,13 @@ RoomServer::RoomServer(ServerConfig cfg, std::unique_ptr<Directory> directory)
         if (enet_initialize() != 0) throw std::runtime_error("ENet could not be initialised");
     });
     if (!directory_) directory_ = std::make_unique<LocalDirectory>();
+    // Both travel to clients (Welcome, Status, Redirect), whose texts have limits.
+    if (cfg_.node.size() > proto::kMaxNameBytes)
+        throw std::runtime_error("node name '" + cfg_.node + "' is longer than " +
+                                 std::to_string(proto::kMaxNameBytes) + " bytes");
+    if (cfg_.advertiseHost.size() > proto::kMaxPathBytes)
+        throw std::runtime_error("advertised host '" + cfg_.advertiseHost + "' is longer than " +
+                                 std::to_string(proto::kMaxPathBytes) + " bytes");
     ENetAddress addr{};
     if (enet_address_set_host_ip(&addr, cfg_.bind.c_str()) != 0)
         throw std::runtime_error("bad bind address '" + cfg_.bind + "' (give an IPv4 address)");
@@ -200,7 +207,12 @@ void RoomServer::Kick(Client& c, proto::Code code, const std::string& reason) {
 }
 
 void RoomServer::Send(Client& c, const proto::Message& m) {
-    auto bytes = proto::Encode(m);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!proto::Encode(m, bytes, error)) {
+        spdlog::error("client {}: not sent, {}", c.id, error);
+        return;
+    }
     auto channel = std::holds_alternative<proto::State>(m) ? proto::kStreamChannel : proto::kReliableChannel;
     SendOrFree(c.peer, channel, MakePacket(bytes, channel));
 }
@@ -584,8 +596,9 @@ void RoomServer::OnState(Client& c, proto::State& m, std::span<const std::uint8_
     });
     if (m.entries.empty()) return;
     if (m.entries.size() == before) return Relay(r, &c, raw, c.actor, kStreamChannel);
-    auto bytes = Encode(m);
-    Relay(r, &c, bytes, c.actor, kStreamChannel);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (Encode(m, bytes, error)) Relay(r, &c, bytes, c.actor, kStreamChannel);
 }
 
 proto::RoomInfo RoomServer::InfoOf(const Room& r) {
@@ -598,6 +611,17 @@ proto::RoomList RoomServer::BuildRoomList() const {
     const auto& region = directory_->Region();
     for (auto& r : region.rooms)
         if (!roomsByName_.count(r.name)) list.rooms.push_back(r);
+    // A list carries at most kMaxListItems rooms. A busy region lists first the rooms a
+    // player can join and play at once (open, someone waiting), then open rooms with a free
+    // place, then the rest, in creation order within each, so that a search never misses a
+    // waiting player behind thousands of full or closed rooms. The counts stay whole.
+    auto rank = [](const proto::RoomInfo& r) {
+        if (!r.open || r.players >= r.maxPlayers) return 2;
+        return r.players == 1 ? 0 : 1;
+    };
+    std::stable_sort(list.rooms.begin(), list.rooms.end(),
+                     [&](const proto::RoomInfo& a, const proto::RoomInfo& b) { return rank(a) < rank(b); });
+    if (list.rooms.size() > proto::kMaxListItems) list.rooms.resize(proto::kMaxListItems);
     auto n = Counts();
     list.playersOnline = std::uint32_t(n.clients - n.playersInRooms) + region.playersOnline;
     list.playersInRooms = std::uint32_t(n.playersInRooms) + region.playersInRooms;
@@ -609,7 +633,12 @@ void RoomServer::PushLobby() {
     for (auto& [p, c] : clients_)
         if (c->hello && c->wantsLobby && !c->room && !c->leaving) listeners.push_back(c.get());
     if (listeners.empty()) return;
-    auto bytes = proto::Encode(BuildRoomList());
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!proto::Encode(BuildRoomList(), bytes, error)) {
+        spdlog::error("lobby not pushed: {}", error);
+        return;
+    }
     ENetPacket* packet = MakePacket(bytes, proto::kReliableChannel);
     for (auto* c : listeners) enet_peer_send(c->peer, proto::kReliableChannel, packet);
     if (packet->referenceCount == 0) enet_packet_destroy(packet);  // every listener was leaving
