@@ -55,10 +55,12 @@ void GameManager::Start() {
     net::Network& n = net::Net();
     roomPlayers_ = n.InRoom() ? n.PlayerCount() : 0;
     engine().Service<battle::OnlineRoster>().Reset(roomPlayers_);
-    if (!n.InRoom()) {
-        // "Fight" without a room (a lost connection during the load): nothing can be played.
-        platform::LogWarning("online match: not in a room; back to the menu");
-        if (nm) nm->ChangeScene("Lobby");
+    if (!n.InRoom() || roomPlayers_ < 2) {
+        // "Fight" without a room (a lost connection during the load) or without the other
+        // player (gone while this peer loaded): nothing can be played, and nobody would come.
+        if (nm)
+            nm->MatchNeverBegan(n.InRoom() ? "the other player left before the match began"
+                                           : "not in a room");
         return;
     }
     if (roomPlayers_ != 2) {
@@ -179,7 +181,17 @@ BattlePlanet* GameManager::GetPlayer(const platform::Object* playerObj) const {
 }
 
 platform::Routine GameManager::WaitForPlayers() {
-    while (playersInGame < 2) co_await platform::WaitSeconds{0.5};
+    // A peer that never announces itself (hung, or gone without a word yet) must not keep
+    // this one in "Fight" for good; a slow load takes a few seconds.
+    constexpr double kArrivalWait = 30;
+    for (double waited = 0; playersInGame < 2; waited += 0.5) {
+        if (waited >= kArrivalWait) {
+            if (NetworkManager* nm = NetworkManager::Instance.get())
+                nm->MatchNeverBegan("the other player never came into \"Fight\"");
+            co_return;
+        }
+        co_await platform::WaitSeconds{0.5};
+    }
     // The planets' names arrive right after their creation; give the other one a moment.
     co_await platform::WaitSeconds{0.5};
     for (BattlePlanet* p : engine().Service<battle::OnlineRoster>().Planets()) {

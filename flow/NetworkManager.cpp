@@ -80,10 +80,12 @@ void NetworkManager::StartTraining() {
 }
 
 void NetworkManager::StartOnlineGame() {
+    const bool searched = isSearchingOnlineGame;
     FreshStart();
     isLocal = false;
     isAIChallenge = false;
     isTraining = false;
+    matchFromSearch = searched;
 }
 
 void NetworkManager::FreshStart() {
@@ -98,6 +100,8 @@ void NetworkManager::FreshStart() {
     isTraining = false;
     // The desktop window never dims the screen, so there is no sleep timeout to lift.
     isSearchingOnlineGame = false;
+    matchFromSearch = false;
+    searchAgainInLobby = false;
     SaveLinks::ResetRound(engine());
     engine().timeScale = 1;
     _matchStart = engine().Time();

@@ -159,6 +159,22 @@ class NetworkManager : public platform::Component, public platform::net::Network
     std::string connectionProblem;
     /// The online action the command line asked for (--host, --join, --search) was taken.
     bool commandLineActionDone = false;
+
+    // --- online: the search's second chances ---
+    /// How often one search may start again because the opponent it found went away before
+    /// the match began (two searchers' room moves cross); then it ends alone.
+    static constexpr int kSearchRetries = 3;
+    /// The running online match was found by the search.
+    bool matchFromSearch = false;
+    /// Retries taken by the search the player started last.
+    int searchRetries = 0;
+    /// The menu starts the search again once the lobby is reached.
+    bool searchAgainInLobby = false;
+    /// Takes one retry of the search; false once they are used up.
+    bool TakeSearchRetry() { return ++searchRetries <= kSearchRetries; }
+    /// "Fight" was reached, but the other player is gone (or never came) before the match
+    /// began: a match found by the search searches again, any other ends without a result.
+    void MatchNeverBegan(const std::string& why);
     /// --rematch: whether the result screen should still press its rematch button once (and
     /// takes that press).
     bool TakeCommandLineRematch();

@@ -324,15 +324,47 @@ void NetworkManager::OnPlayerLeftRoom(const platform::net::NetPlayer& player) {
             _exitWhenInLobby = true;
             _exitCodeInLobby = 1;
         }
+        // A room joined or hosted from the command line that loses its other player before a
+        // match has nothing to play either; a search looks on by itself.
+        if (platform::CurrentOptions().exitAfterMatch && commandLineActionDone && !isOnlineBot &&
+            !isSearchingOnlineGame && !_exitWhenInLobby) {
+            platform::LogWarning("online: the other player left before the match began");
+            _exitWhenInLobby = true;
+            _exitCodeInLobby = 1;
+        }
         return;
     }
     if (isLocal) {
         ChangeScene("Lobby");
         return;
     }
+    // The other player left before both were in "Fight": no match was played yet.
+    if (GameManager* gm = GameManager::instance.get(); gm && gm->playersInGame < 2) {
+        MatchNeverBegan("the other player left before the match began");
+        return;
+    }
     // The other player left during an online match: the match ends without a result.
     LeaveRoom();
     EndWithoutResult("the other player left");
+}
+
+void NetworkManager::MatchNeverBegan(const std::string& why) {
+    LeaveRoom();
+    // A player who pressed search wants an opponent, not the mode selection: the one it met
+    // went away (its own search moved on at the same moment), so it looks for another.
+    if (!matchFromSearch || !TakeSearchRetry()) {
+        EndWithoutResult(matchFromSearch ? why + "; the search found no opponent" : why);
+        return;
+    }
+    platform::LogInfo("online: " + why + "; searching again");
+    matchFromSearch = false;
+    _matchStopped = true;
+    isPlaying = false;
+    platform::Device::KeepScreenOn(engine(), false);
+    isSearchingOnlineGame = true;
+    searchAgainInLobby = true;
+    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ModeSelectScreen;
+    ChangeScene("Lobby");
 }
 
 void NetworkManager::EndWithoutResult(const std::string& why) {

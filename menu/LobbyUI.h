@@ -206,6 +206,12 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     void StopOnline();
     void ButtonSound();
     void StopSearch();
+    /// The opponent the search found went away before the match: out of the room, and the
+    /// search starts again from its first phase (a few times, then it ends alone).
+    void SearchAgain(const std::string& why);
+    /// The search ends without an opponent; a command-line search that was to end after its
+    /// match ends the run with exit code 1.
+    void SearchEndedAlone();
     /// A join the search asked for has no answer yet: the search waits for it before it opens
     /// a room of its own (a room asked for while joining another ends both).
     bool joinPending_ = false;

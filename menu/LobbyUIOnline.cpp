@@ -48,6 +48,8 @@ void LobbyUI::StartOnline() {
     engine().Service<Network>().AddListener(this);
     if (NetworkManager* nm = NetworkManager::Instance.get()) nm->backToLobby = [this] { BackToLobby(); };
     if (platform::Text* e = joinErrorText.get()) e->object()->SetActive(false);
+    if (NetworkManager* nm = NetworkManager::Instance.get(); nm && nm->searchAgainInLobby)
+        SetScreen(searchScreen.get());
     StartRoutine(CheckConnectionStatus());
     StartRoutine(ServeConnectionStatusUpdate());
 }
@@ -82,6 +84,11 @@ platform::Routine LobbyUI::CheckConnectionStatus() {
                                             ? "Not connected: " + nm->connectionProblem
                                             : std::string("Connecting..."));
         // The command line's online action, once per run, as soon as the lobby is reached.
+        // A match found by the search that never began sends the player searching again.
+        if (ready && nm && nm->searchAgainInLobby && !nm->InRoom() && !Searching()) {
+            nm->searchAgainInLobby = false;
+            gameSearchProcess = StartRoutine(SearchRoutine());
+        }
         const platform::Options& opt = platform::CurrentOptions();
         if (ready && nm && !nm->commandLineActionDone && !nm->isOnlineBot && !nm->InRoom()) {
             if (opt.host) {
@@ -165,6 +172,7 @@ void LobbyUI::OnButtonSearchGame() {
 
 void LobbyUI::OnSearchRoom() {
     if (Searching()) return;
+    if (NetworkManager* nm = NetworkManager::Instance.get()) nm->searchRetries = 0;
     gameSearchProcess = StartRoutine(SearchRoutine());
 }
 
@@ -215,16 +223,34 @@ platform::Routine LobbyUI::SearchRoutine() {
         // ...and last the online bots' rooms, though a searcher who opened a room at the same
         // moment as we did and still waits in it comes first.
         const int attempts = platform::Random::RangeInclusive(4, 7);
-        for (int i = 0; i < attempts; ++i) {
+        for (int i = 0; i < attempts && !joinPending_ && !nm->InRoom(); ++i) {
             RoomsIterate(newRoom, "111");
             RoomsIterate(newRoom, "112");
             co_await platform::WaitSeconds{1};
         }
+        for (int i = 0; joinPending_ && i < 20; ++i) co_await platform::WaitSeconds{0.5};
     }
-    for (int i = 0; joinPending_ && i < 20; ++i) co_await platform::WaitSeconds{0.5};
+    if (nm->InRoom()) {
+        // In another player's room: its master client starts the match the moment it sees us
+        // come in. When the other player leaves instead, OnPlayerLeftRoom searches again; a
+        // master that neither starts nor leaves is given up on here.
+        constexpr double kMatchStartWait = 15;
+        for (double waited = 0; nm->InRoom() && waited < kMatchStartWait; waited += 0.5)
+            co_await platform::WaitSeconds{0.5};
+        if (nm->InRoom()) platform::LogWarning("online: the room's player did not start the match");
+        SearchAgain("no match began in the room found");
+        co_return;
+    }
+    SearchEndedAlone();
+}
+
+void LobbyUI::SearchEndedAlone() {
+    NetworkManager* nm = NetworkManager::Instance.get();
+    if (!nm) return;
     nm->isSearchingOnlineGame = false;
+    nm->searchAgainInLobby = false;
     const platform::Options& opt = platform::CurrentOptions();
-    if (opt.search && opt.exitAfterMatch && !nm->InRoom()) {
+    if (opt.search && opt.exitAfterMatch) {
         // A search from the command line that ends alone ends the run.
         platform::LogWarning("online: the search found no opponent");
         engine().exitCode = 1;
@@ -234,10 +260,30 @@ platform::Routine LobbyUI::SearchRoutine() {
     }
 }
 
+void LobbyUI::SearchAgain(const std::string& why) {
+    NetworkManager* nm = NetworkManager::Instance.get();
+    if (!nm) return;
+    // Stopped first: this may be the search routine itself, which returns right after.
+    gameSearchProcess.Stop();
+    gameSearchProcess = {};
+    joinPending_ = false;
+    nm->LeaveRoom();
+    if (!nm->TakeSearchRetry()) {
+        SearchEndedAlone();
+        return;
+    }
+    platform::LogInfo("online: " + why + "; searching again");
+    SetScreen(searchScreen.get());
+    gameSearchProcess = StartRoutine(SearchRoutine());
+}
+
 void LobbyUI::StopSearch() {
     gameSearchProcess.Stop();
     gameSearchProcess = {};
-    if (NetworkManager* nm = NetworkManager::Instance.get()) nm->isSearchingOnlineGame = false;
+    if (NetworkManager* nm = NetworkManager::Instance.get()) {
+        nm->isSearchingOnlineGame = false;
+        nm->searchAgainInLobby = false;
+    }
 }
 
 void LobbyUI::BackToLobby() {
@@ -292,19 +338,34 @@ void LobbyUI::OnPlayerEnteredRoom(const platform::net::NetPlayer& player) {
     Network& n = engine().Service<Network>();
     NetworkManager* nm = NetworkManager::Instance.get();
     if (!nm) return;
+    // The search has found its opponent: its routine ends here, while isSearchingOnlineGame
+    // stays set until the match starts, so that an opponent who goes away before that sends
+    // this player searching again.
     if (n.IsMasterClient()) {
         if (n.PlayerCount() > 1) {
-            StopSearch();
+            gameSearchProcess.Stop();
+            gameSearchProcess = {};
             nm->ChangeSceneForAll("Fight");
         }
     } else {
-        StopSearch();
+        gameSearchProcess.Stop();
+        gameSearchProcess = {};
     }
 }
 
 void LobbyUI::OnPlayerLeftRoom(const platform::net::NetPlayer& player) {
     NetworkManager* nm = NetworkManager::Instance.get();
-    if (nm && !nm->isPlaying) BackToLobby();
+    if (!nm || nm->isPlaying) return;
+    // "Fight" is on its way: the match manager finds the other player gone when it starts.
+    if (engine().Service<Network>().LoadingScene()) return;
+    // A player who came into the room through the search is left alone before the match
+    // (the opponent's own search left its room as we entered): it searches on. A hosted room,
+    // the result screen and the online bot go back to the mode selection.
+    if (nm->isSearchingOnlineGame && !nm->isOnlineBot) {
+        SearchAgain("the other player left before the match began");
+        return;
+    }
+    BackToLobby();
 }
 
 void LobbyUI::OnCreateRoomFailed(int code, const std::string& message) { BackToLobby(); }

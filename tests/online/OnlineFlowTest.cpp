@@ -21,6 +21,7 @@
 #include "battle/Shield.h"
 #include "flow/GameManager.h"
 #include "flow/NetworkManager.h"
+#include "menu/LobbyUI.h"
 #include "platform/app/AppLifecycle.h"
 #include "platform/core/Options.h"
 #include "platform/core/Physics.h"
@@ -499,3 +500,95 @@ TEST_F(OnlineFlow, ARoomIsListedClosedWhileItsMatchRuns) {
     EXPECT_EQ(listed->players, 2);
     EXPECT_FALSE(listed->open) << "the room takes newcomers while its match runs";
 }
+
+namespace {
+
+// Two searchers' room moves cross: the game (searching from the command line) joins the
+// other searcher's own room at the moment that searcher leaves it at the end of its wait, or
+// sends everybody to "Fight" and leaves right after, or leaves once "Fight" is loaded. Each
+// time the game is left alone before any match; it must search on (not land at the mode
+// selection, and not wait for good), and meet the next opponent it finds.
+struct Crossing {
+    const char* what;
+    bool fightFirst;    // the other searcher sent "ChangeScene" "Fight" before it left
+    bool leaveInFight;  // ...and left only once the game was in "Fight"
+};
+
+class SearchCrossing : public OnlineFlow, public ::testing::WithParamInterface<Crossing> {};
+
+TEST_P(SearchCrossing, ASearcherLeftAloneBeforeTheMatchSearchesOnAndMeetsTheNextOpponent) {
+    const Crossing& c = GetParam();
+    ASSERT_TRUE(mod.Connect(server.Port()));
+    auto made = mod.Create("111MODAA", 2, 0);
+    ASSERT_TRUE(made.has_value());
+    modActor = made->self;
+    platform::Options o;
+    o.search = true;
+    o.autoplay = true;
+    o.exitAfterMatch = true;
+    StartGame(o);
+    ASSERT_TRUE(Until([&] { return Net().InRoom() && Net().RoomName() == "111MODAA"; }, 15000ms))
+        << "the search did not join the other searcher's room";
+    ASSERT_TRUE(mod.Expect<proto::PlayerEntered>(3000ms).has_value());
+    if (c.fightFirst) Call(kNetworkManagerId, "ChangeScene", {Value::Text("Fight")});
+    if (c.leaveInFight) {
+        ASSERT_TRUE(Until([&] { return game->SceneName() == "Fight" && GameManager::instance; }));
+    }
+    mod.Send(proto::LeaveRoom{});
+    ASSERT_TRUE(mod.Expect<proto::RoomLeft>(3000ms).has_value());
+
+    // Searching again, on the search screen of the menu.
+    auto searchingAgain = [&] {
+        menu::LobbyUI* lobby = menu::LobbyUI::Instance.get();
+        return game->SceneName() == "Lobby" && lobby && lobby->Searching() && Nm().isSearchingOnlineGame &&
+               lobby->CurrentScreen() == lobby->searchScreen.get() && !Net().InRoom();
+    };
+    ASSERT_TRUE(Until(searchingAgain, 10000ms))
+        << "the game did not search again; scene " << game->SceneName() << ", searching "
+        << Nm().isSearchingOnlineGame;
+    EXPECT_FALSE(game->quitRequested);
+
+    // The other searcher, searching on as well, opens its next room; the game finds it and
+    // they play.
+    auto again = mod.Create("111MODBB", 2, 0);
+    ASSERT_TRUE(again.has_value());
+    modActor = again->self;
+    ASSERT_TRUE(Until([&] { return Net().InRoom() && Net().RoomName() == "111MODBB"; }, 15000ms))
+        << "the second search did not find the open room";
+    ASSERT_TRUE(mod.Expect<proto::PlayerEntered>(3000ms).has_value());
+    Call(kNetworkManagerId, "ChangeScene", {Value::Text("Fight")});
+    PlayInFight();
+    EXPECT_FALSE(game->quitRequested);
+    EXPECT_EQ(game->exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SearchCrossing,
+                         ::testing::Values(Crossing{"LeavesAsTheGameEnters", false, false},
+                                           Crossing{"SendsFightAndLeaves", true, false},
+                                           Crossing{"LeavesOnceFightIsLoaded", true, true}),
+                         [](const ::testing::TestParamInfo<Crossing>& i) {
+                             return std::string(i.param.what);
+                         });
+
+TEST_F(OnlineFlow, ARoomJoinedByCodeThatLosesItsHostBeforeTheMatchEndsACommandLineRun) {
+    // Not a search: the written way back to the mode selection, and a run that was to end
+    // after its match ends now instead of waiting for good.
+    ASSERT_TRUE(mod.Connect(server.Port()));
+    ASSERT_TRUE(mod.Create("MODDY", 2, 0).has_value());
+    platform::Options o;
+    o.join = "moddy";
+    o.exitAfterMatch = true;
+    StartGame(o);
+    ASSERT_TRUE(Until([&] { return Net().InRoom(); })) << "the game did not join";
+    ASSERT_TRUE(mod.Expect<proto::PlayerEntered>(3000ms).has_value());
+    mod.Send(proto::LeaveRoom{});
+    ASSERT_TRUE(Until([&] { return game->quitRequested; }, 5000ms)) << "the run waits for good";
+    EXPECT_EQ(game->exitCode, 1);
+    menu::LobbyUI* lobby = menu::LobbyUI::Instance.get();
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_EQ(lobby->CurrentScreen(), lobby->modeSelectScreen.get());
+    EXPECT_FALSE(Nm().isSearchingOnlineGame);
+    EXPECT_FALSE(Net().InRoom());
+}
+
+}  // namespace
