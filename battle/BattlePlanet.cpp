@@ -323,6 +323,7 @@ platform::Routine BattlePlanet::RestoreShot() {
 }
 
 void BattlePlanet::ShowEnergy(int value) {
+    if (!net::FromOwner(*this, "ShowEnergy")) return;
     if (auto* bc = bonusCanvas.get()) bc->SetEnergy(value);
 }
 

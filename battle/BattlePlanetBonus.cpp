@@ -53,26 +53,32 @@ void BattlePlanet::BonusShieldOff() {
     if (!net::FromMaster(*this, "BonusShieldOff")) return;
     bonuses.shieldOffTimer += kShieldOffSeconds;
     if (auto* bc = bonusCanvas.get()) bc->ShieldOff(bonuses.shieldOffTimer);
+    // Online every peer runs this; the planet's owner tells its segments for all of them.
     for (auto& s : shields) {
         Shield* sh = s.get();
         if (!sh) continue;
         if (MatchContext::IsLocal(engine())) {
             sh->PowerLowShield(bonuses.shieldOffTimer);
-        } else {
-            // online: the owner sends "PowerLowShield" with shieldOffTimer (online match).
+        } else if (IsMine()) {
+            net::ToAll(sh->object(), "PowerLowShield", bonuses.shieldOffTimer);
         }
     }
 }
 
 void BattlePlanet::ShieldOffOnShared() {
+    if (!net::FromOwner(*this, "ShieldOffOnShared")) return;
     bonuses.shieldOffTimer = kSharedPowerSeconds;
     if (auto* bc = bonusCanvas.get()) bc->ShieldOff(kSharedPowerSeconds);
-    if (!MatchContext::IsLocal(engine())) {
-        // online: the owner sends "PowerLowShield" for each shared-power segment (online match).
-        return;
+    const bool local = MatchContext::IsLocal(engine());
+    if (!local && !IsMine()) return;
+    for (auto& s : shields) {
+        Shield* sh = s.get();
+        if (!sh || !sh->sharedPower) continue;
+        if (local)
+            sh->PowerLowShield(bonuses.shieldOffTimer);
+        else
+            net::ToAll(sh->object(), "PowerLowShield", bonuses.shieldOffTimer);
     }
-    for (auto& s : shields)
-        if (Shield* sh = s.get(); sh && sh->sharedPower) sh->PowerLowShield(bonuses.shieldOffTimer);
 }
 
 void BattlePlanet::BonusShield() {
@@ -82,8 +88,8 @@ void BattlePlanet::BonusShield() {
         if (!sh) continue;
         if (MatchContext::IsLocal(engine())) {
             sh->RestoreShield();
-        } else {
-            // online: the owner sends "RestoreShield" on the segment (online match).
+        } else if (IsMine()) {
+            net::ToAll(sh->object(), "RestoreShield");
         }
     }
 }
@@ -96,8 +102,8 @@ void BattlePlanet::BonusShieldRespawn() {
         if (!sh || !sh->hasRespawn) continue;
         if (MatchContext::IsLocal(engine())) {
             sh->RestoreShield();
-        } else {
-            // online: the owner sends "RestoreShield" on the segment (online match).
+        } else if (IsMine()) {
+            net::ToAll(sh->object(), "RestoreShield");
         }
     }
 }
@@ -112,10 +118,8 @@ void BattlePlanet::BonusLife() {
 
 void BattlePlanet::BonusYellowCrystal() {
     if (!net::FromMaster(*this, "BonusYellowCrystal")) return;
-    if (!MatchContext::IsLocal(engine())) {
-        // online: only on the owner of the planet (online match).
-        return;
-    }
+    // Online the crystal is saved on the device of the planet's own player only.
+    if (!MatchContext::IsLocal(engine()) && !IsMine()) return;
     if (isBot) return;
     MatchContext::AddYellowCrystal(engine());
 }

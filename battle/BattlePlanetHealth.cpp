@@ -113,10 +113,12 @@ void BattlePlanet::DisablePlanetOnFinish() {
 }
 
 void BattlePlanet::UpdateLifePanel(int value) {
+    if (!net::FromOwner(*this, "UpdateLifePanel")) return;
     if (auto* lp = LifePanel.get()) lp->SetLife(value);
 }
 
 void BattlePlanet::SetLifePanelPlanetImages(int value) {
+    if (!net::FromOwner(*this, "SetLifePanelPlanetImages")) return;
     if (auto* lp = LifePanel.get()) lp->SetPlanetImage(value);
     skinId = value;
 }

@@ -140,6 +140,14 @@ void Projectile::AssignSkills() {
 
 void Projectile::SetOwner(int id) {
     if (!net::FromOwner(*this, "SetOwner")) return;
+    // A shot is its creator's: it cannot be passed off as the other player's.
+    if (engine().Service<platform::net::Network>().InRoom() && !MatchContext::IsLocal(engine()) &&
+        id != net::OwnerOf(object())) {
+        platform::LogWarning("network: dropped 'SetOwner' of '" + object()->name + "' for player " +
+                             std::to_string(id) + ": the shot belongs to player " +
+                             std::to_string(net::OwnerOf(object())));
+        return;
+    }
     ownerId = id;
     if (MatchContext::IsLocal(engine())) return;
     BattlePlanet* planet = engine().Service<OnlineRoster>().Get(id);
@@ -147,6 +155,25 @@ void Projectile::SetOwner(int id) {
     localOwner = platform::MakeRef(planet);
     SetOwnerColor(PlayerColor(planet->layer));
     if (!planet->IsMine()) planet->OnRemoteShot();
+}
+
+void Projectile::SetObsoletePlasma() {
+    if (net::FromOwner(*this, "SetObsoletePlasma")) skillList.obsoletePlasma = true;
+}
+void Projectile::SetDensePlasma() {
+    if (net::FromOwner(*this, "SetDensePlasma")) skillList.densePlasma = true;
+}
+void Projectile::SetToxicFind() {
+    if (net::FromOwner(*this, "SetToxicFind")) skillList.toxicFind = true;
+}
+void Projectile::SetMinePunch() {
+    if (net::FromOwner(*this, "SetMinePunch")) skillList.minePunch = true;
+}
+void Projectile::SetUfoControl() {
+    if (net::FromOwner(*this, "SetUfoControl")) skillList.ufoControl = true;
+}
+void Projectile::SetQuickLooting() {
+    if (net::FromOwner(*this, "SetQuickLooting")) skillList.quickLooting = true;
 }
 
 void Projectile::SetPiercing() {

@@ -64,12 +64,13 @@ class Projectile : public platform::Component {
     void SetLayer(int layer);
     /// The firing player's colour: the muzzle flash, the picture (with tintSprite) and the hit marks.
     void SetOwnerColor(platform::Color clr);
-    void SetObsoletePlasma() { skillList.obsoletePlasma = true; }
-    void SetDensePlasma() { skillList.densePlasma = true; }
-    void SetToxicFind() { skillList.toxicFind = true; }
-    void SetMinePunch() { skillList.minePunch = true; }
-    void SetUfoControl() { skillList.ufoControl = true; }
-    void SetQuickLooting() { skillList.quickLooting = true; }
+    /// The skills of the shot's player (online only its owner names them).
+    void SetObsoletePlasma();
+    void SetDensePlasma();
+    void SetToxicFind();
+    void SetMinePunch();
+    void SetUfoControl();
+    void SetQuickLooting();
     /// Slows the shot to 7% of its start velocity.
     void ReduceVelocity();
     void DestroySelf();

@@ -1,10 +1,13 @@
 #include "battle/Shield.h"
 
+#include <cmath>
+
 #include "battle/BattlePlanet.h"
 #include "battle/MatchContext.h"
 #include "battle/NetCalls.h"
 #include "battle/Projectile.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Physics.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
@@ -114,18 +117,26 @@ void Shield::ReflectDamage(platform::Object* initPrj) {
 }
 
 void Shield::RestoreShield() {
+    if (!net::FromOwner(*this, "RestoreShield")) return;
     if (!destructable) return;
     _alive = true;
     UpdateColliderAndSprite();
 }
 
 void Shield::RestoreAfterKill() {
+    if (!net::FromOwner(*this, "RestoreAfterKill")) return;
     _alive = true;
     UpdateColliderAndSprite();
     regenCoroutine.Stop();
 }
 
 void Shield::PowerLowShield(float value) {
+    if (!net::FromOwner(*this, "PowerLowShield")) return;
+    if (!std::isfinite(value) || value < 0) {
+        platform::LogWarning("network: dropped 'PowerLowShield' on '" + object()->name + "' for " +
+                             std::to_string(value) + " s: not a length of time");
+        return;
+    }
     if (_powerLow.Running()) _powerLow.Stop();
     _powerLow = {};
     _fullPower = false;

@@ -142,6 +142,8 @@ class NetworkManager : public platform::Component, public platform::net::Network
     void SetWinnerNameOnline(const std::string& value);
     void SendCrystalsToPlayer(int playerId);
     void MovePlayersToStartScreen();
+    /// "MovePlayersToStartScreen" as it arrives: only from the master client.
+    void MovePlayersToStartScreenOnline();
 
     // --- notifications of the network client ---
     void OnConnectedToMaster() override;

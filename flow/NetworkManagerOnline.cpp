@@ -54,7 +54,7 @@ void NetworkManager::RegisterRpcs() {
     RegisterRpc<N>("StopGame", &N::StopGame);
     RegisterRpc<N>("SetWinnerNameOnline", &N::SetWinnerNameOnline);
     RegisterRpc<N>("SendCrystalsToPlayer", &N::SendCrystalsToPlayer);
-    RegisterRpc<N>("MovePlayersToStartScreen", &N::MovePlayersToStartScreen);
+    RegisterRpc<N>("MovePlayersToStartScreen", &N::MovePlayersToStartScreenOnline);
     RegisterRpc<N>("RejoinAccepted", &N::RejoinAccepted);
 }
 
@@ -375,6 +375,19 @@ void NetworkManager::EndWithoutResult(const std::string& why) {
     if (platform::CurrentOptions().exitAfterMatch) {
         _exitWhenInLobby = true;
         _exitCodeInLobby = 1;
+    }
+    MovePlayersToStartScreen();
+}
+
+void NetworkManager::MovePlayersToStartScreenOnline() {
+    // Only the master client sends it, once the other player has left during a match. When
+    // the master is the one who left, the one who stays sees the departure before it becomes
+    // the master; it runs this here itself, which needs no check.
+    if (!net::FromMaster(*this, "MovePlayersToStartScreen")) return;
+    // A match it cuts short ends here without a result, as when the other player leaves.
+    if (isPlaying && engine().SceneName() == "Fight") {
+        EndWithoutResult("the master client sent the players to the start screen");
+        return;
     }
     MovePlayersToStartScreen();
 }

@@ -433,7 +433,12 @@ void Network::RpcValues(NetworkView& view, const std::string& method, RpcTarget 
 
 void Network::Dispatch(NetworkView& view, const std::string& method, const std::vector<Value>& args,
                        int sender) {
+    // A call may send calls of its own, which run here at once: the outer call's sender
+    // holds again once they are done.
+    const NetPlayer outerSender = callSender_;
+    const bool outerInCall = inCall_;
     callSender_ = {sender, sender == localActor_};
+    inCall_ = true;
     std::vector<Component*> comps;
     for (auto& c : view.object()->Components()) comps.push_back(c.get());
     int handled = 0;
@@ -447,7 +452,8 @@ void Network::Dispatch(NetworkView& view, const std::string& method, const std::
     }
     if (handled == 0)
         LogWarningOnce("network: no component of '" + view.object()->name + "' receives '" + method + "'");
-    callSender_ = LocalPlayer();
+    callSender_ = outerSender;
+    inCall_ = outerInCall;
 }
 
 void Network::ApplyRoom(proto::Message& msg) {

@@ -94,7 +94,7 @@ class Network {
     }
     void RpcValues(NetworkView& view, const std::string& method, RpcTarget target, std::vector<Value> args);
     /// The player whose call is being run (during a remote call's method), else the local one.
-    NetPlayer CallSender() const { return callSender_; }
+    NetPlayer CallSender() const { return inCall_ ? callSender_ : LocalPlayer(); }
 
     // --- scenes ---
     /// Loads a scene on this peer (at the end of the frame, like Engine::LoadScene) and holds
@@ -158,6 +158,7 @@ class Network {
     proto::ObjectId pendingId_ = 0;
     int pendingOwner_ = 0;
     NetPlayer callSender_{};
+    bool inCall_ = false;  // a remote call's method is running (callSender_ is its sender)
     Clock::time_point lastStream_{};
     std::vector<Connection::Event> events_;
 };

@@ -243,6 +243,11 @@ TEST_F(OnlineBadInput, CallsANonMasterPeerMayNotMakeAreDroppedAndLogged) {
          {Value::Text("Lobby")},
          "only the master"},
         {"slow motion from a non-master", On::Controller, "SlowTime", {}, "only the master"},
+        {"back to the start from a non-master",
+         On::Controller,
+         "MovePlayersToStartScreen",
+         {},
+         "only the master"},
         {"damage from a non-master", On::GamePlanet, "HitPlanet", {Value::Int(100)}, "only the master"},
         {"the other planet's layer", On::GamePlanet, "SetLayer", {Value::Int(0)}, "only the object's owner"},
         {"the other planet frozen", On::GamePlanet, "DisablePlanetOnFinish", {}, "only the master"},
@@ -279,6 +284,38 @@ TEST_F(OnlineBadInput, CallsANonMasterPeerMayNotMakeAreDroppedAndLogged) {
     EXPECT_EQ(theirs->health.curHealth, 1);
     EXPECT_EQ(theirs->bonuses.pierceShotCount, 2);
     EXPECT_EQ(theirs->bonuses.doubleShotCount, 3);
+
+    // A shot is its creator's: the other peer can neither pass its own off as this player's
+    // nor give this player's shots skills.
+    const proto::ObjectId modShot = proto::MakeObjectId(proto::Actor(modActor), 7);
+    mod.Send(proto::Create{0, modShot, "Shots/BlueShot", 0, 0, 0, 0});
+    ASSERT_TRUE(Until([&] { return Net().Find(modShot) != nullptr; }));
+    auto* theirShot = Net().Find(modShot)->object()->GetComponent<battle::Projectile>();
+    platform::Object* own = Net().Instantiate("Shots/BlueShot", {0, 1, 0}, 0);
+    auto* ownShot = own ? own->GetComponent<battle::Projectile>() : nullptr;
+    ASSERT_NE(ownShot, nullptr);
+    ASSERT_TRUE(Until([&] {
+        for (auto& m : mod.inbox)
+            if (auto* c = std::get_if<proto::Create>(&m);
+                c && c->object == own->GetComponent<platform::net::NetworkView>()->Id())
+                return true;
+        return false;
+    }));
+    testing::internal::CaptureStderr();
+    Call(modShot, "SetOwner", {Value::Int(Net().LocalPlayer().actorNumber)});
+    for (const char* skill : {"SetUfoControl", "SetMinePunch", "SetQuickLooting"})
+        Call(own->GetComponent<platform::net::NetworkView>()->Id(), skill);
+    Until([] { return false; }, 150ms);
+    std::string shotLog = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shotLog.find("the shot belongs to player " + std::to_string(modActor)), std::string::npos)
+        << shotLog;
+    EXPECT_NE(shotLog.find("dropped 'SetUfoControl'"), std::string::npos) << shotLog;
+    EXPECT_EQ(theirShot->ownerId, 0);
+    EXPECT_FALSE(ownShot->skillList.ufoControl || ownShot->skillList.minePunch ||
+                 ownShot->skillList.quickLooting);
+    Call(modShot, "SetOwner", {Value::Int(modActor)});
+    EXPECT_TRUE(Until([&] { return theirShot->ownerId == modActor; }, 1000ms))
+        << "its own shot's owner was refused";
 
     // A second "ImInGame" of the same peer on the match manager counts once.
     testing::internal::CaptureStderr();
@@ -331,6 +368,91 @@ TEST_F(OnlineBadInput, AbsurdValuesFromTheMasterClientAreDroppedAndLogged) {
     EXPECT_EQ(Nm().winner, "Mod");
 }
 
+TEST_F(OnlineFlow, ShieldBonusesAndTheYellowCrystalActThroughThePlanetsOwnerAlone) {
+    // The modified client is the master client: it decides the bonuses; the game owns its
+    // planet and so its shields, and must carry the effect to them for both peers.
+    JoinModsRoom();
+    if (HasFatalFailure()) return;
+    battle::BattlePlanet* mine = GamePlanet();
+    std::vector<battle::Shield*> shields;
+    for (auto& r : mine->shields)
+        if (battle::Shield* sh = r.get()) shields.push_back(sh);
+    ASSERT_FALSE(shields.empty()) << "the planet under test has no shields";
+    std::set<proto::ObjectId> shieldIds;
+    for (battle::Shield* sh : shields)
+        shieldIds.insert(sh->object()->GetComponent<platform::net::NetworkView>()->Id());
+    // The calls the game sends on its shields, by method, with their float argument if any.
+    auto sentOnShields = [&](const std::string& method) {
+        std::set<proto::ObjectId> on;
+        for (auto& m : mod.inbox)
+            if (auto* c = std::get_if<proto::Call>(&m);
+                c && c->method == method && shieldIds.count(c->object))
+                on.insert(c->object);
+        return on;
+    };
+    auto waitSent = [&](const std::string& method) {
+        return nettest::WaitFor([&] { return sentOnShields(method) == shieldIds; }, 3000ms, [&] { Step(); });
+    };
+
+    mod.inbox.clear();
+    Call(IdOf(mine), "BonusShieldOff");
+    EXPECT_TRUE(waitSent("PowerLowShield")) << "the other peer's copies were not put on low power";
+    for (battle::Shield* sh : shields) EXPECT_FALSE(sh->_fullPower);
+    EXPECT_GT(mine->bonuses.shieldOffTimer, 9.0f);
+
+    for (battle::Shield* sh : shields) sh->_alive = false;
+    mod.inbox.clear();
+    Call(IdOf(mine), "BonusShield");
+    EXPECT_TRUE(waitSent("RestoreShield")) << "the other peer's copies were not restored";
+    for (battle::Shield* sh : shields) EXPECT_TRUE(sh->_alive);
+
+    // The yellow crystal is saved by the collecting planet's own player only.
+    progress::SaveManager& save = *progress::SaveManager::Instance;
+    const int yellow = save.yellowCrystalsCount;
+    Call(IdOf(mine), "BonusYellowCrystal");
+    Until([&] { return save.yellowCrystalsCount != yellow; }, 1000ms);
+    EXPECT_EQ(save.yellowCrystalsCount, yellow + 1);
+    Call(modPlanet, "BonusYellowCrystal");
+    Until([] { return false; }, 150ms);
+    EXPECT_EQ(save.yellowCrystalsCount, yellow + 1) << "this device saved the other player's crystal";
+
+    // The master client itself may not touch the segments: they are the owner's.
+    battle::Shield* one = shields.front();
+    const proto::ObjectId oneId = one->object()->GetComponent<platform::net::NetworkView>()->Id();
+    one->_alive = false;
+    Frames(5);
+    testing::internal::CaptureStderr();
+    Call(oneId, "RestoreShield");
+    Call(oneId, "RestoreAfterKill");
+    Call(oneId, "PowerLowShield", {Value::Float(60)});
+    Call(IdOf(mine), "ShieldOffOnShared");
+    Call(IdOf(mine), "ShowEnergy", {Value::Int(0)});
+    Call(IdOf(mine), "UpdateLifePanel", {Value::Int(0)});
+    Until([] { return false; }, 200ms);
+    std::string log = testing::internal::GetCapturedStderr();
+    for (const char* m : {"RestoreShield", "RestoreAfterKill", "PowerLowShield", "ShieldOffOnShared",
+                          "ShowEnergy", "UpdateLifePanel"})
+        EXPECT_NE(log.find(std::string("dropped '") + m + "'"), std::string::npos) << m << "\n" << log;
+    EXPECT_FALSE(one->_alive);
+
+    // The owner's own segment with a length of low power that is no length is left as it is.
+    const std::string shieldPath = mine->shieldPrefabs.front();
+    const proto::ObjectId modShield = proto::MakeObjectId(proto::Actor(modActor), 2);
+    mod.Send(proto::Create{0, modShield, shieldPath, 0, -3, 0, 0});
+    ASSERT_TRUE(Until([&] { return Net().Find(modShield) != nullptr; }));
+    auto* theirs = Net().Find(modShield)->object()->GetComponent<battle::Shield>();
+    ASSERT_NE(theirs, nullptr);
+    testing::internal::CaptureStderr();
+    Call(modShield, "PowerLowShield", {Value::Float(std::numeric_limits<float>::infinity())});
+    Call(modShield, "PowerLowShield", {Value::Float(-1)});
+    Until([] { return false; }, 150ms);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("not a length of time"), std::string::npos) << log;
+    EXPECT_TRUE(theirs->_fullPower);
+    Call(modShield, "PowerLowShield", {Value::Float(2)});
+    EXPECT_TRUE(Until([&] { return !theirs->_fullPower; }, 1000ms)) << "the owner's own call was refused";
+}
+
 TEST_F(OnlineFlow, PausingTheGameEndsTheOnlineMatchAndResumingConnectsAgain) {
     HostAndLetJoin();
     if (HasFatalFailure()) return;
@@ -352,6 +474,37 @@ TEST_F(OnlineFlow, PausingTheGameEndsTheOnlineMatchAndResumingConnectsAgain) {
     game->Service<platform::AppLifecycle>().SetPaused(false);
     EXPECT_TRUE(Until([&] { return Nm().connectedToNetwork && Nm().inLobby; }))
         << "no connection after resuming";
+}
+
+TEST_F(OnlineFlow, TheMasterLeavingFirstSendsTheOtherPlayerBackToTheModeSelection) {
+    // The other player (the master client) goes: this peer sees it leave before the room makes
+    // it the master, and ends the match itself without a result.
+    JoinModsRoom();
+    if (HasFatalFailure()) return;
+    const int crystals = progress::SaveManager::Instance->crystalsCount;
+    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
+    testing::internal::CaptureStderr();
+    mod.Send(proto::LeaveRoom{});
+    const bool back = Until([&] { return game->SceneName() == "Lobby" && !Net().InRoom(); });
+    std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(back) << "the game stayed in \"Fight\" or in the room";
+    EXPECT_FALSE(Nm().isPlaying);
+    EXPECT_FALSE(Nm().gameEnded);
+    EXPECT_EQ(progress::SaveManager::RestartValue.StartScreen, progress::StartScreen::ModeSelectScreen);
+    EXPECT_EQ(progress::SaveManager::Instance->crystalsCount, crystals);
+    EXPECT_EQ(log.find("dropped 'MovePlayersToStartScreen'"), std::string::npos) << log;
+}
+
+TEST_F(OnlineFlow, TheMastersMovePlayersToStartScreenEndsTheMatchWithoutAResult) {
+    JoinModsRoom();
+    if (HasFatalFailure()) return;
+    const int crystals = progress::SaveManager::Instance->crystalsCount;
+    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
+    Call(kNetworkManagerId, "MovePlayersToStartScreen");
+    ASSERT_TRUE(Until([&] { return game->SceneName() == "Lobby"; })) << "the game stayed in \"Fight\"";
+    EXPECT_FALSE(Nm().isPlaying) << "the menu would take a later departure for one during a match";
+    EXPECT_EQ(progress::SaveManager::RestartValue.StartScreen, progress::StartScreen::ModeSelectScreen);
+    EXPECT_EQ(progress::SaveManager::Instance->crystalsCount, crystals);
 }
 
 TEST_F(OnlineFlow, PausingOnTheHostScreenLeavesTheRoomAndGoesBackToTheModeSelection) {
