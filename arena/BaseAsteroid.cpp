@@ -290,6 +290,12 @@ void BaseAsteroid::DestroyFXOnline() {
 
 void BaseAsteroid::SendUfoLightOnline(int viewId) {
     if (!battle::net::FromMaster(*this, "SendUfoLight")) return;
+    // The lights tell each player whether the saucer comes for them: it must name a planet.
+    if (!engine().Service<battle::OnlineRoster>().Get(viewId)) {
+        platform::LogWarning("network: dropped 'SendUfoLight' on '" + object()->name + "' for player " +
+                             std::to_string(viewId) + ": no planet of this match has that id");
+        return;
+    }
     SendUfoLight(viewId);
 }
 

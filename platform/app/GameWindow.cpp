@@ -240,7 +240,9 @@ int GameWindow::Run(Engine& e) {
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;
         e.Tick(dt);
-        if (shot && e.Time() >= opt_.screenshotAt - 1e-9) {
+        // Counted on the unscaled clock: a paused match stops the game clock, and the shot
+        // must still come (headless, frames of 1/60 s, so the same as game time unpaused).
+        if (shot && e.RealTime() >= opt_.screenshotAt - 1e-9) {
             Render(e, false);
             std::string err;
             if (!WritePng(opt_.screenshot, renderer_->ReadPixels(), &err)) {

@@ -25,11 +25,12 @@ constexpr Color kFocusEdge{0.35f, 0.85f, 1, 1};
 
 Color Scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
-// A disabled look: greyed, darker and partly transparent.
+// A disabled look: greyed and darker, but no more see-through than the element itself (a
+// see-through button shows the menu sky's planets through it).
 Color Dimmed(Color c) {
     const float grey = (c.r + c.g + c.b) / 3;
-    auto mix = [grey](float v) { return (v + (grey - v) * 0.7f) * 0.7f; };
-    return {mix(c.r), mix(c.g), mix(c.b), c.a * 0.7f};
+    auto mix = [grey](float v) { return (v + (grey - v) * 0.7f) * 0.52f; };
+    return {mix(c.r), mix(c.g), mix(c.b), c.a};
 }
 
 // Lighter edge for panels that carry a button.

@@ -29,6 +29,8 @@ class ParticleEmitter : public Component {
     bool overrideColor = false;  // use startColor instead of the definition's
     Color startColor{};
     float startScale = 1.0f;  // multiplies every particle's size
+    // Above every sprite of the arena (their orders stay under 50); floating texts sit above it.
+    int sortingOrder = 50;
     static void Reflect(Fields<ParticleEmitter>& f);
 
     ParticleEmitter();

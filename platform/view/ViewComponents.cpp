@@ -100,6 +100,7 @@ void ParticleEmitter::Reflect(Fields<ParticleEmitter>& f) {
     f("overrideColor", &ParticleEmitter::overrideColor);
     f("startColor", &ParticleEmitter::startColor);
     f("startScale", &ParticleEmitter::startScale);
+    f("sortingOrder", &ParticleEmitter::sortingOrder);
 }
 
 ParticleEmitter::ParticleEmitter() = default;

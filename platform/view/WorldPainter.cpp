@@ -77,7 +77,7 @@ void PaintWorld(Engine& e, Renderer2D& r) {
             float s = sys->ScaleOf(p) * sys->Def().size * scale;
             Float2 box = BoxOf(*shape);
             r.DrawParticle(*shape, {wp.x, wp.y}, p.rotation + rot, {s / box.x, s / box.y}, sys->ColorOf(p),
-                           50);
+                           pe->sortingOrder);
         }
     }
 }

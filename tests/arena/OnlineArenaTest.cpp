@@ -18,7 +18,9 @@
 #include "arena/RegisterArena.h"
 #include "arena/RegisterPickups.h"
 #include "arena/Visitors.h"
+#include "battle/BattlePlanet.h"
 #include "battle/BattleServices.h"
+#include "battle/OnlineRoster.h"
 #include "battle/RegisterBattle.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Installed.h"
@@ -265,6 +267,113 @@ TEST_F(OnlineArena, AnAstronautHitOnTheMasterSaysTheSameOnBothPeers) {
         onB->bubble->SetActive(false);
     }
     EXPECT_FALSE(onA->message->text.empty());
+}
+
+/// Each peer makes its own planet for both and announces it, as the online match does.
+battle::BattlePlanet* MakeOwnPlanet(OnlinePeer& p, platform::Vec3 at) {
+    platform::Object* o = p.net->Instantiate("Planets/TestPlanet", at, 0);
+    if (!o) return nullptr;
+    p.net->Rpc(*o->GetComponent<NetworkView>(), "Initialize", platform::net::RpcTarget::All,
+               p.net->LocalPlayer());
+    return o->GetComponent<battle::BattlePlanet>();
+}
+
+struct Lights {
+    bool red, green;
+    bool operator==(const Lights&) const = default;
+};
+Lights LightsOf(const BaseAsteroid* ufo) {
+    return {ufo->ufoRedSign->ActiveSelf(), ufo->ufoGreenSign->ActiveSelf()};
+}
+
+TEST_F(OnlineArena, TheUfoLightIsRedForTheAttackedPlayerAndGreenForTheOther) {
+    for (OnlinePeer* p : {&a, &b}) p->e->Service<battle::OnlineRoster>().Reset(2);
+    ASSERT_NE(MakeOwnPlanet(a, {0, -3, 0}), nullptr);
+    ASSERT_NE(MakeOwnPlanet(b, {0, 3, 0}), nullptr);
+    auto planets = [](OnlinePeer& p) { return p.e->Service<battle::OnlineRoster>().Planets().size(); };
+    ASSERT_TRUE(Until(a, b, [&] { return planets(a) == 2 && planets(b) == 2; }));
+    const int master = a.net->LocalPlayer().actorNumber, other = b.net->LocalPlayer().actorNumber;
+
+    // The master client's saucer, as its UFO spawner makes one; both peers have it.
+    platform::Object* o = a.net->Instantiate("Online/Ufo", {0, 0, 0}, 0);
+    ASSERT_NE(o, nullptr);
+    const std::uint64_t id = o->GetComponent<NetworkView>()->Id();
+    ASSERT_TRUE(Until(a, b, [&] { return b.Hazard(id) != nullptr; }));
+    BaseAsteroid* onA = a.Hazard(id);
+    BaseAsteroid* onB = b.Hazard(id);
+
+    // It goes for one planet, then for the other: each player sees red when it comes for them.
+    struct Step {
+        int target;
+        Lights master, other;
+    };
+    for (const Step& s :
+         {Step{other, {false, true}, {true, false}}, Step{master, {true, false}, {false, true}}}) {
+        SCOPED_TRACE("attacks player " + std::to_string(s.target));
+        onA->TakeControl(a.e->Service<battle::OnlineRoster>().Get(s.target));
+        EXPECT_EQ(LightsOf(onA), s.master);
+        ASSERT_TRUE(Until(a, b, [&] { return LightsOf(onB) == s.other; }))
+            << "the other peer shows red " << LightsOf(onB).red << ", green " << LightsOf(onB).green;
+    }
+
+    // A spawner's saucer goes for a planet the moment it is made: the light follows it there.
+    platform::Object* fresh = a.net->Instantiate("Online/Ufo", {1, 0, 0}, 0);
+    ASSERT_NE(fresh, nullptr);
+    fresh->GetComponent<BaseAsteroid>()->TakeControl(a.e->Service<battle::OnlineRoster>().Get(other));
+    const std::uint64_t freshId = fresh->GetComponent<NetworkView>()->Id();
+    ASSERT_TRUE(Until(a, b, [&] {
+        return b.Hazard(freshId) && LightsOf(b.Hazard(freshId)) == Lights{true, false};
+    })) << "the other peer's copy of a fresh saucer shows no red";
+
+    // Only the master client takes a saucer over; and it names a planet of the match.
+    testing::internal::CaptureStderr();
+    b.net->Rpc(*b.net->Find(id), "SendUfoLight", platform::net::RpcTarget::All, master);
+    a.net->Rpc(*a.net->Find(id), "SendUfoLight", platform::net::RpcTarget::All, 99);
+    Settle(a, b, 30);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("dropped 'SendUfoLight' on 'OnlineUfo' from player " + std::to_string(other)),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("no planet of this match has that id"), std::string::npos) << log;
+    EXPECT_EQ(LightsOf(onA), (Lights{true, false}));
+    EXPECT_EQ(LightsOf(onB), (Lights{false, true}));
+}
+
+TEST_F(OnlineArena, TheShuttlesFirstShotShowsOnBothPeers) {
+    auto make = [&](platform::Vec3 at) -> std::pair<arena::Shuttle*, arena::Shuttle*> {
+        platform::Object* o = a.net->Instantiate("Online/Shuttle", at, 0);
+        if (!o) return {nullptr, nullptr};
+        const std::uint64_t id = o->GetComponent<NetworkView>()->Id();
+        if (!Until(a, b, [&] { return b.net->Find(id) != nullptr; })) return {nullptr, nullptr};
+        return {o->GetComponent<arena::Shuttle>(), b.net->Find(id)->object()->GetComponent<arena::Shuttle>()};
+    };
+    auto [onA, onB] = make({0, 2, 0});
+    ASSERT_TRUE(onA && onB);
+    const std::uint64_t id = onA->object()->GetComponent<NetworkView>()->Id();
+
+    // The master's hit: the burst, the engine fire out and, half a second later, the smoke,
+    // on both; the shuttle breaks up four seconds after the hit, for both.
+    const int burstsOnB = b.shows->bursts;
+    onA->DamageAsteroid();
+    ASSERT_TRUE(Until(a, b, [&] { return onB->damaged; })) << "the other peer never saw the hit";
+    EXPECT_GT(b.shows->bursts, burstsOnB);
+    EXPECT_FALSE(onB->fire->ActiveSelf());
+    EXPECT_FALSE(onA->fire->ActiveSelf());
+    EXPECT_TRUE(Until(a, b, [&] { return onA->smoke->ActiveSelf() && onB->smoke->ActiveSelf(); }));
+    EXPECT_NE(b.net->Find(id), nullptr) << "it broke up at once";
+    EXPECT_TRUE(Until(
+        a, b, [&] { return !a.net->Find(id) && !b.net->Find(id); }, 8000ms));
+
+    // A crippling hit the other peer makes up shows on the master's shuttle nowhere.
+    auto [second, secondOnB] = make({0, -2, 0});
+    ASSERT_TRUE(second && secondOnB);
+    testing::internal::CaptureStderr();
+    b.net->Rpc(*secondOnB->object()->GetComponent<NetworkView>(), "FirstShot", platform::net::RpcTarget::All);
+    Settle(a, b, 20);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("dropped 'FirstShot'"), std::string::npos) << log;
+    EXPECT_FALSE(second->damaged);
+    EXPECT_TRUE(second->fire->ActiveSelf());
 }
 
 }  // namespace

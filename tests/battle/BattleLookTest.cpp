@@ -2,6 +2,8 @@
 // damage where a shot landed, nothing of a dead planet left in the explosion.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "BattleTestSupport.h"
 #include "battle/BonusCanvas.h"
 #include "battle/BonusText.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
+#include "platform/view/ParticleEmitter.h"
 #include "platform/view/SpriteRenderer.h"
 
 using namespace battletest;
@@ -153,6 +156,33 @@ TEST_F(LookFixture, AHitShowsItsDamageWhereTheShotLandedInTheShootersColour) {
     EXPECT_NEAR(platform::WrapAngle360(marks[0]->object()->Rotation() + 0.001f), 0, 0.01);
     RunUntil(*e, e->Time() + 1.0);
     EXPECT_TRUE(e->FindAll<battle::DamageText>().empty()) << "the mark removes itself";
+}
+
+// The sparks of a hit fly where its damage shows; the number must read over them, and over
+// every other effect, like the points and bonus texts.
+TEST_F(LookFixture, FloatingTextsAreDrawnOverTheSparksAndExplosionsOfTheArena) {
+    Projectile* shot = FireStraight(p1);
+    Frames(*e, 1);
+    shot->object()->SetPosition({0.1f, 4.9f});
+    shot->OnTriggerEnter2D(*p2->_collider2D);
+    for (const char* path : {"Effects/Sparks", "Effects/BluePlanetExplosion", "Effects/RedPlanetExplosion",
+                             "Effects/MineFlash", "Effects/WhiteBurst"})
+        ASSERT_NE(e->Instantiate(path, {0, 4.9f, 0}, 0), nullptr) << path;
+    auto effects = e->FindAll<platform::ParticleEmitter>();
+    ASSERT_GE(effects.size(), 5u);
+    int topEffect = INT_MIN;
+    for (auto* pe : effects) topEffect = std::max(topEffect, pe->sortingOrder);
+    int topSprite = INT_MIN;
+    for (auto* sr : e->FindAll<platform::SpriteRenderer>()) topSprite = std::max(topSprite, sr->sortingOrder);
+    EXPECT_LT(topSprite, topEffect) << "effects show over the planets, shields and shots";
+    auto marks = e->FindAll<battle::DamageText>();
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_GT(marks[0]->object()->GetComponent<platform::Canvas>()->sortingOrder, topEffect);
+    for (const char* path : {"Texts/ScoreText", "Texts/BonusText"}) {
+        platform::Object* o = e->Instantiate(path, {0, 0, 0}, 0);
+        ASSERT_NE(o, nullptr) << path;
+        EXPECT_GT(o->GetComponent<platform::Canvas>()->sortingOrder, topEffect) << path;
+    }
 }
 
 TEST_F(LookFixture, NothingOfADeadPlanetFloatsInItsExplosionAndAllComesBackWithIt) {

@@ -17,6 +17,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiDrawList.h"
 #include "platform/view/AmbientMotion.h"
 #include "platform/view/SpriteRenderer.h"
 
@@ -242,3 +243,76 @@ TEST(MenuLayout, TheSkysPlanetsAndMoonsNeverDriftBehindATextOnTheSky) {
 }
 
 }  // namespace
+
+// The sky's planet and moons drift behind the menu's panels and buttons: a panel that lets them
+// show through looks like a smudge on it. Only a backdrop that dims the whole screen behind a
+// dialog, thin lines, outlines and soft glows may be see-through.
+TEST(MenuLayout, PanelsAndButtonsHideTheSkyBehindThem) {
+    LayoutRig rig;
+    menu::LobbyUI& l = rig.Lobby();
+    struct Look {
+        platform::Object* screen;
+        const char* dialog;  // opened over the screen, or null
+    };
+    const Look looks[] = {
+        {l.modeSelectScreen.get(), nullptr},
+        {l.localModesScreen.get(), nullptr},
+        {l.splitModesScreen.get(), nullptr},
+        {l.split2Mode.get(), nullptr},
+        {l.split4Mode.get(), nullptr},
+        {l.AI2Mode.get(), nullptr},
+        {l.restartScreen.get(), nullptr},
+        {l.skinSelectScreen.get(), nullptr},
+        {l.skinSelectScreen.get(), "Menu/SkinSelect/BuyPopup"},
+        {l.abilitySelectScreen.get(), nullptr},
+        {l.abilitySelectScreen.get(), "Menu/AbilitySelect/BuyDialog"},
+        {l.CampaignsSelect.get(), nullptr},
+        {l.CampaignsSelect.get(), "Menu/CampaignsSelect/CampaignPopup"},
+        {l.Campaign01.get(), nullptr},
+        {l.Campaign01.get(), "Menu/LevelPopup"},
+        {l.Campaign02.get(), nullptr},
+        {l.restartCampaign.get(), nullptr},
+        {l.settingsScreen.get(), nullptr},
+    };
+    std::vector<std::string> seen;
+    int panels = 0;
+    for (const Look& look : looks) {
+        ASSERT_NE(look.screen, nullptr);
+        l.SetScreen(look.screen);
+        platform::Object* dialog = look.dialog ? rig.Find(look.dialog) : nullptr;
+        if (look.dialog) {
+            ASSERT_NE(dialog, nullptr) << look.dialog;
+            dialog->SetActive(true);
+        }
+        rig.Frames(2);
+        const platform::UiDrawList list = platform::BuildDrawList(*rig.engine, {}, 0);
+        std::vector<UiRect> opaque;  // drawn so far, hiding all behind them
+        for (const platform::UiDrawItem& it : list.items) {
+            if (it.kind == platform::UiDrawKind::Text || it.color.a < 0.05f) continue;
+            // The faint ring of a socket the skin lacks is an outline: the sky shows in it anyway.
+            const bool glow = it.sprite.find("glow") != std::string::npos || it.sprite == "ui_socket";
+            const bool big = it.rect.w >= 40 && it.rect.h >= 40;
+            const bool backdrop = it.rect.w >= 540 && it.rect.h >= 960;
+            if (!big || glow || backdrop) continue;
+            auto covers = [&](const UiRect& o) {
+                return o.x <= it.rect.x && o.y <= it.rect.y && o.x + o.w >= it.rect.x + it.rect.w &&
+                       o.y + o.h >= it.rect.y + it.rect.h;
+            };
+            const bool onSky = std::none_of(opaque.begin(), opaque.end(), covers);
+            if (it.color.a >= 0.99f) {
+                if (it.kind == platform::UiDrawKind::Panel) opaque.push_back(it.rect);
+                ++panels;
+                continue;
+            }
+            if (!onSky) continue;
+            std::ostringstream s;
+            s << look.screen->name << ": " << (it.source ? PathOf(it.source, rig.Find("Menu")) : "?")
+              << (it.sprite.empty() ? "" : " (" + it.sprite + ")") << " lets the sky through (opacity "
+              << it.color.a << ")";
+            if (std::find(seen.begin(), seen.end(), s.str()) == seen.end()) seen.push_back(s.str());
+        }
+        if (dialog) dialog->SetActive(false);
+    }
+    EXPECT_GT(panels, 40) << "the screens' panels and buttons were drawn";
+    for (const std::string& s : seen) ADD_FAILURE() << s;
+}

@@ -166,7 +166,8 @@ TEST(UiButton, DrawnDimmedWhenNotInteractable) {
     b->interactable = false;
     const platform::Color off = colour();
     EXPECT_LT(off.b, on.b);
-    EXPECT_LT(off.a, on.a);
+    EXPECT_LT(off.r + off.g + off.b, 0.6f * (on.r + on.g + on.b)) << "darker";
+    EXPECT_EQ(off.a, on.a) << "as opaque as before: nothing behind it shows through";
     EXPECT_LT(std::abs(off.r - off.b), std::abs(on.r - on.b)) << "greyed out";
 }
 
