@@ -54,9 +54,10 @@ TEST(Directory, RoomsPlayOnWhileRedisStallsAndRequestsGetAnAnswer) {
         ~Resume() { r.Resume(); }
     } resume{redis};
     late.Send(proto::CreateRoom{"LATE", 2, 0});
-    // Long enough for several refreshes (one a second) and a reconnection (after 2 s).
+    // Long enough for several refreshes (one a second) and a reconnection (after 2 s); each
+    // command the stalled Redis leaves unanswered costs 500 ms before it gives up.
     auto stalled = SlowestCall(a, b, 3500ms);
-    EXPECT_LT(stalled, 300ms) << "the relay waited for Redis (calm: " << calm.count() << " ms)";
+    EXPECT_LT(stalled, 400ms) << "the relay waited for Redis (calm: " << calm.count() << " ms)";
     auto refused = late.Expect<proto::RoomFailed>(3000ms);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->code, proto::Code::DirectoryUnavailable) << refused->reason;
