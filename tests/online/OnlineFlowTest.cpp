@@ -317,6 +317,17 @@ TEST_F(OnlineBadInput, CallsANonMasterPeerMayNotMakeAreDroppedAndLogged) {
     EXPECT_TRUE(Until([&] { return theirShot->ownerId == modActor; }, 1000ms))
         << "its own shot's owner was refused";
 
+    // An object placed nowhere a body can be is not made, and what follows for it is dropped.
+    const proto::ObjectId lost = proto::MakeObjectId(proto::Actor(modActor), 8);
+    testing::internal::CaptureStderr();
+    mod.Send(proto::Create{0, lost, "Shots/BlueShot", nan, 0, 0, 0});
+    Call(lost, "SetLayer", {Value::Int(7)});
+    Until([] { return false; }, 150ms);
+    std::string placeLog = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Net().Find(lost), nullptr);
+    EXPECT_NE(placeLog.find("its place is not a number"), std::string::npos) << placeLog;
+    EXPECT_TRUE(Nm().isPlaying);
+
     // A second "ImInGame" of the same peer on the match manager counts once.
     testing::internal::CaptureStderr();
     Call(kGameManagerId, "ImInGame", {}, proto::Target::OthersBuffered);
