@@ -26,7 +26,10 @@
 #include "platform/core/Log.h"
 #include "platform/core/Options.h"
 #include "platform/core/Physics.h"
+#include "platform/core/Storage.h"
 #include "platform/net/Network.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "progress/SaveManager.h"
 
 namespace {
@@ -486,6 +489,28 @@ TEST_F(OnlineFlow, PausingTheGameEndsTheOnlineMatchAndResumingConnectsAgain) {
     game->Service<platform::AppLifecycle>().SetPaused(false);
     EXPECT_TRUE(Until([&] { return Nm().connectedToNetwork && Nm().inLobby; }))
         << "no connection after resuming";
+}
+
+TEST_F(OnlineFlow, TheNamesPanelPutsEachNameByItsPlanet) {
+    // This peer's planet is drawn at the bottom of its screen, the other's at the top: so are
+    // the names at the start of the match.
+    HostAndLetJoin([] { platform::Settings().SetString("NickName", "Alice"); });
+    if (HasFatalFailure()) return;
+    Call(modPlanet, "SetPlayerName", {Value::Text("Mod")});
+    GameManager* gm = GameManager::instance.get();
+    ASSERT_TRUE(Until([&] { return gm->namesCanvas->ActiveSelf(); })) << "the names never showed";
+    Frames(1);
+    EXPECT_EQ(gm->name2Display->text, "Alice");
+    EXPECT_EQ(gm->name1Display->text, "Mod");
+    auto centre = [](platform::Text* t) {
+        return t->object()->GetComponent<platform::RectTransform>()->Rect().Center().y;
+    };
+    const float versus =
+        gm->namesCanvas->Find("Versus")->GetComponent<platform::RectTransform>()->Rect().Center().y;
+    EXPECT_GT(centre(gm->name2Display.get()), versus)
+        << "this player's name is not by the planet at the bottom";
+    EXPECT_LT(centre(gm->name1Display.get()), versus)
+        << "the other player's name is not by the planet at the top";
 }
 
 TEST_F(OnlineFlow, TheMasterLeavingFirstSendsTheOtherPlayerBackToTheModeSelection) {
