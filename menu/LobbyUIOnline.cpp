@@ -360,6 +360,17 @@ std::string LobbyUI::WinnerLine(const std::string& winnerName, bool thisPeerWon)
     return thisPeerWon ? "You" : "Your opponent";
 }
 
+std::string LobbyUI::OnlineEndNotice(const std::string& why) {
+    // One line where the tagline is.
+    auto starts = [&](const char* s) { return why.rfind(s, 0) == 0; };
+    if (starts("the other player left before the match began"))
+        return "The other player left before the start";
+    if (starts("the other player left")) return "The other player left the match";
+    if (starts("the connection was lost")) return "Connection lost: the match ended";
+    if (starts("the game was paused")) return "The match ended in the background";
+    return "The online match ended";
+}
+
 void LobbyUI::UpdateOnlineNotes(bool ready, bool named) {
     NetworkManager* nm = NetworkManager::Instance.get();
     if (!nm) return;
@@ -383,6 +394,8 @@ void LobbyUI::UpdateOnlineNotes(bool ready, bool named) {
             status = "The other player has left: no rematch";
         } else if (_rematchPressed) {
             status = "Waiting for the other player...";
+        } else if (nm->IsMasterClient() && nm->reJoinAccepted) {
+            status = "The other player wants a rematch";
         }
         if (!nm->connectedToNetwork || !nm->InRoom()) SetInteractable(restartButton, false);
         Label(rematchStatusText, status);
