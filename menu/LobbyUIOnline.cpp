@@ -351,8 +351,10 @@ platform::Routine LobbyUI::PressRematchLater(double seconds) {
 std::string LobbyUI::OnlineHint(bool ready, bool named, const std::string& connectionProblem) {
     if (!named) return "Type a nickname to play online";
     if (ready) return "";
-    if (!connectionProblem.empty()) return "Online play is not open: " + connectionProblem;
-    return "Connecting to the room service...";
+    // The line opens the region list then: the online screen, where the region button is, is
+    // closed until a room service answers.
+    if (!connectionProblem.empty()) return "Not connected: " + connectionProblem + " - tap for regions";
+    return "Connecting to the room service... - tap for regions";
 }
 
 std::string LobbyUI::WinnerLine(const std::string& winnerName, bool thisPeerWon) {
@@ -375,6 +377,8 @@ void LobbyUI::UpdateOnlineNotes(bool ready, bool named) {
     NetworkManager* nm = NetworkManager::Instance.get();
     if (!nm) return;
     Label(onlineHintText, OnlineHint(ready, named, nm->connectionProblem));
+    if (platform::Text* hint = onlineHintText.get())
+        if (auto* b = hint->object()->GetComponent<platform::Button>()) b->SetEnabled(named && !ready);
     // A count from before a region change or a lost connection would mislead.
     if (!nm->connectedToNetwork) Label(usersCountDisplay, "");
     // A search that ended without an opponent says so until the next one starts.
