@@ -167,7 +167,7 @@ struct Standing {
     bool playing;
     int crystals;
     int gameHealth, gameHealthPoints, modHealthPoints;
-    int gameLayer;
+    int gameLayer, modLayer;
     double timeScale;
     std::string winner;
     std::size_t planets;
@@ -188,6 +188,7 @@ class OnlineBadInput : public OnlineFlow {
                 g ? g->health.healthPoints : -1,
                 m ? m->health.healthPoints : -1,
                 g ? g->object()->Layer() : -1,
+                m ? m->object()->Layer() : -1,
                 game->timeScale,
                 Nm().winner,
                 game->Service<battle::OnlineRoster>().Planets().size()};
@@ -262,6 +263,7 @@ TEST_F(OnlineBadInput, CallsANonMasterPeerMayNotMakeAreDroppedAndLogged) {
          "only the master"},
         {"damage from a non-master", On::GamePlanet, "HitPlanet", {Value::Int(100)}, "only the master"},
         {"the other planet's layer", On::GamePlanet, "SetLayer", {Value::Int(0)}, "only the object's owner"},
+        {"own planet on the master's layer", On::ModPlanet, "SetLayer", {Value::Int(6)}, "plays on layer 7"},
         {"the other planet frozen", On::GamePlanet, "DisablePlanetOnFinish", {}, "only the master"},
         {"own planet under another id", On::ModPlanet, "Initialize", {Value::Player(1)}, "belongs to player"},
         {"an object nobody has", On::Nobody, "HitPlanet", {Value::Int(100)}, "does not have"},
