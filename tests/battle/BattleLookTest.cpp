@@ -8,6 +8,7 @@
 #include "battle/BonusCanvas.h"
 #include "battle/BonusText.h"
 #include "battle/DamageText.h"
+#include "battle/LifePanel.h"
 #include "battle/PlayerColor.h"
 #include "battle/ScoreText.h"
 #include "platform/core/Camera.h"
@@ -211,6 +212,58 @@ TEST_F(LookFixture, TheComputersCrownFacesTheHumanSeatAndAPlayersCrownFacesTheir
     p2->facesOpponentSeat = true;
     p2->ShowCrown();
     EXPECT_NEAR(platform::WrapAngle360(p2->crown->Rotation() + 0.001f), 0, 0.01);
+}
+
+// A computer planet of a campaign level may sit anywhere, turned any way: whatever its turn,
+// what it shows of itself reads upright from the human's seat at the bottom, its bars toward
+// the screen edge it is nearer and its lives toward the middle.
+TEST_F(LookFixture, AComputerPlanetTurnedAnyWayShowsItsCrownBarsAndTextsUprightToTheHuman) {
+    struct Case {
+        platform::Vec2 at;
+        float rot;
+        bool barsAbove;
+        bool livesLeft;
+    };
+    const Case cases[] = {{{3.f, 0.f}, 90, true, true},
+                          {{-3.f, -1.f}, -90, false, false},
+                          {{2.6f, 3.4f}, 164, true, true},
+                          {{0.f, 5.6f}, 180, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "planet at " << c.at.x << ", " << c.at.y << " turned " << c.rot);
+        BattlePlanet* cpu = MakePlanet(*e, c.at, c.rot, 8, "Planets/Planet1");
+        cpu->facesOpponentSeat = true;
+        cpu->readerSeat = p1->object()->Rotation();
+        cpu->FaceHudToReader();
+        cpu->FaceHudToReader();  // once only
+        platform::Object* hud = cpu->bonusCanvas->object();
+        EXPECT_NEAR(platform::WrapAngle180(hud->Rotation()), 0, 0.01);
+        EXPECT_NEAR(hud->Position().x, c.at.x, 1e-3);
+        EXPECT_EQ(hud->Position().y > c.at.y + 0.9f, c.barsAbove);
+        EXPECT_EQ(hud->Position().y < c.at.y - 0.9f, !c.barsAbove);
+        for (auto& l : cpu->LifePanel->lifes) {
+            EXPECT_NEAR(platform::WrapAngle180(l->Rotation()), 0, 0.01);
+            EXPECT_EQ(l->Position().x < c.at.x - 1, c.livesLeft);
+            EXPECT_NEAR(l->Position().y, hud->Position().y, 0.1) << "beside the bars";
+        }
+        cpu->ShowCrown();
+        EXPECT_NEAR(platform::WrapAngle180(cpu->crown->Rotation()), 0, 0.01);
+        // Its hit on the human reads from the human's seat, and so does the human's on it.
+        for (auto [shooter, target] : {std::pair{cpu, p1}, std::pair{p1, cpu}}) {
+            const platform::Vec3 at = target->object()->Position();
+            Projectile* shot =
+                MakeShot(*e, {at.x + 0.1f, at.y + 0.5f}, 0, shooter->layer, shooter, "Shots/BlueShot");
+            target->ShowHit(shot->object(), 35, platform::Color::White());
+            auto marks = e->FindAll<battle::DamageText>();
+            ASSERT_EQ(marks.size(), 1u);
+            EXPECT_NEAR(platform::WrapAngle180(marks[0]->object()->Rotation()), 0, 0.01)
+                << (shooter == cpu ? "the computer's hit" : "the human's hit");
+            e->Destroy(marks[0]->object());
+            e->Destroy(shot->object());
+            e->Tick(e->Config().frameStep);
+        }
+        e->Destroy(cpu->object());
+        e->Tick(e->Config().frameStep);
+    }
 }
 
 // Points and bonus texts glide to the planet that earned them but stop short of its bars, from
