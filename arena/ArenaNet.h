@@ -24,6 +24,11 @@ platform::Object* CreateForMatch(platform::Engine& e, const std::string& path, p
 /// and neither launches nor removes itself.
 bool IsRemoteCopy(const platform::Object* obj);
 
+/// Online, a copy of an object that only the master client makes (a hazard, a visitor, a
+/// pickup) which another peer made (a modified client): logged as dropped and removed here.
+/// True when it was refused; the caller stops there.
+bool RefuseUnlessFromMaster(platform::Object* obj, const char* kind);
+
 /// Removes obj for the match: here in local play; online for every peer when this peer owns
 /// it (another peer's copy waits for its owner's removal).
 void RemoveFromMatch(platform::Engine& e, platform::Object* obj);

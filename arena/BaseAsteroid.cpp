@@ -60,6 +60,8 @@ Object* BaseAsteroid::Create(const std::string& path, Vec3 pos, float rot) {
 // ------------------------------------------------------------------ motion
 
 void BaseAsteroid::Start() {
+    // A drone's body is its planet owner's; every other hazard is the master client's.
+    if (!isBotDefender && RefuseUnlessFromMaster(object(), "hazard")) return;
     if (!isMoving || isBotDefender) return;
     // The other peer's copy goes where the master client's stream puts it.
     if (IsRemoteCopy(object())) return;

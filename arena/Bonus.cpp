@@ -40,6 +40,8 @@ float Bonus::DrawLaunchForce() const {
 }
 
 void Bonus::Start() {
+    // The shield-respawn pickup is left by its planet's owner; every other is the master's.
+    if (bonusType != BonusType::RespawnShield && RefuseUnlessFromMaster(object(), "pickup")) return;
     collider_ = platform::MakeRef(object()->GetComponent<platform::Collider2D>());
     StartRoutine(DelayedCollider());
     rotationSpeed = static_cast<float>(platform::Random::RangeInclusive(-100, 99));

@@ -22,6 +22,7 @@ using platform::Object;
 // ------------------------------------------------------------------ shared
 
 void VisitorBase::Start() {
+    if (RefuseUnlessFromMaster(object(), "visitor")) return;
     Object* first = object()->Children().empty() ? nullptr : object()->Children().front();
     audioSource = platform::MakeRef(first ? first->GetComponent<platform::AudioSource>() : nullptr);
     // The other peer's copy goes where the master client's stream puts it.

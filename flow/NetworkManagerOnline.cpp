@@ -243,6 +243,12 @@ void NetworkManager::OnDisconnected(DisconnectCause cause, const std::string& re
 
 void NetworkManager::OnCreateRoomFailed(int code, const std::string& message) {
     platform::LogWarning("online: the room cannot be created: " + message);
+    // A room hosted from the command line that was to end after its match has none to play.
+    const platform::Options& opt = platform::CurrentOptions();
+    if (opt.exitAfterMatch && opt.host && !isOnlineBot && !isSearchingOnlineGame) {
+        _exitWhenInLobby = true;
+        _exitCodeInLobby = 1;
+    }
 }
 
 // ------------------------------------------------------------------ rooms

@@ -199,7 +199,7 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     platform::Routine SearchRoutine();
     /// Joins one of the JoinableRooms, drawn at random; at most one join per call, none while
     /// a join is on its way.
-    void RoomsIterate(const std::string& excluded, const std::string& prefix);
+    bool RoomsIterate(const std::string& excluded, const std::string& prefix);
     platform::Routine CheckConnectionStatus();
     platform::Routine ServeConnectionStatusUpdate();
     void StartOnline();
@@ -215,6 +215,10 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     /// A join the search asked for has no answer yet: the search waits for it before it opens
     /// a room of its own (a room asked for while joining another ends both).
     bool joinPending_ = false;
+    /// The room the search asked to join (empty when the join is the player's, by code), and
+    /// the rooms this search could not join.
+    std::string searchJoin_;
+    std::vector<std::string> searchRefused_;
     platform::Object* CurrentCampaignMap() const;
     void ShowWonPlanet(int planetId);
     void CheckReady2();

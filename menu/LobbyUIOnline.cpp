@@ -2,6 +2,7 @@
 // the search for an opponent (first other searching players, then the online bot), the
 // online result with the rematch button, and the connection status. The command line's
 // --host, --join and --search take the same paths once the lobby is reached.
+#include <algorithm>
 #include <cstdio>
 
 #include "battle/SoundManager.h"
@@ -185,33 +186,41 @@ std::vector<std::string> LobbyUI::JoinableRooms(const std::vector<platform::net:
     return out;
 }
 
-void LobbyUI::RoomsIterate(const std::string& excluded, const std::string& prefix) {
+bool LobbyUI::RoomsIterate(const std::string& excluded, const std::string& prefix) {
     NetworkManager* nm = NetworkManager::Instance.get();
-    if (!nm || nm->InRoom() || joinPending_) return;
+    if (!nm || nm->InRoom() || joinPending_) return false;
     // Among several rooms one is drawn at random: searchers who all took the first of the list
-    // would queue for one opponent while the others wait.
+    // would queue for one opponent while the others wait. A room this search could not join
+    // (another searcher was quicker, its match began) is not asked again.
     std::vector<std::string> open = JoinableRooms(nm->curRoomList, excluded, prefix);
-    if (open.empty()) return;
+    std::erase_if(open, [&](const std::string& r) {
+        return std::find(searchRefused_.begin(), searchRefused_.end(), r) != searchRefused_.end();
+    });
+    if (open.empty()) return false;
     joinPending_ = true;
-    nm->JoinRoom(open[static_cast<std::size_t>(
-        platform::Random::RangeInclusive(0, static_cast<int>(open.size()) - 1))]);
+    searchJoin_ = open[static_cast<std::size_t>(
+        platform::Random::RangeInclusive(0, static_cast<int>(open.size()) - 1))];
+    nm->JoinRoom(searchJoin_);
+    return true;
 }
 
 platform::Routine LobbyUI::SearchRoutine() {
     NetworkManager* nm = NetworkManager::Instance.get();
     if (!nm) co_return;
     nm->isSearchingOnlineGame = true;
+    searchRefused_.clear();
     const int randomTime = platform::Random::RangeInclusive(8, 11);
     // First other searching players' rooms... for a random 1 to 3 seconds, looked at four
     // times a second: two players who start searching together would otherwise both find
-    // nothing, both open a room of their own at the same moment and never meet.
+    // nothing, both open a room of their own at the same moment and never meet. With many
+    // searchers a listed room is often taken before our join arrives: the next one is tried.
     const double firstPhase = platform::Random::Range(1.0f, 3.0f);
-    for (double waited = 0; waited < firstPhase && !joinPending_ && !nm->InRoom(); waited += 0.25) {
+    for (double waited = 0; waited < firstPhase && !nm->InRoom(); waited += 0.25) {
         RoomsIterate("111", "111");
         co_await platform::WaitSeconds{0.25};
     }
-    // A join still on its way decides first (a slow room service, a busy machine).
-    for (int i = 0; joinPending_ && i < 20; ++i) co_await platform::WaitSeconds{0.5};
+    // A join on its way decides before the next step (a slow room service, a busy machine).
+    for (int i = 0; joinPending_ && i < 50; ++i) co_await platform::WaitSeconds{0.2};
     // ...then a room of our own that they can find...
     if (!nm->InRoom()) {
         const std::string newRoom = AcceptRoomCode("111");
@@ -221,14 +230,16 @@ platform::Routine LobbyUI::SearchRoutine() {
         nm->LeaveRoom();
         co_await platform::WaitSeconds{1};
         // ...and last the online bots' rooms, though a searcher who opened a room at the same
-        // moment as we did and still waits in it comes first.
+        // moment as we did and still waits in it comes first, once: after that only bots.
         const int attempts = platform::Random::RangeInclusive(4, 7);
-        for (int i = 0; i < attempts && !joinPending_ && !nm->InRoom(); ++i) {
-            RoomsIterate(newRoom, "111");
-            RoomsIterate(newRoom, "112");
+        bool searcherTried = false;
+        for (int i = 0; i < attempts && !nm->InRoom(); ++i) {
+            const bool toSearcher = !searcherTried && RoomsIterate(newRoom, "111");
+            searcherTried = searcherTried || toSearcher;
+            if (!toSearcher) RoomsIterate(newRoom, "112");
             co_await platform::WaitSeconds{1};
+            for (int k = 0; joinPending_ && k < 50; ++k) co_await platform::WaitSeconds{0.2};
         }
-        for (int i = 0; joinPending_ && i < 20; ++i) co_await platform::WaitSeconds{0.5};
     }
     if (nm->InRoom()) {
         // In another player's room: its master client starts the match the moment it sees us
@@ -267,6 +278,7 @@ void LobbyUI::SearchAgain(const std::string& why) {
     gameSearchProcess.Stop();
     gameSearchProcess = {};
     joinPending_ = false;
+    searchJoin_.clear();
     nm->LeaveRoom();
     if (!nm->TakeSearchRetry()) {
         SearchEndedAlone();
@@ -368,16 +380,34 @@ void LobbyUI::OnPlayerLeftRoom(const platform::net::NetPlayer& player) {
     BackToLobby();
 }
 
-void LobbyUI::OnCreateRoomFailed(int code, const std::string& message) { BackToLobby(); }
+void LobbyUI::OnCreateRoomFailed(int code, const std::string& message) {
+    // The search's own room (a name taken at the same moment): the search goes on.
+    if (Searching()) {
+        SearchAgain("the search's room could not be made");
+        return;
+    }
+    BackToLobby();
+}
 
-void LobbyUI::OnJoinedRoom() { joinPending_ = false; }
+void LobbyUI::OnJoinedRoom() {
+    joinPending_ = false;
+    searchJoin_.clear();
+}
 
 void LobbyUI::OnDisconnected(platform::net::DisconnectCause cause, const std::string& reason) {
     joinPending_ = false;
+    searchJoin_.clear();
 }
 
 void LobbyUI::OnJoinRoomFailed(int code, const std::string& message) {
     joinPending_ = false;
+    if (!searchJoin_.empty()) {
+        // The search's own join: somebody was quicker, which is no error of the player's.
+        platform::LogInfo("online: the search could not join room " + searchJoin_ + ": " + message);
+        searchRefused_.push_back(searchJoin_);
+        searchJoin_.clear();
+        return;
+    }
     if (platform::Text* e = joinErrorText.get()) e->object()->SetActive(true);
     platform::LogWarning("online: cannot join the room: " + message);
     NetworkManager* nm = NetworkManager::Instance.get();

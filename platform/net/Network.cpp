@@ -1,6 +1,7 @@
 #include "platform/net/Network.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Log.h"
 #include "platform/core/Options.h"
@@ -465,6 +466,14 @@ void Network::ApplyRoom(proto::Message& msg) {
         Dispatch(*v, c->method, c->args, c->sender);
     } else if (auto* cr = std::get_if<Create>(&msg)) {
         if (views_.count(cr->object)) return;
+        if (!std::isfinite(cr->x) || !std::isfinite(cr->y) || !std::isfinite(cr->z) ||
+            !std::isfinite(cr->rotation)) {
+            // No body can be placed there; the calls that follow for it are dropped quietly.
+            missing_.insert(cr->object);
+            LogWarning("network: dropped the object '" + cr->path + "' of player " +
+                       std::to_string(cr->sender) + ": its place is not a number");
+            return;
+        }
         pendingId_ = cr->object;
         pendingOwner_ = cr->sender;
         Object* obj = engine_.Instantiate(cr->path, {cr->x, cr->y, cr->z}, cr->rotation);

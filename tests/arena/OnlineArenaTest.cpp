@@ -223,6 +223,34 @@ TEST_F(OnlineArena, TheOtherPeerCannotRemoveHazardsNorHurryTheScheduler) {
     ASSERT_TRUE(Until(a, b, [&] { return !a.Hazard(rock) && !b.Hazard(rock); }));
 }
 
+TEST_F(OnlineArena, HazardsVisitorsAndPickupsMadeByTheOtherPeerAreRefused) {
+    // Only the master client fills the arena: what a modified client makes there shows nowhere
+    // but on its own screen, and the master client's own objects still reach it.
+    testing::internal::CaptureStderr();
+    std::vector<std::uint64_t> forged;
+    for (const char* path : {"Online/Big", "Online/Astronaut", "Online/Pickup", "Online/Shuttle"})
+        if (platform::Object* o = b.net->Instantiate(path, {0, 1, 0}, 0))
+            forged.push_back(o->GetComponent<NetworkView>()->Id());
+    ASSERT_EQ(forged.size(), 4u);
+    Settle(a, b, 30);
+    std::string log = testing::internal::GetCapturedStderr();
+    for (std::uint64_t id : forged) EXPECT_EQ(a.net->Find(id), nullptr) << "object " << id;
+    for (const char* kind : {"hazard 'OnlineBig'", "visitor 'OnlineAstronaut'", "pickup 'OnlinePickup'",
+                             "visitor 'OnlineShuttle'"})
+        EXPECT_NE(log.find(std::string("dropped the ") + kind), std::string::npos) << kind << "\n" << log;
+    platform::Object* real = a.net->Instantiate("Online/Astronaut", {0, -1, 0}, 0);
+    ASSERT_NE(real, nullptr);
+    const std::uint64_t id = real->GetComponent<NetworkView>()->Id();
+    // The pickup of a broken shield is its planet owner's to leave, on any peer.
+    platform::Object* left = b.net->Instantiate("Online/ShieldPickup", {2, -1, 0}, 0);
+    ASSERT_NE(left, nullptr);
+    const std::uint64_t leftId = left->GetComponent<NetworkView>()->Id();
+    EXPECT_TRUE(Until(a, b, [&] { return b.net->Find(id) && a.net->Find(leftId); }));
+    Settle(a, b, 10);
+    EXPECT_NE(b.net->Find(id), nullptr);
+    EXPECT_NE(a.net->Find(leftId), nullptr);
+}
+
 TEST_F(OnlineArena, ThePickupSpawnerWakesOnTheMasterAndACollectionShowsOnBoth) {
     // Two minutes into the match the online clock wakes the pickup spawner, on the master only.
     a.Scheduler()->_fightTimer = 119.9;

@@ -23,6 +23,7 @@
 #include "flow/NetworkManager.h"
 #include "menu/LobbyUI.h"
 #include "platform/app/AppLifecycle.h"
+#include "platform/core/Log.h"
 #include "platform/core/Options.h"
 #include "platform/core/Physics.h"
 #include "platform/net/Network.h"
@@ -316,6 +317,17 @@ TEST_F(OnlineBadInput, CallsANonMasterPeerMayNotMakeAreDroppedAndLogged) {
     Call(modShot, "SetOwner", {Value::Int(modActor)});
     EXPECT_TRUE(Until([&] { return theirShot->ownerId == modActor; }, 1000ms))
         << "its own shot's owner was refused";
+
+    // An object placed nowhere a body can be is not made, and what follows for it is dropped.
+    const proto::ObjectId lost = proto::MakeObjectId(proto::Actor(modActor), 8);
+    testing::internal::CaptureStderr();
+    mod.Send(proto::Create{0, lost, "Shots/BlueShot", nan, 0, 0, 0});
+    Call(lost, "SetLayer", {Value::Int(7)});
+    Until([] { return false; }, 150ms);
+    std::string placeLog = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Net().Find(lost), nullptr);
+    EXPECT_NE(placeLog.find("its place is not a number"), std::string::npos) << placeLog;
+    EXPECT_TRUE(Nm().isPlaying);
 
     // A second "ImInGame" of the same peer on the match manager counts once.
     testing::internal::CaptureStderr();
@@ -722,6 +734,39 @@ INSTANTIATE_TEST_SUITE_P(Orders, SearchCrossing,
                          [](const ::testing::TestParamInfo<Crossing>& i) {
                              return std::string(i.param.what);
                          });
+
+TEST_F(OnlineFlow, ASearchAsksARoomThatRefusedItOnlyOnceAndEndsAtTheOnlineBot) {
+    // With many searchers a listed room is often taken before the join arrives. A room that
+    // refuses (here for good: it holds one player at most) is not asked again, and the last
+    // phase still reaches the bot instead of ending alone.
+    ASSERT_TRUE(mod.Connect(server.Port()));
+    ASSERT_TRUE(mod.Create("111SOLOO", 1, 0).has_value());
+    RawClient bot;
+    ASSERT_TRUE(bot.Connect(server.Port()));
+    ASSERT_TRUE(bot.Create("112BOTTT", 2, 0).has_value());
+    platform::Options o;
+    o.search = true;
+    o.exitAfterMatch = true;
+    platform::SetVerbose(true);  // the joins are told in the log
+    testing::internal::CaptureStderr();
+    StartGame(o);
+    const bool atBot = Until(
+        [&] {
+            bot.Pump();
+            return Net().InRoom() && Net().RoomName() == "112BOTTT";
+        },
+        20000ms);
+    std::string log = testing::internal::GetCapturedStderr();
+    platform::SetVerbose(false);
+    EXPECT_TRUE(atBot) << "the search did not reach the bot's room; the log was:\n" << log;
+    EXPECT_FALSE(game->quitRequested);
+    std::size_t asked = 0;
+    for (std::size_t at = 0; (at = log.find("joining room 111SOLOO", at)) != std::string::npos; ++at) ++asked;
+    EXPECT_EQ(asked, 1u) << log;
+    EXPECT_EQ(log.find("cannot join"), std::string::npos) << "the search's refusals are no player's error:\n"
+                                                          << log;
+    EXPECT_TRUE(bot.Expect<proto::PlayerEntered>(3000ms).has_value());
+}
 
 TEST_F(OnlineFlow, ARoomJoinedByCodeThatLosesItsHostBeforeTheMatchEndsACommandLineRun) {
     // Not a search: the written way back to the mode selection, and a run that was to end
