@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "BattleTestSupport.h"
 #include "battle/BonusCanvas.h"
@@ -15,6 +18,7 @@
 #include "platform/gfx/Renderer2D.h"
 #include "platform/ui/Bar.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
@@ -263,6 +267,71 @@ TEST_F(LookFixture, AComputerPlanetTurnedAnyWayShowsItsCrownBarsAndTextsUprightT
         }
         e->Destroy(cpu->object());
         e->Tick(e->Config().frameStep);
+    }
+}
+
+// The badges of running effects sit in a row by the bars: each holds its longest label ("88 sec",
+// wrapped as the interface wraps it) inside its pill, and no badge covers a bar or another badge.
+TEST_F(LookFixture, EachEffectBadgeHoldsItsLongestLabelClearOfTheBarsAndTheOtherBadges) {
+    battle::BonusCanvas& bc = *p1->bonusCanvas;
+    bc.PierceShot(9);
+    bc.DoubleShot(9);
+    bc.ShieldOff(88.5f);
+    bc.SniperMode(88.5f);
+    bc.BrakeEffectiveness(88.5f);
+    bc.InfiniteAmmo(88.5f);
+    bc.slowTimeDisplay->text = battle::BonusCanvas::SecondsText(88.5f);
+    const std::vector<platform::Ref<platform::Image>*> roots = {
+        &bc.pierceRoot,   &bc.doubleRoot,     &bc.shieldOffRoot,         &bc.infiniteAmmoRoot,
+        &bc.slowTimeRoot, &bc.sniperModeRoot, &bc.brakeEffectivenessRoot};
+    platform::RendererOptions opt;
+    opt.headless = true;
+    std::string err;
+    auto r = platform::Renderer2D::Create(opt, &err);
+    ASSERT_TRUE(r) << err;
+    auto within = [](const platform::UiRect& a, const platform::UiRect& b) {
+        return !(a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y);
+    };
+    std::vector<platform::UiRect> pills, bars;
+    for (auto* bar : bc.object()->GetComponentsInChildren<platform::Bar>())
+        bars.push_back(bar->object()->GetComponent<platform::RectTransform>()->Rect());
+    ASSERT_EQ(bars.size(), 2u);
+    for (auto* root : roots) {
+        platform::Object* o = root->get()->object();
+        SCOPED_TRACE(o->name);
+        o->SetActive(true);  // slow time shows only while the match runs slowly
+        const platform::UiRect pill = o->GetComponent<platform::RectTransform>()->Rect();
+        const platform::Text* label = o->GetComponentInChildren<platform::Text>();
+        ASSERT_NE(label, nullptr);
+        platform::TextStyle style;
+        style.size = label->fontSize;
+        style.bold = label->bold;
+        // Word by word into the label's width, as the interface wraps.
+        const float room = label->object()->GetComponent<platform::RectTransform>()->Rect().w;
+        std::istringstream words(label->text);
+        std::string word, line;
+        float widest = 0;
+        int lines = 0;
+        while (words >> word) {
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && r->MeasureScreenText(longer, style).x > room) {
+                widest = std::max(widest, r->MeasureScreenText(line, style).x);
+                ++lines;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        widest = std::max(widest, r->MeasureScreenText(line, style).x);
+        ++lines;
+        const float lineH = r->MeasureScreenText("Ag", style).y;
+        EXPECT_LE(widest, pill.w) << "\"" << label->text << "\" is wider than its pill";
+        EXPECT_LE(lineH * static_cast<float>(lines), pill.h + 1)
+            << "\"" << label->text << "\" on " << lines << " lines in a pill " << pill.h << " high";
+        for (const platform::UiRect& b : bars) EXPECT_FALSE(within(pill, b)) << "covers a bar";
+        for (const platform::UiRect& other : pills)
+            EXPECT_FALSE(within(pill, other)) << "covers another badge";
+        pills.push_back(pill);
     }
 }
 
