@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 #include "platform/net/NetworkListener.h"
@@ -108,7 +109,7 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     /// Under the main screen's ONLINE button: why it cannot be opened yet.
     platform::Ref<platform::Text> onlineHintText;
 
-    static inline platform::Ref<LobbyUI> Instance;
+    static inline platform::PerEngineRef<LobbyUI> Instance;
 
     static void Reflect(platform::Fields<LobbyUI>& f);
 
