@@ -117,6 +117,19 @@ void BattlePlanet::Start() {
 
 void BattlePlanet::SetLayer(int lr) {
     if (!net::FromOwner(*this, "SetLayer")) return;
+    // Online the seat fixes the layer: the master client's planet on 6, the other's on 7. A
+    // planet on its opponent's layer would let that opponent's shots pass through it.
+    platform::net::Network& n = engine().Service<platform::net::Network>();
+    if (n.InRoom() && !MatchContext::IsLocal(engine())) {
+        const int seat = net::OwnerOf(object()) == n.MasterClient().actorNumber ? kMasterLayer : kOtherLayer;
+        if (lr != seat) {
+            platform::LogWarning("network: dropped 'SetLayer' of '" + object()->name + "' with layer " +
+                                 std::to_string(lr) + ": the planet of player " +
+                                 std::to_string(net::OwnerOf(object())) + " plays on layer " +
+                                 std::to_string(seat));
+            return;
+        }
+    }
     object()->SetLayer(lr);
     layer = lr;
     MatchContext::SetAbsorberLayer(engine(), *this, lr);

@@ -52,6 +52,9 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     static constexpr int kMaxLives = 9;
     static constexpr int kMaxShotCharges = 1000;
     static constexpr int kDeathPenalty = 500;
+    /// Online physics layers: the master client's planet and the other player's.
+    static constexpr int kMasterLayer = 6;
+    static constexpr int kOtherLayer = 7;
 
     // --- identity and role ---
     int id = 0;

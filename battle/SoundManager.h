@@ -7,6 +7,7 @@
 
 #include "battle/BattleServices.h"
 #include "platform/core/Component.h"
+#include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 
 namespace platform {
@@ -18,7 +19,7 @@ namespace battle {
 
 class SoundManager : public platform::Component, public Sounds {
   public:
-    static inline platform::Ref<SoundManager> Instance;
+    static inline platform::PerEngineRef<SoundManager> Instance;
 
     std::string planetShot = "PlanetShot";
     std::string planetExplosion = "PlanetExplosion";

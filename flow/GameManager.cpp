@@ -99,7 +99,7 @@ void GameManager::ImInGame() {
     platform::Object* place = n.IsMasterClient() ? player1Pos.get() : player2Pos.get();
     platform::Vec3 pos = place ? place->Position() : platform::Vec3{};
     float rot = place ? place->Rotation() : 0;
-    SpawnPlayer(pos, rot, n.IsMasterClient() ? 6 : 7);
+    SpawnPlayer(pos, rot, n.IsMasterClient() ? BattlePlanet::kMasterLayer : BattlePlanet::kOtherLayer);
 }
 
 void GameManager::SpawnPlayer(platform::Vec3 position, float rotation, int layer) {

@@ -9,6 +9,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 
@@ -38,7 +39,7 @@ class GameManager : public platform::Component {
     /// --autoplay: the computer gunner's spread (degrees) and pause between shots (seconds).
     float autoplayRange = 4;
     float autoplayCoolDown = 1;
-    static inline platform::Ref<GameManager> instance;
+    static inline platform::PerEngineRef<GameManager> instance;
 
     static void Reflect(platform::Fields<GameManager>& f);
     static void RegisterRpcs();

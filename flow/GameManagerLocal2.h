@@ -10,6 +10,7 @@
 
 #include "battle/BattleServices.h"
 #include "platform/core/Component.h"
+#include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 
@@ -34,7 +35,7 @@ class GameManagerLocal2 : public platform::Component {
     platform::Ref<platform::Object> player3Pos;
     platform::Ref<platform::Object> player4Pos;
     std::vector<platform::Ref<battle::BattlePlanet>> battlePlanets;
-    static inline platform::Ref<GameManagerLocal2> Instance;
+    static inline platform::PerEngineRef<GameManagerLocal2> Instance;
     bool isAIChallenge = false;
     bool split4 = false;
     platform::Ref<platform::Text> timerDisplay;

@@ -15,6 +15,7 @@
 
 #include "battle/BattleServices.h"
 #include "platform/core/Component.h"
+#include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 #include "platform/net/NetworkListener.h"
@@ -68,7 +69,7 @@ class NetworkManager : public platform::Component, public platform::net::Network
     static constexpr float kSlowSeconds = 3;
     static constexpr float kExitDelay = 2;
 
-    static inline platform::Ref<NetworkManager> Instance;
+    static inline platform::PerEngineRef<NetworkManager> Instance;
 
     bool connectedToNetwork = false;
     /// The running or next match is played on this device only; true until online play

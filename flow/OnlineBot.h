@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 #include "platform/net/NetworkListener.h"
 
@@ -40,7 +41,7 @@ class OnlineBot : public platform::Component, public platform::net::NetworkListe
     /// How far the bot's gunner looks along its gun (scene data): across the arena of "Fight"
     /// to the other planet.
     float aimRay = 7;
-    static inline platform::Ref<OnlineBot> Instance;
+    static inline platform::PerEngineRef<OnlineBot> Instance;
 
     static void Reflect(platform::Fields<OnlineBot>& f);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 
 namespace platform {
@@ -34,7 +35,7 @@ struct ServerEntry {
 class ServerManager : public platform::Component {
   public:
     std::vector<ServerEntry> servers;  // scene data
-    static inline platform::Ref<ServerManager> Instance;
+    static inline platform::PerEngineRef<ServerManager> Instance;
     ServerEntry server;  // the current region; scene data gives the preset
     platform::Ref<platform::Object> serverSelector;
 

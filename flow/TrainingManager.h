@@ -15,6 +15,7 @@
 
 #include "battle/KillReports.h"
 #include "platform/core/Component.h"
+#include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 #include "progress/LevelRecord.h"
 
@@ -48,7 +49,7 @@ class TrainingManager : public platform::Component, public battle::KillReports::
     bool saveAsteroids = false;
     /// Whether the scene's start plays the chosen level (false: the level editor drives it).
     bool startsLevel = true;
-    static inline platform::Ref<TrainingManager> Instance;
+    static inline platform::PerEngineRef<TrainingManager> Instance;
     /// The running level.
     LevelDescription Level;
     int botKilled = 0, teslaKilled = 0, ufoKilled = 0, asteroidKilled = 0, bonusKilled = 0;

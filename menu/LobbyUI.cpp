@@ -118,7 +118,17 @@ void LobbyUI::Reflect(platform::Fields<LobbyUI>& f) {
     f("spinner", &LobbyUI::spinner);
     f("serverSelectDisplays", &LobbyUI::serverSelectDisplays);
     f("connectionStatusText", &LobbyUI::connectionStatusText);
+    f("regionSelector", &LobbyUI::regionSelector);
+    f("regionList", &LobbyUI::regionList);
+    f("searchResultText", &LobbyUI::searchResultText);
+    f("rematchStatusText", &LobbyUI::rematchStatusText);
+    f("onlineHintText", &LobbyUI::onlineHintText);
 }
+
+namespace {
+/// What "SendCrystalsToPlayer" gives the winner's peer of an online match (the other peer gets 1).
+constexpr int kOnlineWinnerCrystals = 25;
+}  // namespace
 
 void LobbyUI::Awake() {
     platform::ClaimInstance(Instance, this);
@@ -192,7 +202,8 @@ platform::Object* LobbyUI::StartScreenObject() {
             break;
         }
         case progress::StartScreen::ScreenOnline:
-            SetText(winnerText, rv.WinnerName);
+            // The winner's peer is the one that earned the winner's crystals.
+            SetText(winnerText, WinnerLine(rv.WinnerName, rv.CrystalsCount == kOnlineWinnerCrystals));
             SetText(crystalEarnedOnline, std::to_string(rv.CrystalsCount));
             SetText(yellowCrystalEarnedOnline, std::to_string(yellowRound));
             SetText(yellowCrystalDisplayOnline, std::to_string(yellow));
@@ -254,6 +265,7 @@ void LobbyUI::SetScreen(platform::Object* screen) {
     if (platform::InputField* in = nickNameInput.get()) in->SetText(nick);
     SetText(playerNameHostText, nick);
     SetText(playerNameClientText, nick);
+    SetText(playerNameSearchText, nick);
     for (const auto* s :
          {&modeSelectScreen, &onlineModeScreen, &hostGameScreen, &joinGameScreen, &searchScreen,
           &restartScreenOnline, &restartScreen, &skinSelectScreen, &abilitySelectScreen, &localModesScreen,
@@ -526,6 +538,8 @@ void RegisterLobbyUI() {
     UiActions::Register<LobbyUI>("LobbyUI.BackToLobby", &LobbyUI::BackToLobby);
     UiActions::Register<LobbyUI>("LobbyUI.BackToOnlineMode", &LobbyUI::BackToOnlineMode);
     UiActions::Register<LobbyUI>("LobbyUI.OnRejoinAcceptButton", &LobbyUI::OnRejoinAcceptButton);
+    UiActions::Register<LobbyUI>("LobbyUI.OnRegionButton", &LobbyUI::OnRegionButton);
+    UiActions::Register<LobbyUI>("LobbyUI.CloseRegionSelector", &LobbyUI::CloseRegionSelector);
     UiActions::Register<LobbyUI>("LobbyUI.OnSettingsButton", &LobbyUI::OnSettingsButton);
     UiActions::Register<LobbyUI>("LobbyUI.OnButtonLocalModes", &LobbyUI::OnButtonLocalModes);
     UiActions::Register<LobbyUI>("LobbyUI.OnSplitModesButton", &LobbyUI::OnSplitModesButton);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 #include "platform/net/NetworkListener.h"
@@ -98,8 +99,17 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     /// A line on the online screens that says why the game is not connected.
     platform::Ref<platform::Text> connectionStatusText;
     platform::RoutineHandle gameSearchProcess;
+    /// The region list over the online screens (one button per region, made when it opens)
+    /// and the place of its buttons.
+    platform::Ref<platform::Object> regionSelector, regionList;
+    /// On the search screen: shown when a search ended without an opponent.
+    platform::Ref<platform::Text> searchResultText;
+    /// Under the rematch button: waiting for the other player, or why no rematch can come.
+    platform::Ref<platform::Text> rematchStatusText;
+    /// Under the main screen's ONLINE button: why it cannot be opened yet.
+    platform::Ref<platform::Text> onlineHintText;
 
-    static inline platform::Ref<LobbyUI> Instance;
+    static inline platform::PerEngineRef<LobbyUI> Instance;
 
     static void Reflect(platform::Fields<LobbyUI>& f);
 
@@ -173,6 +183,14 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     void BackToOnlineMode();
     void OnRestartOnlineScreen();
     void OnRejoinAcceptButton();
+    /// The online screen's region button: the list of regions, the current one marked; a tap
+    /// on one chooses it (ServerManager::ChooseServer).
+    void OnRegionButton();
+    void CloseRegionSelector();
+    /// Why the ONLINE button is closed: no nickname yet, or no room service yet ("" when open).
+    static std::string OnlineHint(bool ready, bool named, const std::string& connectionProblem);
+    /// The online result's name of the winner; a player without a nickname is named by side.
+    static std::string WinnerLine(const std::string& winnerName, bool thisPeerWon);
     /// --rematch: the rematch button pressed by itself after a while.
     platform::Routine PressRematchLater(double seconds);
     /// prefix + five capital letters, drawn again while a room of that name is listed.
@@ -205,6 +223,10 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     void StartOnline();
     void StopOnline();
     void ButtonSound();
+    /// What the online screens tell the player besides their buttons, at every status check.
+    void UpdateOnlineNotes(bool ready, bool named);
+    bool _wasSearching = false;
+    bool _rematchPressed = false;
     void StopSearch();
     /// The opponent the search found went away before the match: out of the room, and the
     /// search starts again from its first phase (a few times, then it ends alone).

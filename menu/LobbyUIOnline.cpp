@@ -16,7 +16,9 @@
 #include "platform/core/Sound.h"
 #include "platform/net/Network.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 namespace menu {
@@ -28,6 +30,10 @@ namespace {
 
 void Show(const platform::Ref<platform::Object>& o, bool on) {
     if (platform::Object* obj = o.get()) obj->SetActive(on);
+}
+
+void Show(const platform::Ref<platform::Text>& t, bool on) {
+    if (platform::Text* label = t.get()) label->object()->SetActive(on);
 }
 
 void Label(const platform::Ref<platform::Text>& t, const std::string& s) {
@@ -84,6 +90,7 @@ platform::Routine LobbyUI::CheckConnectionStatus() {
                                         : !nm->connectionProblem.empty()
                                             ? "Not connected: " + nm->connectionProblem
                                             : std::string("Connecting..."));
+        UpdateOnlineNotes(ready, named);
         // The command line's online action, once per run, as soon as the lobby is reached.
         // A match found by the search that never began sends the player searching again.
         if (ready && nm && nm->searchAgainInLobby && !nm->InRoom() && !Searching()) {
@@ -151,6 +158,8 @@ void LobbyUI::OnJoinGame() {
 
 void LobbyUI::CodeInputUpdate() {
     platform::InputField* in = codeTextInput.get();
+    // The error was about the code typed before.
+    if (platform::Text* e = joinErrorText.get()) e->object()->SetActive(false);
     SetInteractable(joinButton, in && in->Length() > 4);
 }
 
@@ -168,6 +177,7 @@ void LobbyUI::OnButtonJoinGame() {
 
 void LobbyUI::OnButtonSearchGame() {
     ButtonSound();
+    Show(searchResultText, false);
     SetScreen(searchScreen.get());
 }
 
@@ -319,6 +329,7 @@ void LobbyUI::OnRestartOnlineScreen() {
 
 void LobbyUI::OnRejoinAcceptButton() {
     SetInteractable(restartButton, false);
+    _rematchPressed = true;
     ButtonSound();
     NetworkManager* nm = NetworkManager::Instance.get();
     if (!nm || !nm->InRoom()) return;
@@ -333,6 +344,108 @@ platform::Routine LobbyUI::PressRematchLater(double seconds) {
     co_await platform::WaitRealSeconds{seconds};
     platform::LogInfo("online: rematch pressed (--rematch)");
     OnRejoinAcceptButton();
+}
+
+// ------------------------------------------------------------------ what the player is told
+
+std::string LobbyUI::OnlineHint(bool ready, bool named, const std::string& connectionProblem) {
+    if (!named) return "Type a nickname to play online";
+    if (ready) return "";
+    if (!connectionProblem.empty()) return "Online play is not open: " + connectionProblem;
+    return "Connecting to the room service...";
+}
+
+std::string LobbyUI::WinnerLine(const std::string& winnerName, bool thisPeerWon) {
+    if (!winnerName.empty()) return winnerName;
+    return thisPeerWon ? "You" : "Your opponent";
+}
+
+void LobbyUI::UpdateOnlineNotes(bool ready, bool named) {
+    NetworkManager* nm = NetworkManager::Instance.get();
+    if (!nm) return;
+    Label(onlineHintText, OnlineHint(ready, named, nm->connectionProblem));
+    // A count from before a region change or a lost connection would mislead.
+    if (!nm->connectedToNetwork) Label(usersCountDisplay, "");
+    // A search that ended without an opponent says so until the next one starts.
+    const bool searching = nm->isSearchingOnlineGame;
+    if (searching) {
+        Show(searchResultText, false);
+    } else if (_wasSearching && !nm->InRoom()) {
+        if (platform::Object* s = searchScreen.get(); s && s->ActiveSelf()) Show(searchResultText, true);
+    }
+    _wasSearching = searching;
+    // The rematch needs the other player in the room and the connection.
+    if (platform::Object* r = restartScreenOnline.get(); r && r->ActiveSelf()) {
+        std::string status;
+        if (!nm->connectedToNetwork) {
+            status = "The connection was lost: no rematch";
+        } else if (!nm->InRoom() || engine().Service<Network>().PlayerCount() < 2) {
+            status = "The other player has left: no rematch";
+        } else if (_rematchPressed) {
+            status = "Waiting for the other player...";
+        }
+        if (!nm->connectedToNetwork || !nm->InRoom()) SetInteractable(restartButton, false);
+        Label(rematchStatusText, status);
+    }
+}
+
+// ------------------------------------------------------------------ regions
+
+void LobbyUI::OnRegionButton() {
+    ButtonSound();
+    flow::ServerManager* sm = flow::ServerManager::Instance.get();
+    platform::Object* panel = regionSelector.get();
+    platform::Object* list = regionList.get();
+    if (!sm || !panel || !list) return;
+    // Made anew at every opening: the current region is marked, and the list is short.
+    for (platform::Object* old : std::vector<platform::Object*>(list->Children())) {
+        old->SetActive(false);
+        engine().Destroy(old);
+    }
+    constexpr float kRowHeight = 72, kButtonHeight = 60;
+    float y = kButtonHeight / 2;
+    for (const flow::ServerEntry& region : sm->servers) {
+        platform::Object* o = engine().Instantiate("Menu/Button", {}, 0, list);
+        if (!o) return;
+        o->name = "Region " + region.alias;
+        if (auto* rt = o->GetComponent<platform::RectTransform>()) {
+            rt->anchorMin = rt->anchorMax = {0.5f, 0.0f};
+            rt->anchoredPosition = {0, y};
+            rt->sizeDelta = {380, kButtonHeight};
+        }
+        y += kRowHeight;
+        const bool current = region.alias == sm->GetServerAlias();
+        if (auto* img = o->GetComponent<platform::Image>())
+            img->sprite = current ? "button_primary" : "button_secondary";
+        if (platform::Object* l = o->Find("Label"))
+            if (auto* t = l->GetComponent<platform::Text>()) {
+                t->text = region.name;
+                t->fontSize = 24;
+            }
+        if (auto* b = o->GetComponent<platform::Button>()) {
+            platform::Ref<LobbyUI> self = platform::MakeRef(this);
+            b->onClick = [self, alias = region.alias] {
+                flow::ServerManager* m = flow::ServerManager::Instance.get();
+                LobbyUI* lobby = self.get();
+                if (!m || !lobby) return;
+                if (alias == m->GetServerAlias()) {
+                    lobby->CloseRegionSelector();  // the region in use: nothing to change
+                    return;
+                }
+                platform::LogInfo("online: region \"" + alias + "\" chosen");
+                m->ChooseServer(alias);
+                for (auto& label : lobby->serverSelectDisplays) Label(label, m->GetServerName());
+            };
+        }
+    }
+    // The region manager outlives the menu: it is told which panel to show and hide.
+    sm->serverSelector = platform::MakeRef(panel);
+    sm->ShowServerSelector();
+}
+
+void LobbyUI::CloseRegionSelector() {
+    ButtonSound();
+    Show(regionSelector, false);
 }
 
 // ------------------------------------------------------------------ notifications

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 
@@ -48,7 +49,7 @@ class ShieldManager : public platform::Component {
     std::vector<platform::Ref<ShieldIdUI>> _shieldIdUis;
     platform::Ref<ShieldIdUI> curShieldIdUI;
     int curShieldId = 1;
-    static inline platform::Ref<ShieldManager> Instance1, Instance2, Instance3, Instance4;
+    static inline platform::PerEngineRef<ShieldManager> Instance1, Instance2, Instance3, Instance4;
     platform::Ref<platform::Object> checker;  // centre marker
     int playerIndex = 1;
     bool isSplit = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 
 namespace platform {
@@ -27,7 +28,7 @@ class SkillMgrUI : public platform::Component {
 
     platform::Ref<platform::Text> skillDescriptionDisplay;
     platform::Ref<platform::Image> planetImage;
-    static inline platform::Ref<SkillMgrUI> Instance;
+    static inline platform::PerEngineRef<SkillMgrUI> Instance;
     /// Socket pictures 0 to 2; sockets 1 and 2 each sit in a frame object of their own (the
     /// picture's parent).
     std::vector<platform::Ref<platform::Image>> selectedSkills;

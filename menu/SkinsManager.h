@@ -9,6 +9,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 
 namespace platform {
@@ -33,7 +34,7 @@ class SkinsManager : public platform::Component {
     platform::Ref<SkinIdUI> curSkinIdUI;
     platform::Ref<SkinIdUI> buyingSkinId;
     int curSkinId = 1;
-    static inline platform::Ref<SkinsManager> Instance;
+    static inline platform::PerEngineRef<SkinsManager> Instance;
     bool interactable = true;
     platform::Ref<platform::Text> costDisplay;
     platform::Ref<platform::Image> planetImage;

@@ -12,6 +12,7 @@
 #include "battle/BattleServices.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 #include "progress/SkinId.h"
 
@@ -23,7 +24,7 @@ namespace progress {
 
 class PrefabManager : public platform::Component, public battle::Catalogue {
   public:
-    static inline platform::Ref<PrefabManager> Instance;
+    static inline platform::PerEngineRef<PrefabManager> Instance;
 
     /// Template paths of the planet kinds in catalogue order (consecutive ascending ids).
     std::vector<std::string> planetTemplates;

@@ -13,6 +13,7 @@
 
 #include "battle/BattleServices.h"
 #include "platform/core/Component.h"
+#include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Reflect.h"
 #include "progress/GameSaveRecord.h"
@@ -74,7 +75,7 @@ class SaveManager : public platform::Component {
     /// What a finished match leaves for the menu (the struct above).
     using RestartValues = progress::RestartValues;
 
-    static inline platform::Ref<SaveManager> Instance;
+    static inline platform::PerEngineRef<SaveManager> Instance;
     /// The one RestartValues of the game; static so it outlives every scene.
     static inline RestartValues RestartValue;
 

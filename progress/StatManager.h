@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 #include "progress/SaveLinks.h"
 #include "progress/StatSaveRecord.h"
@@ -26,7 +27,7 @@ class StatManager : public platform::Component {
     /// The saved record of "/stat1.ffr".
     using StatSave = saved::StatSave;
 
-    static inline platform::Ref<StatManager> Instance;
+    static inline platform::PerEngineRef<StatManager> Instance;
     /// Whether this engine runs the online bot (its BotRun says so), whose games count nothing.
     bool IsOnlineBotRun();
 

@@ -3,6 +3,7 @@
 # platform -> battle -> arena -> progress -> flow -> menu; nrbf (the codec) stands alone
 # and progress may use it. The server links nothing of the game; the room service's wire
 # protocol stands alone, used by the server and the engine's network client.
+# It also fails on a process-wide Ref singleton (static Ref<...>) in the engine or the game.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -41,5 +42,13 @@ for layer in platform protocol nrbf battle arena progress flow menu server; do
         esac
     done
 done
+# A manager that is one per process would be shared by two engines (two peers in one test):
+# game managers are one per engine, platform::PerEngineRef.
+singletons=$(grep -rnE '^[^/]*static +(inline +)?(const +)?(platform::)?Ref<' \
+    platform battle arena progress flow menu --include='*.h' --include='*.cpp' 2>/dev/null || true)
+if [ -n "$singletons" ]; then
+    echo "$singletons" | sed 's/$/: a process-wide singleton; use platform::PerEngineRef/'
+    status=1
+fi
 [ $status -eq 0 ] && echo "layers are one-way"
 exit $status

@@ -91,6 +91,7 @@ Engine::~Engine() {
     invokes_.clear();
     realInvokes_.clear();
     services_.clear();
+    singletons_.clear();
     templates_.reset();
     physics_.reset();
     Forget(this);
@@ -102,6 +103,12 @@ Engine& Engine::Current() {
     return *g_current;
 }
 bool Engine::HasCurrent() { return g_current != nullptr; }
+Engine* Engine::CurrentOrNull() { return g_current; }
+
+std::size_t Engine::NextSingletonKey() {
+    static std::atomic<std::size_t> next{1};
+    return next++;
+}
 
 Object* Engine::CreateObject(std::string name, Object* parent) {
     auto o = std::unique_ptr<Object>(new Object(this, nextId_++, std::move(name)));

@@ -159,6 +159,29 @@ class Engine {
         if (!p) p = std::make_shared<T>(*this);
         return *static_cast<T*>(p.get());
     }
+    /// The service T if it was made, else nullptr (makes nothing).
+    template <class T>
+    T* FindService() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+    /// The engine's one-per-engine handles (PerEngineRef): a slot per handle, by its key.
+    struct Singleton {
+        void* ptr = nullptr;
+        std::weak_ptr<LifeToken> token;
+    };
+    const Singleton* FindSingletonSlot(std::size_t key) const {
+        return key < singletons_.size() ? &singletons_[key] : nullptr;
+    }
+    Singleton& SingletonSlot(std::size_t key) {
+        if (key >= singletons_.size()) singletons_.resize(key + 1);
+        return singletons_[key];
+    }
+    /// A fresh key for a PerEngineRef (never 0).
+    static std::size_t NextSingletonKey();
+    /// The current engine (see Current), or nullptr when none is alive.
+    static Engine* CurrentOrNull();
 
     /// Optional visibility test (set by the renderer): whether obj is seen by the main camera.
     std::function<bool(const Object&)> visibilityTest;
@@ -279,6 +302,7 @@ class Engine {
     std::vector<Invoke> invokes_, realInvokes_;
     std::uint64_t nextId_ = 1, invokeSeq_ = 0;
     std::map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<Singleton> singletons_;
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<TemplateLibrary> templates_;
     Rng rng_;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/core/Engine.h"
+
 namespace platform {
 
 namespace {
@@ -26,9 +28,19 @@ bool ToU64(const std::string& s, std::uint64_t& v) {
 
 namespace {
 Options g_options;
+// An engine's own options, when a test runs two peers that were started differently.
+struct EngineOptions {
+    explicit EngineOptions(Engine&) {}
+    std::optional<Options> own;
+};
+}  // namespace
+const Options& CurrentOptions() {
+    if (const Engine* e = Engine::CurrentOrNull())
+        if (const auto* eo = e->FindService<EngineOptions>(); eo && eo->own) return *eo->own;
+    return g_options;
 }
-const Options& CurrentOptions() { return g_options; }
 void SetCurrentOptions(const Options& o) { g_options = o; }
+void SetEngineOptions(Engine& engine, const Options& o) { engine.Service<EngineOptions>().own = o; }
 
 std::string UsageText() {
     return "usage: spinshot [options]\n"

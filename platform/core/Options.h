@@ -50,9 +50,14 @@ struct Options {
     double slowLoad = 0;  // --slow-load S: this peer loads "Fight" S seconds late (a slow device)
 };
 
-/// The options of this run (defaults in tests); set once by the runner.
+class Engine;
+
+/// The options of this run (defaults in tests); set once by the runner. While an engine with
+/// options of its own is current (SetEngineOptions), its options.
 const Options& CurrentOptions();
 void SetCurrentOptions(const Options& o);
+/// Gives engine options of its own (two peers in one test, one hosting and one joining).
+void SetEngineOptions(Engine& engine, const Options& o);
 
 /// Parses argv; on a bad option returns false with a message for the user in error.
 bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error);

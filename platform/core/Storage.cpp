@@ -22,6 +22,16 @@ namespace fs = std::filesystem;
 namespace {
 std::string g_dataDir;
 std::unique_ptr<SettingsStore> g_settings;
+// An engine's own data folder and settings, so that two peers in one test keep apart.
+struct EngineStorage {
+    explicit EngineStorage(Engine&) {}
+    std::string dir;
+    std::unique_ptr<SettingsStore> settings;
+};
+EngineStorage* OwnStorage() {
+    const Engine* e = Engine::CurrentOrNull();
+    return e ? e->FindService<EngineStorage>() : nullptr;
+}
 }  // namespace
 
 std::string DefaultDataDir() {
@@ -35,7 +45,14 @@ void SetDataDir(const std::string& dir) {
     g_settings.reset();
 }
 
+void SetEngineDataDir(Engine& engine, const std::string& dir) {
+    EngineStorage& s = engine.Service<EngineStorage>();
+    s.dir = dir;
+    s.settings.reset();
+}
+
 const std::string& DataDir() {
+    if (EngineStorage* s = OwnStorage()) return s->dir;
     if (g_dataDir.empty()) g_dataDir = DefaultDataDir();
     return g_dataDir;
 }
@@ -228,6 +245,10 @@ void SettingsStore::Save() {
 }
 
 SettingsStore& Settings() {
+    if (EngineStorage* s = OwnStorage()) {
+        if (!s->settings) s->settings = std::make_unique<SettingsStore>(s->dir + "/settings.json");
+        return *s->settings;
+    }
     if (!g_settings) g_settings = std::make_unique<SettingsStore>(DataDir() + "/settings.json");
     return *g_settings;
 }

@@ -19,7 +19,11 @@ namespace platform {
 std::string DefaultDataDir();
 /// Sets the data folder (created on first write) and reopens the settings store from it.
 void SetDataDir(const std::string& dir);
+/// The data folder; while an engine with a folder of its own is current, that one.
 const std::string& DataDir();
+class Engine;
+/// Gives engine a data folder (and settings store) of its own: two peers in one test.
+void SetEngineDataDir(Engine& engine, const std::string& dir);
 
 bool FileExists(const std::string& path);
 /// Reads a whole file; false when it cannot be read.

@@ -58,24 +58,9 @@ PY
 play() {
   local name=$1 matches=$2 hargs=$3 jargs=$4
   local dir=$tmp/$name
-  mkdir -p "$dir/A" "$dir/B"
-  # shellcheck disable=SC2086
-  timeout 200 "$bin" --headless --host --autoplay --lives 1 --exit-after-match --verbose --seed 3 \
-    --server "127.0.0.1:$port" --data-dir "$dir/A" $hargs >"$dir/a.out" 2>"$dir/a.err" &
-  local a=$!
-  pids+=("$a")
-  local code=""
-  for _ in $(seq 1 100); do
-    code=$(awk '/^room-code /{print $2; exit}' "$dir/a.out")
-    [ -n "$code" ] && break
-    sleep 0.1
-  done
-  [ -n "$code" ] || { echo "$name: the host printed no room code"; tail "$dir/a.out" "$dir/a.err"; exit 1; }
-  # shellcheck disable=SC2086
-  timeout 200 "$bin" --headless --join "$code" --autoplay --lives 1 --exit-after-match --verbose --seed 4 \
-    --server "127.0.0.1:$port" --data-dir "$dir/B" $jargs >"$dir/b.out" 2>"$dir/b.err" &
-  local b=$!
-  pids+=("$b")
+  host_then_join "$dir/a" "$dir/A" "$dir/b" "$dir/B" 200 200 \
+    "--lives 1 --exit-after-match --verbose --server 127.0.0.1:$port $hargs" \
+    "--lives 1 --exit-after-match --verbose --server 127.0.0.1:$port $jargs"
   local ra=0 rb=0
   wait "$a" || ra=$?
   wait "$b" || rb=$?
@@ -117,16 +102,8 @@ wait_for() {
 # DIR/HOST.*), joins it by code (DIR/B, DIR/JOINER.*); sets a, b and code.
 start_pair() {
   local dir=$1 h=$2 j=$3 p=$4 lives=$5 secs=$6
-  timeout "$secs" "$bin" --headless --host --autoplay --lives "$lives" --exit-after-match --verbose --seed 3 \
-    --server "127.0.0.1:$p" --data-dir "$dir/A" >"$dir/$h.out" 2>"$dir/$h.err" &
-  a=$!
-  pids+=("$a")
-  wait_for "$dir/$h.out" "room-code "
-  code=$(awk '/^room-code /{print $2; exit}' "$dir/$h.out")
-  timeout "$secs" "$bin" --headless --join "$code" --autoplay --lives "$lives" --exit-after-match --verbose --seed 4 \
-    --server "127.0.0.1:$p" --data-dir "$dir/B" >"$dir/$j.out" 2>"$dir/$j.err" &
-  b=$!
-  pids+=("$b")
+  local args="--lives $lives --exit-after-match --verbose --server 127.0.0.1:$p"
+  host_then_join "$dir/$h" "$dir/A" "$dir/$j" "$dir/B" "$secs" "$secs" "$args" "$args"
 }
 
 # The saves' bytes (crystals and all) of the data folders given.

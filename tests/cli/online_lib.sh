@@ -9,3 +9,38 @@ cleanup() {
 trap cleanup EXIT
 
 free_port() { python3 -c 'import socket;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);s.bind(("127.0.0.1",0));print(s.getsockname()[1])'; }
+
+# host_then_join HOST_LOG HOST_DATA JOIN_LOG JOIN_DATA HOST_SECS JOIN_SECS "HOST ARGS" "JOIN ARGS"
+# Starts a headless host in the background (--host --autoplay --seed 3 and HOST ARGS, data in
+# HOST_DATA, output in HOST_LOG.out and HOST_LOG.err), waits up to 15 s for its room code,
+# which must be five capital letters, and joins that room the same way (--seed 4, JOIN ARGS),
+# typing the code in small letters when join_lower is set. Each runs under a time-out of its
+# SECS; 0 means none, for a process the script kills itself (a time-out would outlive it).
+# Sets a and b (the two processes) and code.
+host_then_join() {
+  local hlog=$1 hdata=$2 jlog=$3 jdata=$4 hsecs=$5 jsecs=$6 hargs=$7 jargs=$8
+  mkdir -p "$hdata" "$jdata"
+  local hrun=("$bin") jrun=("$bin")
+  [ "$hsecs" = 0 ] || hrun=(timeout "$hsecs" "$bin")
+  [ "$jsecs" = 0 ] || jrun=(timeout "$jsecs" "$bin")
+  # shellcheck disable=SC2086
+  "${hrun[@]}" --headless --host --autoplay --seed 3 --data-dir "$hdata" $hargs \
+    >"$hlog.out" 2>"$hlog.err" &
+  a=$!
+  pids+=("$a")
+  code=""
+  for _ in $(seq 1 150); do
+    code=$(awk '/^room-code /{print $2; exit}' "$hlog.out")
+    [ -n "$code" ] && break
+    sleep 0.1
+  done
+  [ -n "$code" ] || { echo "$(basename "$hlog"): the host printed no room code"; tail -n 20 "$hlog.out" "$hlog.err"; exit 1; }
+  [[ $code =~ ^[A-Z]{5}$ ]] || { echo "$(basename "$hlog"): room code \"$code\" is not five capital letters"; exit 1; }
+  local typed=$code
+  [ -n "${join_lower:-}" ] && typed=${code,,}
+  # shellcheck disable=SC2086
+  "${jrun[@]}" --headless --join "$typed" --autoplay --seed 4 --data-dir "$jdata" $jargs \
+    >"$jlog.out" 2>"$jlog.err" &
+  b=$!
+  pids+=("$b")
+}

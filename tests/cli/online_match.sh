@@ -12,30 +12,16 @@ srv=$2
 # shellcheck source=tests/cli/online_lib.sh
 . "$(dirname "$0")/online_lib.sh"
 
-# play NAME ARGS...: host and join with the same extra arguments; checks the two results.
+# play NAME ARGS...: host and join with the same extra arguments, the code typed in small
+# letters (the room is joined in capitals); checks the two results.
 play() {
   local name=$1
   shift
   local dir=$tmp/$name
   mkdir -p "$dir/A" "$dir/B"
   [ -f "$tmp/regions.json" ] && cp "$tmp/regions.json" "$dir/A/" && cp "$tmp/regions.json" "$dir/B/"
-  timeout 150 "$bin" --headless --host --autoplay --lives 1 --exit-after-match --seed 3 --data-dir "$dir/A" "$@" \
-    >"$dir/a.out" 2>"$dir/a.err" &
-  local a=$!
-  pids+=("$a")
-  local code=""
-  for _ in $(seq 1 100); do
-    code=$(awk '/^room-code /{print $2; exit}' "$dir/a.out")
-    [ -n "$code" ] && break
-    sleep 0.1
-  done
-  [ -n "$code" ] || { echo "$name: the host printed no room code"; cat "$dir/a.out" "$dir/a.err"; exit 1; }
-  [[ $code =~ ^[A-Z]{5}$ ]] || { echo "$name: room code \"$code\" is not five capital letters"; exit 1; }
-  # Typed in small letters: the code is joined in capitals.
-  timeout 150 "$bin" --headless --join "${code,,}" --autoplay --lives 1 --exit-after-match --seed 4 \
-    --data-dir "$dir/B" "$@" >"$dir/b.out" 2>"$dir/b.err" &
-  local b=$!
-  pids+=("$b")
+  join_lower=1 host_then_join "$dir/a" "$dir/A" "$dir/b" "$dir/B" 150 150 \
+    "--lives 1 --exit-after-match $*" "--lives 1 --exit-after-match $*"
   local ra=0 rb=0
   wait "$a" || ra=$?
   wait "$b" || rb=$?
@@ -109,22 +95,11 @@ port=$(free_port)
 "$srv" --port "$port" --log-level warn --timeout-ms 1500 2>"$tmp/server3.err" &
 pids+=($!)
 sleep 0.3
-mkdir -p "$tmp/stay" "$tmp/quit"
-timeout 60 "$bin" --headless --host --autoplay --lives 9 --exit-after-match --verbose --seed 3 \
-  --server "127.0.0.1:$port" --data-dir "$tmp/stay" >"$tmp/stay.out" 2>"$tmp/stay.err" &
-stay=$!
-pids+=("$stay")
-code=""
-for _ in $(seq 1 100); do
-  code=$(awk '/^room-code /{print $2; exit}' "$tmp/stay.out")
-  [ -n "$code" ] && break
-  sleep 0.1
-done
-[ -n "$code" ] || { echo "leave: the host printed no room code"; exit 1; }
-"$bin" --headless --join "$code" --autoplay --lives 9 --seed 4 --server "127.0.0.1:$port" \
-  --data-dir "$tmp/quit" >"$tmp/quit.out" 2>"$tmp/quit.err" &
-quit=$!
-pids+=("$quit")
+# The joiner runs without a time-out: killing one would leave its game running.
+host_then_join "$tmp/stay" "$tmp/stay" "$tmp/quit" "$tmp/quit" 60 0 \
+  "--lives 9 --exit-after-match --verbose --server 127.0.0.1:$port" "--lives 9 --server 127.0.0.1:$port"
+stay=$a
+quit=$b
 for _ in $(seq 1 150); do
   grep -q '2 of 2 players in "Fight"' "$tmp/stay.err" && break
   sleep 0.1

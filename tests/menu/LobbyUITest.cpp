@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "flow/NetworkManager.h"
+#include "flow/ServerManager.h"
 #include "menu/LobbyUI.h"
 #include "platform/core/Storage.h"
 #include "platform/ui/Button.h"
@@ -198,4 +200,106 @@ TEST(LobbySearch, JoinsOnlyOpenRoomsWaitingForOnePlayerOfItsKind) {
     EXPECT_EQ(menu::LobbyUI::JoinableRooms(rooms, "111FFFFF", "112"),
               (std::vector<std::string>{"112DDDDD", "A112GGGGG"}));
     EXPECT_TRUE(menu::LobbyUI::JoinableRooms(rooms, "", "113").empty());
+}
+
+// The online screens' words for the player: why ONLINE is closed, the winner of an online
+// match whose players have no nicknames, a join error that goes with the code it was about,
+// a search that ended alone, and a rematch that cannot come.
+TEST(LobbyOnline, TellsThePlayerWhatTheButtonsCannot) {
+    menutest::MenuRig rig;
+    rig.LoadLobby();
+    menu::LobbyUI& l = rig.Lobby();
+    rig.Frames(30);  // the status check runs every 0.3 s
+    ASSERT_TRUE(l.onlineHintText);
+    EXPECT_EQ(l.onlineHintText->text, "Type a nickname to play online");
+    l.nickNameInput->SetText("Alice");
+    rig.Frames(30);
+    // Tests stay off the network: the room service is never reached.
+    EXPECT_EQ(l.onlineHintText->text, "Connecting to the room service...");
+    EXPECT_EQ(menu::LobbyUI::OnlineHint(false, true, "no answer from 127.0.0.1:7350"),
+              "Online play is not open: no answer from 127.0.0.1:7350");
+    EXPECT_EQ(menu::LobbyUI::OnlineHint(true, true, ""), "");
+
+    // A wrong code's error goes away when the code is edited.
+    l.OnJoinGame();
+    l.OnJoinRoomFailed(1, "no room named 'ABCDE'");
+    ASSERT_TRUE(l.joinErrorText->object()->ActiveSelf());
+    l.codeTextInput->SetText("ABCD");
+    EXPECT_FALSE(l.joinErrorText->object()->ActiveSelf());
+    EXPECT_FALSE(rig.Get<platform::Button>("Menu/JoinGame/JoinButton")->interactable);
+
+    // The search ended without an opponent: the search screen says so until the next search.
+    l.OnButtonSearchGame();
+    flow::NetworkManager& nm = *flow::NetworkManager::Instance.get();
+    nm.isSearchingOnlineGame = true;
+    rig.Frames(30);
+    EXPECT_FALSE(l.searchResultText->object()->ActiveSelf());
+    EXPECT_TRUE(l.spinner->ActiveSelf());
+    nm.isSearchingOnlineGame = false;
+    rig.Frames(30);
+    EXPECT_TRUE(l.searchResultText->object()->ActiveSelf());
+    EXPECT_FALSE(l.spinner->ActiveSelf());
+    l.BackToOnlineMode();
+    l.OnButtonSearchGame();
+    EXPECT_FALSE(l.searchResultText->object()->ActiveSelf());
+}
+
+TEST(LobbyOnline, ResultNamesTheWinnerAndSaysWhenNoRematchCanCome) {
+    struct Case {
+        const char* name;
+        int crystals;
+        const char* shown;
+    };
+    for (Case c : {Case{"Alice", 25, "Alice"}, Case{"Bob", 1, "Bob"}, Case{"", 25, "You"},
+                   Case{"", 1, "Your opponent"}}) {
+        menutest::MenuRig rig;
+        SaveManager::RestartValue.StartScreen = StartScreen::ScreenOnline;
+        SaveManager::RestartValue.WinnerName = c.name;
+        SaveManager::RestartValue.CrystalsCount = c.crystals;
+        rig.LoadLobby();
+        menu::LobbyUI& l = rig.Lobby();
+        EXPECT_EQ(l.winnerText->text, c.shown) << c.name << " " << c.crystals;
+        EXPECT_EQ(l.crystalEarnedOnline->text, std::to_string(c.crystals));
+        // Off the network, the rematch cannot come: the button closes and the screen says why.
+        rig.Frames(30);
+        EXPECT_FALSE(l.restartButton->interactable);
+        EXPECT_EQ(l.rematchStatusText->text, "The connection was lost: no rematch");
+    }
+}
+
+TEST(LobbyOnline, RegionListChoosesAndStoresTheRegion) {
+    menutest::MenuRig rig;
+    rig.LoadLobby();
+    menu::LobbyUI& l = rig.Lobby();
+    flow::ServerManager& sm = *flow::ServerManager::Instance.get();
+    // Nothing listens on these ports of loopback.
+    sm.servers = {flow::ServerEntry{"local", "This computer", "127.0.0.1:1", false},
+                  flow::ServerEntry{"lan", "Home server", "127.0.0.1:2", false}};
+    sm.server = sm.servers[0];
+    l.OnOnlineModeButton();
+    l.OnRegionButton();
+    ASSERT_TRUE(l.regionSelector->ActiveSelf());
+    const auto& rows = l.regionList->Children();
+    ASSERT_EQ(rows.size(), 2u);
+    auto caption = [](platform::Object* row) {
+        return row->Find("Label")->GetComponent<platform::Text>()->text;
+    };
+    EXPECT_EQ(caption(rows[0]), "This computer");
+    EXPECT_EQ(caption(rows[1]), "Home server");
+    // The region in use is marked.
+    EXPECT_EQ(rows[0]->GetComponent<platform::Image>()->sprite, "button_primary");
+    EXPECT_EQ(rows[1]->GetComponent<platform::Image>()->sprite, "button_secondary");
+    rows[1]->GetComponent<platform::Button>()->Click();
+    EXPECT_FALSE(l.regionSelector->ActiveSelf());
+    EXPECT_EQ(sm.GetServerAlias(), "lan");
+    EXPECT_EQ(platform::Settings().GetString("Alias"), "lan");
+    EXPECT_EQ(l.serverSelectDisplays.at(0)->text, "Home server");
+    // Opened again: the list is made anew with the new mark, and CLOSE leaves it unchanged.
+    l.OnRegionButton();
+    rig.Frames(1);
+    ASSERT_EQ(l.regionList->Children().size(), 2u);
+    EXPECT_EQ(l.regionList->Children()[1]->GetComponent<platform::Image>()->sprite, "button_primary");
+    rig.Get<platform::Button>("Menu/RegionSelect/Panel/Close")->Click();
+    EXPECT_FALSE(l.regionSelector->ActiveSelf());
+    EXPECT_EQ(sm.GetServerAlias(), "lan");
 }

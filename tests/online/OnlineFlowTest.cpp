@@ -26,7 +26,10 @@
 #include "platform/core/Log.h"
 #include "platform/core/Options.h"
 #include "platform/core/Physics.h"
+#include "platform/core/Storage.h"
 #include "platform/net/Network.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "progress/SaveManager.h"
 
 namespace {
@@ -156,7 +159,7 @@ struct Standing {
     bool playing;
     int crystals;
     int gameHealth, gameHealthPoints, modHealthPoints;
-    int gameLayer;
+    int gameLayer, modLayer;
     double timeScale;
     std::string winner;
     std::size_t planets;
@@ -177,6 +180,7 @@ class OnlineBadInput : public OnlineFlow {
                 g ? g->health.healthPoints : -1,
                 m ? m->health.healthPoints : -1,
                 g ? g->object()->Layer() : -1,
+                m ? m->object()->Layer() : -1,
                 game->timeScale,
                 Nm().winner,
                 game->Service<battle::OnlineRoster>().Planets().size()};
@@ -251,6 +255,7 @@ TEST_F(OnlineBadInput, CallsANonMasterPeerMayNotMakeAreDroppedAndLogged) {
          "only the master"},
         {"damage from a non-master", On::GamePlanet, "HitPlanet", {Value::Int(100)}, "only the master"},
         {"the other planet's layer", On::GamePlanet, "SetLayer", {Value::Int(0)}, "only the object's owner"},
+        {"own planet on the master's layer", On::ModPlanet, "SetLayer", {Value::Int(6)}, "plays on layer 7"},
         {"the other planet frozen", On::GamePlanet, "DisablePlanetOnFinish", {}, "only the master"},
         {"own planet under another id", On::ModPlanet, "Initialize", {Value::Player(1)}, "belongs to player"},
         {"an object nobody has", On::Nobody, "HitPlanet", {Value::Int(100)}, "does not have"},
@@ -486,6 +491,28 @@ TEST_F(OnlineFlow, PausingTheGameEndsTheOnlineMatchAndResumingConnectsAgain) {
     game->Service<platform::AppLifecycle>().SetPaused(false);
     EXPECT_TRUE(Until([&] { return Nm().connectedToNetwork && Nm().inLobby; }))
         << "no connection after resuming";
+}
+
+TEST_F(OnlineFlow, TheNamesPanelPutsEachNameByItsPlanet) {
+    // This peer's planet is drawn at the bottom of its screen, the other's at the top: so are
+    // the names at the start of the match.
+    HostAndLetJoin([] { platform::Settings().SetString("NickName", "Alice"); });
+    if (HasFatalFailure()) return;
+    Call(modPlanet, "SetPlayerName", {Value::Text("Mod")});
+    GameManager* gm = GameManager::instance.get();
+    ASSERT_TRUE(Until([&] { return gm->namesCanvas->ActiveSelf(); })) << "the names never showed";
+    Frames(1);
+    EXPECT_EQ(gm->name2Display->text, "Alice");
+    EXPECT_EQ(gm->name1Display->text, "Mod");
+    auto centre = [](platform::Text* t) {
+        return t->object()->GetComponent<platform::RectTransform>()->Rect().Center().y;
+    };
+    const float versus =
+        gm->namesCanvas->Find("Versus")->GetComponent<platform::RectTransform>()->Rect().Center().y;
+    EXPECT_GT(centre(gm->name2Display.get()), versus)
+        << "this player's name is not by the planet at the bottom";
+    EXPECT_LT(centre(gm->name1Display.get()), versus)
+        << "the other player's name is not by the planet at the top";
 }
 
 TEST_F(OnlineFlow, TheMasterLeavingFirstSendsTheOtherPlayerBackToTheModeSelection) {

@@ -1,0 +1,154 @@
+// Two whole games in one process, one hosting and one joining by code, play an online match
+// against a room service on a thread of the test, as two phones would. Each engine has its own
+// managers (network, save, statistics, lobby, sounds), options and data folder: the loser and
+// the winner are paid into their own saves, and neither engine ever reads the other's managers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "../flow/FlowTestSupport.h"
+#include "NetFixtures.h"
+#include "battle/SoundManager.h"
+#include "flow/GameManager.h"
+#include "flow/NetworkManager.h"
+#include "menu/LobbyUI.h"
+#include "platform/core/Options.h"
+#include "platform/core/Storage.h"
+#include "platform/net/Network.h"
+#include "progress/SaveManager.h"
+#include "progress/StatManager.h"
+
+namespace {
+
+using flow::NetworkManager;
+using progress::SaveManager;
+using namespace std::chrono_literals;
+
+// What the managers' Instance read as during this engine's own frames.
+struct SeenInFrame : platform::Component {
+    NetworkManager* network = nullptr;
+    SaveManager* save = nullptr;
+    progress::StatManager* stats = nullptr;
+    battle::SoundManager* sounds = nullptr;
+    menu::LobbyUI* lobby = nullptr;
+    void Update() override {
+        network = NetworkManager::Instance.get();
+        save = SaveManager::Instance.get();
+        stats = progress::StatManager::Instance.get();
+        sounds = battle::SoundManager::Instance.get();
+        if (menu::LobbyUI* l = menu::LobbyUI::Instance.get()) lobby = l;
+    }
+};
+
+struct Peer {
+    std::unique_ptr<platform::Engine> e;
+    std::string dir;
+    SeenInFrame* seen = nullptr;
+
+    Peer(std::uint64_t seed, const std::string& name, platform::Options o) {
+        e = flowtest::MakeGameEngine(seed);
+        dir = (std::filesystem::temp_directory_path() /
+               ("spinshot-two-games-" + std::to_string(::getpid()) + "-" + name))
+                  .string();
+        std::filesystem::remove_all(dir);
+        platform::SetEngineDataDir(*e, dir);
+        platform::SetEngineOptions(*e, o);
+        e->LoadSceneNow("Lobby");
+        platform::Object* probe = e->CreateObject("SeenInFrame");
+        probe->DontDestroyOnLoad();
+        seen = probe->AddComponent<SeenInFrame>();
+    }
+    ~Peer() {
+        e.reset();
+        std::filesystem::remove_all(dir);
+    }
+    platform::net::Network& Net() { return e->Service<platform::net::Network>(); }
+    NetworkManager* Nm() { return NetworkManager::Instance.In(*e); }
+    SaveManager* Save() { return SaveManager::Instance.In(*e); }
+    void Step() { e->Tick(e->Config().frameStep); }
+};
+
+platform::Options OnlineOptions(std::uint16_t port) {
+    platform::Options o;
+    o.server = "127.0.0.1:" + std::to_string(port);
+    o.autoplay = true;
+    o.lives = 1;
+    return o;
+}
+
+}  // namespace
+
+TEST(TwoGames, PlayAnOnlineMatchInOneProcessEachWithItsOwnManagersAndSave) {
+    nettest::ServerThread server;
+    platform::Options hostOpt = OnlineOptions(server.Port());
+    hostOpt.host = true;
+    Peer a(3, "a", hostOpt);
+    ASSERT_TRUE(nettest::WaitFor([&] { return a.Net().InRoom() && !a.Net().RoomName().empty(); }, 10000ms,
+                                 [&] { a.Step(); }))
+        << "the host made no room";
+
+    platform::Options joinOpt = OnlineOptions(server.Port());
+    joinOpt.join = a.Net().RoomName();
+    Peer b(4, "b", joinOpt);
+    a.Step();
+    b.Step();
+
+    // Each engine found its own managers: none of b's stood down for a's copy.
+    for (Peer* p : {&a, &b}) {
+        SCOPED_TRACE(p == &a ? "host" : "joiner");
+        NetworkManager* nm = p->e->FindFirst<NetworkManager>();
+        SaveManager* save = p->e->FindFirst<SaveManager>();
+        menu::LobbyUI* lobby = p->e->FindFirst<menu::LobbyUI>();
+        ASSERT_NE(nm, nullptr) << "the network manager stood down";
+        ASSERT_NE(save, nullptr) << "the save manager stood down";
+        ASSERT_NE(lobby, nullptr) << "the lobby stood down";
+        EXPECT_EQ(p->seen->network, nm) << "the engine's frame read another engine's network manager";
+        EXPECT_EQ(p->seen->save, save);
+        EXPECT_EQ(p->seen->lobby, lobby);
+        EXPECT_EQ(p->seen->stats, p->e->FindFirst<progress::StatManager>());
+        EXPECT_EQ(p->seen->sounds, p->e->FindFirst<battle::SoundManager>());
+        EXPECT_EQ(p->Nm(), nm);
+        EXPECT_EQ(p->Save(), save);
+    }
+    ASSERT_NE(a.Nm(), b.Nm());
+    const int crystalsA = a.Save()->crystalsCount, crystalsB = b.Save()->crystalsCount;
+
+    // The match, both planets played by the computer with one life each, to its result.
+    auto paid = [&] { return a.Save()->crystalsCount != crystalsA && b.Save()->crystalsCount != crystalsB; };
+    testing::internal::CaptureStdout();
+    const bool ended = nettest::WaitFor(paid, 90000ms, [&] {
+        a.Step();
+        b.Step();
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended) << "the match did not end on both peers; scenes " << a.e->SceneName() << " and "
+                       << b.e->SceneName();
+
+    EXPECT_NE(flow::GameManager::instance.In(*a.e), flow::GameManager::instance.In(*b.e));
+    // Each peer reports the match from its own side: the same room and winner, itself as "me",
+    // and the crystals it was paid (25 the winner, 1 the loser) in its own save.
+    std::vector<nlohmann::json> results;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("match-result ", 0) == 0) results.push_back(nlohmann::json::parse(line.substr(13)));
+    ASSERT_EQ(results.size(), 2u) << out;
+    EXPECT_EQ(results[0]["room"], results[1]["room"]);
+    EXPECT_EQ(results[0]["winner"], results[1]["winner"]) << "the peers disagree on who won";
+    EXPECT_NE(results[0]["me"], results[1]["me"]);
+    const int winner = results[0]["winner"];
+    for (const auto& r : results) EXPECT_EQ(r["crystals"], r["me"] == winner ? 25 : 1) << r.dump();
+    const int gainA = a.Save()->crystalsCount - crystalsA, gainB = b.Save()->crystalsCount - crystalsB;
+    const int hostActor = a.Net().LocalPlayer().actorNumber;
+    EXPECT_EQ(gainA, hostActor == winner ? 25 : 1) << "the host's save";
+    EXPECT_EQ(gainB, hostActor == winner ? 1 : 25) << "the joiner's save";
+    for (Peer* p : {&a, &b}) {
+        EXPECT_EQ(p->seen->network, p->Nm());
+        EXPECT_EQ(p->seen->save, p->Save());
+        EXPECT_TRUE(std::filesystem::exists(p->dir)) << "nothing was saved in " << p->dir;
+    }
+}
