@@ -375,6 +375,7 @@ void NetworkManager::MatchNeverBegan(const std::string& why) {
 
 void NetworkManager::EndWithoutResult(const std::string& why) {
     platform::LogWarning("online match: " + why + "; back to the menu");
+    progress::SaveManager::RestartValue.onlineMessage = why;
     _matchStopped = true;
     isPlaying = false;
     platform::Device::KeepScreenOn(engine(), false);

@@ -174,6 +174,10 @@ platform::Object* LobbyUI::StartScreenObject() {
                 // The notice sits where the tagline is: it takes its place while shown.
                 if (platform::Object* tag = screen ? screen->Find("Tagline") : nullptr) tag->SetActive(false);
                 progress::SaveManager::RestartValue.matchMessage.clear();  // said once
+            } else if (!rv.onlineMessage.empty()) {
+                ShowNotice(OnlineEndNotice(rv.onlineMessage));
+                if (platform::Object* tag = screen ? screen->Find("Tagline") : nullptr) tag->SetActive(false);
+                progress::SaveManager::RestartValue.onlineMessage.clear();
             }
             break;
         case progress::StartScreen::Campaign: {

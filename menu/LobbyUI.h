@@ -191,6 +191,8 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     static std::string OnlineHint(bool ready, bool named, const std::string& connectionProblem);
     /// The online result's name of the winner; a player without a nickname is named by side.
     static std::string WinnerLine(const std::string& winnerName, bool thisPeerWon);
+    /// The player's words for why an online match ended without a result (the log's words in).
+    static std::string OnlineEndNotice(const std::string& why);
     /// --rematch: the rematch button pressed by itself after a while.
     platform::Routine PressRematchLater(double seconds);
     /// prefix + five capital letters, drawn again while a room of that name is listed.

@@ -351,8 +351,10 @@ platform::Routine LobbyUI::PressRematchLater(double seconds) {
 std::string LobbyUI::OnlineHint(bool ready, bool named, const std::string& connectionProblem) {
     if (!named) return "Type a nickname to play online";
     if (ready) return "";
-    if (!connectionProblem.empty()) return "Online play is not open: " + connectionProblem;
-    return "Connecting to the room service...";
+    // The line opens the region list then: the online screen, where the region button is, is
+    // closed until a room service answers.
+    if (!connectionProblem.empty()) return "Not connected: " + connectionProblem + " - tap for regions";
+    return "Connecting to the room service... - tap for regions";
 }
 
 std::string LobbyUI::WinnerLine(const std::string& winnerName, bool thisPeerWon) {
@@ -360,10 +362,23 @@ std::string LobbyUI::WinnerLine(const std::string& winnerName, bool thisPeerWon)
     return thisPeerWon ? "You" : "Your opponent";
 }
 
+std::string LobbyUI::OnlineEndNotice(const std::string& why) {
+    // One line where the tagline is.
+    auto starts = [&](const char* s) { return why.rfind(s, 0) == 0; };
+    if (starts("the other player left before the match began"))
+        return "The other player left before the start";
+    if (starts("the other player left")) return "The other player left the match";
+    if (starts("the connection was lost")) return "Connection lost: the match ended";
+    if (starts("the game was paused")) return "The match ended in the background";
+    return "The online match ended";
+}
+
 void LobbyUI::UpdateOnlineNotes(bool ready, bool named) {
     NetworkManager* nm = NetworkManager::Instance.get();
     if (!nm) return;
     Label(onlineHintText, OnlineHint(ready, named, nm->connectionProblem));
+    if (platform::Text* hint = onlineHintText.get())
+        if (auto* b = hint->object()->GetComponent<platform::Button>()) b->SetEnabled(named && !ready);
     // A count from before a region change or a lost connection would mislead.
     if (!nm->connectedToNetwork) Label(usersCountDisplay, "");
     // A search that ended without an opponent says so until the next one starts.
@@ -383,6 +398,8 @@ void LobbyUI::UpdateOnlineNotes(bool ready, bool named) {
             status = "The other player has left: no rematch";
         } else if (_rematchPressed) {
             status = "Waiting for the other player...";
+        } else if (nm->IsMasterClient() && nm->reJoinAccepted) {
+            status = "The other player wants a rematch";
         }
         if (!nm->connectedToNetwork || !nm->InRoom()) SetInteractable(restartButton, false);
         Label(rematchStatusText, status);

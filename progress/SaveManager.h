@@ -42,6 +42,9 @@ struct RestartValues {
     std::string campaignMessage;
     /// A local match that could not be played: the reason, shown once on the menu it returns to.
     std::string matchMessage;
+    /// An online match that ended without a result: why (the log's words), shown once on the
+    /// menu it returns to.
+    std::string onlineMessage;
     /// The local result screen's title and the line(s) under it (the match's own words).
     std::string resultTitle;
     std::string resultDetail;

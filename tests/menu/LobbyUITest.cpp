@@ -212,12 +212,20 @@ TEST(LobbyOnline, TellsThePlayerWhatTheButtonsCannot) {
     rig.Frames(30);  // the status check runs every 0.3 s
     ASSERT_TRUE(l.onlineHintText);
     EXPECT_EQ(l.onlineHintText->text, "Type a nickname to play online");
+    auto* hintButton = l.onlineHintText->object()->GetComponent<platform::Button>();
+    ASSERT_NE(hintButton, nullptr);
+    EXPECT_FALSE(hintButton->IsEnabled());
     l.nickNameInput->SetText("Alice");
     rig.Frames(30);
-    // Tests stay off the network: the room service is never reached.
-    EXPECT_EQ(l.onlineHintText->text, "Connecting to the room service...");
+    // Tests stay off the network: the room service is never reached. The line is then the
+    // way to another region, as ONLINE (and the region button behind it) stays closed.
+    EXPECT_EQ(l.onlineHintText->text, "Connecting to the room service... - tap for regions");
+    EXPECT_TRUE(hintButton->IsEnabled());
+    hintButton->Click();
+    EXPECT_TRUE(l.regionSelector->ActiveSelf());
+    l.CloseRegionSelector();
     EXPECT_EQ(menu::LobbyUI::OnlineHint(false, true, "no answer from 127.0.0.1:7350"),
-              "Online play is not open: no answer from 127.0.0.1:7350");
+              "Not connected: no answer from 127.0.0.1:7350 - tap for regions");
     EXPECT_EQ(menu::LobbyUI::OnlineHint(true, true, ""), "");
 
     // A wrong code's error goes away when the code is edited.

@@ -28,6 +28,7 @@
 #include "platform/core/Physics.h"
 #include "platform/core/Storage.h"
 #include "platform/net/Network.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "progress/SaveManager.h"
@@ -127,8 +128,9 @@ class OnlineFlow : public ::testing::Test {
         PlayInFight();
     }
 
-    /// The modified client hosts (and is the master client); the game joins by code.
-    void JoinModsRoom() {
+    /// The modified client hosts (and is the master client); the game joins by code and
+    /// stays in the menu.
+    void JoinModsRoomInTheMenu() {
         ASSERT_TRUE(mod.Connect(server.Port()));
         auto made = mod.Create("MODDY", 2, 0);
         ASSERT_TRUE(made.has_value());
@@ -138,6 +140,12 @@ class OnlineFlow : public ::testing::Test {
         StartGame(o);
         ASSERT_TRUE(Until([&] { return Net().InRoom(); })) << "the game did not join";
         ASSERT_TRUE(mod.Expect<proto::PlayerEntered>(3000ms).has_value());
+    }
+
+    /// As JoinModsRoomInTheMenu, then the master sends both to "Fight".
+    void JoinModsRoom() {
+        JoinModsRoomInTheMenu();
+        if (HasFatalFailure()) return;
         Call(kNetworkManagerId, "ChangeScene", {Value::Text("Fight")});
         PlayInFight();
     }
@@ -515,6 +523,34 @@ TEST_F(OnlineFlow, TheNamesPanelPutsEachNameByItsPlanet) {
         << "the other player's name is not by the planet at the top";
 }
 
+TEST_F(OnlineFlow, TheResultScreenSaysWhereTheRematchStands) {
+    // The modified client is the master of the room the game joined by code; back from a
+    // match, the game shows the online result.
+    JoinModsRoomInTheMenu();
+    if (HasFatalFailure()) return;
+    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
+    Call(kNetworkManagerId, "ChangeScene", {Value::Text("Lobby")});
+    menu::LobbyUI* lobby = nullptr;
+    ASSERT_TRUE(Until([&] {
+        lobby = menu::LobbyUI::Instance.get();
+        return lobby && lobby->restartScreenOnline->ActiveSelf();
+    })) << "no online result screen";
+    Frames(30);
+    EXPECT_EQ(lobby->rematchStatusText->text, "");
+    ASSERT_TRUE(lobby->restartButton->interactable);
+    lobby->restartButton->Click();
+    Frames(30);
+    EXPECT_FALSE(lobby->restartButton->interactable);
+    EXPECT_EQ(lobby->rematchStatusText->text, "Waiting for the other player...");
+    bool asked = false;
+    for (const proto::Call& c : mod.Collect<proto::Call>(500ms))
+        asked = asked || c.method == "RejoinAccepted";
+    EXPECT_TRUE(asked) << "the master client was not told";
+    // The other player goes instead: back to the mode selection.
+    mod.Send(proto::LeaveRoom{});
+    EXPECT_TRUE(Until([&] { return lobby->modeSelectScreen->ActiveSelf(); }));
+}
+
 TEST_F(OnlineFlow, TheMasterLeavingFirstSendsTheOtherPlayerBackToTheModeSelection) {
     // The other player (the master client) goes: this peer sees it leave before the room makes
     // it the master, and ends the match itself without a result.
@@ -532,6 +568,12 @@ TEST_F(OnlineFlow, TheMasterLeavingFirstSendsTheOtherPlayerBackToTheModeSelectio
     EXPECT_EQ(progress::SaveManager::RestartValue.StartScreen, progress::StartScreen::ModeSelectScreen);
     EXPECT_EQ(progress::SaveManager::Instance->crystalsCount, crystals);
     EXPECT_EQ(log.find("dropped 'MovePlayersToStartScreen'"), std::string::npos) << log;
+    // The player is told why the match is gone.
+    Frames(2);
+    menu::LobbyUI* lobby = menu::LobbyUI::Instance.get();
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_TRUE(lobby->campaignNotice && lobby->campaignNotice->object()->ActiveSelf());
+    EXPECT_EQ(lobby->campaignNotice->text, "The other player left the match");
 }
 
 TEST_F(OnlineFlow, TheMastersMovePlayersToStartScreenEndsTheMatchWithoutAResult) {
