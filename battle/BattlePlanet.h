@@ -231,11 +231,19 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     void HideSmallCrown();
 
     // --- presentation only: nothing here changes the match ---
-    /// Set for the computer's planet in the match against the computer: its crown and texts
-    /// face the human player's seat instead of its own.
+    /// Set for the computer's planet in the match against the computer and in campaign levels:
+    /// its crown and texts face the human player's seat (`readerSeat`) instead of its own.
     bool facesOpponentSeat = false;
+    /// The rotation of the human's seat that reads a planet with facesOpponentSeat (the human's
+    /// planet's rotation: 0 at the bottom of the screen).
+    float readerSeat = 0;
     /// The way "up" points for whoever reads this planet's texts and crown, in degrees.
     float SeatRotation() const;
+    /// For a planet with facesOpponentSeat, however it is turned (on top, tilted, sideways):
+    /// its bars, effect badges and lives upright for the reader, on the side of the planet
+    /// toward the screen edge it sits nearer, the lives toward the screen's middle. Once, after
+    /// set-up (their distances from the planet are the template's).
+    void FaceHudToReader();
     /// A shot of colour clr landed at `at` for damage: a flash and the damage where it landed.
     void ShowHit(platform::Object* at, int damage, platform::Color clr);
     /// Hides (or shows again) the parts that would float in a death explosion: the bars, the
@@ -284,6 +292,7 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     static void RegisterRpcs();
 
   private:
+    bool _hudFacesReader = false;  // FaceHudToReader moved the bars and lives once
     void MakeShot(bool secondary, float dispersion);
     void MakeOneProjectile(bool secondary, float dispersion);
     void TurnGun(float deg);

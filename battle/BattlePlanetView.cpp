@@ -1,5 +1,6 @@
 // What players see of a planet beyond the rules: hit marks, the dead planet's look, the
 // four-player layout and which way its texts face. Nothing here changes the match.
+#include <cmath>
 #include <string>
 
 #include "battle/BattlePlanet.h"
@@ -30,8 +31,31 @@ void SetViewOpacity(platform::Object* o, float k) {
 }
 }  // namespace
 
-float BattlePlanet::SeatRotation() const {
-    return object()->Rotation() + (facesOpponentSeat ? 180.0f : 0.0f);
+float BattlePlanet::SeatRotation() const { return facesOpponentSeat ? readerSeat : object()->Rotation(); }
+
+void BattlePlanet::FaceHudToReader() {
+    if (!facesOpponentSeat || _hudFacesReader) return;
+    _hudFacesReader = true;
+    const platform::Vec2 up = platform::Vec2{0, 1}.Rotated(readerSeat);
+    const platform::Vec2 right = platform::Vec2{1, 0}.Rotated(readerSeat);
+    const platform::Vec2 at = object()->Position().xy();
+    // In the reader's frame: above a planet in the upper half (like the planet opposite the
+    // reader's), below one in the lower half; the lives beside the bars toward the middle.
+    const float vertical = at.x * up.x + at.y * up.y >= 0 ? 1.0f : -1.0f;
+    const float side = at.x * right.x + at.y * right.y < -0.5f ? 1.0f : -1.0f;
+    auto place = [&](platform::Object* o, float x, float y) {
+        const platform::Vec2 w = at + right * x + up * y;
+        o->SetPosition({w.x, w.y, o->Position().z});
+        o->SetRotation(readerSeat);
+    };
+    if (auto* bc = bonusCanvas.get()) {
+        platform::Object* o = bc->object();
+        place(o, 0, vertical * std::abs(o->LocalPosition().y));
+    }
+    if (auto* lp = LifePanel.get())
+        for (auto& l : lp->lifes)
+            if (platform::Object* o = l.get())
+                place(o, side * std::abs(o->LocalPosition().x), vertical * std::abs(o->LocalPosition().y));
 }
 
 void BattlePlanet::ShowHit(platform::Object* at, int damage, platform::Color clr) {

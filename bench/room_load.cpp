@@ -16,6 +16,8 @@
 //                  [--flood-rooms 200] [--window 8] [--threads 6] [--batch-us N (the server's)]
 //                  [--repeats 3] [--nice N]  (scheduling priority of the server and the client threads, for
 //                  measuring on a busy machine; negative values need root)
+//                  [--redis HOST:PORT]  (the server joins a region of its own in that Redis, so
+//                  that its directory work runs alongside the relay; give a loopback address)
 #include <enet/enet.h>
 #include <sched.h>
 #include <signal.h>
@@ -50,6 +52,7 @@ std::int32_t NowUs() {
 
 struct Args {
     std::string server = SPINSHOT_SERVER_BIN;
+    std::string redis;
     int rooms = 1000, seconds = 6, hz = 20, core = -1, floodRooms = 200, window = 8, threads = 6,
         batchUs = -1, nice = 0, repeats = 3;
 };
@@ -451,12 +454,17 @@ bool ParseArgs(int argc, char** argv, Args& a) {
                 a.batchUs = std::stoi(v);
             else if (k == "--nice")
                 a.nice = std::stoi(v);
+            else if (k == "--redis")
+                a.redis = v;
             else
                 return false;
         } catch (const std::exception&) {
             return false;
         }
     }
+    // A load tool sends to this machine only.
+    if (!a.redis.empty() && a.redis.rfind("127.", 0) != 0 && a.redis.rfind("localhost:", 0) != 0)
+        return false;
     return a.rooms > 0 && a.rooms <= 1900 && a.seconds > 0 && a.seconds <= 120 && a.hz > 0 &&
            a.floodRooms > 0 && a.floodRooms <= 1900 && a.window > 1 && a.threads > 0 && a.repeats > 0 &&
            a.repeats <= 9;
@@ -472,6 +480,11 @@ pid_t StartServer(const Args& a, std::uint16_t port, std::unique_ptr<Child>& chi
         if (a.batchUs >= 0) {
             argv.push_back("--batch-us");
             argv.push_back(batch.c_str());
+        }
+        std::string region = "room-load-" + std::to_string(getpid());
+        if (!a.redis.empty()) {
+            for (const char* arg : {"--redis", a.redis.c_str(), "--region", region.c_str()})
+                argv.push_back(arg);
         }
         argv.push_back(nullptr);
         execv(a.server.c_str(), const_cast<char* const*>(argv.data()));
@@ -489,7 +502,8 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: room_load [--server PATH] [--rooms 1..1900] [--seconds 1..120] [--hz N] [--core N]\n"
-            "                 [--flood-rooms 1..1900] [--window N] [--threads N]\n");
+            "                 [--flood-rooms 1..1900] [--window N] [--threads N] [--batch-us N]\n"
+            "                 [--nice N] [--redis HOST:PORT]\n");
         return 2;
     }
     enet_initialize();

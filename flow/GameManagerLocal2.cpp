@@ -142,6 +142,9 @@ void GameManagerLocal2::Start() {
                 p->object()->AddComponent<battle::NoviceGunner>();
             p->InitializeLocally();
             SetSkin(p, player == 1 ? playerSkin : 2);
+            if (p->facesOpponentSeat && !battlePlanets.empty())
+                if (BattlePlanet* human = battlePlanets[0].get()) p->readerSeat = human->object()->Rotation();
+            p->FaceHudToReader();
             battlePlanets.push_back(platform::MakeRef(p));
             if (player == 1) SaveLinks::ShieldSelectedOnline(engine(), p->shortDescription);
         }

@@ -147,6 +147,12 @@ bool TrainingManager::ReLoadLevel() {
 
     const bool autoplay = platform::CurrentOptions().autoplay;
     bool zoneTaken = false;
+    float humanSeat = 0;
+    for (const PlanetDescription& d : Level.planets)
+        if (d.isHuman) {
+            humanSeat = ToQuat(d.rotation).AngleZ();
+            break;
+        }
     for (const PlanetDescription& d : Level.planets) {
         BattlePlanet* entry = pm->GetPlanetById(d.id);
         const platform::Quat rot = ToQuat(d.rotation);
@@ -168,6 +174,7 @@ bool TrainingManager::ReLoadLevel() {
         planet->isBot = !d.isHuman;
         // Only the human reads the level: the computer's crown and texts face the human's seat.
         planet->facesOpponentSeat = !d.isHuman;
+        planet->readerSeat = humanSeat;
         planet->autoGunner = autoplay && d.isHuman;
         planet->gunner.autoCoolDown = d.autoCoolDown;
         planet->gunner.autoRange = d.autoRange;
@@ -176,6 +183,7 @@ bool TrainingManager::ReLoadLevel() {
         planet->SetLayer(d.layer);
         planet->InitializeLocally();
         planet->SetLifePanelPlanetImages(d.skinID);
+        planet->FaceHudToReader();
         if (d.isHuman && !zoneTaken) {
             zoneTaken = true;
             if (battle::TapZone* z = tapZone.get()) z->battlePlanet = platform::MakeRef(planet);

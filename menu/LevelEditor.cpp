@@ -90,6 +90,9 @@ LevelDescription StarterLevel() {
 }
 
 std::string OnOff(bool v) { return v ? "on" : "off"; }
+// A template by its own name, without its folder ("Hazards/Mine1" -> "Mine1"): the line
+// under the tool bar has room for one line only.
+std::string ShortName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 std::string Fixed(float v) {
     char buf[32];
@@ -199,12 +202,12 @@ void LevelEditor::Refresh() {
                Fixed(p.autoCoolDown);
     } else if (_kind == Kind::Spawner && _index < static_cast<int>(l.spawners.size())) {
         const SpawnerDescription& s = l.spawners[static_cast<std::size_t>(_index)];
-        what = "Spawner of " + (s.prefabs.empty() ? std::string("nothing") : s.prefabs.front()) + " every " +
-               Fixed(s.pause) + " s, active " + OnOff(s.isActive) + ", UFO attack " +
+        what = "Spawner of " + (s.prefabs.empty() ? std::string("nothing") : ShortName(s.prefabs.front())) +
+               " every " + Fixed(s.pause) + " s, active " + OnOff(s.isActive) + ", UFO attack " +
                OnOff(s.ufoAttacksPlayer);
     } else if (_kind == Kind::Asteroid && _index < static_cast<int>(l.asteroids.size())) {
         const AsteroidDescription& a = l.asteroids[static_cast<std::size_t>(_index)];
-        what = "Asteroid " + a.prefab + ", moving " + OnOff(a.isMoving);
+        what = "Asteroid " + ShortName(a.prefab) + ", moving " + OnOff(a.isMoving);
     } else {
         _kind = Kind::None;
         _index = -1;

@@ -13,6 +13,13 @@ namespace {
 class Out {
   public:
     std::vector<std::uint8_t> bytes;
+    // The first field that does not fit; the message is then not sent at all, since the other
+    // side would refuse it whole (or, past 16 bits, misread every field after it).
+    std::string error;
+    bool ok() const { return error.empty(); }
+    void Fail(std::string why) {
+        if (error.empty()) error = std::move(why);
+    }
     void U8(std::uint8_t v) { bytes.push_back(v); }
     void U16(std::uint16_t v) {
         U8(std::uint8_t(v));
@@ -27,15 +34,34 @@ class Out {
         std::memcpy(&u, &v, 4);
         U32(u);
     }
-    void Bytes(const std::vector<std::uint8_t>& b) {
+    void Bytes(const std::vector<std::uint8_t>& b, std::size_t limit) {
+        if (b.size() > limit)
+            return Fail("state of one object is " + std::to_string(b.size()) + " bytes, at most " +
+                        std::to_string(limit));
         U16(std::uint16_t(b.size()));
         bytes.insert(bytes.end(), b.begin(), b.end());
     }
-    void Text(const std::string& s) {
+    void Text(const std::string& s, std::size_t limit, const char* what) {
+        if (s.size() > limit)
+            return Fail(std::string(what) + " is " + std::to_string(s.size()) + " bytes, at most " +
+                        std::to_string(limit));
         U16(std::uint16_t(s.size()));
         bytes.insert(bytes.end(), s.begin(), s.end());
     }
+    bool Count(std::size_t n, std::size_t limit, const char* what) {
+        if (n > limit) {
+            Fail(std::to_string(n) + " " + what + ", at most " + std::to_string(limit));
+            return false;
+        }
+        U16(std::uint16_t(n));
+        return true;
+    }
 };
+
+// Every length and count travels in 16 bits.
+static_assert(kMaxNameBytes <= 0xffff && kMaxPathBytes <= 0xffff && kMaxTextBytes <= 0xffff &&
+              kMaxArgs <= 0xffff && kMaxListItems <= 0xffff && kMaxStreamEntries <= 0xffff &&
+              kMaxStreamBytes <= 0xffff);
 
 class In {
   public:
@@ -145,8 +171,7 @@ void Num(IO& io, T& v) {
 template <class IO>
 void Str(IO& io, std::string& s, std::size_t limit, const char* what) {
     if constexpr (std::is_same_v<IO, Out>) {
-        // Encoding never sends what the other side would refuse: cut at the limit.
-        io.Text(s.size() > limit ? s.substr(0, limit) : s);
+        io.Text(s, limit, what);
     } else {
         s = io.Text(limit, what);
     }
@@ -204,9 +229,8 @@ void Fields(IO& io, RoomInfo& r) {
 template <class IO, class T, class F>
 void List(IO& io, std::vector<T>& v, std::size_t limit, const char* what, F&& each) {
     if constexpr (std::is_same_v<IO, Out>) {
-        std::size_t n = v.size() > limit ? limit : v.size();
-        io.U16(std::uint16_t(n));
-        for (std::size_t k = 0; k < n; ++k) each(v[k]);
+        if (!io.Count(v.size(), limit, what)) return;
+        for (std::size_t k = 0; k < v.size() && io.ok(); ++k) each(v[k]);
     } else {
         std::size_t n = io.Count(limit, what);
         v.clear();
@@ -267,11 +291,9 @@ void Fields(IO& io, Status& m) {
 template <class IO>
 void ValueFields(IO& io, Value& v) {
     Num(io, v.kind);
-    if constexpr (std::is_same_v<IO, In>) {
-        if (v.kind < Value::Kind::Int || v.kind > Value::Kind::Player) {
-            io.Fail("unknown argument type");
-            return;
-        }
+    if (v.kind < Value::Kind::Int || v.kind > Value::Kind::Player) {
+        io.Fail("unknown argument type");
+        return;
     }
     switch (v.kind) {
         case Value::Kind::Int:
@@ -296,8 +318,7 @@ void Fields(IO& io, Call& m) {
     Num(io, m.sender);
     Num(io, m.object);
     Num(io, m.target);
-    if constexpr (std::is_same_v<IO, In>)
-        if (std::uint8_t(m.target) > std::uint8_t(Target::Master)) io.Fail("unknown call target");
+    if (std::uint8_t(m.target) > std::uint8_t(Target::Master)) io.Fail("unknown call target");
     Str(io, m.method, kMaxNameBytes, "method name");
     List(io, m.args, kMaxArgs, "arguments", [&](Value& v) { ValueFields(io, v); });
 }
@@ -322,7 +343,7 @@ void Fields(IO& io, State& m) {
     List(io, m.entries, kMaxStreamEntries, "state entries", [&](StateEntry& e) {
         Num(io, e.object);
         if constexpr (std::is_same_v<IO, Out>) {
-            io.Bytes(e.data);
+            io.Bytes(e.data, kMaxStreamBytes);
         } else {
             e.data = io.Bytes(kMaxStreamBytes);
         }
@@ -417,7 +438,7 @@ const char* TypeName(std::uint8_t type) {
     return kTypeNames[type - 1];
 }
 
-std::vector<std::uint8_t> Encode(const Message& m) {
+bool Encode(const Message& m, std::vector<std::uint8_t>& bytes, std::string& error) {
     Out out;
     out.U8(TypeOf(m));
     std::visit(
@@ -426,7 +447,20 @@ std::vector<std::uint8_t> Encode(const Message& m) {
             Fields(out, copy);
         },
         m);
-    return std::move(out.bytes);
+    bytes.clear();
+    if (!out.ok()) {
+        error = std::string(TypeName(TypeOf(m))) + ": " + out.error;
+        return false;
+    }
+    bytes = std::move(out.bytes);
+    return true;
+}
+
+std::vector<std::uint8_t> Encode(const Message& m) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!Encode(m, bytes, error)) throw EncodeError("cannot send " + error);
+    return bytes;
 }
 
 bool Decode(std::span<const std::uint8_t> bytes, Message& out, std::string& error) {

@@ -3,7 +3,8 @@
 // Every ENet packet holds exactly one message: a type byte, then the message's fields in
 // little-endian order. Texts are a 16-bit length and UTF-8 bytes; lists are a 16-bit count.
 // The protocol version travels in Hello and nowhere else. Decoding never trusts a length:
-// a message that is short, long, over a limit or of an unknown type is refused whole.
+// a message that is short, long, over a limit or of an unknown type is refused whole; and
+// encoding refuses a message with a field over its limit rather than cut or garble it.
 //
 // Channels: room operations, remote calls, object creation and removal travel reliable and
 // ordered on kReliableChannel; state streams travel unreliable and sequenced on kStreamChannel.
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -207,6 +209,15 @@ inline constexpr std::uint8_t kStateType = std::uint8_t(std::variant_size_v<Mess
 static_assert(std::is_same_v<std::variant_alternative_t<kStateType - 1, Message>, State>);
 const char* TypeName(std::uint8_t type);
 
+/// A message with a field over the codec's limits (a text, a list, one object's state).
+struct EncodeError : std::length_error {
+    using std::length_error::length_error;
+};
+
+/// Encodes m into bytes. A field over its limit (see the limits above) is never cut or sent
+/// malformed: returns false, leaves bytes empty and names the message and field in error.
+bool Encode(const Message& m, std::vector<std::uint8_t>& bytes, std::string& error);
+/// The same for messages known to fit; throws EncodeError when one does not.
 std::vector<std::uint8_t> Encode(const Message& m);
 /// Decodes one whole packet. On failure returns false and says why in error.
 bool Decode(std::span<const std::uint8_t> bytes, Message& out, std::string& error);

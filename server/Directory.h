@@ -1,7 +1,9 @@
 // Where the rooms of a region are known. A node on its own keeps them in memory
 // (LocalDirectory, the embedded default); nodes that serve one region together share them
-// through Redis (RedisDirectory). Every call is made from the server's loop thread and is
-// bounded in time: a directory that does not answer makes a call fail, never hang.
+// through Redis (RedisDirectory). Every call is made from the server's loop thread and none
+// of them waits: what needs the region's answer (claiming a name, finding a room) is asked
+// with a ticket and answered later through TakeAnswers, so a slow or unreachable directory
+// delays those requests and never the relay of the rooms already playing.
 #pragma once
 
 #include <cstdint>
@@ -34,35 +36,57 @@ struct RegionView {
 class Directory {
   public:
     enum class Claim { Claimed, Taken, Unavailable };
+    /// The answer to ClaimRoom or FindRoom, with the ticket the request gave.
+    struct Answer {
+        std::uint64_t ticket = 0;
+        Claim claim = Claim::Unavailable;  // ClaimRoom's
+        std::optional<NodeAddress> where;  // FindRoom's: the other node that holds the room
+    };
+
     virtual ~Directory() = default;
-    /// Claims a room name for this node, atomically across the region.
-    virtual Claim ClaimRoom(const std::string& name) = 0;
+    /// Asks to claim a room name for this node, atomically across the region.
+    virtual void ClaimRoom(std::uint64_t ticket, const std::string& name) = 0;
     virtual void ReleaseRoom(const std::string& name) = 0;
-    /// The node that holds a room this node does not, if any.
-    virtual std::optional<NodeAddress> FindRoom(const std::string& name) = 0;
+    /// Asks which other node holds a room this node does not.
+    virtual void FindRoom(std::uint64_t ticket, const std::string& name) = 0;
     /// Publishes this node's rooms and counts and reads the region's; called periodically.
     virtual void Refresh(const NodeReport& self) = 0;
+    /// Appends the answers that came since the last call, in the order they were asked, and
+    /// takes the newest view of the region. Returns whether the region's rooms changed.
+    virtual bool TakeAnswers(std::vector<Answer>& out) = 0;
     virtual const RegionView& Region() const = 0;
-    /// Removes everything this node published (clean shutdown).
+    /// Removes everything this node published (clean shutdown); waits for that a moment at
+    /// most, then leaves what is left to expire.
     virtual void Leave() = 0;
 };
 
-/// A node alone: names are unique because there is one node.
+/// A node alone: names are unique because there is one node; answers come at once.
 class LocalDirectory : public Directory {
   public:
-    Claim ClaimRoom(const std::string&) override { return Claim::Claimed; }
+    void ClaimRoom(std::uint64_t ticket, const std::string&) override {
+        answers_.push_back({ticket, Claim::Claimed, std::nullopt});
+    }
     void ReleaseRoom(const std::string&) override {}
-    std::optional<NodeAddress> FindRoom(const std::string&) override { return std::nullopt; }
+    void FindRoom(std::uint64_t ticket, const std::string&) override {
+        answers_.push_back({ticket, Claim::Unavailable, std::nullopt});
+    }
     void Refresh(const NodeReport&) override {}
+    bool TakeAnswers(std::vector<Answer>& out) override {
+        out.insert(out.end(), answers_.begin(), answers_.end());
+        answers_.clear();
+        return false;
+    }
     const RegionView& Region() const override { return empty_; }
     void Leave() override {}
 
   private:
+    std::vector<Answer> answers_;
     RegionView empty_;
 };
 
 /// Connects to Redis at host:port for the given region; throws std::runtime_error when the
-/// first connection fails. Keys expire after ttlSeconds unless refreshed.
+/// first connection fails. Keys expire after ttlSeconds unless refreshed. Redis is spoken to
+/// from a thread of the directory's own.
 std::unique_ptr<Directory> MakeRedisDirectory(const std::string& hostPort, const std::string& region,
                                               const NodeAddress& self, int ttlSeconds = 5);
 

@@ -1,15 +1,25 @@
 // The region's directory in Redis. Keys, under "spinshot:<region>:":
 //   node:<node>  = "host\nport\nplayersOnline\nplayersInRooms"           (expires)
 //   room:<name>  = "node\nhost\nport\nplayers\nmaxPlayers\nopen"         (expires)
-// A room name is claimed with SET NX, so of two nodes that create the same name at once one
-// wins. Keys expire unless their node refreshes them, so a node that dies leaves the
-// directory within the time to live; the other nodes never need to notice it.
+// A room name is claimed atomically (a script sets the key only if no other node holds it),
+// so of two nodes that create the same name at once one wins. Keys expire unless their node refreshes them,
+// so a node that dies leaves the directory within the time to live; the other nodes never need to notice it.
+//
+// Redis is spoken to from a thread of the directory's own, never the relay's: the loop
+// queues requests and picks up answers and the region's view without waiting, and a Redis
+// that stalls or cannot be reached costs the worker its time-outs, not the rooms their relay.
+// The queue runs in order, so a release always follows the claim it undoes.
 #include <hiredis/hiredis.h>
 #include <spdlog/spdlog.h>
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "server/Directory.h"
 
@@ -61,6 +71,10 @@ bool ToNum(const std::string& s, T& out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
+// Requests queued while Redis does not keep up; past this a request is answered at once as
+// if Redis were unavailable (a claim or lookup) or dropped (a release: its key expires).
+constexpr std::size_t kMaxQueued = 10000;
+
 class RedisDirectory : public Directory {
   public:
     RedisDirectory(std::string host, int port, std::string region, NodeAddress self, int ttl)
@@ -69,33 +83,159 @@ class RedisDirectory : public Directory {
           prefix_("spinshot:" + region + ":"),
           self_(std::move(self)),
           ttl_(ttl) {
+        // The first connection is made here, before the node serves anyone, so that a wrong
+        // address is an error at start and not a node that never joins its region.
         if (!Connect())
             throw std::runtime_error("cannot reach Redis at " + host_ + ":" + std::to_string(port_));
         spdlog::info("node {} uses the room directory at {}:{} (region key prefix '{}')", self_.node, host_,
                      port_, prefix_);
+        worker_ = std::thread([this] { Work(); });
     }
     ~RedisDirectory() override {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        worker_.join();
         if (ctx_) redisFree(ctx_);
     }
 
-    Claim ClaimRoom(const std::string& name) override {
+    void ClaimRoom(std::uint64_t ticket, const std::string& name) override {
+        Queue({Job::Claim, ticket, name, {}});
+    }
+    void ReleaseRoom(const std::string& name) override { Queue({Job::Release, 0, name, {}}); }
+    void FindRoom(std::uint64_t ticket, const std::string& name) override {
+        Queue({Job::Find, ticket, name, {}});
+    }
+    void Refresh(const NodeReport& self) override {
+        std::lock_guard lock(mutex_);
+        // One report waiting is enough: a newer one takes its place in the queue. Its place
+        // is safe: the jobs after it were asked before the newer report was made, and none of
+        // them adds a room to it (a claim's room exists only once its answer came back).
+        for (auto& j : jobs_)
+            if (j.kind == Job::Refresh) {
+                j.report = self;
+                return;
+            }
+        if (jobs_.size() >= kMaxQueued) return;
+        jobs_.push_back({Job::Refresh, 0, {}, self});
+        wake_.notify_one();
+    }
+
+    bool TakeAnswers(std::vector<Answer>& out) override {
+        if (!news_.load(std::memory_order_acquire)) return false;
+        std::lock_guard lock(mutex_);
+        news_.store(false, std::memory_order_relaxed);
+        out.insert(out.end(), answers_.begin(), answers_.end());
+        answers_.clear();
+        if (!freshRegion_) return false;
+        bool changed = freshRegion_->rooms != region_.rooms;
+        region_ = std::move(*freshRegion_);
+        freshRegion_.reset();
+        return changed;
+    }
+
+    const RegionView& Region() const override { return region_; }
+
+    void Leave() override {
+        std::unique_lock lock(mutex_);
+        jobs_.push_back({Job::Leave, 0, {}, {}});
+        wake_.notify_one();
+        // Each Redis call gives up after its time-out, so this is a short wait even when
+        // Redis stalls; past it, whatever is left expires by itself.
+        wake_.wait_for(lock, std::chrono::seconds(3), [&] { return left_; });
+    }
+
+  private:
+    struct Job {
+        enum Kind { Claim, Release, Find, Refresh, Leave } kind;
+        std::uint64_t ticket = 0;
+        std::string name;
+        NodeReport report;
+    };
+
+    // --- the loop's side ---
+    void Queue(Job job) {
+        std::lock_guard lock(mutex_);
+        if (jobs_.size() >= kMaxQueued) {
+            if (job.kind == Job::Claim || job.kind == Job::Find)
+                Answered({job.ticket, Claim::Unavailable, {}});
+            return;
+        }
+        jobs_.push_back(std::move(job));
+        wake_.notify_one();
+    }
+    /// Called with mutex_ held.
+    void Answered(Answer a) {
+        answers_.push_back(std::move(a));
+        news_.store(true, std::memory_order_release);
+    }
+
+    // --- the worker's side: everything below runs on worker_ only ---
+    void Work() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+                if (stop_) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            switch (job.kind) {
+                case Job::Claim: {
+                    auto claim = DoClaim(job.name);
+                    std::lock_guard lock(mutex_);
+                    Answered({job.ticket, claim, {}});
+                    break;
+                }
+                case Job::Find: {
+                    auto where = DoFind(job.name);
+                    std::lock_guard lock(mutex_);
+                    Answered({job.ticket, Claim::Unavailable, std::move(where)});
+                    break;
+                }
+                case Job::Release:
+                    DoRelease(job.name);
+                    break;
+                case Job::Refresh:
+                    DoRefresh(job.report);
+                    break;
+                case Job::Leave: {
+                    DoLeave();
+                    std::lock_guard lock(mutex_);
+                    left_ = true;
+                    wake_.notify_all();
+                    break;
+                }
+            }
+        }
+    }
+
+    Claim DoClaim(const std::string& name) {
         if (!Ready()) return Claim::Unavailable;
         auto value = RoomValue({name, 1, 0, true});
-        Reply r(Command({"SET", prefix_ + "room:" + name, value, "NX", "EX", std::to_string(ttl_)}));
-        if (!r) return Broken("claim"), Claim::Unavailable;
-        if (r.r->type == REDIS_REPLY_NIL) return Claim::Taken;
+        // The same script as a refresh: the loop asks only for names it holds no room of and
+        // claims nothing twice at once, so a key that names this node is a leftover (a claim
+        // Redis carried out after the worker had given up on it, a release that never came)
+        // and would otherwise block the name until it expired.
+        Reply r(Command({"EVAL", kKeepClaim, "1", prefix_ + "room:" + name, self_.node + "\n", value,
+                         std::to_string(ttl_)}));
+        if (!r || r.r->type != REDIS_REPLY_INTEGER) return Broken("claim"), Claim::Unavailable;
+        if (r.r->integer == 0) return Claim::Taken;
         mine_.push_back(name);
         return Claim::Claimed;
     }
 
-    void ReleaseRoom(const std::string& name) override {
+    void DoRelease(const std::string& name) {
         std::erase(mine_, name);
         if (!Ready()) return;
         Reply r(Command({"EVAL", kDeleteIfOurs, "1", prefix_ + "room:" + name, self_.node + "\n"}));
         if (!r) Broken("release");
     }
 
-    std::optional<NodeAddress> FindRoom(const std::string& name) override {
+    std::optional<NodeAddress> DoFind(const std::string& name) {
         if (!Ready()) return std::nullopt;
         Reply r(Command({"GET", prefix_ + "room:" + name}));
         if (!r) return Broken("lookup"), std::nullopt;
@@ -109,7 +249,7 @@ class RedisDirectory : public Directory {
         return a;
     }
 
-    void Refresh(const NodeReport& self) override {
+    void DoRefresh(const NodeReport& self) {
         if (!Ready()) return;
         // One round trip for this node's own keys.
         std::size_t sent = 0;
@@ -151,14 +291,15 @@ class RedisDirectory : public Directory {
             view.playersOnline += online;
             view.playersInRooms += inRooms;
         }
-        if (ctx_) region_ = std::move(view);
+        if (!ctx_) return;
+        std::lock_guard lock(mutex_);
+        freshRegion_ = std::move(view);
+        news_.store(true, std::memory_order_release);
     }
 
-    const RegionView& Region() const override { return region_; }
-
-    void Leave() override {
+    void DoLeave() {
         if (!Ready()) return;
-        for (auto names = mine_; auto& n : names) ReleaseRoom(n);
+        for (auto names = mine_; auto& n : names) DoRelease(n);
         if (!ctx_) return;  // the connection broke while releasing; the node key expires by itself
         Reply r(Command({"DEL", prefix_ + "node:" + self_.node}));
         spdlog::info("node {} left the room directory", self_.node);
@@ -246,15 +387,31 @@ class RedisDirectory : public Directory {
                std::to_string(r.players) + "\n" + std::to_string(r.maxPlayers) + "\n" + (r.open ? "1" : "0");
     }
 
-    redisContext* ctx_ = nullptr;
+    // Set once, read by both sides.
     std::string host_;
     int port_;
     std::string prefix_;
     NodeAddress self_;
     int ttl_;
+
+    // Shared, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    std::vector<Answer> answers_;
+    std::optional<RegionView> freshRegion_;
+    bool stop_ = false, left_ = false;
+    std::atomic<bool> news_{false};  // answers or a region view wait: the loop's check costs no lock
+
+    // The worker's.
+    redisContext* ctx_ = nullptr;
     Clock::time_point lastTry_{};
     std::vector<std::string> mine_;
+
+    // The loop's.
     RegionView region_;
+
+    std::thread worker_;  // last: started once everything above exists
 };
 
 }  // namespace

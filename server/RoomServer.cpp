@@ -53,6 +53,13 @@ RoomServer::RoomServer(ServerConfig cfg, std::unique_ptr<Directory> directory)
         if (enet_initialize() != 0) throw std::runtime_error("ENet could not be initialised");
     });
     if (!directory_) directory_ = std::make_unique<LocalDirectory>();
+    // Both travel to clients (Welcome, Status, Redirect), whose texts have limits.
+    if (cfg_.node.size() > proto::kMaxNameBytes)
+        throw std::runtime_error("node name '" + cfg_.node + "' is longer than " +
+                                 std::to_string(proto::kMaxNameBytes) + " bytes");
+    if (cfg_.advertiseHost.size() > proto::kMaxPathBytes)
+        throw std::runtime_error("advertised host '" + cfg_.advertiseHost + "' is longer than " +
+                                 std::to_string(proto::kMaxPathBytes) + " bytes");
     ENetAddress addr{};
     if (enet_address_set_host_ip(&addr, cfg_.bind.c_str()) != 0)
         throw std::runtime_error("bad bind address '" + cfg_.bind + "' (give an IPv4 address)");
@@ -200,7 +207,12 @@ void RoomServer::Kick(Client& c, proto::Code code, const std::string& reason) {
 }
 
 void RoomServer::Send(Client& c, const proto::Message& m) {
-    auto bytes = proto::Encode(m);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!proto::Encode(m, bytes, error)) {
+        spdlog::error("client {}: not sent, {}", c.id, error);
+        return;
+    }
     auto channel = std::holds_alternative<proto::State>(m) ? proto::kStreamChannel : proto::kReliableChannel;
     SendOrFree(c.peer, channel, MakePacket(bytes, channel));
 }
@@ -219,6 +231,15 @@ void RoomServer::OnPacket(Client& c, ENetPacket* packet, std::uint8_t channel) {
                     std::to_string(packet->dataLength) + " bytes, the limit is " +
                         std::to_string(lim.maxMessageBytes));
     std::span<const std::uint8_t> raw(packet->data, packet->dataLength);
+    if (c.waitingFor) {  // state meanwhile reaches no room; the rest waits its turn
+        if (channel != proto::kReliableChannel) return;
+        if (c.held.size() >= lim.maxHeldWhileWaiting)
+            return Kick(c, proto::Code::LimitReached,
+                        "more than " + std::to_string(lim.maxHeldWhileWaiting) +
+                            " messages while a room request waits");
+        c.held.emplace_back(raw.begin(), raw.end());
+        return;
+    }
     // State is most of the traffic: checked in place and relayed as it came.
     if (channel == proto::kStreamChannel && c.hello && !raw.empty() && raw[0] == proto::kStateType) {
         std::string error;
@@ -304,35 +325,120 @@ void RoomServer::Apply(Client& c, proto::Message& m, std::span<const std::uint8_
         m);
 }
 
+void RoomServer::RoomRequestFailed(Client& c, bool create, const std::string& name, proto::Code code,
+                                   std::string why) {
+    if (create) spdlog::info("client {} could not create room '{}': {}", c.id, name, why);
+    Send(c, proto::RoomFailed{create, code, std::move(why)});
+}
+
 void RoomServer::OnCreateRoom(Client& c, const proto::CreateRoom& m) {
     using namespace proto;
     const auto& lim = cfg_.limits;
-    auto fail = [&](Code code, std::string why) {
-        spdlog::info("client {} could not create room '{}': {}", c.id, m.name, why);
-        Send(c, RoomFailed{true, code, std::move(why)});
-    };
+    auto fail = [&](Code code, std::string why) { RoomRequestFailed(c, true, m.name, code, std::move(why)); };
     if (c.room) return fail(Code::AlreadyInRoom, "already in room '" + c.room->name + "'");
     if (!ValidRoomName(m.name))
         return fail(Code::BadName, "a room name has 1 to 64 characters and no control characters");
     if (c.roomsCreated >= lim.maxRoomsPerClient)
         return fail(Code::LimitReached,
                     "at most " + std::to_string(lim.maxRoomsPerClient) + " rooms per client");
-    if (rooms_.size() >= lim.maxRooms)
+    if (rooms_.size() + claiming_.size() >= lim.maxRooms)
         return fail(Code::LimitReached, "this server holds as many rooms as it can");
     if (m.emptyTtlMs > lim.maxEmptyTtlMs)
         return fail(Code::LimitReached,
                     "empty-room time to live above " + std::to_string(lim.maxEmptyTtlMs) + " ms");
     if (m.maxPlayers > lim.maxPlayersPerRoom)
         return fail(Code::LimitReached, "more than " + std::to_string(lim.maxPlayersPerRoom) + " players");
-    if (roomsByName_.count(m.name)) return fail(Code::RoomExists, "a room named '" + m.name + "' exists");
-    switch (directory_->ClaimRoom(m.name)) {
-        case Directory::Claim::Claimed:
-            break;
-        case Directory::Claim::Taken:
-            return fail(Code::RoomExists, "a room named '" + m.name + "' exists");
-        case Directory::Claim::Unavailable:
-            return fail(Code::DirectoryUnavailable, "the room directory does not answer");
+    if (roomsByName_.count(m.name) || claiming_.count(m.name))
+        return fail(Code::RoomExists, "a room named '" + m.name + "' exists");
+    claiming_.insert(m.name);
+    Ask(c, true, m);
+}
+
+void RoomServer::OnJoinRoom(Client& c, const proto::JoinRoom& m) {
+    using namespace proto;
+    if (c.room)
+        return RoomRequestFailed(c, false, m.name, Code::AlreadyInRoom,
+                                 "already in room '" + c.room->name + "'");
+    if (auto it = roomsByName_.find(m.name); it != roomsByName_.end()) return JoinNow(c, *it->second);
+    if (!ValidRoomName(m.name))
+        return RoomRequestFailed(c, false, m.name, Code::RoomMissing, "no room named '" + m.name + "'");
+    Ask(c, false, CreateRoom{m.name, 0, 0});  // perhaps another node holds it
+}
+
+void RoomServer::Ask(Client& c, bool create, const proto::CreateRoom& request) {
+    auto ticket = nextTicket_++;
+    pending_[ticket] = Pending{c.peer, c.id, create, request};
+    c.waitingFor = ticket;
+    if (create)
+        directory_->ClaimRoom(ticket, request.name);
+    else
+        directory_->FindRoom(ticket, request.name);
+    // A directory that knows at once (a node alone) answers within this message.
+    TakeDirectoryAnswers();
+}
+
+void RoomServer::TakeDirectoryAnswers() {
+    // Answering may replay held messages that ask again; their answers are taken by a nested
+    // call, so each call works on a list of its own.
+    std::vector<Directory::Answer> answers;
+    if (directory_->TakeAnswers(answers)) lobbyDirty_ = true;
+    for (auto& a : answers) OnDirectoryAnswer(a);
+}
+
+void RoomServer::OnDirectoryAnswer(const Directory::Answer& a) {
+    using namespace proto;
+    auto it = pending_.find(a.ticket);
+    if (it == pending_.end()) return;
+    Pending p = std::move(it->second);
+    pending_.erase(it);
+    if (p.create) claiming_.erase(p.request.name);
+    auto ci = clients_.find(p.peer);
+    Client* c = ci != clients_.end() && ci->second->id == p.client ? ci->second.get() : nullptr;
+    if (!c || c->leaving || c->waitingFor != a.ticket) {  // gone, or gave up meanwhile
+        if (p.create && a.claim == Directory::Claim::Claimed) directory_->ReleaseRoom(p.request.name);
+        return;
     }
+    c->waitingFor = 0;
+    const std::string& name = p.request.name;
+    if (p.create) {
+        switch (a.claim) {
+            case Directory::Claim::Claimed:
+                CreateNow(*c, p.request);
+                break;
+            case Directory::Claim::Taken:
+                RoomRequestFailed(*c, true, name, Code::RoomExists, "a room named '" + name + "' exists");
+                break;
+            case Directory::Claim::Unavailable:
+                RoomRequestFailed(*c, true, name, Code::DirectoryUnavailable,
+                                  "the room directory does not answer");
+                break;
+        }
+    } else if (auto r = roomsByName_.find(name); r != roomsByName_.end()) {
+        JoinNow(*c, *r->second);  // created here while the directory was asked
+    } else if (a.where) {
+        spdlog::debug("client {} sent to node {} for room '{}'", c->id, a.where->node, name);
+        Send(*c, Redirect{a.where->host, a.where->port, name});
+    } else {
+        RoomRequestFailed(*c, false, name, Code::RoomMissing, "no room named '" + name + "'");
+    }
+    ReplayHeld(*c);
+}
+
+void RoomServer::ReplayHeld(Client& c) {
+    // In the order they came; one of them may be a request that waits again.
+    while (!c.held.empty() && !c.waitingFor && !c.leaving) {
+        auto bytes = std::move(c.held.front());
+        c.held.pop_front();
+        proto::Message m;
+        std::string error;
+        if (!proto::Decode(bytes, m, error)) return Kick(c, proto::Code::Malformed, error);
+        Apply(c, m, bytes, proto::kReliableChannel);
+    }
+}
+
+void RoomServer::CreateNow(Client& c, const proto::CreateRoom& m) {
+    using namespace proto;
+    const auto& lim = cfg_.limits;
     auto room = std::make_unique<Room>();
     Room& r = *room;
     r.name = m.name;
@@ -352,21 +458,11 @@ void RoomServer::OnCreateRoom(Client& c, const proto::CreateRoom& m) {
     Send(c, RoomJoined{r.name, c.actor, r.master, r.maxPlayers, true, {c.actor}});
 }
 
-void RoomServer::OnJoinRoom(Client& c, const proto::JoinRoom& m) {
+void RoomServer::JoinNow(Client& c, Room& r) {
     using namespace proto;
-    auto fail = [&](Code code, std::string why) { Send(c, RoomFailed{false, code, std::move(why)}); };
-    if (c.room) return fail(Code::AlreadyInRoom, "already in room '" + c.room->name + "'");
-    auto it = roomsByName_.find(m.name);
-    if (it == roomsByName_.end()) {
-        if (ValidRoomName(m.name))
-            if (auto where = directory_->FindRoom(m.name)) {
-                spdlog::debug("client {} sent to node {} for room '{}'", c.id, where->node, m.name);
-                Send(c, Redirect{where->host, where->port, m.name});
-                return;
-            }
-        return fail(Code::RoomMissing, "no room named '" + m.name + "'");
-    }
-    Room& r = *it->second;
+    auto fail = [&](Code code, std::string why) {
+        RoomRequestFailed(c, false, r.name, code, std::move(why));
+    };
     if (!r.open) return fail(Code::RoomClosed, "room '" + r.name + "' is closed");
     if (r.players.size() >= r.maxPlayers || r.nextActor > kMaxActor)
         return fail(Code::RoomFull, "room '" + r.name + "' is full");
@@ -584,8 +680,9 @@ void RoomServer::OnState(Client& c, proto::State& m, std::span<const std::uint8_
     });
     if (m.entries.empty()) return;
     if (m.entries.size() == before) return Relay(r, &c, raw, c.actor, kStreamChannel);
-    auto bytes = Encode(m);
-    Relay(r, &c, bytes, c.actor, kStreamChannel);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (Encode(m, bytes, error)) Relay(r, &c, bytes, c.actor, kStreamChannel);
 }
 
 proto::RoomInfo RoomServer::InfoOf(const Room& r) {
@@ -598,6 +695,17 @@ proto::RoomList RoomServer::BuildRoomList() const {
     const auto& region = directory_->Region();
     for (auto& r : region.rooms)
         if (!roomsByName_.count(r.name)) list.rooms.push_back(r);
+    // A list carries at most kMaxListItems rooms. A busy region lists first the rooms a
+    // player can join and play at once (open, someone waiting), then open rooms with a free
+    // place, then the rest, in creation order within each, so that a search never misses a
+    // waiting player behind thousands of full or closed rooms. The counts stay whole.
+    auto rank = [](const proto::RoomInfo& r) {
+        if (!r.open || r.players >= r.maxPlayers) return 2;
+        return r.players == 1 ? 0 : 1;
+    };
+    std::stable_sort(list.rooms.begin(), list.rooms.end(),
+                     [&](const proto::RoomInfo& a, const proto::RoomInfo& b) { return rank(a) < rank(b); });
+    if (list.rooms.size() > proto::kMaxListItems) list.rooms.resize(proto::kMaxListItems);
     auto n = Counts();
     list.playersOnline = std::uint32_t(n.clients - n.playersInRooms) + region.playersOnline;
     list.playersInRooms = std::uint32_t(n.playersInRooms) + region.playersInRooms;
@@ -609,7 +717,12 @@ void RoomServer::PushLobby() {
     for (auto& [p, c] : clients_)
         if (c->hello && c->wantsLobby && !c->room && !c->leaving) listeners.push_back(c.get());
     if (listeners.empty()) return;
-    auto bytes = proto::Encode(BuildRoomList());
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!proto::Encode(BuildRoomList(), bytes, error)) {
+        spdlog::error("lobby not pushed: {}", error);
+        return;
+    }
     ENetPacket* packet = MakePacket(bytes, proto::kReliableChannel);
     for (auto* c : listeners) enet_peer_send(c->peer, proto::kReliableChannel, packet);
     if (packet->referenceCount == 0) enet_packet_destroy(packet);  // every listener was leaving
@@ -628,6 +741,7 @@ void RoomServer::Periodic() {
                 expired.push_back(r.get());
         for (auto* r : expired) EndRoom(*r);
     }
+    TakeDirectoryAnswers();
     if (MsSince(lastDirectory_, now) >= 1000) {
         lastDirectory_ = now;
         NodeReport report;
@@ -635,9 +749,7 @@ void RoomServer::Periodic() {
         auto n = Counts();
         report.playersOnline = std::uint32_t(n.clients - n.playersInRooms);
         report.playersInRooms = std::uint32_t(n.playersInRooms);
-        auto before = directory_->Region().rooms;
-        directory_->Refresh(report);
-        if (before != directory_->Region().rooms) lobbyDirty_ = true;
+        directory_->Refresh(report);  // queued: the region's view comes with a later answer
     }
     if (lobbyDirty_ && MsSince(lastLobbyPush_, now) >= cfg_.limits.lobbyPushIntervalMs) {
         lobbyDirty_ = false;

@@ -2,6 +2,8 @@
 // client, network objects and buffered calls, and the relay of calls and state streams.
 //
 // One thread runs it: Poll() receives, validates, applies, relays and sends, in that order.
+// It never waits on the region's directory: a create or join that needs the directory's
+// answer is completed when the answer comes, and that client's later messages wait for it.
 // Every relayed message carries the sender the server saw, written over whatever the client
 // put there. A client that breaks a limit or sends what a correct client never sends is told
 // why (Refused) and disconnected; its room plays on.
@@ -16,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "protocol/Protocol.h"
@@ -79,6 +82,16 @@ class RoomServer {
         double tokens = 0;
         Clock::time_point tokensAt;
         std::size_t roomsCreated = 0;  // rooms it created that still exist
+        // A create or join that waits for the directory's answer; what the client sends
+        // meanwhile waits too, so that it is handled in the order it was sent.
+        std::uint64_t waitingFor = 0;
+        std::deque<std::vector<std::uint8_t>> held;
+    };
+    struct Pending {  // a room request sent to the directory
+        ENetPeer* peer = nullptr;
+        std::uint32_t client = 0;
+        bool create = false;
+        proto::CreateRoom request;  // a join uses only the name
     };
     struct Entry {  // kept for later joiners: a creation or a buffered call, in arrival order
         proto::ObjectId object;
@@ -107,6 +120,14 @@ class RoomServer {
     void Apply(Client& c, proto::Message& m, std::span<const std::uint8_t> raw, std::uint8_t channel);
     void OnCreateRoom(Client& c, const proto::CreateRoom& m);
     void OnJoinRoom(Client& c, const proto::JoinRoom& m);
+    void RoomRequestFailed(Client& c, bool create, const std::string& name, proto::Code code,
+                           std::string why);
+    void Ask(Client& c, bool create, const proto::CreateRoom& request);
+    void TakeDirectoryAnswers();
+    void OnDirectoryAnswer(const Directory::Answer& a);
+    void CreateNow(Client& c, const proto::CreateRoom& m);
+    void JoinNow(Client& c, Room& r);
+    void ReplayHeld(Client& c);
     void OnCall(Client& c, const proto::Call& m, std::span<const std::uint8_t> raw);
     void OnCreate(Client& c, const proto::Create& m, std::span<const std::uint8_t> raw);
     void OnRemove(Client& c, const proto::Remove& m, std::span<const std::uint8_t> raw);
@@ -134,6 +155,9 @@ class RoomServer {
     std::vector<std::unique_ptr<Room>> rooms_;  // in creation order
     std::unordered_map<std::string, Room*> roomsByName_;
     std::uint32_t nextClientId_ = 1;
+    std::unordered_map<std::uint64_t, Pending> pending_;  // by ticket
+    std::unordered_set<std::string> claiming_;            // names whose claim is under way
+    std::uint64_t nextTicket_ = 1;
     bool lobbyDirty_ = true;
     Clock::time_point lastLobbyPush_{}, lastSweep_{}, lastDirectory_{};
     std::uint64_t relayed_ = 0;

@@ -111,7 +111,11 @@ void Network::SetRoomOpen(bool open) {
 
 void Network::Send(const proto::Message& m) {
     auto channel = std::holds_alternative<proto::State>(m) ? proto::kStreamChannel : proto::kReliableChannel;
-    conn_.Send(proto::Encode(m), channel);
+    // A field over the protocol's limits would get this client dropped by the server.
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!proto::Encode(m, bytes, error)) return LogWarningOnce("network: not sent, " + error);
+    conn_.Send(std::move(bytes), channel);
 }
 
 // --- the pump ---

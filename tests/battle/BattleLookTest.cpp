@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "BattleTestSupport.h"
 #include "battle/BonusCanvas.h"
 #include "battle/BonusText.h"
 #include "battle/DamageText.h"
+#include "battle/LifePanel.h"
 #include "battle/PlayerColor.h"
 #include "battle/ScoreText.h"
 #include "platform/core/Camera.h"
 #include "platform/gfx/Renderer2D.h"
 #include "platform/ui/Bar.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
@@ -211,6 +216,123 @@ TEST_F(LookFixture, TheComputersCrownFacesTheHumanSeatAndAPlayersCrownFacesTheir
     p2->facesOpponentSeat = true;
     p2->ShowCrown();
     EXPECT_NEAR(platform::WrapAngle360(p2->crown->Rotation() + 0.001f), 0, 0.01);
+}
+
+// A computer planet of a campaign level may sit anywhere, turned any way: whatever its turn,
+// what it shows of itself reads upright from the human's seat at the bottom, its bars toward
+// the screen edge it is nearer and its lives toward the middle.
+TEST_F(LookFixture, AComputerPlanetTurnedAnyWayShowsItsCrownBarsAndTextsUprightToTheHuman) {
+    struct Case {
+        platform::Vec2 at;
+        float rot;
+        bool barsAbove;
+        bool livesLeft;
+    };
+    const Case cases[] = {{{3.f, 0.f}, 90, true, true},
+                          {{-3.f, -1.f}, -90, false, false},
+                          {{2.6f, 3.4f}, 164, true, true},
+                          {{0.f, 5.6f}, 180, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "planet at " << c.at.x << ", " << c.at.y << " turned " << c.rot);
+        BattlePlanet* cpu = MakePlanet(*e, c.at, c.rot, 8, "Planets/Planet1");
+        cpu->facesOpponentSeat = true;
+        cpu->readerSeat = p1->object()->Rotation();
+        cpu->FaceHudToReader();
+        cpu->FaceHudToReader();  // once only
+        platform::Object* hud = cpu->bonusCanvas->object();
+        EXPECT_NEAR(platform::WrapAngle180(hud->Rotation()), 0, 0.01);
+        EXPECT_NEAR(hud->Position().x, c.at.x, 1e-3);
+        EXPECT_EQ(hud->Position().y > c.at.y + 0.9f, c.barsAbove);
+        EXPECT_EQ(hud->Position().y < c.at.y - 0.9f, !c.barsAbove);
+        for (auto& l : cpu->LifePanel->lifes) {
+            EXPECT_NEAR(platform::WrapAngle180(l->Rotation()), 0, 0.01);
+            EXPECT_EQ(l->Position().x < c.at.x - 1, c.livesLeft);
+            EXPECT_NEAR(l->Position().y, hud->Position().y, 0.1) << "beside the bars";
+        }
+        cpu->ShowCrown();
+        EXPECT_NEAR(platform::WrapAngle180(cpu->crown->Rotation()), 0, 0.01);
+        // Its hit on the human reads from the human's seat, and so does the human's on it.
+        for (auto [shooter, target] : {std::pair{cpu, p1}, std::pair{p1, cpu}}) {
+            const platform::Vec3 at = target->object()->Position();
+            Projectile* shot =
+                MakeShot(*e, {at.x + 0.1f, at.y + 0.5f}, 0, shooter->layer, shooter, "Shots/BlueShot");
+            target->ShowHit(shot->object(), 35, platform::Color::White());
+            auto marks = e->FindAll<battle::DamageText>();
+            ASSERT_EQ(marks.size(), 1u);
+            EXPECT_NEAR(platform::WrapAngle180(marks[0]->object()->Rotation()), 0, 0.01)
+                << (shooter == cpu ? "the computer's hit" : "the human's hit");
+            e->Destroy(marks[0]->object());
+            e->Destroy(shot->object());
+            e->Tick(e->Config().frameStep);
+        }
+        e->Destroy(cpu->object());
+        e->Tick(e->Config().frameStep);
+    }
+}
+
+// The badges of running effects sit in a row by the bars: each holds its longest label ("88 sec",
+// wrapped as the interface wraps it) inside its pill, and no badge covers a bar or another badge.
+TEST_F(LookFixture, EachEffectBadgeHoldsItsLongestLabelClearOfTheBarsAndTheOtherBadges) {
+    battle::BonusCanvas& bc = *p1->bonusCanvas;
+    bc.PierceShot(9);
+    bc.DoubleShot(9);
+    bc.ShieldOff(88.5f);
+    bc.SniperMode(88.5f);
+    bc.BrakeEffectiveness(88.5f);
+    bc.InfiniteAmmo(88.5f);
+    bc.slowTimeDisplay->text = battle::BonusCanvas::SecondsText(88.5f);
+    const std::vector<platform::Ref<platform::Image>*> roots = {
+        &bc.pierceRoot,   &bc.doubleRoot,     &bc.shieldOffRoot,         &bc.infiniteAmmoRoot,
+        &bc.slowTimeRoot, &bc.sniperModeRoot, &bc.brakeEffectivenessRoot};
+    platform::RendererOptions opt;
+    opt.headless = true;
+    std::string err;
+    auto r = platform::Renderer2D::Create(opt, &err);
+    ASSERT_TRUE(r) << err;
+    auto within = [](const platform::UiRect& a, const platform::UiRect& b) {
+        return !(a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y);
+    };
+    std::vector<platform::UiRect> pills, bars;
+    for (auto* bar : bc.object()->GetComponentsInChildren<platform::Bar>())
+        bars.push_back(bar->object()->GetComponent<platform::RectTransform>()->Rect());
+    ASSERT_EQ(bars.size(), 2u);
+    for (auto* root : roots) {
+        platform::Object* o = root->get()->object();
+        SCOPED_TRACE(o->name);
+        o->SetActive(true);  // slow time shows only while the match runs slowly
+        const platform::UiRect pill = o->GetComponent<platform::RectTransform>()->Rect();
+        const platform::Text* label = o->GetComponentInChildren<platform::Text>();
+        ASSERT_NE(label, nullptr);
+        platform::TextStyle style;
+        style.size = label->fontSize;
+        style.bold = label->bold;
+        // Word by word into the label's width, as the interface wraps.
+        const float room = label->object()->GetComponent<platform::RectTransform>()->Rect().w;
+        std::istringstream words(label->text);
+        std::string word, line;
+        float widest = 0;
+        int lines = 0;
+        while (words >> word) {
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && r->MeasureScreenText(longer, style).x > room) {
+                widest = std::max(widest, r->MeasureScreenText(line, style).x);
+                ++lines;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        widest = std::max(widest, r->MeasureScreenText(line, style).x);
+        ++lines;
+        const float lineH = r->MeasureScreenText("Ag", style).y;
+        EXPECT_LE(widest, pill.w) << "\"" << label->text << "\" is wider than its pill";
+        EXPECT_LE(lineH * static_cast<float>(lines), pill.h + 1)
+            << "\"" << label->text << "\" on " << lines << " lines in a pill " << pill.h << " high";
+        for (const platform::UiRect& b : bars) EXPECT_FALSE(within(pill, b)) << "covers a bar";
+        for (const platform::UiRect& other : pills)
+            EXPECT_FALSE(within(pill, other)) << "covers another badge";
+        pills.push_back(pill);
+    }
 }
 
 // Points and bonus texts glide to the planet that earned them but stop short of its bars, from

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "MenuTestSupport.h"
+#include "battle/BattlePlanet.h"
+#include "menu/LevelEditor.h"
 #include "platform/core/Camera.h"
 #include "platform/gfx/Renderer2D.h"
+#include "platform/ui/Bar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -132,6 +135,16 @@ std::string Describe(const Written& w) {
     return s.str();
 }
 
+// Letters are compared by their ink: the line box less the room a font keeps above capitals and
+// below the baseline.
+UiRect Ink(const Written& w) {
+    const float pad = 0.15f * w.letters.h / static_cast<float>(w.lines);
+    return UiRect{w.letters.x, w.letters.y + pad, w.letters.w, w.letters.h - 2 * pad};
+}
+bool Apart(const UiRect& a, const UiRect& b) {
+    return a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+}
+
 TEST(MenuLayout, EveryTextFitsTheScreenAndItsOwnPlace) {
     LayoutRig rig;
     int seen = 0;
@@ -154,17 +167,10 @@ TEST(MenuLayout, EveryTextFitsTheScreenAndItsOwnPlace) {
     EXPECT_GT(seen, 60) << "the screens were opened and their texts found";
 }
 
-// Letters are compared by their ink: the line box less the room a font keeps above capitals and
-// below the baseline.
 TEST(MenuLayout, NoTextCoversAnotherTextOrAButtonOfItsScreen) {
     LayoutRig rig;
-    auto ink = [](const Written& w) {
-        const float pad = 0.15f * w.letters.h / static_cast<float>(w.lines);
-        return UiRect{w.letters.x, w.letters.y + pad, w.letters.w, w.letters.h - 2 * pad};
-    };
-    auto apart = [](const UiRect& a, const UiRect& b) {
-        return a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
-    };
+    const auto ink = Ink;
+    const auto apart = Apart;
     platform::Object* menuRoot = rig.Find("Menu");
     for (platform::Object* screen : rig.Screens()) {
         rig.Lobby().SetScreen(screen);
@@ -314,5 +320,88 @@ TEST(MenuLayout, PanelsAndButtonsHideTheSkyBehindThem) {
         if (dialog) dialog->SetActive(false);
     }
     EXPECT_GT(panels, 40) << "the screens' panels and buttons were drawn";
+    for (const std::string& s : seen) ADD_FAILURE() << s;
+}
+
+// The level editor's tool bars lie over the arena: every text fits its place and the window
+// whatever the level says (each goal, each planet to unlock, each kind of item selected), no
+// text runs into another, and the planets of the level show their bars below the top rows.
+TEST(MenuLayout, TheLevelEditorsTextsFitAndItsPlanetsBarsClearTheTopRows) {
+    LayoutRig rig;
+    rig.engine->LoadSceneNow("LevelEditor");
+    rig.Frames(2);
+    auto editors = rig.engine->FindAll<menu::LevelEditor>();
+    ASSERT_EQ(editors.size(), 1u);
+    menu::LevelEditor& ed = *editors[0];
+    platform::Object* root = rig.Find("Editor");
+    ASSERT_NE(root, nullptr);
+    std::vector<std::string> seen;
+    int looked = 0;
+    auto note = [&](const std::string& s) {
+        if (std::find(seen.begin(), seen.end(), s) == seen.end()) seen.push_back(s);
+    };
+    auto look = [&] {
+        rig.Frames(1);
+        ++looked;
+        const std::vector<Written> texts = rig.Texts(root);
+        for (const Written& w : texts) {
+            if (w.letters.x < 4 || w.letters.x + w.letters.w > 536 || w.letters.y < 0 ||
+                w.letters.y + w.letters.h > 960)
+                note(Describe(w) + ": off the window");
+            if (w.letters.w > w.place.w + 1) note(Describe(w) + ": wider than its place");
+            if (w.lines > 1 && w.object->Parent() && w.object->Parent()->GetComponent<platform::Button>())
+                note(Describe(w) + ": a button's caption on two lines");
+            if (w.lines > 1 && w.letters.h > w.place.h + 1)
+                note(Describe(w) + ": more lines than its place holds");
+            for (const Written& o : texts)
+                if (&o < &w && !Apart(Ink(w), Ink(o))) note(Describe(w) + ": runs into " + Describe(o));
+        }
+    };
+    look();
+    // The top rows end where the lowest of their elements ends.
+    float topRows = 0;
+    for (platform::Object* o : root->Children())
+        if (auto* rt = o->GetComponent<platform::RectTransform>();
+            rt && o->ActiveSelf() && rt->Rect().y < 300)
+            topRows = std::max(topRows, rt->Rect().y + rt->Rect().h);
+    EXPECT_GT(topRows, 150) << "the top rows were found";
+    platform::Camera* cam = platform::Camera::Main(*rig.engine);
+    ASSERT_NE(cam, nullptr);
+    const float k = 480.0f / cam->HalfHeight();
+    const Vec2 c = cam->Center();
+    int bars = 0;
+    // The editor holds the planets still: their components are switched off.
+    for (battle::BattlePlanet* p : rig.engine->FindAll<battle::BattlePlanet>(true)) {
+        platform::SyncUiTransforms(p->object());
+        for (auto* bar : p->object()->GetComponentsInChildren<platform::Bar>()) {
+            ++bars;
+            const platform::Vec3 at = bar->object()->Position();
+            const float half = 0.5f * bar->object()->GetComponent<platform::RectTransform>()->sizeDelta.y *
+                               0.01f * std::abs(bar->object()->LossyScale().y);
+            const float top = 480 - (at.y + half - c.y) * k;
+            EXPECT_GT(top, topRows) << "a bar of the planet at (" << p->object()->Position().x << ", "
+                                    << p->object()->Position().y << ") lies under the top rows";
+        }
+    }
+    EXPECT_GE(bars, 4) << "two planets, each with its health and energy bars";
+    // Each setting through all its values, with the item it belongs to selected first.
+    struct Sweep {
+        void (menu::LevelEditor::*add)();
+        void (menu::LevelEditor::*cycle)(int);
+        int times;
+    };
+    const Sweep sweeps[] = {{nullptr, &menu::LevelEditor::CycleCriteria, 6},
+                            {nullptr, &menu::LevelEditor::CycleUnlock, 12},
+                            {&menu::LevelEditor::AddPlanet, &menu::LevelEditor::CyclePlanet, 10},
+                            {&menu::LevelEditor::AddSpawner, &menu::LevelEditor::CycleTemplate, 8},
+                            {&menu::LevelEditor::AddAsteroid, &menu::LevelEditor::CycleTemplate, 8}};
+    for (const Sweep& sw : sweeps) {
+        if (sw.add) (ed.*sw.add)();
+        for (int i = 0; i < sw.times; ++i) {
+            (ed.*sw.cycle)(1);
+            look();
+        }
+    }
+    EXPECT_EQ(looked, 1 + 6 + 12 + 10 + 8 + 8);
     for (const std::string& s : seen) ADD_FAILURE() << s;
 }

@@ -107,6 +107,23 @@ TEST(Network, CallsToAllRunOnEveryPeerOnceAndInOrder) {
     EXPECT_EQ(a.Manager()->players[0], (NetPlayer{1, true}));
 }
 
+TEST(Network, ACallTooLargeForTheWireIsNotSentAndThePeerPlaysOn) {
+    // A text past its 16-bit length (or any field past the protocol's limits) would reach the
+    // server garbled and get this peer dropped: the encoder refuses it, the peer stays.
+    ServerThread server;
+    Peer a, b;
+    ASSERT_TRUE(Meet(a, b, server.Port()));
+    a.net->Rpc(*a.ManagerView(), "Say", RpcTarget::All, std::string(70000, 'x'), 1.5f);
+    a.net->Rpc(*a.ManagerView(), "Count", RpcTarget::All, 7);
+    ASSERT_TRUE(Until({&a, &b}, [&] { return b.Manager()->counts.size() == 1; }));
+    Until(
+        {&a, &b}, [] { return false; }, 100ms);
+    EXPECT_EQ(b.Manager()->counts, (std::vector<int>{7}));
+    EXPECT_TRUE(b.Manager()->said.empty());
+    EXPECT_TRUE(a.net->InRoom());
+    EXPECT_FALSE(a.rec.Has("disconnected"));
+}
+
 TEST(Network, ObjectsAndBufferedCallsReachALateJoinerAndOnlyTheOwnerRemoves) {
     ServerThread server;
     Peer a, b;

@@ -70,6 +70,7 @@ TEST(Daemon, RefusesBadOptionsWithAMessage) {
              std::to_string(FreePort()),
          "cannot reach Redis"},
         {"--no-such-option", "no-such-option"},
+        {"--node " + std::string(65, 'n') + " --port " + std::to_string(FreePort()), "longer than 64 bytes"},
     };
     for (auto& k : cases) {
         auto r = Command(k.args);

@@ -110,8 +110,22 @@ TEST(Protocol, TheInPlaceStateCheckAgreesWithTheDecoder) {
     // The relay checks state packets without decoding them; it must accept exactly what the
     // decoder accepts and see the same objects. Every cut of a good packet, limits and
     // trailing bytes are tried.
-    std::vector<std::uint8_t> big(proto::kMaxStreamBytes + 1, 7);
-    std::vector<proto::StateEntry> many(proto::kMaxStreamEntries + 1, proto::StateEntry{1001, {1}});
+    // The encoder refuses packets over the limits, so those are made from ones at the limits.
+    std::vector<std::uint8_t> atLimit(proto::kMaxStreamBytes, 7);
+    std::vector<proto::StateEntry> many(proto::kMaxStreamEntries, proto::StateEntry{1001, {1}});
+    auto big = proto::Encode(proto::State{1, {{5, atLimit}}});
+    big.push_back(7);
+    big[9] = std::uint8_t(big[9] + 1);  // the entry's length: type, sender, count, id come first
+    auto tooMany = proto::Encode(proto::State{1, many});
+    tooMany[3] = std::uint8_t(tooMany[3] + 1);
+    for (std::uint8_t b : {0xe9, 0x03, 0x00, 0x00, 0x01, 0x00, 0x01}) tooMany.push_back(b);
+    for (auto* over : {&big, &tooMany}) {
+        proto::Message m;
+        std::string error;
+        ASSERT_FALSE(proto::Decode(*over, m, error));
+        EXPECT_NE(error.find(over == &big ? "longer than 512" : "too many state entries"), std::string::npos)
+            << error;
+    }
     std::vector<std::vector<std::uint8_t>> packets;
     auto good = proto::Encode(proto::State{2, {{1001, {1, 2, 3}}, {0x01020304, {}}, {7, {9}}}});
     for (std::size_t n = 0; n <= good.size(); ++n) packets.emplace_back(good.begin(), good.begin() + long(n));
@@ -119,9 +133,10 @@ TEST(Protocol, TheInPlaceStateCheckAgreesWithTheDecoder) {
     longer.push_back(0);
     packets.push_back(longer);
     packets.push_back(proto::Encode(proto::State{1, {}}));
-    packets.push_back(proto::Encode(proto::State{1, {{5, big}}}));
+    packets.push_back(proto::Encode(proto::State{1, {{5, atLimit}}}));
+    packets.push_back(big);
     packets.push_back(proto::Encode(proto::State{1, many}));
-    packets.push_back(proto::Encode(proto::State{1, {many.begin(), many.end() - 1}}));
+    packets.push_back(tooMany);
     packets.push_back(proto::Encode(proto::Call{1, 5, proto::Target::Others, "Count", {}}));
     for (auto& p : packets) {
         proto::Message m;
@@ -136,5 +151,74 @@ TEST(Protocol, TheInPlaceStateCheckAgreesWithTheDecoder) {
         std::vector<proto::ObjectId> want;
         for (auto& e : std::get<proto::State>(m).entries) want.push_back(e.object);
         EXPECT_EQ(ids, want);
+    }
+}
+
+TEST(Protocol, TheEncoderRefusesWhatDoesNotFitAndSendsNothing) {
+    // Every length-prefixed field at its limit goes out; one byte or item more is refused
+    // whole with the field named, never cut or wrapped (a 16-bit length of a 70,000-byte text
+    // would garble every field after it).
+    using namespace proto;
+    auto text = [](std::size_t n) { return std::string(n, 'x'); };
+    std::vector<RoomInfo> rooms(kMaxListItems, RoomInfo{"R", 1, 2, true});
+    std::vector<Actor> players(kMaxListItems, 1);
+    std::vector<Value> args(kMaxArgs, Value::Int(1));
+    std::vector<StateEntry> entries(kMaxStreamEntries, StateEntry{1, {1}});
+    std::vector<std::uint8_t> state(kMaxStreamBytes, 7);
+    auto more = [](auto v) {
+        v.push_back(v.back());
+        return v;
+    };
+    struct Case {
+        Message fits, over;
+        const char* says;
+    } cases[] = {
+        {Hello{text(kMaxNameBytes)}, Hello{text(kMaxNameBytes + 1)}, "application id is 65 bytes"},
+        {CreateRoom{text(64), 2, 0}, CreateRoom{text(65), 2, 0}, "room name is 65 bytes, at most 64"},
+        {JoinRoom{text(64)}, JoinRoom{text(70000)}, "room name is 70000 bytes"},
+        {Welcome{text(64)}, Welcome{text(65)}, "node name"},
+        {Refused{Code::TooLarge, text(kMaxTextBytes)}, Refused{Code::TooLarge, text(kMaxTextBytes + 1)},
+         "reason is 1025 bytes"},
+        {RoomList{rooms, 1, 1}, RoomList{more(rooms), 1, 1}, "4097 rooms, at most 4096"},
+        {RoomList{{{text(64), 1, 2, true}}, 0, 0}, RoomList{{{text(65), 1, 2, true}}, 0, 0}, "room name"},
+        {RoomJoined{"R", 1, 1, 2, true, players}, RoomJoined{"R", 1, 1, 2, true, more(players)}, "players"},
+        {RoomFailed{true, Code::RoomExists, text(1024)}, RoomFailed{true, Code::RoomExists, text(65536)},
+         "reason is 65536 bytes"},
+        {Redirect{text(kMaxPathBytes), 1, "R"}, Redirect{text(kMaxPathBytes + 1), 1, "R"}, "host is 129"},
+        {Redirect{"h", 1, text(64)}, Redirect{"h", 1, text(65)}, "room name"},
+        {Status{text(64)}, Status{text(65)}, "node name"},
+        {Call{0, 1, Target::Others, text(64), {}}, Call{0, 1, Target::Others, text(65), {}}, "method name"},
+        {Call{0, 1, Target::Others, "M", args}, Call{0, 1, Target::Others, "M", more(args)}, "17 arguments"},
+        {Call{0, 1, Target::Others, "M", {Value::Text(text(kMaxTextBytes))}},
+         Call{0, 1, Target::Others, "M", {Value::Int(1), Value::Text(text(70000))}},
+         "text argument is 70000 bytes"},
+        {Call{0, 1, Target::Master, "M", {}}, Call{0, 1, Target(3), "M", {}}, "unknown call target"},
+        {Call{0, 1, Target::Others, "M", {Value::Player(2)}},
+         Call{0, 1, Target::Others, "M", {Value{Value::Kind(9), 0, 0, {}}}}, "unknown argument type"},
+        {Create{0, 1, text(kMaxPathBytes)}, Create{0, 1, text(kMaxPathBytes + 1)}, "template path"},
+        {State{1, entries}, State{1, more(entries)}, "65 state entries"},
+        {State{1, {{1, state}}}, State{1, {{1, {}}, {2, more(state)}}}, "state of one object is 513 bytes"},
+        {State{1, {{1, {}}}}, State{1, {{1, std::vector<std::uint8_t>(70000, 1)}}}, "70000 bytes"},
+    };
+    for (auto& k : cases) {
+        std::vector<std::uint8_t> bytes{1, 2, 3};
+        std::string error;
+        ASSERT_TRUE(Encode(k.fits, bytes, error)) << k.says << ": " << error;
+        Message back;
+        ASSERT_TRUE(Decode(bytes, back, error)) << k.says << ": " << error;
+        EXPECT_EQ(Encode(back), bytes) << k.says;
+
+        bytes = {1, 2, 3};
+        error.clear();
+        EXPECT_FALSE(Encode(k.over, bytes, error)) << k.says;
+        EXPECT_TRUE(bytes.empty()) << k.says;
+        EXPECT_NE(error.find(k.says), std::string::npos) << error;
+        EXPECT_EQ(error.rfind(TypeName(TypeOf(k.over)), 0), 0u) << error;  // names the message first
+        try {
+            Encode(k.over);
+            ADD_FAILURE() << "no EncodeError: " << k.says;
+        } catch (const EncodeError& e) {
+            EXPECT_NE(std::string(e.what()).find(k.says), std::string::npos) << e.what();
+        }
     }
 }

@@ -302,6 +302,56 @@ TEST(RoomServer, LobbyListsRoomsAndCountsAndEmptyRoomsEnd) {
     EXPECT_LE(watcher.Collect<proto::RoomList>(600ms).size(), 4u);
 }
 
+TEST(RoomServer, ABusyLobbyListsTheRoomsASearchCanJoinFirst) {
+    // More rooms than one list carries: the list stays within the protocol's limit, the rooms
+    // with a player waiting come first however late they were created, and the counts stay
+    // whole.
+    server::Limits lim;
+    lim.maxRoomsPerClient = 10000;
+    lim.messagesPerSecond = lim.messageBurst = 1e6;
+    ServerThread server(lim);
+    RawClient filler, waiting1, waiting2, closed, watcher;
+    ASSERT_TRUE(filler.Connect(server.Port()) && waiting1.Connect(server.Port()) &&
+                waiting2.Connect(server.Port()) && closed.Connect(server.Port()) &&
+                watcher.Connect(server.Port()));
+    const int kEmpty = int(proto::kMaxListItems) + 100;
+    for (int i = 0; i < kEmpty; i += 500) {
+        for (int k = i; k < std::min(kEmpty, i + 500); ++k) {
+            filler.Send(proto::CreateRoom{"EMPTY" + std::to_string(k), 2, 60000});
+            filler.Send(proto::LeaveRoom{});
+        }
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                filler.Pump();
+                return filler.inbox.size() >= std::size_t(2 * std::min(kEmpty - i, 500));
+            },
+            10000ms));
+        for (auto& m : filler.inbox) ASSERT_FALSE(std::holds_alternative<proto::RoomFailed>(m));
+        filler.inbox.clear();
+    }
+    ASSERT_TRUE(closed.Create("SHUT", 2));
+    closed.Send(proto::SetRoomOpen{false});
+    ASSERT_TRUE(waiting1.Create("111WAIT1", 2));
+    ASSERT_TRUE(waiting2.Create("111WAIT2", 2));
+
+    watcher.Send(proto::JoinLobby{});
+    std::optional<proto::RoomList> last;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (auto& l : watcher.Collect<proto::RoomList>(0ms)) last = l;
+            return last && last->playersInRooms == 3 && !last->rooms.empty() &&
+                   last->rooms[0].name == "111WAIT1";
+        },
+        5000ms));
+    ASSERT_EQ(last->rooms.size(), proto::kMaxListItems);
+    EXPECT_EQ(last->rooms[1].name, "111WAIT2");
+    EXPECT_EQ(last->rooms[1].players, 1);
+    // Then the open rooms with a free place, oldest first; the closed room is left out.
+    for (std::size_t k = 2; k < last->rooms.size(); ++k)
+        ASSERT_EQ(last->rooms[k].name, "EMPTY" + std::to_string(k - 2));
+    EXPECT_EQ(last->playersOnline, 2u);  // the filler and the watcher
+}
+
 // Players who vanish together: the server tells each one's room about the others while their
 // peers are already gone, and whatever it makes for a peer that refuses it must still be freed,
 // or a long-running node grows with every departure.

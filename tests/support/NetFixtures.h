@@ -155,6 +155,10 @@ class RedisProcess {
     }
     bool Ready() const { return ready_; }
     std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+    /// Stops the server and lets it go on (SIGSTOP, SIGCONT): its connections stay open and
+    /// nothing is answered meanwhile, as with a Redis that stalls.
+    void Pause() { ::kill(proc_->Pid(), SIGSTOP); }
+    void Resume() { ::kill(proc_->Pid(), SIGCONT); }
 
     /// Sends one command and returns the start of the raw reply ("" when none came); enough
     /// for the small checks of a test.
