@@ -353,7 +353,7 @@ void NetworkManager::StopTraining(int isWin) {
     platform::Device::KeepScreenOn(engine(), false);
     isPlaying = false;
     const bool tryOut = trainingReturnScene != "Lobby";
-    auto& rv = progress::SaveManager::RestartValue;
+    auto& rv = *progress::SaveManager::RestartValue;
     if (!tryOut) {
         rv.StartScreen = StartScreen::Campaign;
         rv.isCampaignLevelWin = isWin != 0;
@@ -382,7 +382,7 @@ void NetworkManager::RecordFirstWin(const progress::LevelRecord& record) {
     progress::SaveManager* sm = progress::SaveManager::Instance.get();
     const progress::saved::LevelDescription& level = record._levelDescription;
     if (!sm || sm->HasLevelCompleteRecord(level.id)) return;  // a level won again gives nothing
-    auto& rv = progress::SaveManager::RestartValue;
+    auto& rv = *progress::SaveManager::RestartValue;
     rv.CrystalsCount += level.winBlueCrystals;
     rv.YellowCrystalsCount += level.winYellowCrystals;
     // What the result screen shows as earned is the player's: it goes to the balance too.
@@ -402,7 +402,7 @@ void NetworkManager::RefuseTraining(const std::string& why, bool fromCommandLine
         engine().quitRequested = true;
         return;
     }
-    auto& rv = progress::SaveManager::RestartValue;
+    auto& rv = *progress::SaveManager::RestartValue;
     if (trainingReturnScene == "Lobby") {
         rv.StartScreen = StartScreen::Campaign;
         rv.isCampaignLevelWin = false;
@@ -418,7 +418,7 @@ void NetworkManager::AbortLocalMatch(const std::string& why) {
     platform::Device::KeepScreenOn(engine(), false);
     isPlaying = false;
     SaveLinks::SetStartScreen(engine(), StartScreen::ModeSelectScreen);
-    progress::SaveManager::RestartValue.matchMessage = why;
+    progress::SaveManager::RestartValue->matchMessage = why;
     if (platform::CurrentOptions().exitAfterMatch) {
         _exitWhenInLobby = true;
         _exitCodeInLobby = 1;

@@ -482,12 +482,12 @@ TEST_F(OnlineFlow, PausingTheGameEndsTheOnlineMatchAndResumingConnectsAgain) {
     HostAndLetJoin();
     if (HasFatalFailure()) return;
     const int crystals = progress::SaveManager::Instance->crystalsCount;
-    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
+    progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ScreenOnline;
     game->Service<platform::AppLifecycle>().SetPaused(true);
     ASSERT_TRUE(Until([&] { return game->SceneName() == "Lobby"; })) << "the paused game stayed in \"Fight\"";
     EXPECT_FALSE(Nm().isPlaying);
     EXPECT_FALSE(Nm().gameEnded);
-    EXPECT_EQ(progress::SaveManager::RestartValue.StartScreen, progress::StartScreen::ModeSelectScreen);
+    EXPECT_EQ(progress::SaveManager::RestartValue->StartScreen, progress::StartScreen::ModeSelectScreen);
     EXPECT_EQ(progress::SaveManager::Instance->crystalsCount, crystals);
     // The other player sees this one leave.
     EXPECT_TRUE(mod.Expect<proto::PlayerLeft>(3000ms).has_value());
@@ -528,7 +528,7 @@ TEST_F(OnlineFlow, TheResultScreenSaysWhereTheRematchStands) {
     // match, the game shows the online result.
     JoinModsRoomInTheMenu();
     if (HasFatalFailure()) return;
-    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
+    progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ScreenOnline;
     Call(kNetworkManagerId, "ChangeScene", {Value::Text("Lobby")});
     menu::LobbyUI* lobby = nullptr;
     ASSERT_TRUE(Until([&] {
@@ -557,7 +557,7 @@ TEST_F(OnlineFlow, TheMasterLeavingFirstSendsTheOtherPlayerBackToTheModeSelectio
     JoinModsRoom();
     if (HasFatalFailure()) return;
     const int crystals = progress::SaveManager::Instance->crystalsCount;
-    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
+    progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ScreenOnline;
     testing::internal::CaptureStderr();
     mod.Send(proto::LeaveRoom{});
     const bool back = Until([&] { return game->SceneName() == "Lobby" && !Net().InRoom(); });
@@ -565,7 +565,7 @@ TEST_F(OnlineFlow, TheMasterLeavingFirstSendsTheOtherPlayerBackToTheModeSelectio
     ASSERT_TRUE(back) << "the game stayed in \"Fight\" or in the room";
     EXPECT_FALSE(Nm().isPlaying);
     EXPECT_FALSE(Nm().gameEnded);
-    EXPECT_EQ(progress::SaveManager::RestartValue.StartScreen, progress::StartScreen::ModeSelectScreen);
+    EXPECT_EQ(progress::SaveManager::RestartValue->StartScreen, progress::StartScreen::ModeSelectScreen);
     EXPECT_EQ(progress::SaveManager::Instance->crystalsCount, crystals);
     EXPECT_EQ(log.find("dropped 'MovePlayersToStartScreen'"), std::string::npos) << log;
     // The player is told why the match is gone.
@@ -580,11 +580,11 @@ TEST_F(OnlineFlow, TheMastersMovePlayersToStartScreenEndsTheMatchWithoutAResult)
     JoinModsRoom();
     if (HasFatalFailure()) return;
     const int crystals = progress::SaveManager::Instance->crystalsCount;
-    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
+    progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ScreenOnline;
     Call(kNetworkManagerId, "MovePlayersToStartScreen");
     ASSERT_TRUE(Until([&] { return game->SceneName() == "Lobby"; })) << "the game stayed in \"Fight\"";
     EXPECT_FALSE(Nm().isPlaying) << "the menu would take a later departure for one during a match";
-    EXPECT_EQ(progress::SaveManager::RestartValue.StartScreen, progress::StartScreen::ModeSelectScreen);
+    EXPECT_EQ(progress::SaveManager::RestartValue->StartScreen, progress::StartScreen::ModeSelectScreen);
     EXPECT_EQ(progress::SaveManager::Instance->crystalsCount, crystals);
 }
 
