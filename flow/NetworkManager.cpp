@@ -432,9 +432,11 @@ void NetworkManager::ChangeScene(const std::string& sceneName) {
     // Through the network client, which holds what arrives for the new scene until it has
     // loaded; offline it is a plain load.
     platform::net::Network& n = engine().Service<platform::net::Network>();
-    // No one may join a room while its match runs: "Fight" has no menu to start a match for
-    // the newcomer, who would wait in it for good. Back in "Lobby" the room takes one again.
-    n.SetRoomOpen(sceneName != "Fight");
+    // No one may join a room once its match has begun: "Fight" has no menu to start a match
+    // for the newcomer, who would wait in it for good; after the match the room is the two
+    // players' for a rematch, and a player left alone there leaves it (OnPlayerLeftRoom). A
+    // searcher who joined it then would find a peer on its way out and the last match's calls.
+    if (sceneName == "Fight") n.SetRoomOpen(false);
     const double late = platform::CurrentOptions().slowLoad;
     if (sceneName == "Fight" && late > 0) {
         platform::LogInfo("online: loading \"Fight\" " + std::to_string(late) + " s late (--slow-load)");

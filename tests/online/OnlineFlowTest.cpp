@@ -714,9 +714,10 @@ TEST_F(OnlineFlow, TheHostsDroneAndAbsorberReachTheOtherPeerAndItCannotFireTheDr
 
 }  // namespace
 
-TEST_F(OnlineFlow, ARoomIsListedClosedWhileItsMatchRuns) {
+TEST_F(OnlineFlow, ARoomIsListedClosedFromItsMatchOn) {
     // A searcher who joined during the match (the other player just gone) would wait in "Fight"
-    // for a match nobody starts: the lobby must not offer the room then.
+    // for a match nobody starts, and one who joined after it would meet a peer on its way out:
+    // the lobby must not offer the room then.
     HostAndLetJoin();
     RawClient watcher;
     ASSERT_TRUE(watcher.Connect(server.Port()));
@@ -733,6 +734,20 @@ TEST_F(OnlineFlow, ARoomIsListedClosedWhileItsMatchRuns) {
         << "the game's room is not listed";
     EXPECT_EQ(listed->players, 2);
     EXPECT_FALSE(listed->open) << "the room takes newcomers while its match runs";
+
+    // Back in "Lobby" after the match, on the rematch screen: still closed.
+    Nm().ChangeSceneForAll("Lobby");
+    ASSERT_TRUE(Until([&] { return game->SceneName() == "Lobby"; }));
+    listed.reset();
+    nettest::WaitFor(
+        [&] {
+            for (auto& l : watcher.Collect<proto::RoomList>(0ms))
+                for (auto& room : l.rooms)
+                    if (room.name == Net().RoomName() && room.open) listed = room;
+            return listed.has_value();
+        },
+        1500ms, [&] { Step(); });
+    EXPECT_FALSE(listed.has_value()) << "the room takes newcomers after its match";
 }
 
 namespace {
