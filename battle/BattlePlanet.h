@@ -222,7 +222,10 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     void HitPlanet(int damage);
     void ResetDestroyedPlanet();
     void DisablePlanetOnFinish();
+    /// The remote call: only the planet's owner announces its lives.
     void UpdateLifePanel(int value);
+    /// Shows lives on this peer's panel; what a death does on every peer by itself.
+    void ShowLives(int value);
     void SetLifePanelPlanetImages(int value);
     /// Adds to the score (never below 0); ignored before set-up and online.
     void AddScores(int scr);

@@ -75,7 +75,8 @@ platform::Routine BattlePlanet::RespawnRoutine() {
             MatchContext::StopOnlineGame(engine());
         }
     }
-    UpdateLifePanel(health.curHealth);
+    // Every peer runs this inside the master's hit, so it is no call from the planet's owner.
+    ShowLives(health.curHealth);
     AddScores(-kDeathPenalty);
     _isPlaying = false;
     if (auto* r = planetImageRenderer.get()) r->SetEnabled(false);
@@ -114,6 +115,10 @@ void BattlePlanet::DisablePlanetOnFinish() {
 
 void BattlePlanet::UpdateLifePanel(int value) {
     if (!net::FromOwner(*this, "UpdateLifePanel")) return;
+    ShowLives(value);
+}
+
+void BattlePlanet::ShowLives(int value) {
     if (auto* lp = LifePanel.get()) lp->SetLife(value);
 }
 

@@ -20,6 +20,7 @@
 #include "arena/Visitors.h"
 #include "battle/BattlePlanet.h"
 #include "battle/BattleServices.h"
+#include "battle/LifePanel.h"
 #include "battle/OnlineRoster.h"
 #include "battle/RegisterBattle.h"
 #include "platform/core/Engine.h"
@@ -405,3 +406,37 @@ TEST_F(OnlineArena, TheShuttlesFirstShotShowsOnBothPeers) {
 }
 
 }  // namespace
+
+TEST_F(OnlineArena, APlanetKilledByTheMastersHitShowsItsLostLifeOnItsOwnersPeer) {
+    for (OnlinePeer* p : {&a, &b}) p->e->Service<battle::OnlineRoster>().Reset(2);
+    ASSERT_NE(MakeOwnPlanet(a, {0, -3, 0}), nullptr);
+    battle::BattlePlanet* mine = MakeOwnPlanet(b, {0, 3, 0});
+    ASSERT_NE(mine, nullptr);
+    auto planets = [](OnlinePeer& p) { return p.e->Service<battle::OnlineRoster>().Planets().size(); };
+    ASSERT_TRUE(Until(a, b, [&] { return planets(a) == 2 && planets(b) == 2; }));
+    NetworkView* view = mine->object()->GetComponent<NetworkView>();
+    NetworkView* onMaster = a.net->Find(view->Id());
+    ASSERT_NE(onMaster, nullptr);
+    const int lives = mine->health.curHealth;
+    ASSERT_GT(lives, 1);
+    auto shown = [&] {
+        int n = 0;
+        for (auto& icon : mine->LifePanel->lifes)
+            if (icon && icon->ActiveSelf()) ++n;
+        return n;
+    };
+    ASSERT_EQ(shown(), lives);
+
+    // The master client decides the hits; the planet's own peer runs the death inside that call.
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 20 && mine->health.curHealth == lives; ++i) {
+        a.net->Rpc(*onMaster, "HitPlanet", platform::net::RpcTarget::All, 100);
+        Until(
+            a, b, [&] { return mine->health.curHealth != lives; }, 300ms);
+    }
+    Settle(a, b, 5);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(mine->health.curHealth, lives - 1) << log;
+    EXPECT_EQ(shown(), lives - 1) << "the owner's panel still shows the life it lost";
+    EXPECT_EQ(log.find("dropped 'UpdateLifePanel'"), std::string::npos) << log;
+}

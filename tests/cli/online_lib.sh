@@ -23,6 +23,9 @@ host_then_join() {
   local hrun=("$bin") jrun=("$bin")
   [ "$hsecs" = 0 ] || hrun=(timeout "$hsecs" "$bin")
   [ "$jsecs" = 0 ] || jrun=(timeout "$jsecs" "$bin")
+  # The background process opens its log a moment later: made here, so that the first look
+  # for the room code (under set -e) cannot fail on a file that is not there yet.
+  : >"$hlog.out"
   # shellcheck disable=SC2086
   "${hrun[@]}" --headless --host --autoplay --seed 3 --data-dir "$hdata" $hargs \
     >"$hlog.out" 2>"$hlog.err" &
@@ -30,7 +33,7 @@ host_then_join() {
   pids+=("$a")
   code=""
   for _ in $(seq 1 150); do
-    code=$(awk '/^room-code /{print $2; exit}' "$hlog.out")
+    code=$(awk '/^room-code /{print $2; exit}' "$hlog.out" 2>/dev/null || true)
     [ -n "$code" ] && break
     sleep 0.1
   done

@@ -121,11 +121,15 @@ TEST(TwoGames, PlayAnOnlineMatchInOneProcessEachWithItsOwnManagersAndSave) {
     // The match, both planets played by the computer with one life each, to its result.
     auto paid = [&] { return a.Save()->crystalsCount != crystalsA && b.Save()->crystalsCount != crystalsB; };
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const bool ended = nettest::WaitFor(paid, 90000ms, [&] {
         a.Step();
         b.Step();
     });
     const std::string out = testing::internal::GetCapturedStdout();
+    const std::string log = testing::internal::GetCapturedStderr();
+    // Two honest games: every call one of them makes is one the other takes.
+    EXPECT_EQ(log.find("network: dropped '"), std::string::npos) << log;
     ASSERT_TRUE(ended) << "the match did not end on both peers; scenes " << a.e->SceneName() << " and "
                        << b.e->SceneName();
 
