@@ -30,6 +30,7 @@
 #include "platform/core/Storage.h"
 #include "platform/net/Network.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "progress/SaveManager.h"
@@ -522,6 +523,18 @@ TEST_F(OnlineFlow, TheNamesPanelPutsEachNameByItsPlanet) {
         << "this player's name is not by the planet at the bottom";
     EXPECT_LT(centre(gm->name1Display.get()), versus)
         << "the other player's name is not by the planet at the top";
+    // A pickup taken, a hit or a score at the centre while the names show must not cover them.
+    platform::Canvas* names = nullptr;
+    for (platform::Object* o = gm->namesCanvas.get(); o && !names; o = o->Parent())
+        names = o->GetComponent<platform::Canvas>();
+    ASSERT_NE(names, nullptr);
+    for (const char* path : {"Texts/BonusText", "Texts/ScoreText", "Texts/DamageText"}) {
+        platform::Object* text = game->Instantiate(path, {}, 0);
+        ASSERT_NE(text, nullptr) << path;
+        ASSERT_NE(text->GetComponent<platform::Canvas>(), nullptr) << path;
+        EXPECT_GT(names->sortingOrder, text->GetComponent<platform::Canvas>()->sortingOrder)
+            << path << " is drawn over the names panel";
+    }
 }
 
 TEST_F(OnlineFlow, TheResultScreenSaysWhereTheRematchStands) {
