@@ -353,7 +353,7 @@ void NetworkManager::StopTraining(int isWin) {
     platform::Device::KeepScreenOn(engine(), false);
     isPlaying = false;
     const bool tryOut = trainingReturnScene != "Lobby";
-    auto& rv = progress::SaveManager::RestartValue;
+    auto& rv = *progress::SaveManager::RestartValue;
     if (!tryOut) {
         rv.StartScreen = StartScreen::Campaign;
         rv.isCampaignLevelWin = isWin != 0;
@@ -382,7 +382,7 @@ void NetworkManager::RecordFirstWin(const progress::LevelRecord& record) {
     progress::SaveManager* sm = progress::SaveManager::Instance.get();
     const progress::saved::LevelDescription& level = record._levelDescription;
     if (!sm || sm->HasLevelCompleteRecord(level.id)) return;  // a level won again gives nothing
-    auto& rv = progress::SaveManager::RestartValue;
+    auto& rv = *progress::SaveManager::RestartValue;
     rv.CrystalsCount += level.winBlueCrystals;
     rv.YellowCrystalsCount += level.winYellowCrystals;
     // What the result screen shows as earned is the player's: it goes to the balance too.
@@ -402,7 +402,7 @@ void NetworkManager::RefuseTraining(const std::string& why, bool fromCommandLine
         engine().quitRequested = true;
         return;
     }
-    auto& rv = progress::SaveManager::RestartValue;
+    auto& rv = *progress::SaveManager::RestartValue;
     if (trainingReturnScene == "Lobby") {
         rv.StartScreen = StartScreen::Campaign;
         rv.isCampaignLevelWin = false;
@@ -418,7 +418,7 @@ void NetworkManager::AbortLocalMatch(const std::string& why) {
     platform::Device::KeepScreenOn(engine(), false);
     isPlaying = false;
     SaveLinks::SetStartScreen(engine(), StartScreen::ModeSelectScreen);
-    progress::SaveManager::RestartValue.matchMessage = why;
+    progress::SaveManager::RestartValue->matchMessage = why;
     if (platform::CurrentOptions().exitAfterMatch) {
         _exitWhenInLobby = true;
         _exitCodeInLobby = 1;
@@ -432,9 +432,11 @@ void NetworkManager::ChangeScene(const std::string& sceneName) {
     // Through the network client, which holds what arrives for the new scene until it has
     // loaded; offline it is a plain load.
     platform::net::Network& n = engine().Service<platform::net::Network>();
-    // No one may join a room while its match runs: "Fight" has no menu to start a match for
-    // the newcomer, who would wait in it for good. Back in "Lobby" the room takes one again.
-    n.SetRoomOpen(sceneName != "Fight");
+    // No one may join a room once its match has begun: "Fight" has no menu to start a match
+    // for the newcomer, who would wait in it for good; after the match the room is the two
+    // players' for a rematch, and a player left alone there leaves it (OnPlayerLeftRoom). A
+    // searcher who joined it then would find a peer on its way out and the last match's calls.
+    if (sceneName == "Fight") n.SetRoomOpen(false);
     const double late = platform::CurrentOptions().slowLoad;
     if (sceneName == "Fight" && late > 0) {
         platform::LogInfo("online: loading \"Fight\" " + std::to_string(late) + " s late (--slow-load)");

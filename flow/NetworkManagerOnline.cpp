@@ -90,7 +90,7 @@ void NetworkManager::OnApplicationPause(bool paused) {
         if (isPlaying) {
             EndWithoutResult("the game was paused");
         } else {
-            progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ModeSelectScreen;
+            progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ModeSelectScreen;
             ChangeScene("Lobby");
         }
     } else if (onlineInMenu && backToLobby) {
@@ -372,13 +372,13 @@ void NetworkManager::MatchNeverBegan(const std::string& why) {
     platform::Device::KeepScreenOn(engine(), false);
     isSearchingOnlineGame = true;
     searchAgainInLobby = true;
-    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ModeSelectScreen;
+    progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ModeSelectScreen;
     ChangeScene("Lobby");
 }
 
 void NetworkManager::EndWithoutResult(const std::string& why) {
     platform::LogWarning("online match: " + why + "; back to the menu");
-    progress::SaveManager::RestartValue.onlineMessage = why;
+    progress::SaveManager::RestartValue->onlineMessage = why;
     _matchStopped = true;
     isPlaying = false;
     platform::Device::KeepScreenOn(engine(), false);
@@ -403,7 +403,7 @@ void NetworkManager::MovePlayersToStartScreenOnline() {
 }
 
 void NetworkManager::MovePlayersToStartScreen() {
-    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ModeSelectScreen;
+    progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ModeSelectScreen;
     if (engine().SceneName() == "Fight") {
         ChangeScene("Lobby");
     } else if (engine().SceneName() == "Lobby" && backToLobby) {
@@ -456,8 +456,8 @@ void NetworkManager::SetWinnerNameOnline(const std::string& value) {
     if (!net::FromMaster(*this, "SetWinnerNameOnline")) return;
     winner = value;
     gameEnded = true;
-    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
-    progress::SaveManager::RestartValue.WinnerName = value;
+    progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ScreenOnline;
+    progress::SaveManager::RestartValue->WinnerName = value;
 }
 
 void NetworkManager::SendCrystalsToPlayer(int playerId) {

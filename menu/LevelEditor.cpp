@@ -651,7 +651,7 @@ void LevelEditor::Play() {
 
 void LevelEditor::BackToMenu() {
     engine().Service<EditorSession>().level = runner ? runner->Level : LevelDescription{};
-    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ModeSelectScreen;
+    progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ModeSelectScreen;
     if (flow::NetworkManager* nm = flow::NetworkManager::Instance.get()) {
         nm->currentCampaignLevel.reset();
         nm->ChangeScene("Lobby");

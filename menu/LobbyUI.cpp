@@ -160,7 +160,7 @@ void LobbyUI::ShowNotice(const std::string& text) {
 }
 
 platform::Object* LobbyUI::StartScreenObject() {
-    const auto& rv = progress::SaveManager::RestartValue;
+    const auto& rv = *progress::SaveManager::RestartValue;
     progress::SaveManager* sm = progress::SaveManager::Instance.get();
     const int crystals = sm ? sm->crystalsCount : 0;
     const int yellow = sm ? sm->yellowCrystalsCount : 0;
@@ -173,11 +173,11 @@ platform::Object* LobbyUI::StartScreenObject() {
                 ShowNotice("This match cannot be played: " + rv.matchMessage);
                 // The notice sits where the tagline is: it takes its place while shown.
                 if (platform::Object* tag = screen ? screen->Find("Tagline") : nullptr) tag->SetActive(false);
-                progress::SaveManager::RestartValue.matchMessage.clear();  // said once
+                progress::SaveManager::RestartValue->matchMessage.clear();  // said once
             } else if (!rv.onlineMessage.empty()) {
                 ShowNotice(OnlineEndNotice(rv.onlineMessage));
                 if (platform::Object* tag = screen ? screen->Find("Tagline") : nullptr) tag->SetActive(false);
-                progress::SaveManager::RestartValue.onlineMessage.clear();
+                progress::SaveManager::RestartValue->onlineMessage.clear();
             }
             break;
         case progress::StartScreen::Campaign: {
@@ -354,7 +354,7 @@ void LobbyUI::LoadSkin() {
 }
 
 void LobbyUI::OnRestartButton() {
-    switch (progress::SaveManager::RestartValue.StartScreen) {
+    switch (progress::SaveManager::RestartValue->StartScreen) {
         case progress::StartScreen::Split2Mode:
             SetScreen(split2Mode.get());
             break;

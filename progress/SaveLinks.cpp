@@ -6,7 +6,7 @@
 namespace progress {
 
 void SaveData::ResetRound() {
-    auto& rv = SaveManager::RestartValue;
+    auto& rv = *SaveManager::RestartValue;
     rv.CrystalsCount = 0;
     rv.YellowCrystalsCount = 0;
     rv.winShieldId = 0;
@@ -14,10 +14,10 @@ void SaveData::ResetRound() {
     rv.winSkill.reset();
 }
 
-void SaveData::SetStartScreen(StartScreen s) { SaveManager::RestartValue.StartScreen = s; }
+void SaveData::SetStartScreen(StartScreen s) { SaveManager::RestartValue->StartScreen = s; }
 
 void SaveData::SetLocalResult(const LocalResultValues& v) {
-    auto& rv = SaveManager::RestartValue;
+    auto& rv = *SaveManager::RestartValue;
     rv.CrystalsCount = v.crystalsCount;
     rv.YellowCrystalsCount = v.yellowCrystalsCount;
     rv.IsLocal = v.isLocal;

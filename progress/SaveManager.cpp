@@ -258,7 +258,7 @@ void SaveManager::SaveLevelCompleteRecord(const std::string& levIndex) {
 
 void SaveManager::AddAndSaveCrystals(int value) {
     crystalsCount += value;
-    RestartValue.CrystalsCount = value;
+    RestartValue->CrystalsCount = value;
     SaveProgress();
 }
 
@@ -279,17 +279,17 @@ void SaveManager::UpdateSkillsOnSocketsCountChange() {
 void SaveManager::AddYellowCrystal() {
     ++yellowCrystalsCount;
     ++yellowCrystalsOnRound;
-    ++RestartValue.YellowCrystalsCount;
+    ++RestartValue->YellowCrystalsCount;
     SaveProgress();
 }
 
 void SaveManager::ResetRound() {
     yellowCrystalsOnRound = 0;
-    RestartValue.CrystalsCount = 0;
-    RestartValue.YellowCrystalsCount = 0;
-    RestartValue.winShieldId = 0;
-    RestartValue.winSkinId = 0;
-    RestartValue.winSkill.reset();
+    RestartValue->CrystalsCount = 0;
+    RestartValue->YellowCrystalsCount = 0;
+    RestartValue->winShieldId = 0;
+    RestartValue->winSkinId = 0;
+    RestartValue->winSkill.reset();
 }
 
 bool SaveManager::UnlockPlanet(int id) {

@@ -79,8 +79,8 @@ class SaveManager : public platform::Component {
     using RestartValues = progress::RestartValues;
 
     static inline platform::PerEngineRef<SaveManager> Instance;
-    /// The one RestartValues of the game; static so it outlives every scene.
-    static inline RestartValues RestartValue;
+    /// The game's RestartValues, one per engine: it outlives every scene.
+    static inline platform::PerEngine<RestartValues> RestartValue;
 
     /// The value of `sockets` that means "the socket count of catalogue skin 1" on a first run.
     static constexpr int kSocketsFromCatalogue = -1;
@@ -117,7 +117,7 @@ class SaveManager : public platform::Component {
     bool HasLevelCompleteRecord(const std::string& levIndex) const;
     /// Records levIndex and saves, unless it is recorded already.
     void SaveLevelCompleteRecord(const std::string& levIndex);
-    /// crystalsCount += value; RestartValue.CrystalsCount = value (set, not added); saves.
+    /// crystalsCount += value; RestartValue->CrystalsCount = value (set, not added); saves.
     void AddAndSaveCrystals(int value);
     /// Whether the player owns skin id.
     bool IsAcquired(int id) const;
@@ -125,7 +125,7 @@ class SaveManager : public platform::Component {
     void UpdateSkillsOnSocketsCountChange();
 
     /// A yellow crystal picked up for a planet of this device: the balance, the round count and
-    /// RestartValue.YellowCrystalsCount each +1, then saved.
+    /// RestartValue->YellowCrystalsCount each +1, then saved.
     void AddYellowCrystal();
     /// A match starts: yellowCrystalsOnRound and RestartValue's CrystalsCount,
     /// YellowCrystalsCount, winShieldId, winSkinId to 0, winSkill to nothing.

@@ -92,6 +92,7 @@ Engine::~Engine() {
     realInvokes_.clear();
     services_.clear();
     singletons_.clear();
+    values_.clear();
     templates_.reset();
     physics_.reset();
     Forget(this);

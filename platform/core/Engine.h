@@ -178,7 +178,12 @@ class Engine {
         if (key >= singletons_.size()) singletons_.resize(key + 1);
         return singletons_[key];
     }
-    /// A fresh key for a PerEngineRef (never 0).
+    /// The slot of a PerEngine value, by its key (empty until the value is first made).
+    std::shared_ptr<void>& ValueSlot(std::size_t key) {
+        if (key >= values_.size()) values_.resize(key + 1);
+        return values_[key];
+    }
+    /// A fresh key for a PerEngineRef or PerEngine (never 0).
     static std::size_t NextSingletonKey();
     /// The current engine (see Current), or nullptr when none is alive.
     static Engine* CurrentOrNull();
@@ -303,6 +308,7 @@ class Engine {
     std::uint64_t nextId_ = 1, invokeSeq_ = 0;
     std::map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<Singleton> singletons_;
+    std::vector<std::shared_ptr<void>> values_;
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<TemplateLibrary> templates_;
     Rng rng_;

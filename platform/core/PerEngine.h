@@ -14,13 +14,32 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Ref.h"
 
 namespace platform {
+
+namespace detail {
+// The engine-wide key of one per-engine declaration, drawn on first use (never 0).
+class PerEngineKey {
+  public:
+    constexpr PerEngineKey() = default;
+    std::size_t Get() const {
+        std::size_t k = key_.load(std::memory_order_relaxed);
+        if (k != 0) return k;
+        std::size_t fresh = Engine::NextSingletonKey(), expected = 0;
+        return key_.compare_exchange_strong(expected, fresh) ? fresh : expected;
+    }
+
+  private:
+    mutable std::atomic<std::size_t> key_{0};
+};
+}  // namespace detail
 
 template <class T>
 class PerEngineRef {
@@ -79,13 +98,35 @@ class PerEngineRef {
         }
         return Engine::CurrentOrNull();
     }
-    std::size_t Key() const {
-        std::size_t k = key_.load(std::memory_order_relaxed);
-        if (k != 0) return k;
-        std::size_t fresh = Engine::NextSingletonKey(), expected = 0;
-        return key_.compare_exchange_strong(expected, fresh) ? fresh : expected;
+    std::size_t Key() const { return key_.Get(); }
+    detail::PerEngineKey key_;
+};
+
+/// A value each engine keeps for itself: made with T() on an engine's first use, gone with
+/// the engine. State that outlives scenes but belongs to one game (two peers in one test
+/// each have theirs). Reads the current engine's, or engine's with In(engine).
+template <class T>
+class PerEngine {
+  public:
+    constexpr PerEngine() = default;
+    PerEngine(const PerEngine&) = delete;
+    PerEngine& operator=(const PerEngine&) = delete;
+
+    T& get() const { return In(Engine::Current()); }
+    T* operator->() const { return &get(); }
+    T& operator*() const { return get(); }
+    PerEngine& operator=(T value) {
+        get() = std::move(value);
+        return *this;
     }
-    mutable std::atomic<std::size_t> key_{0};  // 0: not drawn yet
+    T& In(Engine& engine) const {
+        std::shared_ptr<void>& p = engine.ValueSlot(key_.Get());
+        if (!p) p = std::make_shared<T>();
+        return *static_cast<T*>(p.get());
+    }
+
+  private:
+    detail::PerEngineKey key_;
 };
 
 /// The singleton rule (see the Ref form) in self's own engine.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/core/PerEngine.h"
@@ -82,4 +83,23 @@ TEST(PerEngineRef, AssigningAComponentStoresItInItsOwnEngineEvenDuringAnotherEng
     test::Frames(*b, 1);
     EXPECT_EQ(Keeper::Instance.In(*b), nullptr);
     EXPECT_FALSE(Keeper::Instance);
+}
+
+TEST(PerEngine, EachEngineKeepsItsOwnValueAndANewEngineStartsFresh) {
+    static platform::PerEngine<std::vector<int>> kept;
+    auto a = test::MakeEngine(1);
+    kept->push_back(1);  // a is current
+    auto b = test::MakeEngine(2);
+    EXPECT_TRUE(kept->empty()) << "b started with a's value";
+    kept = {2, 3};
+    EXPECT_EQ(kept.In(*a), std::vector<int>{1});
+    EXPECT_EQ(kept.In(*b), (std::vector<int>{2, 3}));
+    a->CreateObject("Runner")->AddComponent<RunOnUpdate>()->fn = [] { kept->push_back(4); };
+    test::Frames(*a, 1);
+    EXPECT_EQ(kept.In(*a), (std::vector<int>{1, 4})) << "a's frame wrote another engine's value";
+    EXPECT_EQ(kept->size(), 2u);
+    b.reset();
+    a.reset();
+    auto c = test::MakeEngine(3);
+    EXPECT_TRUE(kept->empty()) << "a new engine saw a gone engine's value";
 }

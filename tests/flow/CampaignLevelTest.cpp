@@ -131,8 +131,8 @@ TEST(CampaignLevel, KillBotLevelGoesOnAfterTheFirstBotAndIsWonAtTheSecond) {
     EXPECT_FALSE(first->_isPlaying);  // out of lives: it stays out
     m.Kill(m.bot(1));
     ASSERT_TRUE(m.InLobby());
-    EXPECT_TRUE(SaveManager::RestartValue.isCampaignLevelWin);
-    EXPECT_EQ(SaveManager::RestartValue.StartScreen, progress::StartScreen::Campaign);
+    EXPECT_TRUE(SaveManager::RestartValue->isCampaignLevelWin);
+    EXPECT_EQ(SaveManager::RestartValue->StartScreen, progress::StartScreen::Campaign);
     EXPECT_TRUE(NetworkManager::Instance->lastResult.won);
     EXPECT_EQ(NetworkManager::Instance->lastResult.level, "test_level");
     EXPECT_NE(NetworkManager::Instance->lastResult.ToJson().find("\"level\":\"test_level\",\"won\":true"),
@@ -167,7 +167,7 @@ TEST(CampaignLevel, CountedCriteriaShowTheirCounterAndWinAtTheCount) {
         m.Report(c.kill, 2);
         EXPECT_EQ(counter->text, "5/5");
         ASSERT_TRUE(m.InLobby(0.5));
-        EXPECT_TRUE(SaveManager::RestartValue.isCampaignLevelWin);
+        EXPECT_TRUE(SaveManager::RestartValue->isCampaignLevelWin);
     }
 }
 
@@ -204,7 +204,7 @@ TEST(CampaignLevel, TheCampaignPlayersLastLifeLosesTheLevelWhateverTheCounts) {
     m.player()->health.curHealth = 1;
     m.Kill(m.player());
     ASSERT_TRUE(m.InLobby());
-    EXPECT_FALSE(SaveManager::RestartValue.isCampaignLevelWin);
+    EXPECT_FALSE(SaveManager::RestartValue->isCampaignLevelWin);
     EXPECT_FALSE(NetworkManager::Instance->lastResult.won);
     EXPECT_TRUE(SaveManager::Instance->completedCampaignLevels.empty());
 }
@@ -216,9 +216,9 @@ TEST(CampaignLevel, AFirstWinRecordsCreditsAndUnlocksOnceAndASecondWinGivesNothi
     const int blue = sm.crystalsCount, yellow = sm.yellowCrystalsCount;
     m.Kill(m.bot(0));
     ASSERT_TRUE(m.InLobby());
-    EXPECT_EQ(SaveManager::RestartValue.CrystalsCount, 7);
-    EXPECT_EQ(SaveManager::RestartValue.YellowCrystalsCount, 3);
-    EXPECT_EQ(SaveManager::RestartValue.winShieldId, 4);
+    EXPECT_EQ(SaveManager::RestartValue->CrystalsCount, 7);
+    EXPECT_EQ(SaveManager::RestartValue->YellowCrystalsCount, 3);
+    EXPECT_EQ(SaveManager::RestartValue->winShieldId, 4);
     EXPECT_EQ(sm.crystalsCount, blue + 7);
     EXPECT_EQ(sm.yellowCrystalsCount, yellow + 3);
     EXPECT_EQ(std::count(sm.availablePlanetsId.begin(), sm.availablePlanetsId.end(), 4), 1);
@@ -232,9 +232,9 @@ TEST(CampaignLevel, AFirstWinRecordsCreditsAndUnlocksOnceAndASecondWinGivesNothi
     m.Start(Level(CampaignWinCriteria::KillBot, 1, 1));
     m.Kill(m.bot(0));
     ASSERT_TRUE(m.InLobby());
-    EXPECT_TRUE(SaveManager::RestartValue.isCampaignLevelWin);
-    EXPECT_EQ(SaveManager::RestartValue.CrystalsCount, 0);
-    EXPECT_EQ(SaveManager::RestartValue.winShieldId, 0);
+    EXPECT_TRUE(SaveManager::RestartValue->isCampaignLevelWin);
+    EXPECT_EQ(SaveManager::RestartValue->CrystalsCount, 0);
+    EXPECT_EQ(SaveManager::RestartValue->winShieldId, 0);
     EXPECT_EQ(sm.crystalsCount, blue + 7);
     EXPECT_EQ(sm.completedCampaignLevels.size(), 1u);
     EXPECT_EQ(std::count(sm.availablePlanetsId.begin(), sm.availablePlanetsId.end(), 4), 1);
@@ -267,8 +267,8 @@ TEST(CampaignLevel, ABadLevelIsRefusedWithItsFieldAndTheMenuReopens) {
         // The set-up frame already went back to the menu, without building a planet.
         EXPECT_EQ(m.e->SceneName(), "Lobby");
         EXPECT_TRUE(m.planets().empty());
-        EXPECT_EQ(SaveManager::RestartValue.StartScreen, progress::StartScreen::Campaign);
-        const std::string& why = SaveManager::RestartValue.campaignMessage;
+        EXPECT_EQ(SaveManager::RestartValue->StartScreen, progress::StartScreen::Campaign);
+        const std::string& why = SaveManager::RestartValue->campaignMessage;
         EXPECT_NE(why.find(std::string("\"test_level\": ") + c.field), std::string::npos) << why;
         EXPECT_TRUE(SaveManager::Instance->completedCampaignLevels.empty());
     }

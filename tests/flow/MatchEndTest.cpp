@@ -53,7 +53,12 @@ struct SaveSpy {
             spy.writes += 's';
         }
         void SaveProgress() override { spy.writes += 's'; }
-        void SetStartScreen(StartScreen s) override { spy.screens.push_back(s); }
+        // Recorded and kept: the menu opens the screen the match left behind, and must not
+        // open one that an earlier test left there.
+        void SetStartScreen(StartScreen s) override {
+            spy.screens.push_back(s);
+            progress::SaveData::SetStartScreen(s);
+        }
         void UnlockPlanet(int id) override { spy.unlocked.push_back(id); }
         std::vector<int> AvailablePlanets() const override { return spy.owned; }
         SaveSpy& spy;

@@ -126,7 +126,7 @@ TEST(CampaignMenu, TheResultShowsTheWinTheRewardAndTheWonPlanet) {
     for (bool won : {true, false}) {
         SCOPED_TRACE(won);
         menutest::MenuRig rig;
-        auto& rv = progress::SaveManager::RestartValue;
+        auto& rv = *progress::SaveManager::RestartValue;
         rv.StartScreen = progress::StartScreen::Campaign;
         rv.isCampaignLevelWin = won;
         rv.CrystalsCount = won ? 10 : 0;
@@ -163,7 +163,7 @@ TEST(CampaignMenu, TheResultShowsTheWinTheRewardAndTheWonPlanet) {
 
 TEST(CampaignMenu, ARefusedLevelReopensItsMapWithTheReason) {
     menutest::MenuRig rig;
-    auto& rv = progress::SaveManager::RestartValue;
+    auto& rv = *progress::SaveManager::RestartValue;
     rv.StartScreen = progress::StartScreen::Campaign;
     rv.campaignMessage = "level \"x\": planets[0].id: planet 77 is not in the catalogue";
     rig.LoadLobby();
@@ -176,7 +176,7 @@ TEST(CampaignMenu, ARefusedLevelReopensItsMapWithTheReason) {
 
 TEST(CampaignMenu, AnUnplayableMatchSaysWhyOnceOnTheModeSelect) {
     menutest::MenuRig rig;
-    auto& rv = progress::SaveManager::RestartValue;
+    auto& rv = *progress::SaveManager::RestartValue;
     rv.StartScreen = progress::StartScreen::ModeSelectScreen;
     rv.matchMessage = "the shot of planet \"Terra\" cannot be made (Shots/BlueShot.json: no NoSuchPart)";
     rig.LoadLobby();

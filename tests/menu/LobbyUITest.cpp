@@ -44,7 +44,7 @@ TEST(LobbyUI, OpensTheScreenTheLastMatchNamed) {
           Case{StartScreen::Split4Mode, "Result"}, Case{StartScreen::AI2Mode, "Result"},
           Case{StartScreen::ScreenOnline, "OnlineResult"}, Case{StartScreen::Campaign, "CampaignResult"}}) {
         menutest::MenuRig rig;
-        SaveManager::RestartValue.StartScreen = c.start;
+        SaveManager::RestartValue->StartScreen = c.start;
         rig.LoadLobby();
         EXPECT_EQ(Visible(rig.Lobby()), std::vector<std::string>{c.screen}) << static_cast<int>(c.start);
     }
@@ -55,8 +55,8 @@ TEST(LobbyUI, LocalResultShowsTheWinnersSkinAndTheCrystals) {
     rig.LoadLobby();
     // A finished two-player match: the winner had skin 2, one crystal was earned.
     rig.Save().AddAndSaveCrystals(1);
-    SaveManager::RestartValue.StartScreen = StartScreen::Split2Mode;
-    SaveManager::RestartValue.SkinId(2);
+    SaveManager::RestartValue->StartScreen = StartScreen::Split2Mode;
+    SaveManager::RestartValue->SkinId(2);
     rig.engine->LoadScene("Lobby");
     rig.Frames(2);
     menu::LobbyUI& l = rig.Lobby();
@@ -261,9 +261,9 @@ TEST(LobbyOnline, ResultNamesTheWinnerAndSaysWhenNoRematchCanCome) {
     for (Case c : {Case{"Alice", 25, "Alice"}, Case{"Bob", 1, "Bob"}, Case{"", 25, "You"},
                    Case{"", 1, "Your opponent"}}) {
         menutest::MenuRig rig;
-        SaveManager::RestartValue.StartScreen = StartScreen::ScreenOnline;
-        SaveManager::RestartValue.WinnerName = c.name;
-        SaveManager::RestartValue.CrystalsCount = c.crystals;
+        SaveManager::RestartValue->StartScreen = StartScreen::ScreenOnline;
+        SaveManager::RestartValue->WinnerName = c.name;
+        SaveManager::RestartValue->CrystalsCount = c.crystals;
         rig.LoadLobby();
         menu::LobbyUI& l = rig.Lobby();
         EXPECT_EQ(l.winnerText->text, c.shown) << c.name << " " << c.crystals;

@@ -18,6 +18,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiDrawList.h"
@@ -404,4 +405,23 @@ TEST(MenuLayout, TheLevelEditorsTextsFitAndItsPlanetsBarsClearTheTopRows) {
     }
     EXPECT_EQ(looked, 1 + 6 + 12 + 10 + 8 + 8);
     for (const std::string& s : seen) ADD_FAILURE() << s;
+}
+
+// The nickname box holds the longest name it takes, in the widest letters, on one line.
+TEST(MenuLayout, TheLongestNicknameFitsItsBoxOnOneLine) {
+    LayoutRig rig;
+    rig.Lobby().SetScreen(rig.Lobby().modeSelectScreen.get());
+    auto* field = rig.Get<platform::InputField>("Menu/ModeSelect/NameBox/Name");
+    ASSERT_NE(field, nullptr);
+    ASSERT_GT(field->characterLimit, 0);
+    field->SetText(std::string(static_cast<std::size_t>(field->characterLimit), 'W'));
+    rig.Frames(1);
+    int seen = 0;
+    for (const Written& w : rig.Texts(rig.Lobby().modeSelectScreen.get()))
+        if (w.path == "ModeSelect/NameBox/Name/Label") {
+            ++seen;
+            EXPECT_EQ(w.lines, 1) << Describe(w);
+            EXPECT_LE(w.letters.w, w.place.w) << Describe(w);
+        }
+    EXPECT_EQ(seen, 1);
 }

@@ -36,7 +36,6 @@ struct MenuRig {
               ("spinshot-menu-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
         std::filesystem::remove_all(dir);
         platform::SetDataDir(dir.string());
-        progress::SaveManager::RestartValue = {};
         platform::SetCurrentOptions(platform::Options{});
         menu::RegisterGameComponents();
         menu::RegisterMenuComponents(platform::ComponentRegistry::Get());

@@ -484,12 +484,12 @@ TEST_F(OnlineFlow, PausingTheGameEndsTheOnlineMatchAndResumingConnectsAgain) {
     HostAndLetJoin();
     if (HasFatalFailure()) return;
     const int crystals = progress::SaveManager::Instance->crystalsCount;
-    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
+    progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ScreenOnline;
     game->Service<platform::AppLifecycle>().SetPaused(true);
     ASSERT_TRUE(Until([&] { return game->SceneName() == "Lobby"; })) << "the paused game stayed in \"Fight\"";
     EXPECT_FALSE(Nm().isPlaying);
     EXPECT_FALSE(Nm().gameEnded);
-    EXPECT_EQ(progress::SaveManager::RestartValue.StartScreen, progress::StartScreen::ModeSelectScreen);
+    EXPECT_EQ(progress::SaveManager::RestartValue->StartScreen, progress::StartScreen::ModeSelectScreen);
     EXPECT_EQ(progress::SaveManager::Instance->crystalsCount, crystals);
     // The other player sees this one leave.
     EXPECT_TRUE(mod.Expect<proto::PlayerLeft>(3000ms).has_value());
@@ -542,7 +542,7 @@ TEST_F(OnlineFlow, TheResultScreenSaysWhereTheRematchStands) {
     // match, the game shows the online result.
     JoinModsRoomInTheMenu();
     if (HasFatalFailure()) return;
-    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
+    progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ScreenOnline;
     Call(kNetworkManagerId, "ChangeScene", {Value::Text("Lobby")});
     menu::LobbyUI* lobby = nullptr;
     ASSERT_TRUE(Until([&] {
@@ -575,7 +575,7 @@ TEST_F(OnlineFlow, TheMasterLeavingFirstSendsTheOtherPlayerBackToTheModeSelectio
     JoinModsRoom();
     if (HasFatalFailure()) return;
     const int crystals = progress::SaveManager::Instance->crystalsCount;
-    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
+    progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ScreenOnline;
     testing::internal::CaptureStderr();
     mod.Send(proto::LeaveRoom{});
     const bool back = Until([&] { return game->SceneName() == "Lobby" && !Net().InRoom(); });
@@ -583,7 +583,7 @@ TEST_F(OnlineFlow, TheMasterLeavingFirstSendsTheOtherPlayerBackToTheModeSelectio
     ASSERT_TRUE(back) << "the game stayed in \"Fight\" or in the room";
     EXPECT_FALSE(Nm().isPlaying);
     EXPECT_FALSE(Nm().gameEnded);
-    EXPECT_EQ(progress::SaveManager::RestartValue.StartScreen, progress::StartScreen::ModeSelectScreen);
+    EXPECT_EQ(progress::SaveManager::RestartValue->StartScreen, progress::StartScreen::ModeSelectScreen);
     EXPECT_EQ(progress::SaveManager::Instance->crystalsCount, crystals);
     EXPECT_EQ(log.find("dropped 'MovePlayersToStartScreen'"), std::string::npos) << log;
     // The player is told why the match is gone.
@@ -598,11 +598,11 @@ TEST_F(OnlineFlow, TheMastersMovePlayersToStartScreenEndsTheMatchWithoutAResult)
     JoinModsRoom();
     if (HasFatalFailure()) return;
     const int crystals = progress::SaveManager::Instance->crystalsCount;
-    progress::SaveManager::RestartValue.StartScreen = progress::StartScreen::ScreenOnline;
+    progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ScreenOnline;
     Call(kNetworkManagerId, "MovePlayersToStartScreen");
     ASSERT_TRUE(Until([&] { return game->SceneName() == "Lobby"; })) << "the game stayed in \"Fight\"";
     EXPECT_FALSE(Nm().isPlaying) << "the menu would take a later departure for one during a match";
-    EXPECT_EQ(progress::SaveManager::RestartValue.StartScreen, progress::StartScreen::ModeSelectScreen);
+    EXPECT_EQ(progress::SaveManager::RestartValue->StartScreen, progress::StartScreen::ModeSelectScreen);
     EXPECT_EQ(progress::SaveManager::Instance->crystalsCount, crystals);
 }
 
@@ -732,9 +732,10 @@ TEST_F(OnlineFlow, TheHostsDroneAndAbsorberReachTheOtherPeerAndItCannotFireTheDr
 
 }  // namespace
 
-TEST_F(OnlineFlow, ARoomIsListedClosedWhileItsMatchRuns) {
+TEST_F(OnlineFlow, ARoomIsListedClosedFromItsMatchOn) {
     // A searcher who joined during the match (the other player just gone) would wait in "Fight"
-    // for a match nobody starts: the lobby must not offer the room then.
+    // for a match nobody starts, and one who joined after it would meet a peer on its way out:
+    // the lobby must not offer the room then.
     HostAndLetJoin();
     RawClient watcher;
     ASSERT_TRUE(watcher.Connect(server.Port()));
@@ -751,6 +752,20 @@ TEST_F(OnlineFlow, ARoomIsListedClosedWhileItsMatchRuns) {
         << "the game's room is not listed";
     EXPECT_EQ(listed->players, 2);
     EXPECT_FALSE(listed->open) << "the room takes newcomers while its match runs";
+
+    // Back in "Lobby" after the match, on the rematch screen: still closed.
+    Nm().ChangeSceneForAll("Lobby");
+    ASSERT_TRUE(Until([&] { return game->SceneName() == "Lobby"; }));
+    listed.reset();
+    nettest::WaitFor(
+        [&] {
+            for (auto& l : watcher.Collect<proto::RoomList>(0ms))
+                for (auto& room : l.rooms)
+                    if (room.name == Net().RoomName() && room.open) listed = room;
+            return listed.has_value();
+        },
+        1500ms, [&] { Step(); });
+    EXPECT_FALSE(listed.has_value()) << "the room takes newcomers after its match";
 }
 
 namespace {

@@ -65,7 +65,6 @@ class SaveManagerTest : public ::testing::Test {
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         platform::SetDataDir(dir_.string());
-        SaveManager::RestartValue = {};
         // The catalogue planets need the engine's, the battle's and the arena's components.
         auto& r = platform::ComponentRegistry::Get();
         platform::RegisterCoreComponents(r);
@@ -249,14 +248,14 @@ TEST_F(SaveManagerTest, CrystalsAndLevelRecordsAreSavedAtOnce) {
     sm.crystalsCount = 10;
     for (int i = 0; i < 3; ++i) sm.AddYellowCrystal();
     EXPECT_EQ(sm.yellowCrystalsOnRound, 3);
-    EXPECT_EQ(SaveManager::RestartValue.YellowCrystalsCount, 3);
+    EXPECT_EQ(SaveManager::RestartValue->YellowCrystalsCount, 3);
     EXPECT_EQ(OnDisk().yellowCrystalsCount, 3);
 
     sm.AddAndSaveCrystals(25);
     EXPECT_EQ(sm.crystalsCount, 35);
-    EXPECT_EQ(SaveManager::RestartValue.CrystalsCount, 25);
+    EXPECT_EQ(SaveManager::RestartValue->CrystalsCount, 25);
     sm.AddAndSaveCrystals(1);  // set, not added
-    EXPECT_EQ(SaveManager::RestartValue.CrystalsCount, 1);
+    EXPECT_EQ(SaveManager::RestartValue->CrystalsCount, 1);
     EXPECT_EQ(OnDisk().crystalsCount, 36);
 
     EXPECT_FALSE(sm.HasLevelCompleteRecord("lev01"));
@@ -273,8 +272,8 @@ TEST_F(SaveManagerTest, CrystalsAndLevelRecordsAreSavedAtOnce) {
 
     sm.ResetRound();
     EXPECT_EQ(sm.yellowCrystalsOnRound, 0);
-    EXPECT_EQ(SaveManager::RestartValue.CrystalsCount, 0);
-    EXPECT_EQ(SaveManager::RestartValue.YellowCrystalsCount, 0);
+    EXPECT_EQ(SaveManager::RestartValue->CrystalsCount, 0);
+    EXPECT_EQ(SaveManager::RestartValue->YellowCrystalsCount, 0);
     EXPECT_EQ(sm.yellowCrystalsCount, 3);  // the balance stays
 }
 
@@ -289,12 +288,12 @@ TEST_F(SaveManagerTest, IsAcquiredAnswersForOwnedSkinsOnly) {
 
 TEST_F(SaveManagerTest, SkinIdSetsTheWinnerImageFromTheCatalogue) {
     Boot(1);
-    SaveManager::RestartValue.SkinId(3);
-    EXPECT_EQ(SaveManager::RestartValue.skinId, 3);
-    EXPECT_EQ(SaveManager::RestartValue.WinnerImage, "SkinThree");
-    SaveManager::RestartValue.SkinId(99);  // unknown skin: no picture
-    EXPECT_EQ(SaveManager::RestartValue.skinId, 99);
-    EXPECT_EQ(SaveManager::RestartValue.WinnerImage, "");
+    SaveManager::RestartValue->SkinId(3);
+    EXPECT_EQ(SaveManager::RestartValue->skinId, 3);
+    EXPECT_EQ(SaveManager::RestartValue->WinnerImage, "SkinThree");
+    SaveManager::RestartValue->SkinId(99);  // unknown skin: no picture
+    EXPECT_EQ(SaveManager::RestartValue->skinId, 99);
+    EXPECT_EQ(SaveManager::RestartValue->WinnerImage, "");
 }
 
 TEST_F(SaveManagerTest, CorruptSaveIsMovedAsideReportedOnceAndTheNextSaveWorks) {
@@ -447,12 +446,12 @@ TEST_F(SaveManagerTest, BattleAndMatchFlowServicesReachTheLiveManager) {
     EXPECT_EQ(progress::SaveLinks::AvailablePlanets(*engine_), (std::vector<int>{1, 3}));
 
     progress::SaveLinks::SetLocalResult(*engine_, {2, 1, true, 3, "YOU WIN", ""});
-    EXPECT_EQ(SaveManager::RestartValue.resultTitle, "YOU WIN");
-    EXPECT_EQ(SaveManager::RestartValue.CrystalsCount, 2);
-    EXPECT_EQ(SaveManager::RestartValue.skinId, 3);
+    EXPECT_EQ(SaveManager::RestartValue->resultTitle, "YOU WIN");
+    EXPECT_EQ(SaveManager::RestartValue->CrystalsCount, 2);
+    EXPECT_EQ(SaveManager::RestartValue->skinId, 3);
     progress::SaveLinks::ResetRound(*engine_);
     EXPECT_EQ(sm.yellowCrystalsOnRound, 0);
-    EXPECT_EQ(SaveManager::RestartValue.CrystalsCount, 0);
+    EXPECT_EQ(SaveManager::RestartValue->CrystalsCount, 0);
 
     // An engine with no manager answers as a fresh install.
     engine_.reset();
