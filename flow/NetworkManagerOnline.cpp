@@ -196,7 +196,10 @@ void NetworkManager::OnConnectedToMaster() {
 
 void NetworkManager::OnJoinedLobby() {
     inLobby = true;
-    platform::LogInfo("online: in the lobby of " + engine().Service<Network>().RoomName());
+    // Outside a room the client has no room name: the region is what the player chose.
+    ServerManager* sm = ServerManager::Instance.get();
+    platform::LogInfo("online: in the lobby of " +
+                      (sm ? "\"" + sm->GetServerName() + "\"" : std::string("the region")));
 }
 
 void NetworkManager::OnRoomListUpdate(const std::vector<platform::net::NetRoomInfo>& rooms) {

@@ -192,6 +192,8 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     /// The online result's name of the winner; a player without a nickname is named by side.
     static std::string WinnerLine(const std::string& winnerName, bool thisPeerWon);
     /// The player's words for why an online match ended without a result (the log's words in).
+    /// What the join screen says when a room cannot be joined, by the service's refusal code.
+    static std::string JoinErrorLine(int code);
     static std::string OnlineEndNotice(const std::string& why);
     /// --rematch: the rematch button pressed by itself after a while.
     platform::Routine PressRematchLater(double seconds);

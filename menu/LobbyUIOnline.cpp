@@ -362,9 +362,21 @@ std::string LobbyUI::WinnerLine(const std::string& winnerName, bool thisPeerWon)
     return thisPeerWon ? "You" : "Your opponent";
 }
 
+std::string LobbyUI::JoinErrorLine(int code) {
+    switch (static_cast<proto::Code>(code)) {
+        case proto::Code::RoomFull:
+            return "This room is full";
+        case proto::Code::RoomClosed:
+            return "This room is full: its match is on";
+        default:
+            return "No room can be joined with this code";
+    }
+}
+
 std::string LobbyUI::OnlineEndNotice(const std::string& why) {
     // One line where the tagline is.
     auto starts = [&](const char* s) { return why.rfind(s, 0) == 0; };
+    if (starts("the other player left after the match")) return "The other player left: no rematch";
     if (starts("the other player left before the match began"))
         return "The other player left before the start";
     if (starts("the other player left")) return "The other player left the match";
@@ -483,6 +495,13 @@ void LobbyUI::OnPlayerEnteredRoom(const platform::net::NetPlayer& player) {
     // The search has found its opponent: its routine ends here, while isSearchingOnlineGame
     // stays set until the match starts, so that an opponent who goes away before that sends
     // this player searching again.
+    // A match is for two players numbered 1 and 2: a third (a room with a larger limit, or one
+    // who came in as the other player left) leaves by itself, and the two here play on.
+    if (n.PlayerCount() > 2 || player.actorNumber > 2) {
+        platform::LogInfo("online: player " + std::to_string(player.actorNumber) +
+                          " entered a room for two; not a player of this match");
+        return;
+    }
     if (n.IsMasterClient()) {
         if (n.PlayerCount() > 1) {
             gameSearchProcess.Stop();
@@ -507,7 +526,16 @@ void LobbyUI::OnPlayerLeftRoom(const platform::net::NetPlayer& player) {
         SearchAgain("the other player left before the match began");
         return;
     }
+    // A newcomer who was never part of the match goes without a word.
+    if (player.actorNumber > 2) return;
+    const bool onResult = restartScreenOnline && restartScreenOnline->ActiveSelf();
     BackToLobby();
+    // The player waiting on the result screen learns why the rematch is gone.
+    if (onResult && !nm->isOnlineBot) {
+        ShowNotice(OnlineEndNotice("the other player left after the match"));
+        if (platform::Object* s = modeSelectScreen.get())
+            if (platform::Object* tag = s->Find("Tagline")) tag->SetActive(false);
+    }
 }
 
 void LobbyUI::OnCreateRoomFailed(int code, const std::string& message) {
@@ -521,6 +549,15 @@ void LobbyUI::OnCreateRoomFailed(int code, const std::string& message) {
 
 void LobbyUI::OnJoinedRoom() {
     joinPending_ = false;
+    Network& n = engine().Service<Network>();
+    // A room made with a larger limit than two (by another client) can take a third player;
+    // the two already there play their own match, so this player goes, as from a full room.
+    if (n.PlayerCount() > 2 || n.LocalPlayer().actorNumber > 2) {
+        const std::string room = n.RoomName();
+        if (NetworkManager* nm = NetworkManager::Instance.get()) nm->LeaveRoom();
+        OnJoinRoomFailed(int(proto::Code::RoomFull), "room '" + room + "' already holds two players");
+        return;
+    }
     searchJoin_.clear();
 }
 
@@ -538,7 +575,10 @@ void LobbyUI::OnJoinRoomFailed(int code, const std::string& message) {
         searchJoin_.clear();
         return;
     }
-    if (platform::Text* e = joinErrorText.get()) e->object()->SetActive(true);
+    if (platform::Text* e = joinErrorText.get()) {
+        e->text = JoinErrorLine(code);
+        e->object()->SetActive(true);
+    }
     platform::LogWarning("online: cannot join the room: " + message);
     NetworkManager* nm = NetworkManager::Instance.get();
     const platform::Options& opt = platform::CurrentOptions();

@@ -54,7 +54,7 @@ void Network::RemoveListener(NetworkListener* l) { std::erase(listeners_, l); }
 
 bool Network::Connect(const std::string& host, std::uint16_t port) {
     conn_.Close();
-    welcomed_ = inLobby_ = redirecting_ = userDisconnect_ = false;
+    welcomed_ = inLobby_ = lobbyAsked_ = redirecting_ = userDisconnect_ = false;
     refusal_.clear();
     host_ = host;
     port_ = port;
@@ -78,7 +78,15 @@ void Network::Disconnect() {
 
 void Network::JoinLobby() {
     wantLobby_ = true;
-    if (welcomed_) Send(proto::JoinLobby{});
+    if (welcomed_) AskForLobby();
+}
+
+void Network::AskForLobby() {
+    // A listener that asks for the lobby when the server welcomes us would otherwise ask a
+    // second time, and be told "in the lobby" twice.
+    if (lobbyAsked_ || inLobby_) return;
+    lobbyAsked_ = true;
+    Send(proto::JoinLobby{});
 }
 
 void Network::LeaveLobby() {
@@ -181,7 +189,7 @@ void Network::OnLost(DisconnectCause cause, const std::string& reasonText) {
         return;
     }
     bool hadRoom = inRoom_;
-    welcomed_ = inLobby_ = redirecting_ = false;
+    welcomed_ = inLobby_ = lobbyAsked_ = redirecting_ = false;
     if (hadRoom) ClearRoom();
     refusal_.clear();
     if (cause != DisconnectCause::ClientRequest && !reason.empty())
@@ -220,15 +228,16 @@ void Network::Apply(proto::Message& msg) {
             return;
         }
         Notify([](NetworkListener& l) { l.OnConnectedToMaster(); });
-        if (wantLobby_) Send(proto::JoinLobby{});
+        if (wantLobby_) AskForLobby();
     } else if (auto* r = std::get_if<proto::Refused>(&msg)) {
         refusal_ = r->reason.empty() ? CodeName(r->code) : r->reason;
         refusalCode_ = int(r->code);
     } else if (std::holds_alternative<proto::LobbyJoined>(msg)) {
         inLobby_ = true;
+        lobbyAsked_ = false;
         Notify([](NetworkListener& l) { l.OnJoinedLobby(); });
     } else if (std::holds_alternative<proto::LobbyLeft>(msg)) {
-        inLobby_ = false;
+        inLobby_ = lobbyAsked_ = false;
         Notify([](NetworkListener& l) { l.OnLeftLobby(); });
     } else if (auto* list = std::get_if<proto::RoomList>(&msg)) {
         roomList_.clear();
@@ -243,7 +252,7 @@ void Network::Apply(proto::Message& msg) {
     } else if (auto* failed = std::get_if<proto::RoomFailed>(&msg)) {
         bool wasRedirect = redirecting_;
         redirecting_ = false;
-        if (wasRedirect && wantLobby_) Send(proto::JoinLobby{});
+        if (wasRedirect && wantLobby_) AskForLobby();
         if (failed->create) {
             Notify([&](NetworkListener& l) { l.OnCreateRoomFailed(int(failed->code), failed->reason); });
         } else {
@@ -272,7 +281,7 @@ void Network::Apply(proto::Message& msg) {
         // see the join's result as if nothing had happened. host_ stays the home node.
         redirecting_ = true;
         redirectRoom_ = rd->room;
-        welcomed_ = inLobby_ = false;
+        welcomed_ = inLobby_ = lobbyAsked_ = false;
         conn_.Close();
         conn_.SetSimulation(settings.simulation);
         connectStarted_ = Clock::now();
@@ -283,7 +292,7 @@ void Network::Apply(proto::Message& msg) {
 
 void Network::EnterRoom(const proto::RoomJoined& m) {
     inRoom_ = true;
-    inLobby_ = false;
+    inLobby_ = lobbyAsked_ = false;
     roomName_ = m.name;
     roomMaxPlayers_ = m.maxPlayers;
     localActor_ = m.self;

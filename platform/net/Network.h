@@ -119,6 +119,7 @@ class Network {
   private:
     using Clock = std::chrono::steady_clock;
     void Send(const proto::Message& m);
+    void AskForLobby();
     void OnReceived(const std::vector<std::uint8_t>& bytes);
     void Apply(proto::Message& m);
     void ApplyRoom(proto::Message& m);
@@ -135,7 +136,8 @@ class Network {
     std::vector<NetworkListener*> listeners_;
     std::string host_;
     std::uint16_t port_ = 0;
-    bool welcomed_ = false, inLobby_ = false, wantLobby_ = false, inRoom_ = false, loading_ = false;
+    bool welcomed_ = false, inLobby_ = false, lobbyAsked_ = false, wantLobby_ = false, inRoom_ = false,
+         loading_ = false;
     bool userDisconnect_ = false, pendingLost_ = false;
     std::string refusal_;
     int refusalCode_ = 0;

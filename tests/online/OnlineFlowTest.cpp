@@ -21,6 +21,7 @@
 #include "battle/Shield.h"
 #include "flow/GameManager.h"
 #include "flow/NetworkManager.h"
+#include "flow/ServerManager.h"
 #include "menu/LobbyUI.h"
 #include "platform/app/AppLifecycle.h"
 #include "platform/core/Log.h"
@@ -29,6 +30,7 @@
 #include "platform/core/Storage.h"
 #include "platform/net/Network.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "progress/SaveManager.h"
@@ -521,6 +523,18 @@ TEST_F(OnlineFlow, TheNamesPanelPutsEachNameByItsPlanet) {
         << "this player's name is not by the planet at the bottom";
     EXPECT_LT(centre(gm->name1Display.get()), versus)
         << "the other player's name is not by the planet at the top";
+    // A pickup taken, a hit or a score at the centre while the names show must not cover them.
+    platform::Canvas* names = nullptr;
+    for (platform::Object* o = gm->namesCanvas.get(); o && !names; o = o->Parent())
+        names = o->GetComponent<platform::Canvas>();
+    ASSERT_NE(names, nullptr);
+    for (const char* path : {"Texts/BonusText", "Texts/ScoreText", "Texts/DamageText"}) {
+        platform::Object* text = game->Instantiate(path, {}, 0);
+        ASSERT_NE(text, nullptr) << path;
+        ASSERT_NE(text->GetComponent<platform::Canvas>(), nullptr) << path;
+        EXPECT_GT(names->sortingOrder, text->GetComponent<platform::Canvas>()->sortingOrder)
+            << path << " is drawn over the names panel";
+    }
 }
 
 TEST_F(OnlineFlow, TheResultScreenSaysWhereTheRematchStands) {
@@ -546,9 +560,13 @@ TEST_F(OnlineFlow, TheResultScreenSaysWhereTheRematchStands) {
     for (const proto::Call& c : mod.Collect<proto::Call>(500ms))
         asked = asked || c.method == "RejoinAccepted";
     EXPECT_TRUE(asked) << "the master client was not told";
-    // The other player goes instead: back to the mode selection.
+    // The other player goes instead: back to the mode selection, told why.
     mod.Send(proto::LeaveRoom{});
-    EXPECT_TRUE(Until([&] { return lobby->modeSelectScreen->ActiveSelf(); }));
+    ASSERT_TRUE(Until([&] { return lobby->modeSelectScreen->ActiveSelf(); }));
+    ASSERT_TRUE(lobby->campaignNotice && lobby->campaignNotice->object()->ActiveSelf())
+        << "the player is not told why the rematch is gone";
+    EXPECT_EQ(lobby->campaignNotice->text, "The other player left: no rematch");
+    EXPECT_FALSE(Net().InRoom());
 }
 
 TEST_F(OnlineFlow, TheMasterLeavingFirstSendsTheOtherPlayerBackToTheModeSelection) {
@@ -871,6 +889,85 @@ TEST_F(OnlineFlow, ARoomJoinedByCodeThatLosesItsHostBeforeTheMatchEndsACommandLi
     EXPECT_EQ(lobby->CurrentScreen(), lobby->modeSelectScreen.get());
     EXPECT_FALSE(Nm().isSearchingOnlineGame);
     EXPECT_FALSE(Net().InRoom());
+}
+
+// A player who comes to a room whose match is for two other players: by code to a full room,
+// to one whose match is on, as number 3 to a room one player already left, or into a room that
+// another client made for more than two. Each time it leaves with a clear line on the join
+// screen, its crystals as they were, and the two in the room are left alone.
+struct ThirdPlayer {
+    const char* what;
+    std::uint16_t limit;  // of the room the modified client makes
+    bool secondStays;     // a second player stays in the room (else it came and went)
+    bool closed;          // the room's match is on
+    const char* shown;
+};
+
+class AThirdPlayer : public OnlineFlow, public ::testing::WithParamInterface<ThirdPlayer> {};
+
+TEST_P(AThirdPlayer, LeavesWithAClearLineAndLeavesTheTwoAlone) {
+    const ThirdPlayer& c = GetParam();
+    ASSERT_TRUE(mod.Connect(server.Port()));
+    ASSERT_TRUE(mod.Create("MODDY", c.limit, 0).has_value());
+    RawClient second;
+    ASSERT_TRUE(second.Connect(server.Port()));
+    ASSERT_TRUE(second.Join("MODDY").has_value());
+    ASSERT_TRUE(mod.Expect<proto::PlayerEntered>(3000ms).has_value());
+    if (!c.secondStays) {
+        second.Send(proto::LeaveRoom{});
+        ASSERT_TRUE(mod.Expect<proto::PlayerLeft>(3000ms).has_value());
+    }
+    if (c.closed) mod.Send(proto::SetRoomOpen{false});
+    platform::Options o;
+    o.join = "moddy";
+    StartGame(o);
+    const int crystals = progress::SaveManager::Instance->crystalsCount;
+    menu::LobbyUI* lobby = nullptr;
+    ASSERT_TRUE(Until([&] {
+        lobby = menu::LobbyUI::Instance.get();
+        second.Pump();
+        return Nm().commandLineActionDone && lobby && lobby->joinErrorText->object()->ActiveSelf();
+    })) << "no word on the join screen";
+    Frames(30);
+    second.Pump();
+    EXPECT_EQ(lobby->joinErrorText->text, c.shown);
+    EXPECT_EQ(lobby->CurrentScreen(), lobby->joinGameScreen.get()) << "the player cannot type another code";
+    EXPECT_FALSE(Net().InRoom());
+    EXPECT_EQ(game->SceneName(), "Lobby");
+    EXPECT_EQ(progress::SaveManager::Instance->crystalsCount, crystals);
+    // Nobody in the room was sent anywhere on the newcomer's account.
+    for (const proto::Call& call : mod.Collect<proto::Call>(300ms))
+        EXPECT_NE(call.method, "ChangeScene") << "the newcomer moved the room";
+    for (const proto::Call& call : second.Collect<proto::Call>(0ms))
+        EXPECT_NE(call.method, "ChangeScene") << "the newcomer moved the room";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, AThirdPlayer,
+                         ::testing::Values(ThirdPlayer{"full", 2, true, false, "This room is full"},
+                                           ThirdPlayer{"matchOn", 2, true, true,
+                                                       "This room is full: its match is on"},
+                                           ThirdPlayer{"numberThree", 2, false, false, "This room is full"},
+                                           ThirdPlayer{"roomForMore", 3, true, false, "This room is full"}),
+                         [](const auto& p) { return std::string(p.param.what); });
+
+TEST_F(OnlineFlow, JoiningTheLobbySaysSoOnceWithTheRegionsName) {
+    const bool wasVerbose = platform::Verbose();
+    platform::SetVerbose(true);
+    testing::internal::CaptureStderr();
+    StartGame(platform::Options{});
+    const bool inLobby = Until([&] { return Nm().inLobby; });
+    Frames(30);
+    const std::string log = testing::internal::GetCapturedStderr();
+    platform::SetVerbose(wasVerbose);
+    ASSERT_TRUE(inLobby) << log;
+    const flow::ServerManager* sm = flow::ServerManager::Instance.get();
+    ASSERT_NE(sm, nullptr);
+    ASSERT_FALSE(sm->GetServerName().empty());
+    const std::string line = "online: in the lobby of \"" + sm->GetServerName() + "\"";
+    const auto first = log.find("in the lobby of");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("in the lobby of", first + 1), std::string::npos) << "said more than once:\n" << log;
+    EXPECT_NE(log.find(line), std::string::npos) << log;
 }
 
 }  // namespace
