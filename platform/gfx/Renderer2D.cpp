@@ -196,8 +196,12 @@ bool Renderer2D::Queue(int space, int order, SDL_Texture* texture, const Float2 
 
 void Renderer2D::QueueTurnedQuad(const Shape& shape, float pw, float ph, Float2 position, float rotationDeg,
                                  Float2 scale, int sortingOrder, Rgba tint) {
-    SDL_Texture* tex = textures_->Get(shape, BucketSize(pw), BucketSize(ph));
-    if (!tex) return;
+    if (SDL_Texture* tex = textures_->Get(shape, BucketSize(pw), BucketSize(ph)))
+        QueueShapeQuad(tex, shape, position, rotationDeg, scale, sortingOrder, tint);
+}
+
+void Renderer2D::QueueShapeQuad(SDL_Texture* tex, const Shape& shape, Float2 position, float rotationDeg,
+                                Float2 scale, int sortingOrder, Rgba tint) {
     Float2 world[4];
     PlaceCorners(position, rotationDeg, scale, -0.5f * shape.box.x, 0.5f * shape.box.y, shape.box.x,
                  shape.box.y, world);
@@ -268,12 +272,7 @@ void Renderer2D::Sprite(const Shape& shape, Float2 position, float rotationDeg, 
             QueueCopy(0, sortingOrder, tex, c.x - 0.5f * pw, c.y - 0.5f * ph, pw, ph, tint);
             return;
         }
-        Float2 world[4];
-        PlaceCorners(position, rotationDeg, scale, -0.5f * shape.box.x, 0.5f * shape.box.y, shape.box.x,
-                     shape.box.y, world);
-        Float2 screen[4];
-        for (int i = 0; i < 4; ++i) screen[i] = camera_.WorldToScreen(world[i], viewport_);
-        Queue(0, sortingOrder, tex, screen, tint);
+        QueueShapeQuad(tex, shape, position, rotationDeg, scale, sortingOrder, tint);
         return;
     }
     if (software_ && !spriteMirror && !camMirror) {

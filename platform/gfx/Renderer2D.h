@@ -141,6 +141,9 @@ class Renderer2D {
     /// The sprite's picture at its bucket size, placed as a turned quad.
     void QueueTurnedQuad(const Shape& shape, float pw, float ph, Float2 position, float rotationDeg,
                          Float2 scale, int sortingOrder, Rgba tint);
+    /// tex drawn over the shape's box, moved, turned and scaled like the sprite.
+    void QueueShapeQuad(SDL_Texture* tex, const Shape& shape, Float2 position, float rotationDeg,
+                        Float2 scale, int sortingOrder, Rgba tint);
     void QueueText(int space, int order, std::string_view text, int pixelSize, bool bold, Rgba color,
                    const Float2 corners[4]);
     enum class SizeMode { Exact, Particle, Resizing };

@@ -61,14 +61,7 @@ play() {
   host_then_join "$dir/a" "$dir/A" "$dir/b" "$dir/B" 200 200 \
     "--lives 1 --exit-after-match --verbose --server 127.0.0.1:$port $hargs" \
     "--lives 1 --exit-after-match --verbose --server 127.0.0.1:$port $jargs"
-  local ra=0 rb=0
-  wait "$a" || ra=$?
-  wait "$b" || rb=$?
-  [ "$ra" = 0 ] && [ "$rb" = 0 ] || {
-    echo "$name: exit codes $ra and $rb"
-    tail -n 25 "$dir"/*.out "$dir"/*.err
-    exit 1
-  }
+  wait_pair "$name" 0 "$dir"/*.out "$dir"/*.err
   agreed "$name" "$matches" "$dir"
 }
 
@@ -137,10 +130,8 @@ case $case_name in
         >"$dir/$p.out" 2>"$dir/$p.err" &
       pids+=($!)
     done
-    ra=0 rb=0
-    wait "${pids[-2]}" || ra=$?
-    wait "${pids[-1]}" || rb=$?
-    [ "$ra" = 0 ] && [ "$rb" = 0 ] || { echo "$case_name: exit codes $ra and $rb"; tail -n 25 "$dir"/*.out "$dir"/*.err; exit 1; }
+    a=${pids[-2]} b=${pids[-1]}
+    wait_pair "$case_name" 0 "$dir"/*.out "$dir"/*.err
     agreed "$case_name" 1 "$dir"
     ;;
   bad-input)
@@ -166,10 +157,7 @@ case $case_name in
     start_pair "$dir" a b "$port" 1 120
     wait_for "$dir/a.err" '2 of 2 players in "Fight"'
     fails third "cannot join the room" --join "$code" --server "127.0.0.1:$port" --data-dir "$dir/C"
-    ra=0 rb=0
-    wait "$a" || ra=$?
-    wait "$b" || rb=$?
-    [ "$ra" = 0 ] && [ "$rb" = 0 ] || { echo "full: exit codes $ra and $rb"; tail -n 25 "$dir"/*.out "$dir"/*.err; exit 1; }
+    wait_pair full 0 "$dir"/*.out "$dir"/*.err
     agreed full 1 "$dir"
     # The room service killed in the middle of a match: both peers end it without a result
     # and keep the crystals the first match gave them.
@@ -185,10 +173,7 @@ case $case_name in
     sleep 1
     kill -9 "$server2"
     wait "$server2" 2>/dev/null || true
-    ra=0 rb=0
-    wait "$a" || ra=$?
-    wait "$b" || rb=$?
-    [ "$ra" = 1 ] && [ "$rb" = 1 ] || { echo "killed: exit codes $ra and $rb, not 1"; tail -n 25 "$dir"/k*; exit 1; }
+    wait_pair killed 1 "$dir"/k*
     for p in ka kb; do
       grep -q "the connection was lost; back to the menu" "$dir/$p.err" || { echo "killed: $p did not end the match"; tail -n 20 "$dir/$p.err"; exit 1; }
       ! grep -q "^match-result " "$dir/$p.out" || { echo "killed: $p reported a result"; exit 1; }

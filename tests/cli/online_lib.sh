@@ -47,3 +47,16 @@ host_then_join() {
   b=$!
   pids+=("$b")
 }
+
+# wait_pair NAME WANT FILE...: waits for the two processes a and b (as host_then_join sets them);
+# unless both exit with WANT, says so, shows the end of FILEs and ends the script.
+wait_pair() {
+  local name=$1 want=$2 ra=0 rb=0
+  shift 2
+  wait "$a" || ra=$?
+  wait "$b" || rb=$?
+  [ "$ra" = "$want" ] && [ "$rb" = "$want" ] && return 0
+  echo "$name: exit codes $ra and $rb, not $want"
+  tail -n 25 "$@"
+  exit 1
+}

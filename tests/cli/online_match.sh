@@ -22,14 +22,7 @@ play() {
   [ -f "$tmp/regions.json" ] && cp "$tmp/regions.json" "$dir/A/" && cp "$tmp/regions.json" "$dir/B/"
   join_lower=1 host_then_join "$dir/a" "$dir/A" "$dir/b" "$dir/B" 150 150 \
     "--lives 1 --exit-after-match $*" "--lives 1 --exit-after-match $*"
-  local ra=0 rb=0
-  wait "$a" || ra=$?
-  wait "$b" || rb=$?
-  [ "$ra" = 0 ] && [ "$rb" = 0 ] || {
-    echo "$name: exit codes $ra and $rb"
-    tail -n 20 "$dir"/*.out "$dir"/*.err
-    exit 1
-  }
+  wait_pair "$name" 0 "$dir"/*.out "$dir"/*.err
   python3 - "$name" "$dir/a.out" "$dir/b.out" <<'PY'
 import json, sys
 name, fa, fb = sys.argv[1:]
