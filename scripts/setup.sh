@@ -2,11 +2,12 @@
 # Installs the Debian packages that are missing: with --game only what building and playing the
 # game needs; otherwise also what the tests and benchmarks need. Mono is only for the test that
 # reads our save files with the runtime's own binary formatter; the room service's tests start
-# redis-server themselves.
+# redis-server themselves; clang builds the fuzz targets.
 set -euo pipefail
 game=(build-essential cmake pkg-config libbox2d-dev nlohmann-json3-dev libsdl2-dev libsdl2-ttf-dev
       fonts-dejavu-core libpng-dev zlib1g-dev libenet-dev libhiredis-dev libcli11-dev libspdlog-dev libfmt-dev)
-tests=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format-14 mono-mcs mono-runtime redis-server)
+tests=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format-14 mono-mcs mono-runtime redis-server
+       clang-14 libclang-rt-14-dev)
 packages=("${game[@]}")
 [ "${1:-}" = "--game" ] || packages+=("${tests[@]}")
 missing=()

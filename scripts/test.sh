@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/check_format.sh
 scripts/build.sh
+# The fuzz targets build with clang and replay their seed corpora, so they cannot rot.
+BUILD_JOBS=$(nproc 2>/dev/null || echo 2) scripts/fuzz.sh --check
 jobs=$(nproc 2>/dev/null || echo 2)
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 ctest --test-dir build --output-on-failure -j"$jobs"
