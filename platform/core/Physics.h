@@ -213,7 +213,7 @@ class Physics {
         bool trigger;
         std::uint16_t strip;  // the first strip across the sweep that the box reaches
     };
-    struct Candidate {  // a trigger pair found touching this step
+    struct Candidate {       // a trigger pair found touching this step
         std::uint32_t a, b;  // indices into stepColliders_
         std::uint64_t key;
     };
