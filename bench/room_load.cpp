@@ -477,6 +477,13 @@ pid_t StartServer(const Args& a, std::uint16_t port, std::unique_ptr<Child>& chi
         std::vector<const char*> argv{a.server.c_str(),   "--port",      p.c_str(), "--max-clients",
                                       maxClients.c_str(), "--rate",      "100000",  "--burst",
                                       "100000",           "--log-level", "warn"};
+        // Every player of the load comes from this one machine's address.
+        for (const char* arg : {"--max-connections-per-address", "--max-handshakes-per-address"}) {
+            argv.push_back(arg);
+            argv.push_back(maxClients.c_str());
+        }
+        argv.push_back("--max-rooms-per-address");
+        argv.push_back(maxClients.c_str());
         if (a.batchUs >= 0) {
             argv.push_back("--batch-us");
             argv.push_back(batch.c_str());

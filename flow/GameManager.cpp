@@ -67,8 +67,11 @@ void GameManager::Start() {
         platform::LogWarning("online match: the room holds " + std::to_string(roomPlayers_) +
                              " players; a match needs two");
     }
-    if (auto* v = object()->GetComponent<platform::net::NetworkView>())
+    if (auto* v = object()->GetComponent<platform::net::NetworkView>()) {
+        // The announcement of the match before (a rematch in the same room) is kept no longer.
+        n.DropBufferedCalls(*v);
         n.Rpc(*v, "ImInGame", platform::net::RpcTarget::AllBuffered);
+    }
     if (!n.IsMasterClient())
         if (platform::Camera* cam = platform::Camera::Main(engine())) cam->flipped = true;
     StartRoutine(WaitForPlayers());

@@ -205,6 +205,10 @@ void Fields(IO& io, SetRoomOpen& m) {
 template <class IO>
 void Fields(IO&, StatusRequest&) {}
 template <class IO>
+void Fields(IO& io, DropBuffered& m) {
+    Num(io, m.object);
+}
+template <class IO>
 void Fields(IO& io, Welcome& m) {
     Str(io, m.node, kMaxNameBytes, "node name");
 }
@@ -289,6 +293,15 @@ void Fields(IO& io, Status& m) {
     Num(io, m.playersInRooms);
 }
 template <class IO>
+void Fields(IO& io, CallNotKept& m) {
+    Num(io, m.object);
+    Str(io, m.method, kMaxNameBytes, "method name");
+    std::uint16_t c = std::uint16_t(m.code);
+    Num(io, c);
+    m.code = Code(c);
+    Str(io, m.reason, kMaxTextBytes, "reason");
+}
+template <class IO>
 void ValueFields(IO& io, Value& v) {
     Num(io, v.kind);
     if (v.kind < Value::Kind::Int || v.kind > Value::Kind::Player) {
@@ -365,10 +378,11 @@ bool DecodeAs(std::size_t index, In& in, Message& out) {
 }
 
 constexpr const char* kTypeNames[] = {
-    "Hello",         "JoinLobby", "LeaveLobby",    "CreateRoom",  "JoinRoom",      "LeaveRoom", "SetRoomOpen",
-    "StatusRequest", "Welcome",   "Refused",       "LobbyJoined", "LobbyLeft",     "RoomList",  "RoomJoined",
-    "RoomFailed",    "RoomLeft",  "PlayerEntered", "PlayerLeft",  "MasterChanged", "Redirect",  "Status",
-    "Call",          "Create",    "Remove",        "State"};
+    "Hello",       "JoinLobby",     "LeaveLobby",   "CreateRoom", "JoinRoom",    "LeaveRoom",
+    "SetRoomOpen", "StatusRequest", "DropBuffered", "Welcome",    "Refused",     "LobbyJoined",
+    "LobbyLeft",   "RoomList",      "RoomJoined",   "RoomFailed", "RoomLeft",    "PlayerEntered",
+    "PlayerLeft",  "MasterChanged", "Redirect",     "Status",     "CallNotKept", "Call",
+    "Create",      "Remove",        "State"};
 static_assert(std::size(kTypeNames) == std::variant_size_v<Message>);
 
 }  // namespace
@@ -427,6 +441,8 @@ const char* CodeName(Code c) {
             return "room directory unavailable";
         case Code::BadName:
             return "bad room name";
+        case Code::TooManyFromYourAddress:
+            return "too many from your address";
     }
     return "unknown";
 }

@@ -20,7 +20,7 @@
 
 namespace proto {
 
-inline constexpr std::uint16_t kProtocolVersion = 1;
+inline constexpr std::uint16_t kProtocolVersion = 2;
 inline constexpr std::uint8_t kReliableChannel = 0;
 inline constexpr std::uint8_t kStreamChannel = 1;
 inline constexpr std::uint8_t kChannelCount = 2;
@@ -87,6 +87,7 @@ enum class Code : std::uint16_t {
     ShuttingDown = 16,
     DirectoryUnavailable = 17,
     BadName = 18,
+    TooManyFromYourAddress = 19,
 };
 const char* CodeName(Code c);
 
@@ -114,6 +115,11 @@ struct SetRoomOpen {
     bool open = true;
 };
 struct StatusRequest {};
+/// Drops the calls this player buffered on object (kept for later joiners) that no longer
+/// matter, such as the previous match's announcements at a rematch. Creations stay.
+struct DropBuffered {
+    ObjectId object = 0;
+};
 
 // --- messages from the server ---
 struct Welcome {
@@ -169,6 +175,14 @@ struct Status {
     std::string node;
     std::uint32_t rooms = 0, players = 0, playersInRooms = 0;
 };
+/// A buffered call the server relayed to the players in the room but did not keep for later
+/// joiners (the node holds as much kept data as it may); the sender logs it.
+struct CallNotKept {
+    ObjectId object = 0;
+    std::string method;
+    Code code = Code::Ok;
+    std::string reason;
+};
 
 // --- relayed both ways; the server overwrites sender with the player it saw ---
 struct Call {
@@ -197,10 +211,10 @@ struct State {
     std::vector<StateEntry> entries;
 };
 
-using Message =
-    std::variant<Hello, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, LeaveRoom, SetRoomOpen, StatusRequest,
-                 Welcome, Refused, LobbyJoined, LobbyLeft, RoomList, RoomJoined, RoomFailed, RoomLeft,
-                 PlayerEntered, PlayerLeft, MasterChanged, Redirect, Status, Call, Create, Remove, State>;
+using Message = std::variant<Hello, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, LeaveRoom, SetRoomOpen,
+                             StatusRequest, DropBuffered, Welcome, Refused, LobbyJoined, LobbyLeft, RoomList,
+                             RoomJoined, RoomFailed, RoomLeft, PlayerEntered, PlayerLeft, MasterChanged,
+                             Redirect, Status, CallNotKept, Call, Create, Remove, State>;
 
 /// The type byte of a message (its index in Message, plus one).
 std::uint8_t TypeOf(const Message& m);

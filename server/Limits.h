@@ -1,5 +1,9 @@
 // Every limit that protects the room service, in one place, each checked at the door.
 // Defaults suit a public node; tests and the command line may set tighter ones.
+//
+// "Per address" means per IPv4 address, whatever the port: one machine (or one NAT) cannot
+// take more of the node than these, however many connections it opens. "Kept" data is what
+// a room holds for later joiners: buffered calls and object creations.
 #pragma once
 
 #include <cstddef>
@@ -19,10 +23,24 @@ struct Limits {
     std::uint32_t maxEmptyTtlMs = 300000;    // how long an empty room may be kept
     double messagesPerSecond = 200;          // sustained rate per client
     double messageBurst = 400;               // and the burst above it
-    int helloTimeoutMs = 5000;               // a connection must say Hello by then
+    int helloTimeoutMs = 3000;               // a connection must say Hello by then (< peerTimeoutMs)
     int peerTimeoutMs = 10000;               // a silent peer is dropped after this
     int lobbyPushIntervalMs = 250;           // room lists at most four times a second
     std::size_t maxHeldWhileWaiting = 1024;  // messages kept while a room request waits for the directory
+
+    // --- per address, at the door ---
+    std::size_t maxConnectionsPerAddress = 64;      // connected peers from one address
+    std::size_t maxHandshakesPerAddress = 16;       // connections from one address still shaking hands
+    int handshakeTimeoutMs = 2000;                  // a connection that has not completed ENet's handshake by
+                                                    // then is dropped (ENet alone would wait up to 30 s)
+    std::size_t maxRoomsPerAddress = 64;            // rooms created from one address that still exist
+    std::size_t maxKeptBytesPerRoom = 2u << 20;     // kept data of one room
+    std::size_t maxKeptBytesPerAddress = 8u << 20;  // kept data sent from one address, all rooms
+    std::size_t maxKeptBytes = 256u << 20;          // kept data on the node; past it a buffered call
+                                                    // is relayed but not kept, and its sender told;
+                                                    // creations may go a quarter beyond it
+    int refusalLogIntervalMs = 10000;  // refusals of one kind from one address: one line, then one
+                                       // summary per interval
 };
 
 }  // namespace server

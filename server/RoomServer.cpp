@@ -1,5 +1,6 @@
 #include "server/RoomServer.h"
 
+#include <enet/protocol.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -37,6 +38,27 @@ void SendOrFree(ENetPeer* peer, std::uint8_t channel, ENetPacket* packet) {
         enet_packet_destroy(packet);
 }
 
+std::string HostText(std::uint32_t host) {
+    ENetAddress a{host, 0};
+    char ip[64] = "?";
+    enet_address_get_host_ip(&a, ip, sizeof ip);
+    return ip;
+}
+
+// What a room is charged for one kept message: its bytes and the entry around them.
+constexpr std::size_t kEntryOverhead = 64;
+// Peer slots beyond maxClients, so that a client who comes to a full node is told so; and
+// connections of an address past its budget that may be let in to be told that.
+constexpr std::size_t kDoorSlots = 64;
+constexpr std::size_t kToldPerAddress = 4;
+// A client sent away that does not acknowledge its goodbye is dropped after this.
+constexpr long long kLeaveGraceMs = 1000;
+// The door's counts of ENet's peers are taken this often.
+constexpr long long kDoorSweepMs = 50;
+
+// The server polling on this thread; ENet's intercept callback has no user data.
+thread_local RoomServer* t_polling = nullptr;
+
 }  // namespace
 
 bool ValidRoomName(const std::string& name) {
@@ -64,7 +86,11 @@ RoomServer::RoomServer(ServerConfig cfg, std::unique_ptr<Directory> directory)
     if (enet_address_set_host_ip(&addr, cfg_.bind.c_str()) != 0)
         throw std::runtime_error("bad bind address '" + cfg_.bind + "' (give an IPv4 address)");
     addr.port = cfg_.port;
-    host_ = enet_host_create(&addr, cfg_.limits.maxClients, proto::kChannelCount, 0, 0);
+    auto& lim = cfg_.limits;
+    // The Hello deadline is always shorter than the idle time-out.
+    lim.helloTimeoutMs = std::min(lim.helloTimeoutMs, lim.peerTimeoutMs / 2);
+    std::size_t slots = std::min<std::size_t>(lim.maxClients + kDoorSlots, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    host_ = enet_host_create(&addr, slots, proto::kChannelCount, 0, 0);
     if (!host_)
         throw std::runtime_error("cannot listen on " + cfg_.bind + ":" + std::to_string(cfg_.port) +
                                  " (in use or not allowed)");
@@ -72,6 +98,13 @@ RoomServer::RoomServer(ServerConfig cfg, std::unique_ptr<Directory> directory)
     // tighter check sees the packet and disconnects its sender with a reason.
     host_->maximumPacketSize = std::max<std::size_t>(65536, cfg_.limits.maxMessageBytes * 4);
     host_->maximumWaitingData = host_->maximumPacketSize * 4;
+    // The door (Intercept) sees every datagram first; ENet's own cap of peers from one address
+    // stays behind it as a backstop.
+    host_->intercept = &RoomServer::Intercept;
+    host_->duplicatePeers =
+        std::min<std::size_t>(lim.maxConnectionsPerAddress + lim.maxHandshakesPerAddress + kToldPerAddress,
+                              ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    handshakes_.resize(host_->peerCount);
     // Room for bursts between two rounds of the loop.
     enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 2 << 20);
     enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 2 << 20);
@@ -109,6 +142,7 @@ void RoomServer::Shutdown() {
     }
     for (auto& r : rooms_) directory_->ReleaseRoom(r->name);
     directory_->Leave();
+    FlushRefusalLog(Clock::now(), true);
     spdlog::info("node {} stopped", cfg_.node);
 }
 
@@ -131,7 +165,9 @@ void RoomServer::Poll(int timeoutMs) {
     // Every ENet call that sends walks all peers, so a round per packet would cost O(peers)
     // each; under load the rounds are short anyway and packets gather by themselves.
     ENetEvent ev;
+    t_polling = this;
     int r = enet_host_service(host_, &ev, std::uint32_t(timeoutMs));
+    t_polling = nullptr;
     auto started = roundStart_ = Clock::now();
     int handled = 0;
     for (; r > 0 && handled < 16384; ++handled) {
@@ -171,19 +207,184 @@ void RoomServer::Handle(ENetEvent& ev) {
     }
 }
 
+// --- the door ---
+
+int RoomServer::Intercept(ENetHost* host, ENetEvent*) {
+    RoomServer* self = t_polling;
+    if (!self || self->host_ != host) return 0;
+    return self->AdmitDatagram() ? 0 : 1;  // 1: ENet skips the datagram
+}
+
+bool RoomServer::AdmitDatagram() {
+    // Only a connection request (a datagram to no peer yet, whose first command is CONNECT)
+    // is looked at; everything else goes to ENet as it came.
+    const std::uint8_t* d = host_->receivedData;
+    std::size_t n = host_->receivedDataLength;
+    if (n < 2) return true;
+    std::uint16_t peerId = std::uint16_t(d[0] << 8 | d[1]);
+    std::size_t at = (peerId & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    peerId &= ~std::uint16_t(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID || n <= at) return true;
+    if ((d[at] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) return true;
+    const auto& lim = cfg_.limits;
+    std::uint32_t from = host_->receivedAddress.host;
+    DoorCount& k = door_[from];
+    // (A retransmitted request of a handshake under way, which ENet ignores, counts once
+    // more until the next sweep.)
+    if (k.handshakes >= lim.maxHandshakesPerAddress) {
+        LogRefusal(from, proto::Code::TooManyFromYourAddress,
+                   "connection from " + HostText(from) + " not answered: more than " +
+                       std::to_string(lim.maxHandshakesPerAddress) +
+                       " handshakes under way from that address");
+        return false;
+    }
+    if (k.peers >= lim.maxConnectionsPerAddress + kToldPerAddress) {
+        LogRefusal(from, proto::Code::TooManyFromYourAddress,
+                   "connection from " + HostText(from) + " not answered: more than " +
+                       std::to_string(lim.maxConnectionsPerAddress) + " connections from that address");
+        return false;
+    }
+    ++k.peers;
+    ++k.handshakes;
+    return true;
+}
+
+void RoomServer::SweepDoor(Clock::time_point now) {
+    // Counts ENet's peers per address afresh, and drops the handshakes that take too long: a
+    // request that is never completed would otherwise hold its slot for ENet's 30 s.
+    door_.clear();
+    for (std::size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer& p = host_->peers[i];
+        HandshakeSeen& seen = handshakes_[i];
+        if (p.state == ENET_PEER_STATE_DISCONNECTED) {
+            seen.connectId = 0;
+            continue;
+        }
+        DoorCount& k = door_[p.address.host];
+        ++k.peers;
+        bool shaking = p.state < ENET_PEER_STATE_CONNECTED && !p.data;
+        if (!shaking) {
+            seen.connectId = 0;
+            continue;
+        }
+        ++k.handshakes;
+        if (seen.connectId != p.connectID || seen.since == Clock::time_point{}) {
+            seen = {p.connectID, now};
+        } else if (MsSince(seen.since, now) > cfg_.limits.handshakeTimeoutMs) {
+            LogRefusal(p.address.host, proto::Code::TimedOut,
+                       "connection from " + HostText(p.address.host) +
+                           " dropped: handshake not completed in " +
+                           std::to_string(cfg_.limits.handshakeTimeoutMs) + " ms");
+            enet_peer_reset(&p);
+            seen.connectId = 0;
+            --k.peers;
+            --k.handshakes;
+        }
+    }
+}
+
+bool RoomServer::RefuseAtConnect(Client& c) {
+    const auto& lim = cfg_.limits;
+    if (liveClients_ >= lim.maxClients) {
+        Kick(c, proto::Code::ServerFull,
+             "the server is full (" + std::to_string(lim.maxClients) + " players); try again later");
+        return true;
+    }
+    if (Use(c.host).connections >= lim.maxConnectionsPerAddress) {
+        Kick(c, proto::Code::TooManyFromYourAddress,
+             "more than " + std::to_string(lim.maxConnectionsPerAddress) + " connections from your address");
+        return true;
+    }
+    return false;
+}
+
+void RoomServer::LogRefusal(std::uint32_t host, proto::Code code, std::string line) {
+    if (refusals_.size() >= 4096 && !refusals_.count({host, code})) host = 0;  // one bucket for the rest
+    auto [it, fresh] = refusals_.try_emplace({host, code});
+    if (fresh) {
+        it->second.start = roundStart_;
+        spdlog::warn("{}", line);
+    } else {
+        ++it->second.more;
+        it->second.last = std::move(line);
+    }
+}
+
+void RoomServer::FlushRefusalLog(Clock::time_point now, bool all) {
+    for (auto it = refusals_.begin(); it != refusals_.end();) {
+        auto& w = it->second;
+        if (!all && MsSince(w.start, now) < cfg_.limits.refusalLogIntervalMs) {
+            ++it;
+            continue;
+        }
+        if (w.more)
+            spdlog::warn("{} more refusals ({}) from {} in {} s; the last: {}", w.more,
+                         proto::CodeName(it->first.second),
+                         it->first.first ? HostText(it->first.first) : "elsewhere",
+                         MsSince(w.start, now) / 1000, w.last);
+        it = refusals_.erase(it);
+    }
+}
+
+// --- accounting ---
+
+void RoomServer::Tidy(std::uint32_t host) {
+    if (auto it = use_.find(host); it != use_.end() && it->second.Empty()) use_.erase(it);
+}
+
+void RoomServer::Keep(Room& r, Entry e) {
+    std::size_t n = e.bytes.size() + kEntryOverhead;
+    r.keptBytes += n;
+    Use(e.host).keptBytes += n;
+    keptBytes_ += n;
+    if (!e.creation) ++r.bufferedCalls;
+    r.kept.push_back(std::move(e));
+}
+
+template <class Pred>
+void RoomServer::Forget(Room& r, Pred pred) {
+    std::erase_if(r.kept, [&](const Entry& e) {
+        if (!pred(e)) return false;
+        std::size_t n = e.bytes.size() + kEntryOverhead;
+        r.keptBytes -= n;
+        Use(e.host).keptBytes -= n;
+        Tidy(e.host);
+        keptBytes_ -= n;
+        if (!e.creation) --r.bufferedCalls;
+        return true;
+    });
+}
+
+void RoomServer::Uncount(Client& c) {
+    if (!c.counted) return;
+    c.counted = false;
+    --liveClients_;
+    --Use(c.host).connections;
+    Tidy(c.host);
+}
+
+// --- clients ---
+
 void RoomServer::OnConnect(ENetPeer* peer) {
     auto c = std::make_unique<Client>();
     c->peer = peer;
     c->id = nextClientId_++;
     c->address = PeerAddress(peer);
+    c->host = peer->address.host;
     c->connectedAt = Clock::now();
     c->tokensAt = roundStart_;
     c->tokens = cfg_.limits.messageBurst;
     auto t = std::uint32_t(cfg_.limits.peerTimeoutMs);
     enet_peer_timeout(peer, 0, t / 2, t);
     spdlog::debug("client {} connected from {}", c->id, c->address);
+    if (auto k = door_.find(c->host); k != door_.end() && k->second.handshakes) --k->second.handshakes;
     peer->data = c.get();
+    Client& client = *c;
     clients_[peer] = std::move(c);
+    if (RefuseAtConnect(client)) return;
+    client.counted = true;
+    ++liveClients_;
+    ++Use(client.host).connections;
 }
 
 void RoomServer::OnDisconnect(ENetPeer* peer) {
@@ -192,16 +393,31 @@ void RoomServer::OnDisconnect(ENetPeer* peer) {
     if (!c->leaving) spdlog::debug("client {} disconnected", c->id);
     if (c->room) LeaveRoom(*c, false);
     if (c->hello) lobbyDirty_ = true;
+    Uncount(*c);
+    peer->data = nullptr;
+    clients_.erase(peer);
+}
+
+void RoomServer::Discard(Client& c) {
+    // Sent away and silent past the grace: ENet is told to forget the peer (which reports
+    // nothing more), and the client goes as if it had disconnected.
+    ENetPeer* peer = c.peer;
+    enet_peer_reset(peer);
+    Uncount(c);
     peer->data = nullptr;
     clients_.erase(peer);
 }
 
 void RoomServer::Kick(Client& c, proto::Code code, const std::string& reason) {
     if (c.leaving) return;
-    spdlog::warn("client {} ({}) dropped: {}: {}", c.id, c.address, proto::CodeName(code), reason);
+    LogRefusal(c.host, code,
+               "client " + std::to_string(c.id) + " (" + c.address + ") dropped: " + proto::CodeName(code) +
+                   ": " + reason);
     Send(c, proto::Refused{code, reason});
     if (c.room) LeaveRoom(c, false);
     c.leaving = true;
+    c.leavingSince = roundStart_;
+    Uncount(c);
     lobbyDirty_ = true;
     enet_peer_disconnect_later(c.peer, std::uint32_t(code));
 }
@@ -308,6 +524,11 @@ void RoomServer::Apply(Client& c, proto::Message& m, std::span<const std::uint8_
                     return Kick(c, Code::NotAllowed, "only the master client opens or closes the room");
                 c.room->open = msg.open;
                 lobbyDirty_ = true;
+            } else if constexpr (std::is_same_v<T, proto::DropBuffered>) {
+                if (!c.room) return;
+                Forget(*c.room, [&](const Entry& e) {
+                    return !e.creation && e.sender == c.actor && e.object == msg.object;
+                });
             } else if constexpr (std::is_same_v<T, proto::Call>) {
                 OnCall(c, msg, raw);
             } else if constexpr (std::is_same_v<T, proto::Create>) {
@@ -341,6 +562,9 @@ void RoomServer::OnCreateRoom(Client& c, const proto::CreateRoom& m) {
     if (c.roomsCreated >= lim.maxRoomsPerClient)
         return fail(Code::LimitReached,
                     "at most " + std::to_string(lim.maxRoomsPerClient) + " rooms per client");
+    if (const AddressUse& u = Use(c.host); u.rooms + u.pendingCreates >= lim.maxRoomsPerAddress)
+        return fail(Code::TooManyFromYourAddress,
+                    "at most " + std::to_string(lim.maxRoomsPerAddress) + " rooms from one address");
     if (rooms_.size() + claiming_.size() >= lim.maxRooms)
         return fail(Code::LimitReached, "this server holds as many rooms as it can");
     if (m.emptyTtlMs > lim.maxEmptyTtlMs)
@@ -367,8 +591,9 @@ void RoomServer::OnJoinRoom(Client& c, const proto::JoinRoom& m) {
 
 void RoomServer::Ask(Client& c, bool create, const proto::CreateRoom& request) {
     auto ticket = nextTicket_++;
-    pending_[ticket] = Pending{c.peer, c.id, create, request};
+    pending_[ticket] = Pending{c.peer, c.id, c.host, create, request};
     c.waitingFor = ticket;
+    if (create) ++Use(c.host).pendingCreates;
     if (create)
         directory_->ClaimRoom(ticket, request.name);
     else
@@ -391,7 +616,11 @@ void RoomServer::OnDirectoryAnswer(const Directory::Answer& a) {
     if (it == pending_.end()) return;
     Pending p = std::move(it->second);
     pending_.erase(it);
-    if (p.create) claiming_.erase(p.request.name);
+    if (p.create) {
+        claiming_.erase(p.request.name);
+        --Use(p.host).pendingCreates;
+        Tidy(p.host);
+    }
     auto ci = clients_.find(p.peer);
     Client* c = ci != clients_.end() && ci->second->id == p.client ? ci->second.get() : nullptr;
     if (!c || c->leaving || c->waitingFor != a.ticket) {  // gone, or gave up meanwhile
@@ -445,9 +674,11 @@ void RoomServer::CreateNow(Client& c, const proto::CreateRoom& m) {
     r.maxPlayers = m.maxPlayers == 0 ? lim.maxPlayersPerRoom : m.maxPlayers;
     r.emptyTtlMs = m.emptyTtlMs;
     r.creator = c.id;
+    r.creatorHost = c.host;
     roomsByName_[r.name] = &r;
     rooms_.push_back(std::move(room));
     ++c.roomsCreated;
+    ++Use(c.host).rooms;
     spdlog::info("room '{}' created by client {} (max {} players, empty-room time to live {} ms)", r.name,
                  c.id, r.maxPlayers, r.emptyTtlMs);
     c.room = &r;
@@ -493,11 +724,7 @@ void RoomServer::LeaveRoom(Client& c, bool tellLeaver) {
     for (auto& [id, owner] : r.objects)
         if (owner == actor) owned.push_back(id);
     for (auto id : owned) RemoveObject(r, id, actor);
-    std::erase_if(r.kept, [&](const Entry& e) {
-        if (e.creation || e.sender != actor) return false;
-        --r.bufferedCalls;
-        return true;
-    });
+    Forget(r, [&](const Entry& e) { return !e.creation && e.sender == actor; });
     for (auto* p : r.players) Send(*p, PlayerLeft{actor});
     if (r.master == actor) {
         r.master = r.players.empty()
@@ -522,11 +749,7 @@ void RoomServer::LeaveRoom(Client& c, bool tellLeaver) {
 
 void RoomServer::RemoveObject(Room& r, proto::ObjectId id, proto::Actor owner, const Client* except) {
     r.objects.erase(id);
-    std::erase_if(r.kept, [&](const Entry& e) {
-        if (e.object != id) return false;
-        if (!e.creation) --r.bufferedCalls;
-        return true;
-    });
+    Forget(r, [&](const Entry& e) { return e.object == id; });
     auto bytes = proto::Encode(proto::Remove{owner, id});
     Relay(r, except, bytes, owner, proto::kReliableChannel);
 }
@@ -536,6 +759,9 @@ void RoomServer::EndRoom(Room& r) {
     directory_->ReleaseRoom(r.name);
     for (auto& [p, c] : clients_)
         if (c->id == r.creator && c->roomsCreated > 0) --c->roomsCreated;
+    Forget(r, [](const Entry&) { return true; });
+    --Use(r.creatorHost).rooms;
+    Tidy(r.creatorHost);
     for (auto* p : r.players) {  // only on shutdown paths; normally the room is empty
         p->room = nullptr;
         p->actor = 0;
@@ -581,19 +807,9 @@ void RoomServer::OnCall(Client& c, const proto::Call& m, std::span<const std::ui
         case Target::Others:
             Relay(r, &c, raw, c.actor, kReliableChannel);
             break;
-        case Target::OthersBuffered: {
-            if (r.bufferedCalls >= cfg_.limits.maxBufferedPerRoom)
-                return Kick(c, Code::LimitReached,
-                            "room '" + r.name + "' holds " + std::to_string(cfg_.limits.maxBufferedPerRoom) +
-                                " buffered calls");
-            Entry e{m.object, c.actor, false, {raw.begin(), raw.end()}};
-            e.bytes[1] = std::uint8_t(c.actor);
-            e.bytes[2] = std::uint8_t(c.actor >> 8);
-            r.kept.push_back(std::move(e));
-            ++r.bufferedCalls;
-            Relay(r, &c, raw, c.actor, kReliableChannel);
+        case Target::OthersBuffered:
+            OnCallKept(c, r, m, raw);
             break;
-        }
         case Target::Master: {
             auto it = std::find_if(r.players.begin(), r.players.end(),
                                    [&](auto* p) { return p->actor == r.master; });
@@ -601,6 +817,42 @@ void RoomServer::OnCall(Client& c, const proto::Call& m, std::span<const std::ui
             break;
         }
     }
+}
+
+// The budgets of kept data, checked for every buffered call and creation: the room's and the
+// sender's address's are limits like the others (the sender is dropped); the node's is not
+// the sender's fault, so a buffered call past it is relayed without being kept.
+void RoomServer::OnCallKept(Client& c, Room& r, const proto::Call& m, std::span<const std::uint8_t> raw) {
+    using namespace proto;
+    const auto& lim = cfg_.limits;
+    if (r.bufferedCalls >= lim.maxBufferedPerRoom)
+        return Kick(
+            c, Code::LimitReached,
+            "room '" + r.name + "' holds " + std::to_string(lim.maxBufferedPerRoom) + " buffered calls");
+    std::size_t n = raw.size() + kEntryOverhead;
+    if (r.keptBytes + n > lim.maxKeptBytesPerRoom)
+        return Kick(c, Code::LimitReached,
+                    "room '" + r.name + "' keeps " + std::to_string(lim.maxKeptBytesPerRoom) +
+                        " bytes of calls and objects for later players");
+    if (Use(c.host).keptBytes + n > lim.maxKeptBytesPerAddress)
+        return Kick(c, Code::TooManyFromYourAddress,
+                    "your address keeps " + std::to_string(lim.maxKeptBytesPerAddress) +
+                        " bytes of calls and objects in this server's rooms");
+    Relay(r, &c, raw, c.actor, kReliableChannel);
+    if (keptBytes_ + n > lim.maxKeptBytes) {
+        LogRefusal(c.host, Code::LimitReached,
+                   "client " + std::to_string(c.id) + " (" + c.address + "): buffered call '" + m.method +
+                       "' relayed, not kept: the node keeps " + std::to_string(lim.maxKeptBytes) + " bytes");
+        Send(c,
+             CallNotKept{m.object, m.method, Code::LimitReached,
+                         "the server keeps no more calls for later players (" +
+                             std::to_string(lim.maxKeptBytes) + " bytes); the players in the room got it"});
+        return;
+    }
+    Entry e{m.object, c.actor, false, {raw.begin(), raw.end()}, c.host};
+    e.bytes[1] = std::uint8_t(c.actor);
+    e.bytes[2] = std::uint8_t(c.actor >> 8);
+    Keep(r, std::move(e));
 }
 
 void RoomServer::OnCreate(Client& c, const proto::Create& m, std::span<const std::uint8_t> raw) {
@@ -617,11 +869,28 @@ void RoomServer::OnCreate(Client& c, const proto::Create& m, std::span<const std
         return Kick(
             c, Code::LimitReached,
             "room '" + r.name + "' holds " + std::to_string(cfg_.limits.maxObjectsPerRoom) + " objects");
+    const auto& lim = cfg_.limits;
+    std::size_t n = raw.size() + kEntryOverhead;
+    if (r.keptBytes + n > lim.maxKeptBytesPerRoom)
+        return Kick(c, Code::LimitReached,
+                    "room '" + r.name + "' keeps " + std::to_string(lim.maxKeptBytesPerRoom) +
+                        " bytes of calls and objects for later players");
+    if (Use(c.host).keptBytes + n > lim.maxKeptBytesPerAddress)
+        return Kick(c, Code::TooManyFromYourAddress,
+                    "your address keeps " + std::to_string(lim.maxKeptBytesPerAddress) +
+                        " bytes of calls and objects in this server's rooms");
+    // An object must reach later players with its room, so it cannot be relayed unkept. Objects
+    // have a quarter of the budget more than calls, so that the players of a match that only
+    // makes its objects play on when buffered calls have used up the node's budget.
+    if (keptBytes_ + n > lim.maxKeptBytes + lim.maxKeptBytes / 4)
+        return Kick(c, Code::ServerFull,
+                    "the server keeps no more objects for later players (" +
+                        std::to_string(lim.maxKeptBytes) + " bytes)");
     r.objects[m.object] = c.actor;
-    Entry e{m.object, c.actor, true, {raw.begin(), raw.end()}};
+    Entry e{m.object, c.actor, true, {raw.begin(), raw.end()}, c.host};
     e.bytes[1] = std::uint8_t(c.actor);
     e.bytes[2] = std::uint8_t(c.actor >> 8);
-    r.kept.push_back(std::move(e));
+    Keep(r, std::move(e));
     Relay(r, &c, raw, c.actor, kReliableChannel);
 }
 
@@ -730,11 +999,20 @@ void RoomServer::PushLobby() {
 
 void RoomServer::Periodic() {
     auto now = Clock::now();
+    if (MsSince(lastDoorSweep_, now) >= kDoorSweepMs) {
+        lastDoorSweep_ = now;
+        SweepDoor(now);
+    }
     if (MsSince(lastSweep_, now) >= 100) {
         lastSweep_ = now;
-        for (auto& [peer, c] : clients_)
+        std::vector<Client*> silent;
+        for (auto& [peer, c] : clients_) {
             if (!c->hello && !c->leaving && MsSince(c->connectedAt, now) > cfg_.limits.helloTimeoutMs)
                 Kick(*c, proto::Code::TimedOut, "no Hello in time");
+            if (c->leaving && MsSince(c->leavingSince, now) > kLeaveGraceMs) silent.push_back(c.get());
+        }
+        for (auto* c : silent) Discard(*c);
+        FlushRefusalLog(now);
         std::vector<Room*> expired;
         for (auto& r : rooms_)
             if (r->players.empty() && MsSince(r->emptySince, now) >= r->emptyTtlMs)

@@ -68,6 +68,8 @@ class RoomServer {
     ServerCounts Counts() const;
     /// Packets relayed to peers so far (calls, creations, removals and state).
     std::uint64_t RelayedPackets() const { return relayed_; }
+    /// Bytes the node keeps for later joiners (buffered calls and creations), all rooms.
+    std::size_t KeptBytes() const { return keptBytes_; }
 
   private:
     struct Room;
@@ -75,7 +77,10 @@ class RoomServer {
         ENetPeer* peer = nullptr;
         std::uint32_t id = 0;
         std::string address;
+        std::uint32_t host = 0;  // the IPv4 address alone, the key of the per-address budgets
         bool hello = false, wantsLobby = false, leaving = false;
+        bool counted = false;  // among the live connections of its address
+        Clock::time_point leavingSince;
         Room* room = nullptr;
         proto::Actor actor = 0;
         Clock::time_point connectedAt;
@@ -90,6 +95,7 @@ class RoomServer {
     struct Pending {  // a room request sent to the directory
         ENetPeer* peer = nullptr;
         std::uint32_t client = 0;
+        std::uint32_t host = 0;
         bool create = false;
         proto::CreateRoom request;  // a join uses only the name
     };
@@ -98,20 +104,61 @@ class RoomServer {
         proto::Actor sender;
         bool creation;
         std::vector<std::uint8_t> bytes;
+        std::uint32_t host = 0;  // the sender's address, charged with the bytes
     };
     struct Room {
         std::string name;
         std::uint16_t maxPlayers = 0;
         std::uint32_t emptyTtlMs = 0;
         bool open = true;
-        std::uint32_t creator = 0;     // client id
-        std::vector<Client*> players;  // in the order they entered
+        std::uint32_t creator = 0;      // client id
+        std::uint32_t creatorHost = 0;  // its address, charged with the room while it exists
+        std::vector<Client*> players;   // in the order they entered
         proto::Actor nextActor = 1, master = 0;
         std::map<proto::ObjectId, proto::Actor> objects;  // live network objects and owners
         std::deque<Entry> kept;
         std::size_t bufferedCalls = 0;
+        std::size_t keptBytes = 0;  // of kept
         Clock::time_point emptySince;
     };
+    // What one address holds on the node. Kept up to date as it changes.
+    struct AddressUse {
+        std::size_t connections = 0;  // live clients (not being sent away)
+        std::size_t rooms = 0, pendingCreates = 0;
+        std::size_t keptBytes = 0;
+        bool Empty() const { return !connections && !rooms && !pendingCreates && !keptBytes; }
+    };
+    // ENet's peers of one address, counted by the door's sweep, plus those let in since.
+    struct DoorCount {
+        std::size_t peers = 0, handshakes = 0;
+    };
+    struct HandshakeSeen {  // per peer slot: the connection seen shaking hands, and since when
+        std::uint32_t connectId = 0;
+        Clock::time_point since;
+    };
+    // Refusals are logged once per reason and address, then summed up once per interval, so
+    // that a flood of bad clients cannot flood the log.
+    struct RefusalWindow {
+        Clock::time_point start;
+        std::size_t more = 0;
+        std::string last;
+    };
+
+    // The door: every per-address and node-wide check of a new connection is here.
+    static int Intercept(ENetHost* host, ENetEvent* event);
+    bool AdmitDatagram();
+    void SweepDoor(Clock::time_point now);
+    bool RefuseAtConnect(Client& c);
+    void LogRefusal(std::uint32_t host, proto::Code code, std::string line);
+    void FlushRefusalLog(Clock::time_point now, bool all = false);
+
+    // Accounting of what rooms keep and what each address holds.
+    AddressUse& Use(std::uint32_t host) { return use_[host]; }
+    void Tidy(std::uint32_t host);
+    void Keep(Room& r, Entry e);
+    template <class Pred>
+    void Forget(Room& r, Pred pred);
+    void Uncount(Client& c);
 
     void Handle(ENetEvent& ev);
     void OnConnect(ENetPeer* peer);
@@ -133,7 +180,9 @@ class RoomServer {
     void OnRemove(Client& c, const proto::Remove& m, std::span<const std::uint8_t> raw);
     void OnState(Client& c, proto::State& m, std::span<const std::uint8_t> raw);
     void OnStateInPlace(Client& c, std::span<const std::uint8_t> raw);
+    void OnCallKept(Client& c, Room& r, const proto::Call& m, std::span<const std::uint8_t> raw);
     void LeaveRoom(Client& c, bool tellLeaver);
+    void Discard(Client& c);  // removes a client that was sent away and does not answer
     void RemoveObject(Room& r, proto::ObjectId id, proto::Actor owner, const Client* except = nullptr);
     void EndRoom(Room& r);
     void Kick(Client& c, proto::Code code, const std::string& reason);
@@ -161,6 +210,13 @@ class RoomServer {
     bool lobbyDirty_ = true;
     Clock::time_point lastLobbyPush_{}, lastSweep_{}, lastDirectory_{};
     std::uint64_t relayed_ = 0;
+    std::size_t keptBytes_ = 0;
+    std::size_t liveClients_ = 0;  // connected and not being sent away
+    std::unordered_map<std::uint32_t, AddressUse> use_;
+    std::unordered_map<std::uint32_t, DoorCount> door_;
+    std::vector<HandshakeSeen> handshakes_;  // by peer slot
+    Clock::time_point lastDoorSweep_{};
+    std::map<std::pair<std::uint32_t, proto::Code>, RefusalWindow> refusals_;
     Clock::time_point roundStart_ = Clock::now();
     ENetPacket* current_ = nullptr;          // the packet being handled
     std::vector<proto::ObjectId> stateIds_;  // objects of the state packet being handled

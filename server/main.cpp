@@ -71,6 +71,38 @@ int main(int argc, char** argv) {
     app.add_option("--timeout-ms", lim.peerTimeoutMs, "drop a silent client after this")
         ->capture_default_str()
         ->check(CLI::Range(500, 120000));
+    app.add_option("--hello-timeout-ms", lim.helloTimeoutMs,
+                   "drop a connection that has not said Hello after this (at most half of --timeout-ms)")
+        ->capture_default_str()
+        ->check(CLI::Range(100, 60000));
+    app.add_option("--max-connections-per-address", lim.maxConnectionsPerAddress,
+                   "connected clients from one IP address")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 4095));
+    app.add_option("--max-handshakes-per-address", lim.maxHandshakesPerAddress,
+                   "connections from one IP address still in the handshake")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 4095));
+    app.add_option("--handshake-timeout-ms", lim.handshakeTimeoutMs,
+                   "drop a handshake not completed after this")
+        ->capture_default_str()
+        ->check(CLI::Range(200, 30000));
+    app.add_option("--max-rooms-per-address", lim.maxRoomsPerAddress,
+                   "live rooms created from one IP address")
+        ->capture_default_str();
+    app.add_option("--max-kept-per-room", lim.maxKeptBytesPerRoom,
+                   "bytes of buffered calls and objects one room keeps for later players")
+        ->capture_default_str();
+    app.add_option("--max-kept-per-address", lim.maxKeptBytesPerAddress,
+                   "bytes kept for later players from one IP address, all rooms")
+        ->capture_default_str();
+    app.add_option("--max-kept", lim.maxKeptBytes,
+                   "bytes kept for later players on this node; past it buffered calls are not kept")
+        ->capture_default_str();
+    app.add_option("--refusal-log-ms", lim.refusalLogIntervalMs,
+                   "refused clients: one line per reason and address, then one summary per interval")
+        ->capture_default_str()
+        ->check(CLI::Range(100, 3600000));
     app.add_option("--batch-us", cfg.batchMicros,
                    "shortest loop round in microseconds (0: a round per packet)")
         ->capture_default_str()

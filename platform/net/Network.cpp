@@ -276,6 +276,10 @@ void Network::Apply(proto::Message& msg) {
         master_ = mc->actor;
         NetPlayer p = MasterClient();
         Notify([&](NetworkListener& l) { l.OnMasterClientSwitched(p); });
+    } else if (auto* nk = std::get_if<proto::CallNotKept>(&msg)) {
+        // Relayed to the players in the room, but a player who joins later will not get it.
+        LogWarningOnce("network: the room service did not keep '" + nk->method +
+                       "' for later players: " + nk->reason);
     } else if (auto* rd = std::get_if<proto::Redirect>(&msg)) {
         // The room lives on another node of the region: go there and join it; listeners
         // see the join's result as if nothing had happened. host_ stays the home node.
@@ -439,6 +443,10 @@ void Network::RpcValues(NetworkView& view, const std::string& method, RpcTarget 
         if (target == RpcTarget::MasterClient && !IsMasterClient()) return;
     }
     Dispatch(view, method, args, localActor_);
+}
+
+void Network::DropBufferedCalls(const NetworkView& view) {
+    if (inRoom_ && view.registered_) Send(proto::DropBuffered{view.id_});
 }
 
 void Network::Dispatch(NetworkView& view, const std::string& method, const std::vector<Value>& args,

@@ -93,6 +93,9 @@ class Network {
         RpcValues(view, method, target, {ToValue(args)...});
     }
     void RpcValues(NetworkView& view, const std::string& method, RpcTarget target, std::vector<Value> args);
+    /// Drops the calls this peer buffered on view for later joiners (those of a finished
+    /// match, say), so that a room's kept calls do not pile up over rematches.
+    void DropBufferedCalls(const NetworkView& view);
     /// The player whose call is being run (during a remote call's method), else the local one.
     NetPlayer CallSender() const { return inCall_ ? callSender_ : LocalPlayer(); }
 

@@ -304,24 +304,26 @@ TEST_F(OnlineBadInput, CallsANonMasterPeerMayNotMakeAreDroppedAndLogged) {
     // A shot is its creator's: the other peer can neither pass its own off as this player's
     // nor give this player's shots skills.
     const proto::ObjectId modShot = proto::MakeObjectId(proto::Actor(modActor), 7);
-    mod.Send(proto::Create{0, modShot, "Shots/BlueShot", 0, 0, 0, 0});
+    // Far enough apart not to hit each other; held by reference, as either could still end
+    // while the calls cross the loopback.
+    mod.Send(proto::Create{0, modShot, "Shots/BlueShot", -2, 30, 0, 0});
     ASSERT_TRUE(Until([&] { return Net().Find(modShot) != nullptr; }));
-    auto* theirShot = Net().Find(modShot)->object()->GetComponent<battle::Projectile>();
-    platform::Object* own = Net().Instantiate("Shots/BlueShot", {0, 1, 0}, 0);
-    auto* ownShot = own ? own->GetComponent<battle::Projectile>() : nullptr;
-    ASSERT_NE(ownShot, nullptr);
+    auto theirShot = platform::MakeRef(Net().Find(modShot)->object()->GetComponent<battle::Projectile>());
+    platform::Object* own = Net().Instantiate("Shots/BlueShot", {2, -30, 0}, 0);
+    auto ownShot = platform::MakeRef(own ? own->GetComponent<battle::Projectile>() : nullptr);
+    ASSERT_TRUE(ownShot);
+    const proto::ObjectId ownId = own->GetComponent<platform::net::NetworkView>()->Id();
     ASSERT_TRUE(Until([&] {
         for (auto& m : mod.inbox)
-            if (auto* c = std::get_if<proto::Create>(&m);
-                c && c->object == own->GetComponent<platform::net::NetworkView>()->Id())
-                return true;
+            if (auto* c = std::get_if<proto::Create>(&m); c && c->object == ownId) return true;
         return false;
     }));
     testing::internal::CaptureStderr();
     Call(modShot, "SetOwner", {Value::Int(Net().LocalPlayer().actorNumber)});
-    for (const char* skill : {"SetUfoControl", "SetMinePunch", "SetQuickLooting"})
-        Call(own->GetComponent<platform::net::NetworkView>()->Id(), skill);
+    for (const char* skill : {"SetUfoControl", "SetMinePunch", "SetQuickLooting"}) Call(ownId, skill);
     Until([] { return false; }, 150ms);
+    ASSERT_TRUE(theirShot) << "their shot ended before it could be looked at";
+    ASSERT_TRUE(ownShot) << "our shot ended before it could be looked at";
     std::string shotLog = testing::internal::GetCapturedStderr();
     EXPECT_NE(shotLog.find("the shot belongs to player " + std::to_string(modActor)), std::string::npos)
         << shotLog;
@@ -330,7 +332,7 @@ TEST_F(OnlineBadInput, CallsANonMasterPeerMayNotMakeAreDroppedAndLogged) {
     EXPECT_FALSE(ownShot->skillList.ufoControl || ownShot->skillList.minePunch ||
                  ownShot->skillList.quickLooting);
     Call(modShot, "SetOwner", {Value::Int(modActor)});
-    EXPECT_TRUE(Until([&] { return theirShot->ownerId == modActor; }, 1000ms))
+    EXPECT_TRUE(Until([&] { return theirShot && theirShot->ownerId == modActor; }, 1000ms))
         << "its own shot's owner was refused";
 
     // An object placed nowhere a body can be is not made, and what follows for it is dropped.

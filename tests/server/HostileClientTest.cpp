@@ -2,6 +2,9 @@
 // on. Also the refusals at the door (application, version, no Hello) and silent clients.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "EnetDatagrams.h"
 #include "NetFixtures.h"
 
 using namespace nettest;
@@ -216,4 +219,167 @@ TEST(HostileClient, SilentClientTimesOutAndRoomLimitsHold) {
             return c.Expect<proto::RoomJoined>(100ms).has_value();
         },
         2000ms));
+}
+
+namespace {
+
+// A UDP socket on loopback that sends hand-made ENet connection requests and never completes
+// them; it tells which of its requests the server answered.
+class HalfOpener {
+  public:
+    HalfOpener() {
+        s_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        timeval tv{0, 20000};
+        ::setsockopt(s_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~HalfOpener() { ::close(s_); }
+    void Request(std::uint16_t port, std::uint32_t connectId) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        auto d = ConnectDatagram(connectId);
+        ::sendto(s_, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    /// Whether an answer naming connectId came (the server's reply carries the id).
+    bool Answered(std::uint32_t connectId, std::chrono::milliseconds within = 300ms) {
+        auto until = Clock::now() + within;
+        std::uint8_t id[4] = {std::uint8_t(connectId >> 24), std::uint8_t(connectId >> 16),
+                              std::uint8_t(connectId >> 8), std::uint8_t(connectId)};
+        while (Clock::now() < until) {
+            std::uint8_t buf[1500];
+            ssize_t n = ::recv(s_, buf, sizeof buf, 0);
+            if (n > 0) got_.emplace_back(buf, buf + n);
+            for (auto& g : got_)
+                if (std::search(g.begin(), g.end(), id, id + 4) != g.end()) return true;
+        }
+        return false;
+    }
+
+  private:
+    int s_ = -1;
+    std::vector<std::vector<std::uint8_t>> got_;
+};
+
+}  // namespace
+
+TEST(HostileClient, OneAddressGetsNoMoreThanItsShareOfTheDoor) {
+    server::Limits l = Tight();
+    l.maxConnectionsPerAddress = 3;
+    l.maxHandshakesPerAddress = 2;
+    l.handshakeTimeoutMs = 300;
+    l.maxRoomsPerClient = 4;
+    l.maxRoomsPerAddress = 2;
+    ServerThread server(l);
+
+    // Connections: past the address's share a newcomer is told why, then dropped; a place
+    // that frees up is taken again.
+    auto first = std::make_unique<RawClient>();
+    RawClient second, third, fourth;
+    ASSERT_TRUE(first->Connect(server.Port()) && second.Connect(server.Port()) &&
+                third.Connect(server.Port()));
+    ASSERT_TRUE(fourth.Connect(server.Port(), false));
+    auto told = fourth.Expect<proto::Refused>();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->code, proto::Code::TooManyFromYourAddress);
+    EXPECT_NE(told->reason.find("3 connections"), std::string::npos) << told->reason;
+    EXPECT_TRUE(fourth.WaitDisconnected());
+    first.reset();
+    RawClient fifth;
+    EXPECT_TRUE(WaitFor([&] { return fifth.Connect(server.Port()); }, 3000ms));
+
+    // Handshakes: requests never completed are answered up to the address's share, and their
+    // places are free again after the handshake time-out, not ENet's 30 s.
+    HalfOpener h;
+    h.Request(server.Port(), 0xA1A1A1A1);
+    h.Request(server.Port(), 0xB2B2B2B2);
+    EXPECT_TRUE(h.Answered(0xA1A1A1A1));
+    EXPECT_TRUE(h.Answered(0xB2B2B2B2));
+    h.Request(server.Port(), 0xC3C3C3C3);
+    EXPECT_FALSE(h.Answered(0xC3C3C3C3, 150ms)) << "a third handshake from one address was answered";
+    std::this_thread::sleep_for(500ms);
+    h.Request(server.Port(), 0xD4D4D4D4);
+    EXPECT_TRUE(h.Answered(0xD4D4D4D4)) << "the half-open handshakes still hold their places";
+
+    // Rooms are counted per address: leaving and coming back with a new connection does not
+    // make room for more.
+    second.Send(proto::CreateRoom{"AROOM1", 2, 60000});
+    ASSERT_TRUE(second.Expect<proto::RoomJoined>());
+    second.Send(proto::LeaveRoom{});
+    third.Send(proto::CreateRoom{"AROOM2", 2, 60000});
+    ASSERT_TRUE(third.Expect<proto::RoomJoined>());
+    third.Send(proto::LeaveRoom{});
+    ASSERT_TRUE(third.Expect<proto::RoomLeft>());
+    fifth.Send(proto::CreateRoom{"AROOM3", 2, 60000});
+    auto f = fifth.Expect<proto::RoomFailed>();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->code, proto::Code::TooManyFromYourAddress) << f->reason;
+}
+
+TEST(HostileClient, AFullServerSaysSoBeforeDropping) {
+    server::Limits l = Tight();
+    l.maxClients = 2;
+    ServerThread server(l);
+    RawClient a, b, c;
+    ASSERT_TRUE(a.Connect(server.Port()) && b.Connect(server.Port()));
+    ASSERT_TRUE(c.Connect(server.Port(), false));
+    auto r = c.Expect<proto::Refused>();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->code, proto::Code::ServerFull);
+    EXPECT_TRUE(c.WaitDisconnected());
+}
+
+// What rooms keep for later joiners has budgets: per room and per address they are limits (the
+// sender is dropped); the node's is not the sender's fault, so its call is relayed, not kept.
+TEST(HostileClient, KeptDataStaysWithinItsBudgets) {
+    const std::vector<proto::Value> args{proto::Value::Text(std::string(30, 'k'))};
+    auto buffered = [&](int) { return proto::Call{0, 7, proto::Target::OthersBuffered, "Keep", args}; };
+    struct Case {
+        const char* what;
+        std::size_t perRoom, perAddress, node;
+        proto::Code code;
+    } cases[] = {
+        {"a room's budget", 600, 1 << 20, 1 << 20, proto::Code::LimitReached},
+        {"an address's budget, over two rooms", 1 << 20, 900, 1 << 20, proto::Code::TooManyFromYourAddress},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        server::Limits l = Tight();
+        l.maxKeptBytesPerRoom = k.perRoom;
+        l.maxKeptBytesPerAddress = k.perAddress;
+        l.maxKeptBytes = k.node;
+        l.maxRoomsPerClient = 4;
+        ServerThread server(l);
+        RawClient other, bad;
+        ASSERT_TRUE(other.Connect(server.Port()) && bad.Connect(server.Port()));
+        ASSERT_TRUE(other.Create("KEEP1", 4));
+        for (int i = 0; i < 4; ++i) other.Send(buffered(i));  // 4 x about 110 bytes
+        ASSERT_TRUE(bad.Create("KEEP2", 4));
+        for (int i = 0; i < 8; ++i) bad.Send(buffered(i));
+        auto r = bad.Expect<proto::Refused>();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->code, k.code) << r->reason;
+        EXPECT_TRUE(bad.WaitDisconnected());
+    }
+
+    // The node's budget: the call still reaches the room, its sender is told and plays on, and
+    // a later player gets what was kept.
+    server::Limits l = Tight();
+    l.maxKeptBytes = 400;
+    ServerThread server(l);
+    RawClient a, b, late;
+    ASSERT_TRUE(a.Connect(server.Port()) && b.Connect(server.Port()) && late.Connect(server.Port()));
+    ASSERT_TRUE(a.Create("FULLNODE", 4));
+    ASSERT_TRUE(b.Join("FULLNODE"));
+    for (int i = 0; i < 6; ++i) a.Send(buffered(i));
+    auto notKept = a.Expect<proto::CallNotKept>();
+    ASSERT_TRUE(notKept);
+    EXPECT_EQ(notKept->method, "Keep");
+    EXPECT_FALSE(notKept->reason.empty());
+    EXPECT_EQ(b.Collect<proto::Call>(300ms).size(), 6u);
+    EXPECT_FALSE(a.Disconnected());
+    ASSERT_TRUE(late.Join("FULLNODE"));
+    auto kept = late.Collect<proto::Call>(300ms);
+    EXPECT_GE(kept.size(), 1u);
+    EXPECT_LT(kept.size(), 6u);
 }

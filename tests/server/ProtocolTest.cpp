@@ -14,6 +14,7 @@ TEST(Protocol, EveryMessageRoundTrips) {
         proto::LeaveRoom{},
         proto::SetRoomOpen{false},
         proto::StatusRequest{},
+        proto::DropBuffered{proto::MakeObjectId(2, 3)},
         proto::Welcome{"node-a"},
         proto::Refused{proto::Code::RateLimited, "slow down"},
         proto::LobbyJoined{},
@@ -27,6 +28,7 @@ TEST(Protocol, EveryMessageRoundTrips) {
         proto::MasterChanged{2},
         proto::Redirect{"127.0.0.1", 7351, "ABCDE"},
         proto::Status{"node-a", 3, 6, 4},
+        proto::CallNotKept{7, "ImInGame", proto::Code::LimitReached, "the node keeps no more"},
         proto::Call{1,
                     proto::MakeObjectId(1, 9),
                     proto::Target::OthersBuffered,
@@ -46,7 +48,8 @@ TEST(Protocol, EveryMessageRoundTrips) {
         EXPECT_EQ(back.index(), m.index());
         EXPECT_EQ(proto::Encode(back), bytes) << proto::TypeName(proto::TypeOf(m));
     }
-    auto call = std::get<proto::Call>(all[21]);
+    auto call = *std::get_if<proto::Call>(&*std::find_if(
+        all.begin(), all.end(), [](auto& m) { return std::holds_alternative<proto::Call>(m); }));
     proto::Message back;
     std::string error;
     ASSERT_TRUE(proto::Decode(proto::Encode(call), back, error));

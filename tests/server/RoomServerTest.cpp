@@ -307,7 +307,7 @@ TEST(RoomServer, ABusyLobbyListsTheRoomsASearchCanJoinFirst) {
     // with a player waiting come first however late they were created, and the counts stay
     // whole.
     server::Limits lim;
-    lim.maxRoomsPerClient = 10000;
+    lim.maxRoomsPerClient = lim.maxRoomsPerAddress = 10000;
     lim.messagesPerSecond = lim.messageBurst = 1e6;
     ServerThread server(lim);
     RawClient filler, waiting1, waiting2, closed, watcher;
@@ -378,4 +378,56 @@ TEST(RoomServer, FreesEverythingItSendsWhenPlayersVanishTogether) {
         }
     }
     EXPECT_EQ(g_enetBlocks - before, 0) << "ENet blocks left after the server and its clients stopped";
+}
+
+// Each match of a room buffers one announcement per player; a rematch drops the one of the
+// match before, so the room's buffer (1,024 calls) never fills however long two players stay.
+TEST(RoomServer, ARematchDropsTheKeptCallsOfTheMatchBefore) {
+    server::Limits lim;
+    lim.messagesPerSecond = lim.messageBurst = 1e6;
+    ServerThread server(lim);
+    RawClient a, b;
+    ASSERT_TRUE(a.Connect(server.Port()) && b.Connect(server.Port()));
+    ASSERT_TRUE(a.Create("AGAIN", 4));
+    ASSERT_TRUE(b.Join("AGAIN"));
+    const proto::ObjectId manager = 3;
+    const int kMatches = 600;
+    for (int match = 1; match <= kMatches; ++match)
+        for (RawClient* p : {&a, &b}) {
+            p->Send(proto::DropBuffered{manager});
+            p->Send(CallOf(manager, "ImInGame", proto::Target::OthersBuffered, {proto::Value::Int(match)}));
+        }
+    // Everything came through and nobody was sent away.
+    std::size_t gotA = 0, gotB = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            gotA += a.Collect<proto::Call>(0ms).size();
+            gotB += b.Collect<proto::Call>(0ms).size();
+            return gotA == kMatches && gotB == kMatches;
+        },
+        10000ms));
+    EXPECT_FALSE(a.Disconnected() || b.Disconnected());
+    // A newcomer gets the last match's two announcements alone.
+    RawClient late;
+    ASSERT_TRUE(late.Connect(server.Port()));
+    ASSERT_TRUE(late.Join("AGAIN"));
+    auto kept = late.Collect<proto::Call>(300ms);
+    ASSERT_EQ(kept.size(), 2u);
+    for (auto& c : kept) EXPECT_EQ(c.args.at(0).i, kMatches) << "from player " << c.sender;
+    // Only the sender's own calls on that object go; creations stay.
+    auto obj = proto::MakeObjectId(1, 1);
+    a.Send(proto::Create{0, obj, "Things/Mover", 0, 0, 0, 0});
+    a.Send(CallOf(obj, "SetLayer", proto::Target::OthersBuffered, {proto::Value::Int(6)}));
+    b.Send(proto::DropBuffered{obj});
+    a.Send(proto::DropBuffered{obj});
+    ASSERT_TRUE(late.Expect<proto::Create>());
+    ASSERT_TRUE(late.Expect<proto::Call>());
+    RawClient later;
+    ASSERT_TRUE(later.Connect(server.Port()));
+    ASSERT_TRUE(later.Join("AGAIN"));
+    later.Drain(200ms);
+    EXPECT_EQ(later.Collect<proto::Create>(0ms).size(), 1u);
+    auto calls = later.Collect<proto::Call>(0ms);
+    EXPECT_EQ(calls.size(), 2u);  // the two announcements; SetLayer went
+    for (auto& c : calls) EXPECT_EQ(c.method, "ImInGame");
 }
