@@ -88,7 +88,8 @@ struct WebSocketListener::Impl {
     std::unordered_map<WsSession*, std::shared_ptr<WsSession>> ws;
     std::size_t links = 0;
     std::uint64_t staleDropped = 0, refused = 0;
-    Throttled floodLog;
+    // Refusals that may come by the thousand, each kind logged at most once a second.
+    Throttled acceptLog, slowLog, badLog, bigLog;
     std::optional<net::posix::stream_descriptor> wake;
     int wakeFd = -1;
     bool wakeArmed = false, draining = false;
@@ -353,19 +354,19 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
                 (ec == beast::error::timeout && served_ && !started)) {
                 // closed or idle between requests
             } else if (ec == beast::error::timeout) {
-                l_.floodLog.Warn("HTTP {} dropped: no whole request within {} ms", address_,
-                                 l_.cfg.requestTimeoutMs);
+                l_.slowLog.Warn("HTTP {} dropped: no whole request within {} ms", address_,
+                                l_.cfg.requestTimeoutMs);
                 ++l_.refused;
             } else if (ec == http::error::header_limit) {
-                l_.floodLog.Warn("HTTP {} dropped: a request header over {} bytes", address_,
-                                 l_.cfg.maxHeaderBytes);
+                l_.bigLog.Warn("HTTP {} dropped: a request header over {} bytes", address_,
+                               l_.cfg.maxHeaderBytes);
                 ++l_.refused;
                 return Reply(
                     Simple(http::status::request_header_fields_too_large, "request header too large"), false);
             } else if (ec == net::error::eof || ec == net::error::connection_reset) {
-                if (started) l_.floodLog.Warn("HTTP {} dropped: the request was cut off", address_);
+                if (started) l_.slowLog.Warn("HTTP {} dropped: the request was cut off", address_);
             } else {
-                l_.floodLog.Warn("HTTP {} dropped: malformed request: {}", address_, ec.message());
+                l_.badLog.Warn("HTTP {} dropped: malformed request: {}", address_, ec.message());
                 ++l_.refused;
                 return Reply(Simple(http::status::bad_request, "malformed request"), false);
             }
@@ -489,8 +490,8 @@ void WebSocketListener::Impl::Accept() {
         if (!ec) {
             if (Sockets() >= cfg.maxConnections || draining) {
                 ++refused;
-                floodLog.Warn("connection from {} refused: {} sockets open, the limit", EndpointText(socket),
-                              Sockets());
+                acceptLog.Warn("connection from {} refused: {} sockets open, the limit", EndpointText(socket),
+                               Sockets());
                 beast::error_code ignored;
                 socket.close(ignored);
             } else {
@@ -502,7 +503,7 @@ void WebSocketListener::Impl::Accept() {
                 s->Start();
             }
         } else {
-            floodLog.Warn("accept failed: {}", ec.message());
+            acceptLog.Warn("accept failed: {}", ec.message());
         }
         Accept();
     });

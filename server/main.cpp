@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
         "--allow-origin", ws.allowOrigins,
         "page origin (http://host:port) whose WebSocket upgrades are taken; repeatable, '*' for any "
         "(default: the server's own page)");
+    app.add_option("--request-timeout-ms", ws.requestTimeoutMs,
+                   "an HTTP request or WebSocket handshake must come whole within this")
+        ->capture_default_str()
+        ->check(CLI::Range(100, 60000));
     app.add_option("--advertise-ws-port", cfg.advertiseWsPort,
                    "WebSocket port other nodes send WebSocket players to (default: --ws-port)");
     app.add_option("--node", cfg.node, "this node's name in the region (default: bind:port)");
