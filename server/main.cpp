@@ -35,13 +35,17 @@ int main(int argc, char** argv) {
     CLI::App app{"spinshot-server: rooms, remote calls and network objects for Spinshot online matches"};
     server::ServerConfig cfg;
     auto& lim = cfg.limits;
-    std::string redis, region = "eu", logLevel = "info", check, advertise;
+    std::string redis, region = "eu", logLevel = "info", check, advertise, sentinels, master;
     app.add_option("--port", cfg.port, "UDP port to listen on")->capture_default_str();
     app.add_option("--bind", cfg.bind, "IPv4 address to listen on")->capture_default_str();
     app.add_option("--app-id", cfg.appId, "application id that clients must present")->capture_default_str();
     app.add_option("--node", cfg.node, "this node's name in the region (default: bind:port)");
     app.add_option("--advertise", advertise, "HOST:PORT other nodes send players to (default: bind:port)");
     app.add_option("--redis", redis, "Redis HOST:PORT of the region's room directory (default: run alone)");
+    app.add_option(
+        "--redis-sentinel", sentinels,
+        "Sentinels HOST:PORT[,HOST:PORT...] that name the region's Redis primary (instead of --redis)");
+    app.add_option("--redis-master", master, "the primary's name at the Sentinels");
     app.add_option("--region", region, "region name, the key prefix in Redis")->capture_default_str();
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")
         ->capture_default_str()
@@ -110,11 +114,24 @@ int main(int argc, char** argv) {
             return 2;
         }
         server::RoomServer srv(cfg, nullptr);
-        if (!redis.empty()) {
+        if (!redis.empty() && !sentinels.empty()) {
+            spdlog::error("give --redis or --redis-sentinel, not both");
+            return 2;
+        }
+        if (!redis.empty() || !sentinels.empty()) {
             self.node = srv.NodeName();
             self.host = cfg.advertiseHost.empty() ? cfg.bind : cfg.advertiseHost;
             self.port = cfg.advertisePort ? cfg.advertisePort : srv.Port();
-            srv.SetDirectory(server::MakeRedisDirectory(redis, region, self));
+            server::RedisPlace place;
+            place.address = redis;
+            for (std::size_t start = 0; !sentinels.empty() && start <= sentinels.size();) {
+                auto comma = sentinels.find(',', start);
+                if (comma == std::string::npos) comma = sentinels.size();
+                place.sentinels.push_back(sentinels.substr(start, comma - start));
+                start = comma + 1;
+            }
+            place.master = master;
+            srv.SetDirectory(server::MakeRedisDirectory(place, region, self));
         }
         while (!g_stop) srv.Poll(5);
         spdlog::info("stopping on signal");
