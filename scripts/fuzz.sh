@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds a libFuzzer target with clang and runs it: nrbf_fuzz (the save reader) by default,
-# protocol_fuzz (the room service's message parser) with TARGET=protocol.
-# Usage: [TARGET=nrbf|protocol] scripts/fuzz.sh [seconds] [extra libFuzzer flags...]
-#        scripts/fuzz.sh --check   builds both targets and runs each over its seed corpus once
+# protocol_fuzz (the room service's message parser) with TARGET=protocol, web_path_fuzz (the
+# WebSocket port's request-target mapping) with TARGET=web_path.
+# Usage: [TARGET=nrbf|protocol|web_path] scripts/fuzz.sh [seconds] [extra libFuzzer flags...]
+#        scripts/fuzz.sh --check   builds every target and runs each over its seed corpus once
 #                                  (what the test script does, so the targets cannot rot)
 # Environment: BUILD_DIR (default build-fuzz), JOBS (parallel fuzz jobs, default 1).
 set -eu
@@ -21,8 +22,8 @@ max_len() { [ "$1" = nrbf ] && echo 8388608 || echo 4096; }
 
 if [ "${1:-}" = "--check" ]; then
   configure
-  cmake --build "$BUILD_DIR" --target nrbf_fuzz nrbf_seeds protocol_fuzz protocol_seeds -j"${BUILD_JOBS:-4}"
-  for t in nrbf protocol; do
+  cmake --build "$BUILD_DIR" --target nrbf_fuzz protocol_fuzz web_path_fuzz -j"${BUILD_JOBS:-4}"
+  for t in nrbf protocol web_path; do
     "$BUILD_DIR/fuzz/${t}_fuzz" -runs=0 -max_len="$(max_len $t)" "$ROOT/fuzz/corpus/$t" 2>&1 | tail -1
   done
   exit 0
@@ -32,14 +33,14 @@ SECONDS_TO_RUN=${1:-60}
 [ $# -gt 0 ] && shift
 JOBS=${JOBS:-1}
 TARGET=${TARGET:-nrbf}
-case $TARGET in nrbf|protocol) ;; *) echo "TARGET is nrbf or protocol" >&2; exit 2 ;; esac
+case $TARGET in nrbf|protocol|web_path) ;; *) echo "TARGET is nrbf, protocol or web_path" >&2; exit 2 ;; esac
 CORPUS=$ROOT/fuzz/corpus/$TARGET
 
 configure
 cmake --build "$BUILD_DIR" --target "${TARGET}_fuzz" "${TARGET}_seeds" -j"${BUILD_JOBS:-4}"
 
 mkdir -p "$CORPUS"
-if [ -z "$(ls -A "$CORPUS")" ]; then
+if [ -z "$(ls -A "$CORPUS")" ] && [ "$TARGET" != web_path ]; then
   "$BUILD_DIR/fuzz/${TARGET}_seeds" "$CORPUS"
 fi
 

@@ -24,6 +24,7 @@
 #include "protocol/Protocol.h"
 #include "server/Directory.h"
 #include "server/Limits.h"
+#include "server/Link.h"
 
 namespace server {
 
@@ -31,10 +32,11 @@ struct ServerConfig {
     std::string bind = "127.0.0.1";
     std::uint16_t port = 7350;
     std::string appId = "spinshot";
-    std::string node;                 // the node's name; host:port when empty
-    std::string advertiseHost;        // where clients sent here should connect; bind when empty
-    std::uint16_t advertisePort = 0;  // port when 0
-    int batchMicros = 250;            // the shortest round of the loop; packets gather meanwhile
+    std::string node;                   // the node's name; host:port when empty
+    std::string advertiseHost;          // where clients sent here should connect; bind when empty
+    std::uint16_t advertisePort = 0;    // port when 0
+    std::uint16_t advertiseWsPort = 0;  // the WebSocket port others send players to; the listener's when 0
+    int batchMicros = 250;              // the shortest round of the loop; packets gather meanwhile
     Limits limits;
 };
 
@@ -42,7 +44,7 @@ struct ServerCounts {
     std::size_t clients = 0, rooms = 0, playersInRooms = 0;
 };
 
-class RoomServer {
+class RoomServer : private LinkEvents {
   public:
     using Clock = std::chrono::steady_clock;
 
@@ -63,7 +65,13 @@ class RoomServer {
         directory_ = d ? std::move(d) : std::make_unique<LocalDirectory>();
     }
 
+    /// Serves a second transport (the WebSocket listener) in the same loop; call before the
+    /// first Poll.
+    void AddSource(std::unique_ptr<LinkSource> source);
+
     std::uint16_t Port() const { return port_; }
+    /// The second transport's port; 0 without one.
+    std::uint16_t WebSocketPort() const { return source_ ? source_->Port() : 0; }
     const std::string& NodeName() const { return cfg_.node; }
     ServerCounts Counts() const;
     /// Packets relayed to peers so far (calls, creations, removals and state).
@@ -74,10 +82,12 @@ class RoomServer {
   private:
     struct Room;
     struct Client {
-        ENetPeer* peer = nullptr;
+        Link* link = nullptr;
+        std::unique_ptr<Link> ownLink;  // ENet's; a WebSocket's belongs to its listener
+        ENetPeer* peer = nullptr;       // ENet's peer, for an ENet link
         std::uint32_t id = 0;
         std::string address;
-        std::uint32_t host = 0;  // the IPv4 address alone, the key of the per-address budgets
+        std::string host;  // the address without the port: the key of the per-address budgets
         bool hello = false, wantsLobby = false, leaving = false;
         bool counted = false;  // among the live connections of its address
         Clock::time_point leavingSince;
@@ -93,9 +103,9 @@ class RoomServer {
         std::deque<std::vector<std::uint8_t>> held;
     };
     struct Pending {  // a room request sent to the directory
-        ENetPeer* peer = nullptr;
+        Link* link = nullptr;
         std::uint32_t client = 0;
-        std::uint32_t host = 0;
+        std::string host;
         bool create = false;
         proto::CreateRoom request;  // a join uses only the name
     };
@@ -104,16 +114,16 @@ class RoomServer {
         proto::Actor sender;
         bool creation;
         std::vector<std::uint8_t> bytes;
-        std::uint32_t host = 0;  // the sender's address, charged with the bytes
+        std::string host;  // the sender's address, charged with the bytes
     };
     struct Room {
         std::string name;
         std::uint16_t maxPlayers = 0;
         std::uint32_t emptyTtlMs = 0;
         bool open = true;
-        std::uint32_t creator = 0;      // client id
-        std::uint32_t creatorHost = 0;  // its address, charged with the room while it exists
-        std::vector<Client*> players;   // in the order they entered
+        std::uint32_t creator = 0;     // client id
+        std::string creatorHost;       // its address, charged with the room while it exists
+        std::vector<Client*> players;  // in the order they entered
         proto::Actor nextActor = 1, master = 0;
         std::map<proto::ObjectId, proto::Actor> objects;  // live network objects and owners
         std::deque<Entry> kept;
@@ -121,7 +131,7 @@ class RoomServer {
         std::size_t keptBytes = 0;  // of kept
         Clock::time_point emptySince;
     };
-    // What one address holds on the node. Kept up to date as it changes.
+    // What one address holds on the node, kept up to date as it changes.
     struct AddressUse {
         std::size_t connections = 0;  // live clients (not being sent away)
         std::size_t rooms = 0, pendingCreates = 0;
@@ -149,21 +159,23 @@ class RoomServer {
     bool AdmitDatagram();
     void SweepDoor(Clock::time_point now);
     bool RefuseAtConnect(Client& c);
-    void LogRefusal(std::uint32_t host, proto::Code code, std::string line);
+    void LogRefusal(const std::string& host, proto::Code code, std::string line);
     void FlushRefusalLog(Clock::time_point now, bool all = false);
 
     // Accounting of what rooms keep and what each address holds.
-    AddressUse& Use(std::uint32_t host) { return use_[host]; }
-    void Tidy(std::uint32_t host);
+    AddressUse& Use(const std::string& host) { return use_[host]; }
+    void Tidy(const std::string& host);
     void Keep(Room& r, Entry e);
     template <class Pred>
     void Forget(Room& r, Pred pred);
     void Uncount(Client& c);
+    void Discard(Client& c);  // removes an ENet client that was sent away and does not answer
 
     void Handle(ENetEvent& ev);
-    void OnConnect(ENetPeer* peer);
-    void OnDisconnect(ENetPeer* peer);
-    void OnPacket(Client& c, ENetPacket* packet, std::uint8_t channel);
+    void OnLinkOpened(Link& link) override;
+    void OnLinkMessage(Link& link, std::span<const std::uint8_t> bytes, std::uint8_t channel) override;
+    void OnLinkClosed(Link& link) override;
+    void OnPacket(Client& c, std::span<const std::uint8_t> raw, std::uint8_t channel);
     void Apply(Client& c, proto::Message& m, std::span<const std::uint8_t> raw, std::uint8_t channel);
     void OnCreateRoom(Client& c, const proto::CreateRoom& m);
     void OnJoinRoom(Client& c, const proto::JoinRoom& m);
@@ -182,11 +194,11 @@ class RoomServer {
     void OnStateInPlace(Client& c, std::span<const std::uint8_t> raw);
     void OnCallKept(Client& c, Room& r, const proto::Call& m, std::span<const std::uint8_t> raw);
     void LeaveRoom(Client& c, bool tellLeaver);
-    void Discard(Client& c);  // removes a client that was sent away and does not answer
     void RemoveObject(Room& r, proto::ObjectId id, proto::Actor owner, const Client* except = nullptr);
     void EndRoom(Room& r);
     void Kick(Client& c, proto::Code code, const std::string& reason);
     void Send(Client& c, const proto::Message& m);
+    void SendBytes(Client& c, std::span<const std::uint8_t> bytes, std::uint8_t channel);
     /// Sends bytes whose sender field (bytes 1 and 2) is stamped with sender.
     void Relay(Room& r, const Client* except, std::span<const std::uint8_t> raw, proto::Actor sender,
                std::uint8_t channel, Client* only = nullptr);
@@ -194,13 +206,14 @@ class RoomServer {
     void PushLobby();
     proto::RoomList BuildRoomList() const;
     static proto::RoomInfo InfoOf(const Room& r);
-    Client* Find(ENetPeer* peer);
+    static Client* Find(Link& link) { return static_cast<Client*>(link.user); }
 
     ServerConfig cfg_;
     std::unique_ptr<Directory> directory_;
     ENetHost* host_ = nullptr;
     std::uint16_t port_ = 0;
-    std::unordered_map<ENetPeer*, std::unique_ptr<Client>> clients_;
+    std::unique_ptr<LinkSource> source_;
+    std::unordered_map<Link*, std::unique_ptr<Client>> clients_;
     std::vector<std::unique_ptr<Room>> rooms_;  // in creation order
     std::unordered_map<std::string, Room*> roomsByName_;
     std::uint32_t nextClientId_ = 1;
@@ -212,11 +225,11 @@ class RoomServer {
     std::uint64_t relayed_ = 0;
     std::size_t keptBytes_ = 0;
     std::size_t liveClients_ = 0;  // connected and not being sent away
-    std::unordered_map<std::uint32_t, AddressUse> use_;
-    std::unordered_map<std::uint32_t, DoorCount> door_;
-    std::vector<HandshakeSeen> handshakes_;  // by peer slot
+    std::unordered_map<std::string, AddressUse> use_;
+    std::unordered_map<std::string, DoorCount> door_;
+    std::vector<HandshakeSeen> handshakes_;  // by ENet peer slot
     Clock::time_point lastDoorSweep_{};
-    std::map<std::pair<std::uint32_t, proto::Code>, RefusalWindow> refusals_;
+    std::map<std::pair<std::string, proto::Code>, RefusalWindow> refusals_;
     Clock::time_point roundStart_ = Clock::now();
     ENetPacket* current_ = nullptr;          // the packet being handled
     std::vector<proto::ObjectId> stateIds_;  // objects of the state packet being handled
