@@ -108,7 +108,12 @@ if name == "buffered":
 PY
 }
 
-flood_case idle "" idle "--from ${from%%,*} --count 4000" 64
-flood_case half-open "" half-open "--from ${from%%,*} --count 4000" 64
-flood_case rooms "--max-rooms 300" rooms "--from ${from%%,*}" 64
-flood_case buffered "--max-kept 25165824" buffered "--from $from --count 25" 96
+# FLOOD_CASES picks some of them (to see one fail against another build of the server, say).
+for c in ${FLOOD_CASES:-idle half-open rooms buffered}; do
+  case $c in
+    idle) flood_case idle "" idle "--from ${from%%,*} --count 4000" 64 ;;
+    half-open) flood_case half-open "" half-open "--from ${from%%,*} --count 4000" 64 ;;
+    rooms) flood_case rooms "--max-rooms 300" rooms "--from ${from%%,*}" 64 ;;
+    buffered) flood_case buffered "--max-kept 25165824" buffered "--from $from --count 25" 96 ;;
+  esac
+done
