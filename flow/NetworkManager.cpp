@@ -145,11 +145,6 @@ void NetworkManager::FixedUpdate() {
 }
 
 void NetworkManager::Update() {
-    if (Instance.get() == this) {
-        // The room service served here first, so that what it sends arrives this frame.
-        if (_localServer) _localServer->Pump();
-        engine().Service<platform::net::Network>().Poll();
-    }
     if (_exitWhenInLobby && engine().SceneName() == "Lobby") {
         // A game that serves "This computer" stays a moment, so that what it relays for the
         // other player (the way back to the menu) still reaches it.

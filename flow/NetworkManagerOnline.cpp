@@ -137,6 +137,9 @@ bool NetworkManager::ServeHereIfFree(const std::string& host, std::uint16_t port
     _localServer = server::EmbeddedService::Start(port, why);
     // A held port: somebody there answers, or nobody does (reported later).
     if (!_localServer) return false;
+    // Pumped between frames with the network client, before it.
+    engine().beforeFrame.Connect(
+        Token(), [s = _localServer.get()] { s->Pump(); }, platform::Engine::kServicePump);
     platform::LogInfo("serving \"This computer\" on 127.0.0.1:" + std::to_string(port));
     return true;
 }

@@ -33,6 +33,8 @@ Network::Network(Engine& engine) : engine_(engine) {
             LogWarning("--net-sim: " + error + "; playing without simulation");
     }
     engine_.sceneLoaded.push_back([this](const std::string&) { loading_ = false; });
+    engine_.beforeFrame.Connect(
+        life_, [this] { Poll(); }, Engine::kClientPump);
 }
 
 Network::~Network() { conn_.Close(); }
