@@ -8,6 +8,7 @@
 
 #include "server/HealthCheck.h"
 #include "server/RoomServer.h"
+#include "server/WebSocketListener.h"
 
 namespace {
 
@@ -35,13 +36,34 @@ int main(int argc, char** argv) {
     CLI::App app{"spinshot-server: rooms, remote calls and network objects for Spinshot online matches"};
     server::ServerConfig cfg;
     auto& lim = cfg.limits;
-    std::string redis, region = "eu", logLevel = "info", check, advertise;
+    std::string redis, region = "eu", logLevel = "info", check, advertise, sentinels, master, wsBind;
+    int wsPort = -1;
+    server::WebSocketConfig ws;
     app.add_option("--port", cfg.port, "UDP port to listen on")->capture_default_str();
     app.add_option("--bind", cfg.bind, "IPv4 address to listen on")->capture_default_str();
     app.add_option("--app-id", cfg.appId, "application id that clients must present")->capture_default_str();
+    app.add_option("--ws-port", wsPort,
+                   "TCP port for WebSocket players and the web build's files (0: any free one)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--ws-bind", wsBind, "IPv4 address of the WebSocket port (default: --bind)");
+    app.add_option("--web", ws.webDir, "folder of the web build, served over HTTP on the WebSocket port");
+    app.add_option(
+        "--allow-origin", ws.allowOrigins,
+        "page origin (http://host:port) whose WebSocket upgrades are taken; repeatable, '*' for any "
+        "(default: the server's own page)");
+    app.add_option("--request-timeout-ms", ws.requestTimeoutMs,
+                   "an HTTP request or WebSocket handshake must come whole within this")
+        ->capture_default_str()
+        ->check(CLI::Range(100, 60000));
+    app.add_option("--advertise-ws-port", cfg.advertiseWsPort,
+                   "WebSocket port other nodes send WebSocket players to (default: --ws-port)");
     app.add_option("--node", cfg.node, "this node's name in the region (default: bind:port)");
     app.add_option("--advertise", advertise, "HOST:PORT other nodes send players to (default: bind:port)");
     app.add_option("--redis", redis, "Redis HOST:PORT of the region's room directory (default: run alone)");
+    app.add_option(
+        "--redis-sentinel", sentinels,
+        "Sentinels HOST:PORT[,HOST:PORT...] that name the region's Redis primary (instead of --redis)");
+    app.add_option("--redis-master", master, "the primary's name at the Sentinels");
     app.add_option("--region", region, "region name, the key prefix in Redis")->capture_default_str();
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")
         ->capture_default_str()
@@ -109,12 +131,39 @@ int main(int argc, char** argv) {
             spdlog::error("--advertise wants HOST:PORT, not '{}'", advertise);
             return 2;
         }
+        if (wsPort < 0 && (!ws.webDir.empty() || !ws.allowOrigins.empty() || !wsBind.empty())) {
+            spdlog::error("--web, --allow-origin and --ws-bind need --ws-port");
+            return 2;
+        }
         server::RoomServer srv(cfg, nullptr);
-        if (!redis.empty()) {
+        if (wsPort >= 0) {
+            ws.bind = wsBind.empty() ? cfg.bind : wsBind;
+            ws.port = std::uint16_t(wsPort);
+            // Up to four times the message limit the room service sees the frame and says why.
+            ws.maxFrameBytes = lim.maxMessageBytes * 4;
+            ws.maxConnections = lim.maxClients;
+            ws.idleTimeoutMs = lim.peerTimeoutMs;
+            srv.AddSource(std::make_unique<server::WebSocketListener>(ws));
+        }
+        if (!redis.empty() && !sentinels.empty()) {
+            spdlog::error("give --redis or --redis-sentinel, not both");
+            return 2;
+        }
+        if (!redis.empty() || !sentinels.empty()) {
             self.node = srv.NodeName();
             self.host = cfg.advertiseHost.empty() ? cfg.bind : cfg.advertiseHost;
             self.port = cfg.advertisePort ? cfg.advertisePort : srv.Port();
-            srv.SetDirectory(server::MakeRedisDirectory(redis, region, self));
+            self.wsPort = cfg.advertiseWsPort ? cfg.advertiseWsPort : srv.WebSocketPort();
+            server::RedisPlace place;
+            place.address = redis;
+            for (std::size_t start = 0; !sentinels.empty() && start <= sentinels.size();) {
+                auto comma = sentinels.find(',', start);
+                if (comma == std::string::npos) comma = sentinels.size();
+                place.sentinels.push_back(sentinels.substr(start, comma - start));
+                start = comma + 1;
+            }
+            place.master = master;
+            srv.SetDirectory(server::MakeRedisDirectory(place, region, self));
         }
         while (!g_stop) srv.Poll(5);
         spdlog::info("stopping on signal");
