@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "battle/BattlePlanet.h"
+#include "battle/FireHint.h"
 #include "battle/NoviceGunner.h"
 #include "battle/TapZone.h"
 #include "flow/GameOptions.h"
@@ -18,6 +19,7 @@
 #include "platform/view/SpriteRenderer.h"
 #include "progress/PrefabManager.h"
 #include "progress/SaveLinks.h"
+#include "progress/StatManager.h"
 
 namespace flow {
 
@@ -152,6 +154,7 @@ void GameManagerLocal2::Start() {
         if (battlePlanets.size() > 1)
             if (BattlePlanet* p2 = battlePlanets[1].get())
                 SaveLinks::ShieldSelectedOnline(engine(), p2->shortDescription);
+        ShowFireHints();
         EndIfUnplayable(nm);
         return;
     }
@@ -182,7 +185,21 @@ void GameManagerLocal2::Start() {
     }
     StartRoutine(UpdateTimer());
     SaveLinks::SetStartScreen(engine(), progress::StartScreen::Split4Mode);
+    ShowFireHints();
     EndIfUnplayable(nm);
+}
+
+void GameManagerLocal2::ShowFireHints() {
+    progress::StatManager* sm = progress::StatManager::Instance.get();
+    if (!sm || sm->GamesPlayed() > 0) return;
+    for (BattlePlanet* p : Planets()) {
+        if (p->isBot || p->autoGunner) continue;
+        // Against the computer the one person's zone is the whole screen.
+        using Zone = battle::FireHint::Zone;
+        const Zone zone = split4 ? Zone::Corner : isAIChallenge ? Zone::WholeScreen : Zone::Side;
+        battle::FireHint::Show(engine(), *p,
+                               battle::FireHint::Words(battle::FireHint::KeyName(p->layer - 5), zone));
+    }
 }
 
 void GameManagerLocal2::EndIfUnplayable(NetworkManager* nm) {

@@ -20,7 +20,7 @@
 #include "progress/LevelRecord.h"
 #include "progress/PrefabManager.h"
 #include "progress/SaveManager.h"
-#include "server/RoomServer.h"
+#include "server/EmbeddedService.h"
 
 namespace flow {
 
@@ -145,11 +145,6 @@ void NetworkManager::FixedUpdate() {
 }
 
 void NetworkManager::Update() {
-    if (Instance.get() == this) {
-        // The room service served here first, so that what it sends arrives this frame.
-        if (_localServer) _localServer->Poll(0);
-        engine().Service<platform::net::Network>().Poll();
-    }
     if (_exitWhenInLobby && engine().SceneName() == "Lobby") {
         // A game that serves "This computer" stays a moment, so that what it relays for the
         // other player (the way back to the menu) still reaches it.

@@ -7,6 +7,7 @@
 #include "arena/BaseAsteroid.h"
 #include "arena/CSpawner.h"
 #include "battle/BattlePlanet.h"
+#include "battle/FireHint.h"
 #include "battle/Shield.h"
 #include "battle/TapZone.h"
 #include "flow/GameOptions.h"
@@ -106,6 +107,14 @@ void TrainingManager::Start() {
         ShowCounter(0);
     }
     if (progress::StatManager* sm = progress::StatManager::Instance.get()) sm->CampaignLevelPlayed(Level.id);
+    // Until a first level is won, the person's planet says how it fires.
+    progress::SaveManager* save = progress::SaveManager::Instance.get();
+    if (save && save->completedCampaignLevels.empty())
+        for (BattlePlanet* p : engine().FindAll<BattlePlanet>())
+            if (!p->isBot && !p->autoGunner)
+                battle::FireHint::Show(engine(), *p,
+                                       battle::FireHint::Words(battle::FireHint::KeyName(p->layer - 5),
+                                                               battle::FireHint::Zone::WholeScreen));
 }
 
 void TrainingManager::Refuse(const std::string& why) {

@@ -6,7 +6,8 @@
 set -euo pipefail
 game=(build-essential cmake pkg-config libbox2d-dev nlohmann-json3-dev libsdl2-dev libsdl2-ttf-dev
       fonts-dejavu-core libpng-dev zlib1g-dev libenet-dev libhiredis-dev libcli11-dev libspdlog-dev libfmt-dev)
-tests=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format-14 mono-mcs mono-runtime redis-server)
+tests=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format-14 mono-mcs mono-runtime redis-server redis-sentinel
+       nftables vde-switch vde-wirefilter iproute2)
 packages=("${game[@]}")
 [ "${1:-}" = "--game" ] || packages+=("${tests[@]}")
 missing=()

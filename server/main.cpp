@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     cmdline::Setup(app, "spinshot-server");
     server::ServerConfig cfg;
     auto& lim = cfg.limits;
-    std::string redis, region = "eu", logLevel = "info", check, advertise;
+    std::string redis, region = "eu", logLevel = "info", check, advertise, sentinels, master;
     app.add_option("--port", cfg.port, "UDP port to listen on")->type_name("N")->capture_default_str();
     app.add_option("--bind", cfg.bind, "IPv4 address to listen on")
         ->type_name("ADDRESS")
@@ -51,6 +51,11 @@ int main(int argc, char** argv) {
         ->type_name("HOST:PORT");
     app.add_option("--redis", redis, "Redis HOST:PORT of the region's room directory (default: run alone)")
         ->type_name("HOST:PORT");
+    app.add_option(
+           "--redis-sentinel", sentinels,
+           "Sentinels HOST:PORT[,HOST:PORT...] that name the region's Redis primary (instead of --redis)")
+        ->type_name("LIST");
+    app.add_option("--redis-master", master, "the primary's name at the Sentinels")->type_name("NAME");
     app.add_option("--region", region, "region name, the key prefix in Redis")
         ->type_name("NAME")
         ->capture_default_str();
@@ -135,11 +140,23 @@ int main(int argc, char** argv) {
                                      std::cerr);
         }
         server::RoomServer srv(cfg, nullptr);
-        if (!redis.empty()) {
+        if (!redis.empty() && !sentinels.empty()) {
+            return cmdline::BadUsage(app, "give --redis or --redis-sentinel, not both", std::cerr);
+        }
+        if (!redis.empty() || !sentinels.empty()) {
             self.node = srv.NodeName();
             self.host = cfg.advertiseHost.empty() ? cfg.bind : cfg.advertiseHost;
             self.port = cfg.advertisePort ? cfg.advertisePort : srv.Port();
-            srv.SetDirectory(server::MakeRedisDirectory(redis, region, self));
+            server::RedisPlace place;
+            place.address = redis;
+            for (std::size_t start = 0; !sentinels.empty() && start <= sentinels.size();) {
+                auto comma = sentinels.find(',', start);
+                if (comma == std::string::npos) comma = sentinels.size();
+                place.sentinels.push_back(sentinels.substr(start, comma - start));
+                start = comma + 1;
+            }
+            place.master = master;
+            srv.SetDirectory(server::MakeRedisDirectory(place, region, self));
         }
         while (!g_stop) srv.Poll(5);
         spdlog::info("stopping on signal");

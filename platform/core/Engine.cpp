@@ -310,6 +310,7 @@ void Engine::FixedStep() {
 
 void Engine::Tick(double realDt) {
     CurrentScope current(this);
+    beforeFrame.Emit();
     ++frameCount_;
     unscaledDelta_ = cfg_.headless ? cfg_.frameStep : std::clamp(realDt, 0.0, 0.1);
     realTime_ += unscaledDelta_;

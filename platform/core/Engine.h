@@ -23,6 +23,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Random.h"
+#include "platform/core/Signal.h"
 
 namespace platform {
 
@@ -144,7 +145,15 @@ class Engine {
     int targetFrameRate = 60;
 
     /// Runs one frame lasting realDt real seconds (headless: pass Config().frameStep).
+    /// beforeFrame runs first.
     void Tick(double realDt);
+    /// The pumps run between frames, before each Tick's physics steps: the network client and a
+    /// room service the game serves join it, so what arrives is delivered there, never in the
+    /// middle of a frame. Lower orders pump first.
+    Signal<> beforeFrame;
+    /// A service that the game serves itself pumps before the clients, so that what it sends
+    /// them arrives in the same round.
+    static constexpr int kServicePump = 0, kClientPump = 10;
     /// Runs headless frames until gameSeconds of scaled time passed (or stop()).
     void RunFor(double gameSeconds);
     bool quitRequested = false;

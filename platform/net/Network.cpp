@@ -32,6 +32,8 @@ Network::Network(Engine& engine) : engine_(engine) {
             LogWarning("--net-sim: " + error + "; playing without simulation");
     }
     engine_.sceneLoaded.push_back([this](const std::string&) { loading_ = false; });
+    engine_.beforeFrame.Connect(
+        life_, [this] { Poll(); }, Engine::kClientPump);
 }
 
 Network::~Network() { conn_.Close(); }
@@ -50,6 +52,11 @@ void Network::AddListener(NetworkListener* l) {
 void Network::RemoveListener(NetworkListener* l) { std::erase(listeners_, l); }
 
 // --- connection ---
+
+void Network::SetTransport(std::unique_ptr<Transport> transport) {
+    if (conn_.IsOpen()) Disconnect();
+    conn_.SetTransport(std::move(transport));
+}
 
 bool Network::Connect(const std::string& host, std::uint16_t port) {
     conn_.Close();

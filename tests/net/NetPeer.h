@@ -110,11 +110,8 @@ struct Peer {
         if (!scene.empty()) engine->LoadSceneNow(scene);
     }
     ~Peer() { net->RemoveListener(&rec); }
-    /// One frame: the network between frames, then the frame.
-    void Step() {
-        net->Poll();
-        engine->Tick(engine->Config().frameStep);
-    }
+    /// One frame (the engine pumps the network first).
+    void Step() { engine->Tick(engine->Config().frameStep); }
     NetProbe* Manager() {
         auto* o = engine->FindObject("Manager");
         return o ? o->GetComponent<NetProbe>() : nullptr;
