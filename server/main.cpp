@@ -9,6 +9,7 @@
 #include "cmdline/CommandLine.h"
 #include "server/HealthCheck.h"
 #include "server/RoomServer.h"
+#include "server/WebSocketListener.h"
 
 namespace {
 
@@ -37,7 +38,9 @@ int main(int argc, char** argv) {
     cmdline::Setup(app, "spinshot-server");
     server::ServerConfig cfg;
     auto& lim = cfg.limits;
-    std::string redis, region = "eu", logLevel = "info", check, advertise, sentinels, master;
+    std::string redis, region = "eu", logLevel = "info", check, advertise, sentinels, master, wsBind;
+    int wsPort = -1;
+    server::WebSocketConfig ws;
     app.add_option("--port", cfg.port, "UDP port to listen on")->type_name("N")->capture_default_str();
     app.add_option("--bind", cfg.bind, "IPv4 address to listen on")
         ->type_name("ADDRESS")
@@ -45,6 +48,27 @@ int main(int argc, char** argv) {
     app.add_option("--app-id", cfg.appId, "application id that clients must present")
         ->type_name("ID")
         ->capture_default_str();
+    app.add_option("--ws-port", wsPort,
+                   "TCP port for WebSocket players and the web build's files (0: any free one)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 65535).description(""));
+    app.add_option("--ws-bind", wsBind, "IPv4 address of the WebSocket port (default: --bind)")
+        ->type_name("ADDRESS");
+    app.add_option("--web", ws.webDir, "folder of the web build, served over HTTP on the WebSocket port")
+        ->type_name("DIR");
+    app.add_option(
+           "--allow-origin", ws.allowOrigins,
+           "page origin (http://host:port) whose WebSocket upgrades are taken; repeatable, '*' for any "
+           "(default: the server's own page)")
+        ->type_name("ORIGIN");
+    app.add_option("--request-timeout-ms", ws.requestTimeoutMs,
+                   "an HTTP request or WebSocket handshake must come whole within this (100 to 60000)")
+        ->type_name("MS")
+        ->capture_default_str()
+        ->check(CLI::Range(100, 60000).description(""));
+    app.add_option("--advertise-ws-port", cfg.advertiseWsPort,
+                   "WebSocket port other nodes send WebSocket players to (default: --ws-port)")
+        ->type_name("N");
     app.add_option("--node", cfg.node, "this node's name in the region (default: bind:port)")
         ->type_name("NAME");
     app.add_option("--advertise", advertise, "HOST:PORT other nodes send players to (default: bind:port)")
@@ -139,7 +163,19 @@ int main(int argc, char** argv) {
             return cmdline::BadUsage(app, "--advertise needs HOST:PORT, not \"" + advertise + "\"",
                                      std::cerr);
         }
+        if (wsPort < 0 && (!ws.webDir.empty() || !ws.allowOrigins.empty() || !wsBind.empty())) {
+            return cmdline::BadUsage(app, "--web, --allow-origin and --ws-bind need --ws-port", std::cerr);
+        }
         server::RoomServer srv(cfg, nullptr);
+        if (wsPort >= 0) {
+            ws.bind = wsBind.empty() ? cfg.bind : wsBind;
+            ws.port = std::uint16_t(wsPort);
+            // Up to four times the message limit the room service sees the frame and says why.
+            ws.maxFrameBytes = lim.maxMessageBytes * 4;
+            ws.maxConnections = lim.maxClients;
+            ws.idleTimeoutMs = lim.peerTimeoutMs;
+            srv.AddSource(std::make_unique<server::WebSocketListener>(ws));
+        }
         if (!redis.empty() && !sentinels.empty()) {
             return cmdline::BadUsage(app, "give --redis or --redis-sentinel, not both", std::cerr);
         }
@@ -147,6 +183,7 @@ int main(int argc, char** argv) {
             self.node = srv.NodeName();
             self.host = cfg.advertiseHost.empty() ? cfg.bind : cfg.advertiseHost;
             self.port = cfg.advertisePort ? cfg.advertisePort : srv.Port();
+            self.wsPort = cfg.advertiseWsPort ? cfg.advertiseWsPort : srv.WebSocketPort();
             server::RedisPlace place;
             place.address = redis;
             for (std::size_t start = 0; !sentinels.empty() && start <= sentinels.size();) {
