@@ -258,6 +258,11 @@ void NetworkManager::ResultTexts(const std::vector<BattlePlanet*>& planets, cons
         return planets[a]->health.scores > planets[b]->health.scores;
     });
     detail.clear();
+    // Equal top scores: the earliest seat of them takes the crown, and the screen says why.
+    std::size_t tied = 0;
+    if (won)
+        for (const BattlePlanet* p : planets) tied += p->health.scores == won->health.scores ? 1 : 0;
+    if (tied > 1) title = "TIE! " + title;
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
         const std::size_t i = order[rank];
         if (!detail.empty()) detail += "\n";

@@ -357,9 +357,13 @@ std::string LobbyUI::OnlineHint(bool ready, bool named, const std::string& conne
     return "Connecting to the room service... - tap for regions";
 }
 
-std::string LobbyUI::WinnerLine(const std::string& winnerName, bool thisPeerWon) {
-    if (!winnerName.empty()) return winnerName;
-    return thisPeerWon ? "You" : "Your opponent";
+std::string LobbyUI::WinnerLine(const std::string& winnerName) {
+    return winnerName.empty() ? "" : "Winner: " + winnerName;
+}
+
+std::string LobbyUI::OnlineVerdict(int crystalsEarned) {
+    if (crystalsEarned == kOnlineWinnerCrystals) return "YOU WIN";
+    return crystalsEarned > 0 ? "YOU LOSE" : "MATCH OVER";
 }
 
 std::string LobbyUI::JoinErrorLine(int code) {

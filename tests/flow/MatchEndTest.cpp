@@ -24,6 +24,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "progress/SaveLinks.h"
+#include "progress/SaveManager.h"
 
 using battle::BattlePlanet;
 using flow::GameManagerLocal2;
@@ -330,6 +331,29 @@ TEST(FourPlayerClock, LeaderGetsTheSmallCrownAndTheEarliestOfEqualScoresLeads) {
     for (int i = 0; i < 4; ++i) m.planet(i + 1).health.scores = scores[i];
     m.nm().UpdateLeader();
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(Active(m.planet(i).smallCrown), i == 2) << "player " << i;
+}
+
+TEST(FourPlayerResult, ATieOnPointsIsNamedAndTheEarliestTiedSeatStillTakesTheCrown) {
+    struct Case {
+        int scores[4];
+        const char* title;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {{100, 300, 300, 0}, "TIE! PLAYER 2 WINS", "1. Player 2 (bottom right)  300"},
+        {{0, 0, 0, 0}, "TIE! PLAYER 1 WINS", "1. Player 1 (bottom left)  0"},
+        {{100, 300, 200, 0}, "PLAYER 2 WINS", "1. Player 2 (bottom right)  300"},
+    };
+    for (const Case& c : cases) {
+        Match m("Fight4Local");
+        m.Start("Fight4Local");
+        for (int i = 0; i < 4; ++i) m.planet(i + 1).health.scores = c.scores[i];
+        m.nm().StopLocalGame();
+        ASSERT_TRUE(m.nm().hasResult);
+        const auto& rv = *progress::SaveManager::RestartValue;
+        EXPECT_EQ(rv.resultTitle, c.title) << c.firstLine;
+        EXPECT_EQ(rv.resultDetail.substr(0, rv.resultDetail.find('\n')), c.firstLine);
+    }
 }
 
 TEST(FourPlayerHud, TheDronesPatrolPointsLieInsideTheScreenAndClearOfTheBars) {
