@@ -14,6 +14,7 @@
 #include "platform/core/Renderer.h"
 #include "platform/core/ResourceDir.h"
 #include "platform/core/RoutineState.h"
+#include "platform/core/Storage.h"
 #include "platform/core/Template.h"
 
 namespace platform {
@@ -57,6 +58,7 @@ void Forget(Engine* e) {
 
 Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)), rng_(cfg_.seed) {
     if (cfg_.resourceDir.empty()) cfg_.resourceDir = FindResourceDir();
+    if (cfg_.dataDir.empty()) cfg_.dataDir = DefaultDataDir();
     Engine* before = g_current;
     g_live.push_back(this);
     g_current = this;

@@ -39,6 +39,11 @@ struct EngineConfig {
     int maxStepsPerFrame = 8;  // a slow frame slows the game rather than spiralling
     std::uint64_t seed = 1;
     std::string resourceDir;  // defaults to the build's resource folder
+    /// Progress, settings and analytics (created on first write); empty: DefaultDataDir().
+    std::string dataDir;
+    bool verbose = false;  // LogInfo prints (engine messages and analytics events)
+    /// The network client's simulated bad network, "LATENCY_MS[,JITTER_MS[,LOSS]]" (empty: none).
+    std::string netSim;
 };
 
 class Engine {
@@ -53,6 +58,8 @@ class Engine {
     static bool HasCurrent();
 
     const EngineConfig& Config() const { return cfg_; }
+    /// Turns LogInfo on or off for this engine (a test that reads the log of one step).
+    void SetVerbose(bool v) { cfg_.verbose = v; }
 
     // --- objects ---
     /// Creates an empty active root object (optionally under parent).
