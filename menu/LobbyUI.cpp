@@ -5,12 +5,12 @@
 
 #include "battle/BattlePlanet.h"
 #include "battle/SoundManager.h"
+#include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
 #include "menu/CampaignLevel.h"
 #include "menu/SkinIdUI.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/core/Options.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Sound.h"
@@ -212,7 +212,7 @@ platform::Object* LobbyUI::StartScreenObject() {
             screen = restartScreenOnline.get();
             if (flow::NetworkManager* nm = flow::NetworkManager::Instance.get();
                 nm && nm->TakeCommandLineRematch())
-                StartRoutine(PressRematchLater(platform::CurrentOptions().rematchDelay));
+                StartRoutine(PressRematchLater(flow::GameOptions::Of(engine()).rematchDelay));
             break;
         case progress::StartScreen::Split2Mode:
         case progress::StartScreen::Split4Mode:

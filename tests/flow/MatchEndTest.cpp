@@ -14,6 +14,7 @@
 #include "battle/UfoRoute.h"
 #include "flow/F2lScreenUI.h"
 #include "flow/GameManagerLocal2.h"
+#include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Installed.h"
@@ -199,9 +200,9 @@ TEST(LocalMatchEnd, BeatingTheComputerPaysItsPrizeAndUnlocksItsPlanetOnce) {
 
 TEST(LocalMatchEnd, AutoplayFiresForThePlayerButTheWinStaysThePlayers) {
     Match m("Fight2AI");
-    platform::Options o;
+    flow::GameOptions o;
     o.autoplay = true;
-    platform::SetCurrentOptions(o);  // after the engine, which starts from the defaults
+    flow::GameOptions::Set(*m.e, o);
     SaveSpy spy(*m.e);
     platform::Settings().SetInt("PlanetId2", 3);
     m.Start("Fight2AI");
@@ -220,7 +221,6 @@ TEST(LocalMatchEnd, AutoplayFiresForThePlayerButTheWinStaysThePlayers) {
     EXPECT_LT(player.Shots(), full) << "the computer fires for the player";
     m.planet(2).health.curHealth = 1;
     m.planet(2).HitPlanet(100);
-    platform::SetCurrentOptions(platform::Options{});
     ASSERT_TRUE(m.nm().hasResult);
     EXPECT_EQ(m.nm().lastResult.winner, 1);
     EXPECT_EQ(spy.crystals, std::vector<int>{15}) << "the computer planet's prize, not a computer win's 1";
