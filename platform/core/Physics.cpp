@@ -3,17 +3,16 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <unordered_set>
 
 #include "platform/core/DataError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 #include "platform/core/Storage.h"
+#include "platform/core/TriggerSweep.h"
 
 namespace platform {
 
@@ -27,31 +26,6 @@ b2Transform XfOf(Vec2 pos, float deg) {
     b2Transform xf;
     xf.Set(B(pos), deg * kDeg2Rad);
     return xf;
-}
-std::uint64_t PairKey(std::uint64_t a, std::uint64_t b) {
-    if (a > b) std::swap(a, b);
-    return (a << 32) ^ b;
-}
-// b2TestOverlap for two circles without the general distance routine: the same arithmetic
-// as its one-point case (centres placed by the transforms, their distance, less the radii);
-// checked against b2TestOverlap on 20 million pairs, many within a micron of touching.
-bool TestOverlap(const b2Shape* a, const b2Transform& xa, const b2Shape* b, const b2Transform& xb) {
-    if (a->GetType() != b2Shape::e_circle || b->GetType() != b2Shape::e_circle)
-        return b2TestOverlap(a, 0, b, 0, xa, xb);
-    const auto* ca = static_cast<const b2CircleShape*>(a);
-    const auto* cb = static_cast<const b2CircleShape*>(b);
-    const b2Vec2 pa = b2Mul(xa, ca->m_p), pb = b2Mul(xb, cb->m_p);
-    float d = b2Distance(pa, pb);
-    const float ra = ca->m_radius, rb = cb->m_radius;
-    if (d > ra + rb && d > b2_epsilon)
-        d -= ra + rb;
-    else
-        d = 0;
-    return d < 10.0f * b2_epsilon;
-}
-bool Usable(const Collider2D* c) {
-    return c && c->fixture && c->IsEnabled() && !c->Token()->destroying && c->object()->ActiveInHierarchy() &&
-           !c->object()->IsDestroying();
 }
 }  // namespace
 
@@ -81,6 +55,7 @@ struct Physics::Listener : b2ContactListener {
 Physics::Physics(Engine& e) : engine_(e), world_(std::make_unique<b2World>(b2Vec2(0, 0))) {
     filter_ = std::make_unique<Filter>(this);
     listener_ = std::make_unique<Listener>(this);
+    triggers_ = std::make_unique<TriggerSweep>(*this);
     world_->SetContactFilter(filter_.get());
     world_->SetContactListener(listener_.get());
     world_->SetAllowSleeping(false);  // moved bodies must keep reporting contacts
@@ -341,6 +316,7 @@ void Physics::BuildFixture(Collider2D* c) {
     fd.isSensor = c->isTrigger;
     fd.userData.pointer = reinterpret_cast<uintptr_t>(c);
     c->fixture = body->CreateFixture(&fd);
+    c->turnedValid_ = false;
     c->builtWith = c->ShapeSignature();
     c->builtWith.insert(c->builtWith.end(), {s.x, s.y, c->offset.x, c->offset.y, c->isTrigger ? 1.f : 0.f});
     ApplyMass(o);
@@ -428,13 +404,14 @@ void Physics::Step(float dt) {
             rb->angularVelocity_ = body->GetAngularVelocity() * kRad2Deg;
         }
     }
-    std::vector<Pair> solid;
-    solid.swap(solidBegins_);
-    std::vector<Pair> none;
-    Deliver(solid, none, true);
-    DetectTriggers();
+    solid_.swap(solidBegins_);
+    Deliver(solid_, none_, true);
+    solid_.clear();
+    triggers_->Run(colliders_);
+    Deliver(triggers_->Enters(), triggers_->Exits(), false);
 }
 
+<<<<<<< HEAD
 void Physics::DetectTriggers() {
     std::unordered_set<std::uint64_t> seen;
     std::vector<Collider2D*>& list = stepColliders_;
@@ -646,6 +623,9 @@ void Physics::DetectTriggers() {
 }
 
 void Physics::Deliver(std::vector<Pair>& enters, std::vector<Pair>& exits, bool solid) {
+=======
+void Physics::Deliver(std::vector<ContactPair>& enters, std::vector<ContactPair>& exits, bool solid) {
+>>>>>>> main
     auto send = [](Collider2D* self, Collider2D* other, int kind) {
         Object* o = self->object();
         const auto& comps = o->Components();
@@ -668,11 +648,11 @@ void Physics::Deliver(std::vector<Pair>& enters, std::vector<Pair>& exits, bool 
         b = p.b.get();
         if (a && b && !b->object()->IsDestroying()) send(b, a, 1);
     }
-    std::unordered_set<std::uint64_t> skipped;
+    skipped_.clear();
     for (auto& p : enters) {
         // A collider switched off by an earlier callback of this step makes no more contacts.
-        if (!Usable(p.a.get()) || !Usable(p.b.get())) {
-            skipped.insert(PairKey(p.ida, p.idb));
+        if (!CanTouch(p.a.get()) || !CanTouch(p.b.get())) {
+            skipped_.push_back(TriggerSweep::PairKey(p.ida, p.idb));
             continue;
         }
         send(p.a.get(), p.b.get(), solid ? 2 : 0);
@@ -682,11 +662,7 @@ void Physics::Deliver(std::vector<Pair>& enters, std::vector<Pair>& exits, bool 
         Collider2D* b = p.b.get();
         if (a && b) send(b, a, solid ? 2 : 0);
     }
-    if (!skipped.empty())
-        touching_.erase(
-            std::remove_if(touching_.begin(), touching_.end(),
-                           [&](const Pair& p) { return skipped.count(PairKey(p.ida, p.idb)) > 0; }),
-            touching_.end());
+    triggers_->Forget(skipped_);
 }
 
 // ---------------------------------------------------------------- queries
@@ -698,7 +674,7 @@ std::vector<RaycastHit2D> Physics::RaycastAll(Vec2 origin, Vec2 direction, float
     bool point = dir.SqrLength() == 0 || distance <= 0;
     distance = std::min(distance, 1e5f);
     for (Collider2D* c : colliders_) {
-        if (!Usable(c) || !((mask >> c->object()->Layer()) & 1u)) continue;
+        if (!CanTouch(c) || !((mask >> c->object()->Layer()) & 1u)) continue;
         b2Transform xf = XfOf(c->object()->Position().xy(), c->object()->Rotation());
         const b2Shape* shape = c->fixture->GetShape();
         if (shape->TestPoint(xf, B(origin))) {
@@ -735,7 +711,7 @@ std::vector<Collider2D*> Physics::OverlapCircleAll(Vec2 center, float radius, La
     b2Transform cx = XfOf(center, 0);
     std::vector<Collider2D*> out;
     for (Collider2D* c : colliders_) {
-        if (!Usable(c) || !((mask >> c->object()->Layer()) & 1u)) continue;
+        if (!CanTouch(c) || !((mask >> c->object()->Layer()) & 1u)) continue;
         if (b2TestOverlap(&circle, 0, c->fixture->GetShape(), 0, cx,
                           XfOf(c->object()->Position().xy(), c->object()->Rotation())))
             out.push_back(c);
