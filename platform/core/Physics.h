@@ -209,35 +209,6 @@ class Physics {
     std::array<std::string, 32> names_;
     std::array<LayerMask, 32> matrix_;
     std::uint64_t nextColliderId_ = 1;
-<<<<<<< HEAD
-    // Scratch of DetectTriggers, kept so that a step allocates nothing once warm.
-    struct Span {  // a sweep-and-prune box: kept together, as the scan reads nothing else
-        float minX, maxX, minY, maxY;
-        std::uint32_t index;
-        bool trigger;
-        std::uint16_t strip;  // the first strip across the sweep that the box reaches
-    };
-    struct Candidate {       // a trigger pair found touching this step
-        std::uint32_t a, b;  // indices into stepColliders_
-        std::uint64_t key;
-    };
-    std::vector<Collider2D*> stepColliders_;
-    std::vector<b2AABB> boxes_, reach_;
-    std::vector<b2Transform> xfs_;
-    std::vector<std::uint8_t> usable_, bodied_;
-    std::vector<Span> built_, spans_;
-    static constexpr std::size_t kMaxStrips = 16;
-    std::array<std::vector<Span>, kMaxStrips> strips_;
-    std::vector<int> byRank_;
-    std::vector<std::size_t> fresh_;
-    std::vector<std::uint64_t> candidates_;
-    std::vector<Candidate> now_;
-    std::vector<std::pair<std::uint64_t, std::size_t>> before_;
-    std::vector<std::uint64_t> after_;
-    std::size_t sweepCount_ = 0;  // boxes in the last step's sweep
-    bool sweepAlongY_ = false;
-=======
->>>>>>> main
 };
 
 }  // namespace platform
