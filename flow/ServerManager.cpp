@@ -6,6 +6,7 @@
 
 #include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Storage.h"
@@ -49,8 +50,10 @@ void ServerManager::ReadRegions(const std::string& path, std::vector<ServerEntry
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return;
     try {
-        std::ifstream in(path);
-        nlohmann::json j = nlohmann::json::parse(in);
+        std::string text, unread;
+        if (!platform::ReadTextFile(path, text, platform::kMaxDataFileBytes, &unread))
+            throw std::runtime_error(unread);
+        nlohmann::json j = platform::ParseJsonText(text);
         if (!j.is_array()) throw std::runtime_error("expected a list of regions");
         for (const auto& r : j) {
             ServerEntry e;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/core/JsonText.h"
+#include "platform/core/Storage.h"
 
 namespace platform {
 
@@ -272,11 +273,9 @@ SynthRecipe ParseSynthRecipe(const std::string& jsonText, const std::string& sou
 }
 
 SynthRecipe LoadSynthRecipe(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw RecipeError(path + ": cannot open the file");
-    std::ostringstream text;
-    text << f.rdbuf();
-    return ParseSynthRecipe(text.str(), path);
+    std::string text, why;
+    if (!ReadTextFile(path, text, kMaxDataFileBytes, &why)) throw RecipeError(why);
+    return ParseSynthRecipe(text, path);
 }
 
 }  // namespace platform

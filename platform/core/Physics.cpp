@@ -114,8 +114,8 @@ bool Physics::LayersCollide(int a, int b) const {
 }
 
 void Physics::LoadLayerSettings(const std::string& path) {
-    std::string text;
-    if (!ReadTextFile(path, text)) throw DataError(path + ": cannot open the file");
+    std::string text, why;
+    if (!ReadTextFile(path, text, kMaxDataFileBytes, &why)) throw DataError(why);
     nlohmann::json j;
     try {
         j = ParseJsonText(text);

@@ -45,25 +45,54 @@ bool FileExists(const std::string& path) {
 }
 
 namespace {
-// A read error (a folder, a device that refuses) throws from inside the stream buffer.
+// A read error (a folder, a device that refuses) throws from inside the stream buffer. The cap
+// is checked on the size first and again while reading, for a file that grows or has no size.
 template <class Bytes>
-bool ReadAll(const std::string& path, Bytes& out) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    try {
-        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
+bool ReadAll(const std::string& path, Bytes& out, std::size_t maxBytes, std::string* error) {
+    auto fail = [&](const std::string& why) {
         out.clear();
+        if (error) *error = path + ": " + why;
         return false;
+    };
+    auto tooLarge = [&] {
+        errno = EFBIG;
+        return fail("larger than " + std::to_string(maxBytes) + " bytes, the most this file may have");
+    };
+    errno = 0;
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) {
+        auto size = fs::file_size(path, ec);
+        if (!ec && size > maxBytes) return tooLarge();
     }
-    return !in.bad();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return fail(std::string("cannot open the file") +
+                    (errno ? std::string(": ") + std::strerror(errno) : ""));
+    out.clear();
+    try {
+        char buf[65536];
+        while (in) {
+            in.read(buf, sizeof buf);
+            auto got = static_cast<std::size_t>(in.gcount());
+            if (out.size() + got > maxBytes) return tooLarge();
+            out.insert(out.end(), buf, buf + got);
+        }
+    } catch (const std::exception&) {
+        return fail("cannot read the file");
+    }
+    if (in.bad()) return fail("cannot read the file");
+    return true;
 }
 }  // namespace
 
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out) { return ReadAll(path, out); }
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out, std::size_t maxBytes,
+              std::string* error) {
+    return ReadAll(path, out, maxBytes, error);
+}
 
-bool ReadTextFile(const std::string& path, std::string& out) { return ReadAll(path, out); }
+bool ReadTextFile(const std::string& path, std::string& out, std::size_t maxBytes, std::string* error) {
+    return ReadAll(path, out, maxBytes, error);
+}
 
 bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size, std::string* error) {
     auto fail = [&](const std::string& what) {
@@ -144,15 +173,17 @@ SettingsStore::SettingsStore(std::string file) : file_(std::move(file)) {
                    "which are not kept");
         return;
     }
-    std::string text;
-    if (!ReadTextFile(file_, text)) {
-        // Unreadable (no permission): the player's choices may still be in there, so the file
-        // is never written over; it is moved aside when that is possible.
+    std::string text, why;
+    if (!ReadTextFile(file_, text, kMaxSettingsFileBytes, &why)) {
+        // Unreadable (no permission, or far too large): the player's choices may still be in
+        // there, so the file is never written over; it is moved aside when that is possible.
         const int err = errno;
         std::string moved = MoveAside(file_);
         writable_ = !moved.empty();
-        LogWarning(file_ + ": settings file cannot be read" +
-                   (err ? std::string(" (") + std::strerror(err) + ")" : std::string()) + "; " +
+        LogWarning((err == EFBIG ? why
+                                 : file_ + ": settings file cannot be read" +
+                                       (err ? std::string(" (") + std::strerror(err) + ")" : std::string())) +
+                   "; " +
                    (moved.empty() ? std::string("left as it is and not written to")
                                   : "kept as " + fs::path(moved).filename().string()) +
                    ", playing with default settings");

@@ -22,9 +22,21 @@ std::string DataDir();
 class Engine;
 
 bool FileExists(const std::string& path);
-/// Reads a whole file; false when it cannot be read.
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out);
-bool ReadTextFile(const std::string& path, std::string& out);
+
+/// The largest file of each kind the game reads; a larger one is refused with its name and
+/// the cap, before it is read, so that a huge file cannot take the memory it would need.
+inline constexpr std::size_t kMaxSettingsFileBytes = 1u << 20;      // settings.json
+inline constexpr std::size_t kMaxTemplateFileBytes = 4u << 20;      // templates and scenes
+inline constexpr std::size_t kMaxDataFileBytes = 1u << 20;          // key bindings, sound and music recipes,
+                                                                    // shapes, physics layers, region lists
+inline constexpr std::size_t kMaxInputScriptFileBytes = 64u << 20;  // recorded or written input scripts
+
+/// Reads a whole file of at most maxBytes bytes; false when it cannot be read or is larger.
+/// error (when given) then says why, naming the file, and the cap for a larger one.
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out, std::size_t maxBytes,
+              std::string* error = nullptr);
+bool ReadTextFile(const std::string& path, std::string& out, std::size_t maxBytes,
+                  std::string* error = nullptr);
 /// Writes bytes to path through a temporary file in the same folder, flushed to disk and
 /// renamed over the old file: afterwards the old or the new content is whole. On failure
 /// returns false with a message in error, and the old file is untouched.

@@ -48,8 +48,8 @@ const Json& TemplateLibrary::Load(std::string_view path) {
     std::string file = FilePath(path);
     if (!fs::exists(file))
         throw DataError(file + ": no such template (resource path \"" + std::string(path) + "\")");
-    std::string text;
-    if (!ReadTextFile(file, text)) throw DataError(file + ": cannot read the file");
+    std::string text, why;
+    if (!ReadTextFile(file, text, kMaxTemplateFileBytes, &why)) throw DataError(why);
     Json j;
     try {
         j = ParseJsonText(text);

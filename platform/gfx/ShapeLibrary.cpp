@@ -13,9 +13,9 @@ namespace platform {
 
 std::optional<Shape> LoadShapeFile(const std::string& path, std::string* error) {
     const std::string name = std::filesystem::path(path).filename().string();
-    std::string text;
-    if (!ReadTextFile(path, text)) {
-        if (error) *error = path + ": cannot open file";
+    std::string text, why;
+    if (!ReadTextFile(path, text, kMaxDataFileBytes, &why)) {
+        if (error) *error = why;
         return std::nullopt;
     }
     try {

@@ -187,8 +187,9 @@ std::vector<TimedInputEvent> LoadInputScript(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
         throw InputDataError(path + ": is a folder, not an input script");
-    std::string text;
-    if (!ReadTextFile(path, text)) throw InputDataError(path + ": cannot open input script");
+    std::string text, why;
+    if (!ReadTextFile(path, text, kMaxInputScriptFileBytes, &why))
+        throw InputDataError(why + " (an input script)");
     return ParseInputScript(text, path);
 }
 

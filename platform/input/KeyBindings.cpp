@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/core/JsonText.h"
+#include "platform/core/Storage.h"
 #include "platform/input/InputError.h"
 #include "platform/input/KeyNames.h"
 
@@ -28,11 +29,9 @@ KeyBindings KeyBindings::Defaults() {
 }
 
 KeyBindings KeyBindings::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputDataError(path + ": cannot open file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), path);
+    std::string text, why;
+    if (!ReadTextFile(path, text, kMaxDataFileBytes, &why)) throw InputDataError(why);
+    return Parse(text, path);
 }
 
 KeyBindings KeyBindings::Parse(std::string_view jsonText, const std::string& source) {

@@ -135,6 +135,9 @@ TEST(JsonText, NestingIsBoundedAndNumbersOutOfRangeAreErrors) {
     EXPECT_THROW(ParseJsonText("[" + ok + "]"), JsonTextError);
     EXPECT_THROW(ParseJsonText(R"({"t": 1e400})"), JsonTextError);
     EXPECT_THROW(ParseJsonText("{"), JsonTextError);
+    // The parser would stop at a NUL byte and take whatever follows for nothing.
+    EXPECT_THROW(ParseJsonText(std::string("{\"a\": 1}\0\0garbage", 17)), JsonTextError);
+    EXPECT_THROW(ParseJsonText(R"({"a": 1} {"b": 2})"), JsonTextError);
 }
 
 TEST_F(StorageTest, AtomicWriteReplacesWholeOrNotAtAll) {
@@ -145,10 +148,10 @@ TEST_F(StorageTest, AtomicWriteReplacesWholeOrNotAtAll) {
     EXPECT_FALSE(WriteFileAtomic((dir / "f.bin" / "inner").string(), "x", 1, &err));
     EXPECT_FALSE(err.empty());
     std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(ReadFile(path, bytes));
+    ASSERT_TRUE(ReadFile(path, bytes, std::size_t(1) << 30));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old");
     ASSERT_TRUE(WriteFileAtomic(path, "newer", 5));
-    ASSERT_TRUE(ReadFile(path, bytes));
+    ASSERT_TRUE(ReadFile(path, bytes, std::size_t(1) << 30));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "newer");
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 }

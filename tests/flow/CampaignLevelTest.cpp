@@ -288,7 +288,7 @@ TEST(LevelFile, CaptureWritesTheWholeFileAndLoadRebuildsTheArena) {
     m.player()->object()->SetPosition({1.5f, -4.f, 0});
     ASSERT_TRUE(m.tm().SaveLevel());
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(platform::ReadFile(file, bytes));
+    ASSERT_TRUE(platform::ReadFile(file, bytes, std::size_t(1) << 30));
     EXPECT_LT(bytes.size(), bigSize);
     EXPECT_EQ(bytes, progress::saved::encode(m.tm().Level));
     EXPECT_EQ(m.tm().levelRecord->_levelDescription, m.tm().Level);
@@ -327,7 +327,7 @@ TEST(LevelFile, AnUnreadableFileLeavesTheLevelAndIsKeptAside) {
         EXPECT_EQ(m.tm().Level, before);
         EXPECT_FALSE(std::filesystem::exists(file));
         std::vector<uint8_t> kept;
-        ASSERT_TRUE(platform::ReadFile(file + ".unreadable-1", kept));
+        ASSERT_TRUE(platform::ReadFile(file + ".unreadable-1", kept, std::size_t(1) << 30));
         EXPECT_EQ(kept, content);
         std::filesystem::remove(file + ".unreadable-1");
     }
