@@ -232,12 +232,11 @@ void AsteroidManager::SetPauseBetweenAsteroids(float value) {
 }
 
 void AsteroidManager::RegisterRpcs() {
-    platform::net::RegisterRpc<AsteroidManager>("ResetAsteroidsProc",
-                                                &AsteroidManager::ResetAsteroidsProcOnline);
+    platform::net::RegisterRpc<AsteroidManager>(
+        "ResetAsteroidsProc", &AsteroidManager::ResetAsteroidsProcOnline, platform::net::Sender::Master);
 }
 
 void AsteroidManager::ResetAsteroidsProcOnline(float value) {
-    if (!battle::net::FromMaster(*this, "ResetAsteroidsProc")) return;
     if (!(value > 0)) {
         platform::LogWarning("network: dropped 'ResetAsteroidsProc' with pause " + std::to_string(value) +
                              ": the pause must be greater than 0");

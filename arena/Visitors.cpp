@@ -62,10 +62,7 @@ void Vehicle::DestroySelf() {
     RemoveFromMatch(engine(), object());
 }
 
-void Vehicle::DestroyFXOnline() {
-    if (!battle::net::FromOwner(*this, "DestroyFX")) return;
-    DestroyFX();
-}
+void Vehicle::DestroyFXOnline() { DestroyFX(); }
 
 void Vehicle::DestroyFX() {
     MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), FxColor(), BurstSize());
@@ -130,10 +127,7 @@ platform::Routine Shuttle::DestroyDelayed() {
     DestroySelf();
 }
 
-void Shuttle::FirstShotOnline() {
-    if (!battle::net::FromMaster(*this, "FirstShot")) return;
-    FirstShot();
-}
+void Shuttle::FirstShotOnline() { FirstShot(); }
 
 void Shuttle::FirstShot() {
     MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), Color::Yellow(), 1.0f);
@@ -183,10 +177,7 @@ void Astronaut::DamageAsteroid(Object* tr) {
     rotationSpeed = static_cast<float>(platform::Random::RangeInclusive(-10, 9));
 }
 
-void Astronaut::HitSelfOnline() {
-    if (!battle::net::FromMaster(*this, "HitSelf")) return;
-    HitSelf();
-}
+void Astronaut::HitSelfOnline() { HitSelf(); }
 
 void Astronaut::HitSelf() {
     MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), Color::Yellow(), 1.0f);
@@ -228,23 +219,26 @@ void Astronaut::DestroySelf() {
 
 void Astronaut::DestroyFXOnline() {
     // An astronaut leaves without a show; the call only says its owner removes it.
-    (void)battle::net::FromOwner(*this, "DestroyFX");
 }
 
 void RegisterVisitorRpcs() {
     using platform::net::RegisterRpc;
     using Fx = void (Vehicle::*)();
     RegisterRpc<Tesla>("DestroyFX",
-                       static_cast<void (Tesla::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)));
+                       static_cast<void (Tesla::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)),
+                       platform::net::Sender::Owner);
     RegisterRpc<Sputnik>("DestroyFX",
-                         static_cast<void (Sputnik::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)));
+                         static_cast<void (Sputnik::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)),
+                         platform::net::Sender::Owner);
     RegisterRpc<RickMorty>("DestroyFX",
-                           static_cast<void (RickMorty::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)));
+                           static_cast<void (RickMorty::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)),
+                           platform::net::Sender::Owner);
     RegisterRpc<Shuttle>("DestroyFX",
-                         static_cast<void (Shuttle::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)));
-    RegisterRpc<Shuttle>("FirstShot", &Shuttle::FirstShotOnline);
-    RegisterRpc<Astronaut>("DestroyFX", &Astronaut::DestroyFXOnline);
-    RegisterRpc<Astronaut>("HitSelf", &Astronaut::HitSelfOnline);
+                         static_cast<void (Shuttle::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)),
+                         platform::net::Sender::Owner);
+    RegisterRpc<Shuttle>("FirstShot", &Shuttle::FirstShotOnline, platform::net::Sender::Master);
+    RegisterRpc<Astronaut>("DestroyFX", &Astronaut::DestroyFXOnline, platform::net::Sender::Owner);
+    RegisterRpc<Astronaut>("HitSelf", &Astronaut::HitSelfOnline, platform::net::Sender::Master);
 }
 
 }  // namespace arena

@@ -17,7 +17,6 @@
 namespace battle {
 
 void BattlePlanet::HitPlanet(int damage) {
-    if (!net::FromMaster(*this, "HitPlanet")) return;
     // A shot deals 0 to 100 by its angle; a modified master could heal or one-shot a planet.
     if (damage < 0 || damage > kMaxShotDamage) {
         platform::LogWarning("network: dropped 'HitPlanet' on '" + object()->name + "' with damage " +
@@ -107,23 +106,18 @@ platform::Routine BattlePlanet::RespawnRoutine() {
 }
 
 void BattlePlanet::DisablePlanetOnFinish() {
-    if (!net::FromMaster(*this, "DisablePlanetOnFinish")) return;
     if (auto* c = _collider2D.get()) c->SetEnabled(false);
     _isPlaying = false;
     health._gameEnded = true;
 }
 
-void BattlePlanet::UpdateLifePanel(int value) {
-    if (!net::FromOwner(*this, "UpdateLifePanel")) return;
-    ShowLives(value);
-}
+void BattlePlanet::UpdateLifePanel(int value) { ShowLives(value); }
 
 void BattlePlanet::ShowLives(int value) {
     if (auto* lp = LifePanel.get()) lp->SetLife(value);
 }
 
 void BattlePlanet::SetLifePanelPlanetImages(int value) {
-    if (!net::FromOwner(*this, "SetLifePanelPlanetImages")) return;
     if (auto* lp = LifePanel.get()) lp->SetPlanetImage(value);
     skinId = value;
 }
@@ -137,7 +131,6 @@ void BattlePlanet::AddScores(int scr) {
 }
 
 void BattlePlanet::ShowCrown() {
-    if (!net::FromMaster(*this, "ShowCrown")) return;
     if (auto* c = crown.get()) {
         c->SetActive(true);
         if (facesOpponentSeat) c->SetRotation(SeatRotation());

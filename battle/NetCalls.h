@@ -1,8 +1,8 @@
-// The battle's side of online matches: sending a remote call on an object's network view,
-// and checking on receipt who sent it. Each call of the match has one kind of sender (the
-// room's master client, the object's owner, or any peer); a call from anybody else is
-// dropped and logged, so a modified client cannot deal damage or end a match. Outside a room
-// every check passes and ToAll runs the method here only. Main thread only.
+// The battle's side of online matches: sending a remote call on an object's network view, and
+// who owns an object. Who may send each call is declared where it is registered
+// (platform::net::Sender): the network client drops and logs a call from anybody else, so a
+// modified client cannot deal damage or end a match. Outside a room ToAll runs the method here
+// only. Main thread only.
 #pragma once
 
 #include <string>
@@ -38,12 +38,5 @@ void ToAll(platform::Object* obj, const std::string& method, const A&... args) {
     // The object's own engine: with two peers in one process either may be running.
     obj->engine().Service<Network>().Rpc(*v, method, RpcTarget::All, args...);
 }
-
-/// Receipt checks: true when the call being run may come from its sender; otherwise the call
-/// is logged as dropped and the check is false.
-bool FromMaster(const platform::Component& receiver, const char* method);
-bool FromOwner(const platform::Component& receiver, const char* method);
-/// Either the object's owner or the master client (a removal the master's hit decided).
-bool FromOwnerOrMaster(const platform::Component& receiver, const char* method);
 
 }  // namespace battle::net

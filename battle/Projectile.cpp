@@ -139,7 +139,6 @@ void Projectile::AssignSkills() {
 }
 
 void Projectile::SetOwner(int id) {
-    if (!net::FromOwner(*this, "SetOwner")) return;
     // A shot is its creator's: it cannot be passed off as the other player's.
     if (engine().Service<platform::net::Network>().InRoom() && !MatchContext::IsLocal(engine()) &&
         id != net::OwnerOf(object())) {
@@ -157,34 +156,16 @@ void Projectile::SetOwner(int id) {
     if (!planet->IsMine()) planet->OnRemoteShot();
 }
 
-void Projectile::SetObsoletePlasma() {
-    if (net::FromOwner(*this, "SetObsoletePlasma")) skillList.obsoletePlasma = true;
-}
-void Projectile::SetDensePlasma() {
-    if (net::FromOwner(*this, "SetDensePlasma")) skillList.densePlasma = true;
-}
-void Projectile::SetToxicFind() {
-    if (net::FromOwner(*this, "SetToxicFind")) skillList.toxicFind = true;
-}
-void Projectile::SetMinePunch() {
-    if (net::FromOwner(*this, "SetMinePunch")) skillList.minePunch = true;
-}
-void Projectile::SetUfoControl() {
-    if (net::FromOwner(*this, "SetUfoControl")) skillList.ufoControl = true;
-}
-void Projectile::SetQuickLooting() {
-    if (net::FromOwner(*this, "SetQuickLooting")) skillList.quickLooting = true;
-}
+void Projectile::SetObsoletePlasma() { skillList.obsoletePlasma = true; }
+void Projectile::SetDensePlasma() { skillList.densePlasma = true; }
+void Projectile::SetToxicFind() { skillList.toxicFind = true; }
+void Projectile::SetMinePunch() { skillList.minePunch = true; }
+void Projectile::SetUfoControl() { skillList.ufoControl = true; }
+void Projectile::SetQuickLooting() { skillList.quickLooting = true; }
 
-void Projectile::SetPiercing() {
-    if (!net::FromOwner(*this, "SetPiercing")) return;
-    isPiercing = true;
-}
+void Projectile::SetPiercing() { isPiercing = true; }
 
-void Projectile::SetLayer(int layer) {
-    if (!net::FromOwner(*this, "SetLayer")) return;
-    object()->SetLayer(layer);
-}
+void Projectile::SetLayer(int layer) { object()->SetLayer(layer); }
 
 void Projectile::SetOwnerColor(platform::Color clr) {
     _color = clr;
@@ -580,45 +561,37 @@ namespace battle {
 void Projectile::RegisterRpcs() {
     using platform::net::RegisterRpc;
     using P = Projectile;
-    RegisterRpc<P>("SetOwner", &P::SetOwner);
-    RegisterRpc<P>("SetLayer", &P::SetLayer);
-    RegisterRpc<P>("SetPiercing", &P::SetPiercing);
-    RegisterRpc<P>("SetObsoletePlasma", &P::SetObsoletePlasma);
-    RegisterRpc<P>("SetDensePlasma", &P::SetDensePlasma);
-    RegisterRpc<P>("SetToxicFind", &P::SetToxicFind);
-    RegisterRpc<P>("SetMinePunch", &P::SetMinePunch);
-    RegisterRpc<P>("SetUfoControl", &P::SetUfoControl);
-    RegisterRpc<P>("SetQuickLooting", &P::SetQuickLooting);
-    RegisterRpc<P>("ReduceVelocity", &P::ReduceVelocity);
-    RegisterRpc<P>("DestroySelf", &P::DestroySelfOnline);
-    RegisterRpc<P>("ProjectilesCollision", &P::ProjectilesCollisionOnline);
-    RegisterRpc<P>("ExplosionVFX", &P::ExplosionVFXOnline);
-    RegisterRpc<P>("DestroySelfWithVFX", &P::DestroySelfWithVFXOnline);
+    RegisterRpc<P>("SetOwner", &P::SetOwner, platform::net::Sender::Owner);
+    RegisterRpc<P>("SetLayer", &P::SetLayer, platform::net::Sender::Owner);
+    RegisterRpc<P>("SetPiercing", &P::SetPiercing, platform::net::Sender::Owner);
+    RegisterRpc<P>("SetObsoletePlasma", &P::SetObsoletePlasma, platform::net::Sender::Owner);
+    RegisterRpc<P>("SetDensePlasma", &P::SetDensePlasma, platform::net::Sender::Owner);
+    RegisterRpc<P>("SetToxicFind", &P::SetToxicFind, platform::net::Sender::Owner);
+    RegisterRpc<P>("SetMinePunch", &P::SetMinePunch, platform::net::Sender::Owner);
+    RegisterRpc<P>("SetUfoControl", &P::SetUfoControl, platform::net::Sender::Owner);
+    RegisterRpc<P>("SetQuickLooting", &P::SetQuickLooting, platform::net::Sender::Owner);
+    RegisterRpc<P>("ReduceVelocity", &P::ReduceVelocity, platform::net::Sender::Anyone);
+    RegisterRpc<P>("DestroySelf", &P::DestroySelfOnline, platform::net::Sender::Master);
+    RegisterRpc<P>("ProjectilesCollision", &P::ProjectilesCollisionOnline, platform::net::Sender::Master);
+    RegisterRpc<P>("ExplosionVFX", &P::ExplosionVFXOnline, platform::net::Sender::Master);
+    RegisterRpc<P>("DestroySelfWithVFX", &P::DestroySelfWithVFXOnline, platform::net::Sender::Master);
 }
 
 void Projectile::DestroySelfOnline() {
-    if (!net::FromMaster(*this, "DestroySelf")) return;
     // The contact ended the shot: hide it at once; its owner removes it for everybody.
     if (auto* c = _collider2D.get()) c->SetEnabled(false);
     if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
     DestroySelf();
 }
 
-void Projectile::ExplosionVFXOnline() {
-    if (!net::FromMaster(*this, "ExplosionVFX")) return;
-    ExplosionVFX();
-}
+void Projectile::ExplosionVFXOnline() { ExplosionVFX(); }
 
 void Projectile::DestroySelfWithVFXOnline() {
-    if (!net::FromMaster(*this, "DestroySelfWithVFX")) return;
     if (auto* c = _collider2D.get()) c->SetEnabled(false);
     if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
     DestroySelfWithVFX();
 }
 
-void Projectile::ProjectilesCollisionOnline() {
-    if (!net::FromMaster(*this, "ProjectilesCollision")) return;
-    ProjectilesCollision();
-}
+void Projectile::ProjectilesCollisionOnline() { ProjectilesCollision(); }
 
 }  // namespace battle

@@ -57,7 +57,6 @@ void Shield::Play(const std::string& clip) {
 }
 
 void Shield::DamageShield() {
-    if (!net::FromMaster(*this, "DamageShield")) return;
     if (destructable) {
         _alive = false;
         Play(MatchContext::SoundClip(engine(), BattleSound::HitShield));
@@ -117,21 +116,18 @@ void Shield::ReflectDamage(platform::Object* initPrj) {
 }
 
 void Shield::RestoreShield() {
-    if (!net::FromOwner(*this, "RestoreShield")) return;
     if (!destructable) return;
     _alive = true;
     UpdateColliderAndSprite();
 }
 
 void Shield::RestoreAfterKill() {
-    if (!net::FromOwner(*this, "RestoreAfterKill")) return;
     _alive = true;
     UpdateColliderAndSprite();
     regenCoroutine.Stop();
 }
 
 void Shield::PowerLowShield(float value) {
-    if (!net::FromOwner(*this, "PowerLowShield")) return;
     if (!std::isfinite(value) || value < 0) {
         platform::LogWarning("network: dropped 'PowerLowShield' on '" + object()->name + "' for " +
                              std::to_string(value) + " s: not a length of time");
@@ -153,18 +149,15 @@ platform::Routine Shield::PowerLowEnd(float value) {
     _powerLow = {};
 }
 
-void Shield::SetLayer(int layer) {
-    if (!net::FromOwner(*this, "SetLayer")) return;
-    object()->SetLayer(layer);
-}
+void Shield::SetLayer(int layer) { object()->SetLayer(layer); }
 
 void Shield::RegisterRpcs() {
     using platform::net::RegisterRpc;
-    RegisterRpc<Shield>("SetLayer", &Shield::SetLayer);
-    RegisterRpc<Shield>("RestoreAfterKill", &Shield::RestoreAfterKill);
-    RegisterRpc<Shield>("RestoreShield", &Shield::RestoreShield);
-    RegisterRpc<Shield>("PowerLowShield", &Shield::PowerLowShield);
-    RegisterRpc<Shield>("DamageShield", &Shield::DamageShield);
+    RegisterRpc<Shield>("SetLayer", &Shield::SetLayer, platform::net::Sender::Owner);
+    RegisterRpc<Shield>("RestoreAfterKill", &Shield::RestoreAfterKill, platform::net::Sender::Owner);
+    RegisterRpc<Shield>("RestoreShield", &Shield::RestoreShield, platform::net::Sender::Owner);
+    RegisterRpc<Shield>("PowerLowShield", &Shield::PowerLowShield, platform::net::Sender::Owner);
+    RegisterRpc<Shield>("DamageShield", &Shield::DamageShield, platform::net::Sender::Master);
 }
 
 void Shield::UpdateColliderAndSprite() {

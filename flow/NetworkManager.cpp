@@ -114,7 +114,6 @@ void NetworkManager::FreshStart() {
 // ------------------------------------------------------------------ slow motion
 
 void NetworkManager::SlowTime() {
-    if (!battle::net::FromMaster(*this, "SlowTime")) return;
     timeSlowTimer += kSlowSeconds;
     timeChanged = true;
     engine().timeScale = kSlowScale;
