@@ -224,11 +224,7 @@ platform::Routine AsteroidManager::CometsGo() {
 // ------------------------------------------------------------------ pace
 
 void AsteroidManager::SetPauseBetweenAsteroids(float value) {
-    if (MatchContext::IsLocal(engine())) {
-        ResetAsteroidsProc(value);
-    } else {
-        battle::net::ToAll(object(), "ResetAsteroidsProc", value);
-    }
+    battle::net::Run(*this, "ResetAsteroidsProc", &AsteroidManager::ResetAsteroidsProc, value);
 }
 
 void AsteroidManager::RegisterRpcs() {

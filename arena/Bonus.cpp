@@ -90,12 +90,7 @@ void Bonus::SetOnlineOwner(int oId) {
     if (!IsRemoteCopy(object())) DamageAsteroid(oId);
 }
 
-void Bonus::SetLayer(int layer) {
-    if (MatchContext::IsLocal(engine()))
-        AssignLayer(layer);
-    else
-        battle::net::ToAll(object(), "AssignLayer", layer);
-}
+void Bonus::SetLayer(int layer) { battle::net::Run(*this, "AssignLayer", &Bonus::AssignLayer, layer); }
 
 void Bonus::AssignLayer(int layer) {
     if (layer < 0 || layer > 31) {

@@ -115,10 +115,7 @@ void Shuttle::DamageAsteroid() {
 }
 
 platform::Routine Shuttle::DestroyDelayed() {
-    if (MatchContext::IsLocal(engine()))
-        FirstShot();
-    else
-        battle::net::ToAll(object(), "FirstShot");
+    battle::net::Run(*this, "FirstShot", &Shuttle::FirstShot);
     co_await platform::WaitSeconds{kBreakUpDelay};
     // Only the first hit's routine breaks the shuttle up; a later one ends with the object.
     if (object()->IsDestroying()) co_return;
@@ -170,10 +167,7 @@ void Astronaut::DamageAsteroid(Object* tr) {
     Object* from = tr ? tr : object();
     platform::Vec2 d = (from->Right() * -1.0f).Normalized();
     if (auto* rb = object()->GetComponent<platform::Rigidbody2D>()) rb->AddForce(d * kPush);
-    if (MatchContext::IsLocal(engine()))
-        HitSelf();
-    else
-        battle::net::ToAll(object(), "HitSelf");
+    battle::net::Run(*this, "HitSelf", &Astronaut::HitSelf);
     rotationSpeed = static_cast<float>(platform::Random::RangeInclusive(-10, 9));
 }
 

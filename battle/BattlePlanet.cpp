@@ -300,13 +300,7 @@ void BattlePlanet::MakeShot(bool secondary, float dispersion) {
     if (!secondary && !(energy._shots > 0 || bonuses.infiniteAmmoTimer > 0)) return;
     if (!secondary && bonuses.infiniteAmmoTimer <= 0 && !(isBot && gunner.botIgnoresCooldown))
         Shots(energy._shots - kShotCost);
-    if (hasSharedPowerShield) {
-        if (MatchContext::IsLocal(engine())) {
-            ShieldOffOnShared();
-        } else {
-            net::ToAll(object(), "ShieldOffOnShared");
-        }
-    }
+    if (hasSharedPowerShield) net::Run(*this, "ShieldOffOnShared", &BattlePlanet::ShieldOffOnShared);
     MakeOneProjectile(secondary, dispersion);
     energy._coolDownTimer = 0;
     gun.rotationTimer = 0;
@@ -316,11 +310,7 @@ void BattlePlanet::Shots(int value) {
     if (value < energy._shots) StartRoutine(RestoreShot());
     if (value > kMaxShots) value = kMaxShots;
     energy._shots = value;
-    if (MatchContext::IsLocal(engine())) {
-        ShowEnergy(value);
-    } else if (IsMine()) {
-        net::ToAll(object(), "ShowEnergy", energy._shots);
-    }
+    net::RunIfMine(*this, "ShowEnergy", &BattlePlanet::ShowEnergy, energy._shots);
 }
 
 platform::Routine BattlePlanet::RestoreShot() {
@@ -454,10 +444,7 @@ void BattlePlanet::StopProjectiles() {
         Projectile* p = r.get();
         if (!p || p->object()->IsDestroying()) continue;
         MatchContext::MakeSparks(engine(), p->object()->Position(), PlayerColor(layer));
-        if (MatchContext::IsLocal(engine()))
-            engine().Destroy(p->object());
-        else
-            net::Net().Destroy(p->object());
+        net::Remove(p->object());
     }
     energy._destroyingProjectiles = false;
 }

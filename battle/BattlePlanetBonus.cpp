@@ -48,39 +48,24 @@ void BattlePlanet::BonusShieldOff() {
     // Online every peer runs this; the planet's owner tells its segments for all of them.
     for (auto& s : shields) {
         Shield* sh = s.get();
-        if (!sh) continue;
-        if (MatchContext::IsLocal(engine())) {
-            sh->PowerLowShield(bonuses.shieldOffTimer);
-        } else if (IsMine()) {
-            net::ToAll(sh->object(), "PowerLowShield", bonuses.shieldOffTimer);
-        }
+        if (sh) net::RunIfMine(*sh, "PowerLowShield", &Shield::PowerLowShield, bonuses.shieldOffTimer);
     }
 }
 
 void BattlePlanet::ShieldOffOnShared() {
     bonuses.shieldOffTimer = kSharedPowerSeconds;
     if (auto* bc = bonusCanvas.get()) bc->ShieldOff(kSharedPowerSeconds);
-    const bool local = MatchContext::IsLocal(engine());
-    if (!local && !IsMine()) return;
     for (auto& s : shields) {
         Shield* sh = s.get();
-        if (!sh || !sh->sharedPower) continue;
-        if (local)
-            sh->PowerLowShield(bonuses.shieldOffTimer);
-        else
-            net::ToAll(sh->object(), "PowerLowShield", bonuses.shieldOffTimer);
+        if (sh && sh->sharedPower)
+            net::RunIfMine(*sh, "PowerLowShield", &Shield::PowerLowShield, bonuses.shieldOffTimer);
     }
 }
 
 void BattlePlanet::BonusShield() {
     for (auto& s : shields) {
         Shield* sh = s.get();
-        if (!sh) continue;
-        if (MatchContext::IsLocal(engine())) {
-            sh->RestoreShield();
-        } else if (IsMine()) {
-            net::ToAll(sh->object(), "RestoreShield");
-        }
+        if (sh) net::RunIfMine(*sh, "RestoreShield", &Shield::RestoreShield);
     }
 }
 
@@ -88,12 +73,7 @@ void BattlePlanet::BonusShieldRespawn() {
     if (!hasRespawnShield) return;
     for (auto& s : shields) {
         Shield* sh = s.get();
-        if (!sh || !sh->hasRespawn) continue;
-        if (MatchContext::IsLocal(engine())) {
-            sh->RestoreShield();
-        } else if (IsMine()) {
-            net::ToAll(sh->object(), "RestoreShield");
-        }
+        if (sh && sh->hasRespawn) net::RunIfMine(*sh, "RestoreShield", &Shield::RestoreShield);
     }
 }
 

@@ -96,13 +96,8 @@ platform::Routine BattlePlanet::RespawnRoutine() {
     if (auto* r = gunImageRenderer.get()) r->SetEnabled(true);
     if (auto* c = _collider2D.get(); c && !health._gameEnded) c->SetEnabled(true);
     SetDeadLook(false);
-    if (MatchContext::IsLocal(engine())) {
-        for (auto& s : shields)
-            if (Shield* sh = s.get()) sh->RestoreAfterKill();
-    } else if (IsMine()) {
-        for (auto& s : shields)
-            if (Shield* sh = s.get()) net::ToAll(sh->object(), "RestoreAfterKill");
-    }
+    for (auto& s : shields)
+        if (Shield* sh = s.get()) net::RunIfMine(*sh, "RestoreAfterKill", &Shield::RestoreAfterKill);
 }
 
 void BattlePlanet::DisablePlanetOnFinish() {

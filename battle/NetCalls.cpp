@@ -21,4 +21,18 @@ int OwnerOf(const platform::Object* obj) {
     return v->Owner();
 }
 
+platform::Object* Spawn(platform::Engine& e, const std::string& path, platform::Vec3 position,
+                        float rotationDeg) {
+    return MatchContext::IsLocal(e) ? e.Instantiate(path, position, rotationDeg)
+                                    : e.Service<Network>().Instantiate(path, position, rotationDeg);
+}
+
+void Remove(platform::Object* obj) {
+    if (!obj) return;
+    if (MatchContext::IsLocal(obj->engine()))
+        obj->engine().Destroy(obj);
+    else
+        obj->engine().Service<Network>().Destroy(obj);
+}
+
 }  // namespace battle::net

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "battle/MatchContext.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -38,5 +39,39 @@ void ToAll(platform::Object* obj, const std::string& method, const A&... args) {
     // The object's own engine: with two peers in one process either may be running.
     obj->engine().Service<Network>().Rpc(*v, method, RpcTarget::All, args...);
 }
+
+/// One operation of the match, whichever way the match is played: in local play fn runs here
+/// on c; online method goes to every peer on c's object's network view (and runs here at once,
+/// through the handler registered under that name).
+template <class T, class... P, class... A>
+void Run(T& c, const std::string& method, void (T::*fn)(P...), const A&... args) {
+    if (MatchContext::IsLocal(c.engine()))
+        (c.*fn)(args...);
+    else
+        ToAll(c.object(), method, args...);
+}
+/// Run, where online only the peer that owns c's object sends it (the others do nothing).
+template <class T, class... P, class... A>
+void RunIfMine(T& c, const std::string& method, void (T::*fn)(P...), const A&... args) {
+    if (MatchContext::IsLocal(c.engine()))
+        (c.*fn)(args...);
+    else if (Owns(c.object()))
+        ToAll(c.object(), method, args...);
+}
+/// Run, where online only the master client sends it.
+template <class T, class... P, class... A>
+void RunIfMaster(T& c, const std::string& method, void (T::*fn)(P...), const A&... args) {
+    if (MatchContext::IsLocal(c.engine()))
+        (c.*fn)(args...);
+    else if (MatchContext::IsMasterClient(c.engine()))
+        ToAll(c.object(), method, args...);
+}
+/// A new object of the match: a plain one in local play, online a network object that this
+/// peer owns, made for every peer.
+platform::Object* Spawn(platform::Engine& e, const std::string& path, platform::Vec3 position,
+                        float rotationDeg);
+/// Removes an object of the match: at once here in local play, online for every peer (only
+/// the owner's removal counts; see Network::Destroy).
+void Remove(platform::Object* obj);
 
 }  // namespace battle::net

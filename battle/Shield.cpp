@@ -66,13 +66,11 @@ void Shield::DamageShield() {
         if (hasRespawn) {
             BattlePlanet* planet = owner.get();
             // Online only the planet's owner leaves the pickup, so there is one for both peers.
-            const bool local = MatchContext::IsLocal(engine());
-            if (planet && !planet->shieldSpawner && (local || planet->IsMine())) {
+            if (planet && !planet->shieldSpawner && (MatchContext::IsLocal(engine()) || planet->IsMine())) {
                 std::string path = MatchContext::Catalogue(engine()).shieldRespawnBonus;
                 platform::Object* at = spawnerPoint ? spawnerPoint.get() : object();
                 if (!path.empty()) {
-                    platform::Object* pickup = local ? engine().Instantiate(path, at->Position(), 0)
-                                                     : net::Net().Instantiate(path, at->Position(), 0);
+                    platform::Object* pickup = net::Spawn(engine(), path, at->Position(), 0);
                     planet->shieldSpawner = platform::MakeRef(pickup);
                 }
             }
@@ -104,15 +102,10 @@ void Shield::ReflectDamage(platform::Object* initPrj) {
     std::string path = MatchContext::Catalogue(engine()).rickMortyPrj;
     if (path.empty()) return;
     float rot = initPrj->Rotation() + 180.0f + platform::Random::Range(-5, 5);
-    if (!MatchContext::IsLocal(engine())) {
-        if (!MatchContext::IsMasterClient(engine())) return;
-        platform::Object* shot = net::Net().Instantiate(path, initPrj->Position(), rot);
-        if (shot && shot->GetComponent<Projectile>()) net::ToAll(shot, "SetLayer", object()->Layer());
-        return;
-    }
-    platform::Object* shot = engine().Instantiate(path, initPrj->Position(), rot);
-    if (!shot) return;
-    if (auto* p = shot->GetComponent<Projectile>()) p->SetLayer(object()->Layer());
+    if (!MatchContext::HasAuthority(engine())) return;
+    platform::Object* shot = net::Spawn(engine(), path, initPrj->Position(), rot);
+    if (auto* p = shot ? shot->GetComponent<Projectile>() : nullptr)
+        net::Run(*p, "SetLayer", &Projectile::SetLayer, object()->Layer());
 }
 
 void Shield::RestoreShield() {
