@@ -6,7 +6,7 @@
 // or its object deactivated.
 #pragma once
 
-#include <coroutine>
+#include "platform/core/Compat.h"
 #include <exception>
 #include <functional>
 #include <memory>
