@@ -20,7 +20,7 @@
 #include "progress/LevelRecord.h"
 #include "progress/PrefabManager.h"
 #include "progress/SaveManager.h"
-#include "server/RoomServer.h"
+#include "server/EmbeddedService.h"
 
 namespace flow {
 
@@ -147,7 +147,7 @@ void NetworkManager::FixedUpdate() {
 void NetworkManager::Update() {
     if (Instance.get() == this) {
         // The room service served here first, so that what it sends arrives this frame.
-        if (_localServer) _localServer->Poll(0);
+        if (_localServer) _localServer->Pump();
         engine().Service<platform::net::Network>().Poll();
     }
     if (_exitWhenInLobby && engine().SceneName() == "Lobby") {

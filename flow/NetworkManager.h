@@ -32,7 +32,7 @@ namespace progress {
 struct LevelRecord;
 }
 namespace server {
-class RoomServer;
+class EmbeddedService;
 }
 
 namespace flow {
@@ -135,8 +135,6 @@ class NetworkManager : public platform::Component, public platform::net::Network
     static void RegisterRpcs();
     /// Set by the menu while it lives: back to its mode selection (LobbyUI.BackToLobby).
     std::function<void()> backToLobby;
-    /// The room service this game serves itself for "This computer" (null when none).
-    server::RoomServer* LocalServer() const { return _localServer.get(); }
 
     // --- online: end of a match (remote calls) ---
     void StopGame();
@@ -262,7 +260,8 @@ class NetworkManager : public platform::Component, public platform::net::Network
     };
     Links links_{*this};
     int _exitCodeInLobby = 0;
-    std::unique_ptr<server::RoomServer> _localServer;
+    // The room service this game serves itself for "This computer" (null when none).
+    std::unique_ptr<server::EmbeddedService> _localServer;
     bool _listening = false;
     bool _crystalsSent = false;
     bool _stopSent = false;

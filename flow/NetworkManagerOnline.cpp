@@ -2,8 +2,6 @@
 // serving "This computer" here when nothing holds its port), the lobby and rooms, the
 // rematch handshake and the end of an online match. Calls that arrive from other peers are
 // checked against who may send them.
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/spdlog.h>
 
 #include <cmath>
 #include <cstdio>
@@ -24,7 +22,7 @@
 #include "platform/net/Rpc.h"
 #include "progress/SaveManager.h"
 #include "progress/StatManager.h"
-#include "server/RoomServer.h"
+#include "server/EmbeddedService.h"
 
 namespace flow {
 
@@ -135,22 +133,12 @@ platform::Routine NetworkManager::ReconnectLater(double seconds) {
 bool NetworkManager::ServeHereIfFree(const std::string& host, std::uint16_t port) {
     if (_localServer) return true;
     if (!Loopback(host)) return false;
-    server::ServerConfig cfg;
-    cfg.bind = "127.0.0.1";
-    cfg.port = port;
-    try {
-        // The room service logs to standard error, where the game's own messages go.
-        if (!spdlog::get("room-service")) {
-            auto logger = spdlog::stderr_color_mt("room-service");
-            logger->set_level(spdlog::level::warn);
-            spdlog::set_default_logger(logger);
-        }
-        _localServer = std::make_unique<server::RoomServer>(cfg, std::make_unique<server::LocalDirectory>());
-        platform::LogInfo("serving \"This computer\" on 127.0.0.1:" + std::to_string(port));
-        return true;
-    } catch (const std::exception&) {
-        return false;  // the port is held: somebody there answers, or nobody does (reported later)
-    }
+    std::string why;
+    _localServer = server::EmbeddedService::Start(port, why);
+    // A held port: somebody there answers, or nobody does (reported later).
+    if (!_localServer) return false;
+    platform::LogInfo("serving \"This computer\" on 127.0.0.1:" + std::to_string(port));
+    return true;
 }
 
 void NetworkManager::Connect() {

@@ -225,7 +225,6 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     platform::Routine CheckConnectionStatus();
     platform::Routine ServeConnectionStatusUpdate();
     void StartOnline();
-    void StopOnline();
     void ButtonSound();
     /// What the online screens tell the player besides their buttons, at every status check.
     void UpdateOnlineNotes(bool ready, bool named);

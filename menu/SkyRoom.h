@@ -31,8 +31,6 @@ class SkyRoom : public platform::Component {
     void Update() override;
     /// Sends every body toward its spot for screen (home when screen is null).
     void MakeRoomFor(platform::Object* screen);
-    /// Where place i is going: its offset from home, world units.
-    platform::Vec2 SpotOf(std::size_t i) const { return i < to_.size() ? to_[i] : platform::Vec2{}; }
 
   private:
     std::vector<platform::Vec3> home_;

@@ -50,5 +50,19 @@ if [ -n "$singletons" ]; then
     echo "$singletons" | sed 's/$/: a process-wide singleton; use platform::PerEngineRef/'
     status=1
 fi
+# The game sees no transport: ENet stays in platform/net/enet/ and the room service, and the
+# game reaches the service it embeds only through server/EmbeddedService.h.
+enet=$(grep -rlE '^#include <enet/' platform battle arena progress flow menu --include='*.h' --include='*.cpp' 2>/dev/null |
+    grep -v '^platform/net/enet/' || true)
+if [ -n "$enet" ]; then
+    echo "$enet" | sed 's/$/: includes ENet; only platform\/net\/enet\/ may/'
+    status=1
+fi
+inner=$(grep -rnE '^#include "server/' flow menu --include='*.h' --include='*.cpp' 2>/dev/null |
+    grep -v '"server/EmbeddedService.h"' || true)
+if [ -n "$inner" ]; then
+    echo "$inner" | sed 's/$/: the game reaches the room service through server\/EmbeddedService.h only/'
+    status=1
+fi
 [ $status -eq 0 ] && echo "layers are one-way"
 exit $status

@@ -1,7 +1,6 @@
 #include "platform/net/Connection.h"
 
 #include <algorithm>
-#include <mutex>
 #include <sstream>
 
 #include "protocol/Protocol.h"
@@ -43,58 +42,27 @@ bool NetSimulation::Parse(const std::string& text, NetSimulation& out, std::stri
     return true;
 }
 
-Connection::Connection() {
-    static std::once_flag once;
-    std::call_once(once, [] { enet_initialize(); });
-}
+Connection::Connection(std::unique_ptr<Transport> transport)
+    : transport_(transport ? std::move(transport) : MakeDefaultTransport()) {}
 
 Connection::~Connection() { Close(); }
 
+void Connection::SetTransport(std::unique_ptr<Transport> transport) {
+    Close();
+    transport_ = transport ? std::move(transport) : MakeDefaultTransport();
+}
+
 bool Connection::Open(const std::string& host, std::uint16_t port, std::string& error) {
     Close();
-    ENetAddress addr{};
-    if (enet_address_set_host(&addr, host.c_str()) != 0) {
-        error = "unknown host '" + host + "'";
-        return false;
-    }
-    addr.port = port;
-    host_ = enet_host_create(nullptr, 1, proto::kChannelCount, 0, 0);
-    if (!host_) {
-        error = "cannot open a UDP socket";
-        return false;
-    }
-    peer_ = enet_host_connect(host_, &addr, proto::kChannelCount, 0);
-    if (!peer_) {
-        enet_host_destroy(host_);
-        host_ = nullptr;
-        error = "cannot start a connection";
-        return false;
-    }
-    enet_peer_timeout(peer_, 0, 3000, 8000);
-    return true;
+    return transport_->Open(host, port, error);
 }
 
 void Connection::Close() {
-    if (peer_) {
+    if (transport_->IsOpen()) {
         // Anything the simulator still holds goes now, so a goodbye is not lost.
-        for (auto& d : outgoing_) Transmit(d.ev.bytes, d.ev.channel);
-        if (connected_) {
-            enet_peer_disconnect_later(peer_, 0);
-            ENetEvent ev;
-            auto until = Clock::now() + std::chrono::milliseconds(200);
-            while (Clock::now() < until && enet_host_service(host_, &ev, 5) >= 0) {
-                if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
-                if (ev.type == ENET_EVENT_TYPE_DISCONNECT) break;
-            }
-        }
-        enet_peer_reset(peer_);
-        peer_ = nullptr;
+        for (auto& d : outgoing_) transport_->Send(d.ev.bytes, d.ev.channel);
     }
-    if (host_) {
-        enet_host_destroy(host_);
-        host_ = nullptr;
-    }
-    connected_ = false;
+    transport_->Close();
     outgoing_.clear();
     incoming_.clear();
 }
@@ -119,18 +87,9 @@ Connection::Clock::time_point Connection::DueFor(bool reliable, Clock::time_poin
     return due;
 }
 
-void Connection::Transmit(std::vector<std::uint8_t>& bytes, std::uint8_t channel) {
-    if (!peer_ || !connected_) return;
-    auto flags = channel == proto::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
-    // A peer the server has just dropped (not reported yet) refuses the packet; ENet then leaves
-    // it to us.
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
-    if (enet_peer_send(peer_, channel, packet) != 0) enet_packet_destroy(packet);
-}
-
 void Connection::Send(std::vector<std::uint8_t> bytes, std::uint8_t channel) {
-    if (!peer_) return;
-    if (!sim_.Active()) return Transmit(bytes, channel);
+    if (!transport_->IsOpen()) return;
+    if (!sim_.Active()) return transport_->Send(bytes, channel);
     auto due = DueFor(channel == proto::kReliableChannel, lastOutReliable_);
     if (due == Clock::time_point::max()) return;
     Event ev{Event::Kind::Received, std::move(bytes), channel, 0};
@@ -142,41 +101,22 @@ void Connection::Send(std::vector<std::uint8_t> bytes, std::uint8_t channel) {
 }
 
 void Connection::Poll(std::vector<Event>& out) {
-    if (!host_) return;
+    if (!transport_->IsOpen()) return;
     auto now = Clock::now();
     while (!outgoing_.empty() && outgoing_.front().due <= now) {
-        Transmit(outgoing_.front().ev.bytes, outgoing_.front().ev.channel);
+        transport_->Send(outgoing_.front().ev.bytes, outgoing_.front().ev.channel);
         outgoing_.pop_front();
     }
-    ENetEvent ev;
-    while (host_ && enet_host_service(host_, &ev, 0) > 0) {
-        Event e{Event::Kind::Received, {}, 0, 0};
-        switch (ev.type) {
-            case ENET_EVENT_TYPE_CONNECT:
-                connected_ = true;
-                e.kind = Event::Kind::Connected;
-                break;
-            case ENET_EVENT_TYPE_DISCONNECT:
-                e.kind = Event::Kind::Disconnected;
-                e.data = ev.data;
-                connected_ = false;
-                peer_ = nullptr;  // ENet has reset it
-                break;
-            case ENET_EVENT_TYPE_RECEIVE:
-                e.bytes.assign(ev.packet->data, ev.packet->data + ev.packet->dataLength);
-                e.channel = ev.channelID;
-                enet_packet_destroy(ev.packet);
-                break;
-            case ENET_EVENT_TYPE_NONE:
-                continue;
-        }
+    arrived_.clear();
+    transport_->Poll(arrived_);
+    for (Event& e : arrived_) {
         if (!sim_.Active() || e.kind != Event::Kind::Received) {
             // Connection changes pass at once, but after what the simulator already holds.
-            if (e.kind != Event::Kind::Received)
+            if (e.kind != Event::Kind::Received) {
                 for (auto& d : incoming_) out.push_back(std::move(d.ev));
-            if (e.kind != Event::Kind::Received) incoming_.clear();
+                incoming_.clear();
+            }
             out.push_back(std::move(e));
-            if (!peer_) break;
             continue;
         }
         bool reliable = e.channel == proto::kReliableChannel;
@@ -197,10 +137,6 @@ void Connection::Poll(std::vector<Event>& out) {
             out.push_back(std::move(d.ev));
         }
         incoming_.pop_front();
-    }
-    if (!peer_ && host_) {
-        enet_host_destroy(host_);
-        host_ = nullptr;
     }
 }
 

@@ -52,6 +52,11 @@ void Network::RemoveListener(NetworkListener* l) { std::erase(listeners_, l); }
 
 // --- connection ---
 
+void Network::SetTransport(std::unique_ptr<Transport> transport) {
+    if (conn_.IsOpen()) Disconnect();
+    conn_.SetTransport(std::move(transport));
+}
+
 bool Network::Connect(const std::string& host, std::uint16_t port) {
     conn_.Close();
     welcomed_ = inLobby_ = lobbyAsked_ = redirecting_ = userDisconnect_ = false;

@@ -46,6 +46,9 @@ class Network {
     int sendRate = 20;
 
     // --- connection ---
+    /// Carries this client's packets over another transport than the build's default (see
+    /// Transport.h); disconnects first.
+    void SetTransport(std::unique_ptr<Transport> transport);
     /// Starts connecting to a region's address; OnConnectedToMaster or OnDisconnected follow.
     bool Connect(const std::string& host, std::uint16_t port);
     void Disconnect();
