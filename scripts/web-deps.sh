@@ -83,13 +83,17 @@ build() {
   fi
   rm -rf "$bdir"
   touch "$out/.built"
+  # Older builds of this package are of no more use.
+  for old in "$cache/${name}"_[0-9]*; do
+    [ "$old" = "$out" ] || rm -rf "$old"
+  done
   echo "web-deps: $name built in $((SECONDS - t0)) s" >&2
 }
 
 build zlib zlib -- -DZLIB_BUILD_EXAMPLES=OFF
 build png libpng1.6 zlib -- -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
   -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON
-build freetype freetype -- -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+build freetype freetype zlib -- -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 build sdl2 libsdl2 -- -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF
 build sdl2_ttf libsdl2-ttf freetype sdl2 -- -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
