@@ -6,6 +6,7 @@
 // delays those requests and never the relay of the rooms already playing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@ namespace server {
 struct NodeAddress {
     std::string node, host;
     std::uint16_t port = 0;
+    std::uint16_t wsPort = 0;  // where WebSocket players connect; 0: the node has no listener
 };
 
 /// What a node tells the region about itself, refreshed about once a second.
@@ -31,6 +33,21 @@ struct NodeReport {
 struct RegionView {
     std::vector<proto::RoomInfo> rooms;                   // rooms of the other nodes
     std::uint32_t playersOnline = 0, playersInRooms = 0;  // of the other nodes
+};
+
+/// How the directory fares, for the node's metrics.
+struct DirectoryHealth {
+    bool shared = false;                       // a region's directory in Redis, not a node alone
+    bool reachable = true;                     // Redis answered the last request
+    std::string primary;                       // the Redis in use, HOST:PORT
+    std::uint64_t requests = 0, failures = 0;  // round trips to Redis, and those that failed
+    std::uint64_t failovers = 0;               // times a new primary was followed
+    std::uint64_t restores = 0;                // times the rooms were put back into a Redis that lost them
+    /// Round-trip times: upper bounds in seconds, the count in each bucket (the last one
+    /// counts what is above every bound) and the sum.
+    static constexpr std::array<double, 8> kBounds{0.0005, 0.001, 0.0025, 0.005, 0.01, 0.05, 0.25, 1.0};
+    std::array<std::uint64_t, kBounds.size() + 1> latency{};
+    double latencySum = 0;
 };
 
 class Directory {
@@ -58,6 +75,7 @@ class Directory {
     /// Removes everything this node published (clean shutdown); waits for that a moment at
     /// most, then leaves what is left to expire.
     virtual void Leave() = 0;
+    virtual DirectoryHealth Health() const { return {}; }
 };
 
 /// A node alone: names are unique because there is one node; answers come at once.
@@ -84,9 +102,20 @@ class LocalDirectory : public Directory {
     RegionView empty_;
 };
 
-/// Connects to Redis at host:port for the given region; throws std::runtime_error when the
-/// first connection fails. Keys expire after ttlSeconds unless refreshed. Redis is spoken to
-/// from a thread of the directory's own.
+/// Where a region's Redis is and how long what a node puts there lives.
+struct RedisPlace {
+    std::string address;                 // HOST:PORT of Redis itself, or else
+    std::vector<std::string> sentinels;  // HOST:PORT of Sentinels that know the primary
+    std::string master;                  // the primary's name at the Sentinels
+    int nodeTtlSeconds = 5;              // a node and its rooms are listed this long after its last refresh
+    int claimTtlSeconds = 30;  // a room's name stays claimed this long after its node's last refresh
+};
+
+/// Connects to the region's Redis (directly or through Sentinel); throws std::runtime_error
+/// when the first connection fails. Redis is spoken to from a thread of the directory's own.
+std::unique_ptr<Directory> MakeRedisDirectory(const RedisPlace& place, const std::string& region,
+                                              const NodeAddress& self);
+/// The same for Redis at host:port, keys living ttlSeconds (names at least 30 s).
 std::unique_ptr<Directory> MakeRedisDirectory(const std::string& hostPort, const std::string& region,
                                               const NodeAddress& self, int ttlSeconds = 5);
 

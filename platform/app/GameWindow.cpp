@@ -228,7 +228,7 @@ int GameWindow::Run(Engine& e) {
     calls.finish = [this, &e] { return Finish(e); };
     // Headless online runs are paced in real time too: the other peer and the room service
     // live on the wall clock.
-    calls.realTime = !opt_.headless || opt_.Online();
+    calls.realTime = !opt_.headless || opt_.realTime;
     return RunFrameLoop(std::move(calls));
 }
 

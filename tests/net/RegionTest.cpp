@@ -147,7 +147,7 @@ TEST(Region, TwoNodesRacingForOneNameHaveOneWinner) {
     EXPECT_EQ(winsA + winsB, 10);
 }
 
-TEST(Region, AKilledNodeLeavesTheDirectoryAndTheOthersServeOn) {
+TEST(Region, AKilledNodeLeavesTheListsAndHoldsItsNamesUntilItComesBack) {
     Region region;
     RawClient host, watcher;
     ASSERT_TRUE(host.Connect(region.portB));
@@ -165,7 +165,13 @@ TEST(Region, AKilledNodeLeavesTheDirectoryAndTheOthersServeOn) {
     auto f = watcher.Expect<proto::RoomFailed>();
     ASSERT_TRUE(f);
     EXPECT_EQ(f->code, proto::Code::RoomMissing);
-    // Node A serves on, and the name is free again.
+    // Node A serves on. The name stays claimed (a node that is only cut off from Redis still
+    // plays its rooms) until node B comes back under its name and lets go of its old rooms.
+    watcher.Send(proto::CreateRoom{"DOOMED", 2, 0});
+    auto taken = watcher.Expect<proto::RoomFailed>();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->code, proto::Code::RoomExists) << taken->reason;
+    region.b = region.Node("node-b", region.portB);
     EXPECT_TRUE(watcher.Create("DOOMED", 2));
 }
 

@@ -143,18 +143,25 @@ class ChildProcess {
 /// ours: the server is known by its process id, and started again on another port if need be.
 class RedisProcess {
   public:
-    RedisProcess() {
-        for (int attempt = 0; attempt < 5 && !ready_; ++attempt) {
-            port_ = FreePort(SOCK_STREAM);
-            proc_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-                "/usr/bin/redis-server", "--port", std::to_string(port_), "--bind", "127.0.0.1", "--save", "",
-                "--appendonly", "no", "--protected-mode", "yes", "--dir", "/tmp"});
-            ready_ = WaitFor([&] { return !proc_->Running() || AnswerPid() > 0; }, 5000ms) &&
-                     proc_->Running() && AnswerPid() == proc_->Pid();
+    /// On a free port, or on port (once: a port given is not changed) with extra arguments
+    /// (--replicaof ...). Keeps nothing on disk, so a restart comes back empty.
+    explicit RedisProcess(std::uint16_t port = 0, std::vector<std::string> extra = {},
+                          std::string program = "/usr/bin/redis-server")
+        : program_(std::move(program)), extra_(std::move(extra)) {
+        for (int attempt = 0; attempt < (port ? 1 : 5) && !ready_; ++attempt) {
+            port_ = port ? port : FreePort(SOCK_STREAM);
+            Start();
         }
     }
     bool Ready() const { return ready_; }
+    std::uint16_t Port() const { return port_; }
     std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+    /// SIGKILL, and with restart a new empty server on the same port.
+    void Kill(bool restart = false) {
+        proc_->Signal(SIGKILL);
+        ready_ = false;
+        if (restart) Start();
+    }
     /// Stops the server and lets it go on (SIGSTOP, SIGCONT): its connections stay open and
     /// nothing is answered meanwhile, as with a Redis that stalls.
     void Pause() { ::kill(proc_->Pid(), SIGSTOP); }
@@ -197,6 +204,19 @@ class RedisProcess {
         return at == std::string::npos ? 0 : std::strtol(got.c_str() + at + 11, nullptr, 10);
     }
 
+    void Start() {
+        std::vector<std::string> argv{program_};
+        if (extra_.empty() || extra_[0].rfind("--", 0) == 0)  // a Sentinel brings its own file first
+            argv.insert(argv.end(), {"--port", std::to_string(port_), "--bind", "127.0.0.1", "--save", "",
+                                     "--appendonly", "no", "--protected-mode", "yes", "--dir", "/tmp"});
+        argv.insert(argv.end(), extra_.begin(), extra_.end());
+        proc_ = std::make_unique<ChildProcess>(argv);
+        ready_ = WaitFor([&] { return !proc_->Running() || AnswerPid() > 0; }, 5000ms) && proc_->Running() &&
+                 AnswerPid() == proc_->Pid();
+    }
+
+    std::string program_;
+    std::vector<std::string> extra_;
     std::uint16_t port_ = 0;
     std::unique_ptr<ChildProcess> proc_;
     bool ready_ = false;
