@@ -22,11 +22,17 @@ if(NOT TARGET SDL2_ttf::SDL2_ttf)
   add_library(SDL2_ttf::SDL2_ttf INTERFACE IMPORTED)
   set_target_properties(SDL2_ttf::SDL2_ttf PROPERTIES INTERFACE_LINK_LIBRARIES SDL2_ttf::SDL2_ttf-static)
 endif()
-# Only the JSON library's own folder of the machine's headers, never /usr/include itself,
-# whose C library would hide the toolchain's.
-find_path(SPINSHOT_JSON_HEADER nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# The header-only libraries (JSON, CLI11) from the machine's headers: only their own folders,
+# never /usr/include itself, whose C library would hide the toolchain's.
 set(SPINSHOT_WEB_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${SPINSHOT_WEB_HEADERS})
-file(CREATE_LINK ${SPINSHOT_JSON_HEADER}/nlohmann ${SPINSHOT_WEB_HEADERS}/nlohmann SYMBOLIC)
-add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
-set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${SPINSHOT_WEB_HEADERS})
+foreach(lib nlohmann_json:nlohmann/json.hpp CLI11:CLI/CLI.hpp)
+  string(REPLACE ":" ";" parts ${lib})
+  list(GET parts 0 name)
+  list(GET parts 1 header)
+  get_filename_component(folder ${header} DIRECTORY)
+  find_path(SPINSHOT_${name}_HEADER ${header} PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  file(CREATE_LINK ${SPINSHOT_${name}_HEADER}/${folder} ${SPINSHOT_WEB_HEADERS}/${folder} SYMBOLIC)
+  add_library(${name}::${name} INTERFACE IMPORTED)
+  set_target_properties(${name}::${name} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${SPINSHOT_WEB_HEADERS})
+endforeach()
