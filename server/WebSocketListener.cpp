@@ -257,7 +257,8 @@ class WsSession final : public Link, public std::enable_shared_from_this<WsSessi
             if (ec == websocket::error::message_too_big) {
                 spdlog::warn("WebSocket {} dropped: a message over {} bytes", address_, l_.cfg.maxFrameBytes);
                 ++l_.refused;
-            } else if (ec == websocket::error::closed || ec == net::error::eof) {
+            } else if (ec == websocket::error::closed || ec == net::error::eof ||
+                       ec == net::error::connection_reset || ec == net::error::broken_pipe) {
                 spdlog::debug("WebSocket {} closed by the client", address_);
             } else if (ec == beast::error::timeout) {
                 spdlog::info("WebSocket {} dropped: silent for {} ms", address_, l_.cfg.idleTimeoutMs);
