@@ -316,6 +316,8 @@ void BattlePlanet::MakeShot(bool secondary, float dispersion) {
     MakeOneProjectile(secondary, dispersion);
     energy._coolDownTimer = 0;
     gun.rotationTimer = 0;
+    if (!secondary && platform::Verbose())
+        platform::LogInfo("battle: player " + std::to_string(localSeat ? localSeat : id) + " shoots");
 }
 
 void BattlePlanet::Shots(int value) {

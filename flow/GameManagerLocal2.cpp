@@ -6,12 +6,12 @@
 #include "battle/FireHint.h"
 #include "battle/NoviceGunner.h"
 #include "battle/TapZone.h"
+#include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Installed.h"
 #include "platform/core/Log.h"
-#include "platform/core/Options.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Storage.h"
 #include "platform/core/Template.h"
@@ -97,6 +97,7 @@ BattlePlanet* GameManagerLocal2::CreatePlanet(int player, platform::Object* plac
         if (o) engine().Destroy(o);
         return nullptr;
     }
+    planet->localSeat = player;
     std::size_t zone = static_cast<std::size_t>(player - 1);
     if (zone < tapZones.size())
         if (battle::TapZone* z = tapZones[zone].get()) z->battlePlanet = platform::MakeRef(planet);
@@ -122,7 +123,7 @@ void GameManagerLocal2::Start() {
     }
     // --autoplay: the computer aims and fires for every human planet (demos and whole-match
     // tests); rewards, unlocks and statistics stay the humans'.
-    bool autoplay = platform::CurrentOptions().autoplay;
+    bool autoplay = GameOptions::Of(engine()).autoplay;
     int playerSkin = platform::Settings().GetInt("Skin", 1);
 
     if (!split4) {
@@ -140,7 +141,7 @@ void GameManagerLocal2::Start() {
             if (p->autoGunner) AimAsDemoPlayer(*p);
             // The computer sits nowhere: its crown and texts face the human at the bottom.
             p->facesOpponentSeat = player == 2 && isAIChallenge;
-            if (player == 1 && isAIChallenge && platform::CurrentOptions().novice && !autoplay)
+            if (player == 1 && isAIChallenge && GameOptions::Of(engine()).novice && !autoplay)
                 p->object()->AddComponent<battle::NoviceGunner>();
             p->InitializeLocally();
             SetSkin(p, player == 1 ? playerSkin : 2);

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "spinshot/Version.h"
+
 namespace server {
 
 namespace {
@@ -98,7 +100,8 @@ RoomServer::RoomServer(ServerConfig cfg, std::unique_ptr<Directory> directory)
     enet_socket_get_address(host_->socket, &bound);
     port_ = bound.port;
     if (cfg_.node.empty()) cfg_.node = cfg_.bind + ":" + std::to_string(port_);
-    spdlog::info("node {} listening on {}:{} for application '{}'", cfg_.node, cfg_.bind, port_, cfg_.appId);
+    spdlog::info("spinshot-server {}: node {} listening on {}:{} for application '{}'", SPINSHOT_VERSION,
+                 cfg_.node, cfg_.bind, port_, cfg_.appId);
 }
 
 RoomServer::~RoomServer() {

@@ -10,6 +10,7 @@
 #include "battle/BattlePlanet.h"
 #include "battle/FireHint.h"
 #include "flow/GameManagerLocal2.h"
+#include "flow/GameOptions.h"
 #include "platform/core/Options.h"
 #include "platform/input/CurrentInput.h"
 #include "platform/input/Input.h"
@@ -110,11 +111,11 @@ TEST(FireHint, TheCampaignSaysItUntilAFirstLevelIsWon) {
         e->LoadSceneNow("FightTraining");
         progress::StatManager::Instance->gamesPlayed = 5;
         if (won) progress::SaveManager::Instance->completedCampaignLevels = {"c1_first_contact"};
-        platform::Options o;
+        flow::GameOptions o;
         o.level = "c1_first_contact";
-        platform::SetCurrentOptions(o);
+        flow::GameOptions::Set(*e, o);
         flowtest::Frames(*e, 2);
-        platform::SetCurrentOptions(platform::Options{});
+        flow::GameOptions::Set(*e, {});
         const Hints h = Shown(*e);
         if (won) {
             EXPECT_TRUE(h.all.empty());

@@ -94,7 +94,8 @@ struct Peer {
     platform::net::Network* net = nullptr;
     Recorder rec;
 
-    explicit Peer(const std::string& scene = "Menu") {
+    /// netSim: the engine's simulated bad network (EngineConfig::netSim).
+    explicit Peer(const std::string& scene = "Menu", const std::string& netSim = "") {
         static bool registered = [] {
             NetProbe::Register();
             return true;
@@ -102,6 +103,7 @@ struct Peer {
         (void)registered;
         platform::EngineConfig cfg;
         cfg.resourceDir = SPINSHOT_TEST_DATA "/net";
+        cfg.netSim = netSim;
         engine = std::make_unique<platform::Engine>(cfg);
         net = &engine->Service<platform::net::Network>();
         net->AddListener(&rec);
