@@ -165,6 +165,7 @@ TEST(WebSocket, ASlowReaderLosesStaleStateNotTheNewestAndIsClosedWhenFarBehind) 
     EXPECT_EQ(left->actor, 2);
     EXPECT_TRUE(b.WaitDisconnected(5000ms));
     EXPECT_NE(b.CloseReason().find("does not keep up"), std::string::npos) << b.CloseReason();
+    EXPECT_EQ(b.CloseCode(), 4000 + int(proto::Code::LimitReached));
 }
 
 TEST(WebSocket, HostileClientsAreRefusedAndLoggedWhileARoomPlaysOn) {
