@@ -8,6 +8,7 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #define PROGRESS_POSIX_FILES 1
 #endif
@@ -80,6 +81,25 @@ void writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes
         failPath(path, "cannot replace with the new content", err);
     }
     syncFolderOf(path);
+}
+
+FileLock::FileLock(const std::string& path, int timeoutMs) {
+    const std::string lockPath = path + ".lock";
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    for (int waited = 0;; waited += 5) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            fd_ = fd;
+            return;
+        }
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= timeoutMs) break;
+        ::usleep(5000);
+    }
+    ::close(fd);
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }
 
 std::vector<uint8_t> readWholeFile(const std::string& path, size_t maxBytes) {

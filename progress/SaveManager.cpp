@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <limits>
+#include <optional>
 
 #include "platform/core/Installed.h"
 #include "platform/core/Log.h"
@@ -167,6 +169,82 @@ bool SaveDataFile(const std::string& path, const Record& record) {
     }
 }
 
+template <class Record, class Merge>
+std::optional<Record> SaveMergedDataFile(const std::string& path, Record& base, const Record& mine,
+                                         Merge merge) {
+    FileLock lock(path);
+    Record disk = base;
+    if (!IsFolder(path) && platform::FileExists(path)) {
+        try {
+            saved::loadRecordFile(path, disk);
+            CorrectLoaded(disk);  // as a load would; the load said so already if it had to
+        } catch (const std::exception&) {
+            disk = base;  // unreadable now: this game's own values are written over it
+        }
+    }
+    Record merged = merge(base, mine, disk);
+    if (!SaveDataFile(path, merged)) return std::nullopt;
+    base = merged;
+    return merged;
+}
+
+saved::GameSave MergeSaves(const saved::GameSave& base, const saved::GameSave& mine,
+                           const saved::GameSave& disk) {
+    auto count = [](std::int32_t b, std::int32_t m, std::int32_t d) {
+        long long v = static_cast<long long>(d) + m - b;
+        return static_cast<std::int32_t>(
+            std::clamp<long long>(v, 0, std::numeric_limits<std::int32_t>::max()));
+    };
+    auto together = [](std::vector<std::int32_t> d, const std::vector<std::int32_t>& m) {
+        for (auto v : m)
+            if (std::find(d.begin(), d.end(), v) == d.end()) d.push_back(v);
+        return d;
+    };
+    saved::GameSave out = disk;
+    out.crystalsCount = count(base.crystalsCount, mine.crystalsCount, disk.crystalsCount);
+    out.yellowCrystalsCount =
+        count(base.yellowCrystalsCount, mine.yellowCrystalsCount, disk.yellowCrystalsCount);
+    out.availablePlanetsId = together(disk.availablePlanetsId, mine.availablePlanetsId);
+    out.acquiredSkins = together(disk.acquiredSkins, mine.acquiredSkins);
+    for (const auto& level : mine.completedCampaignLevels)
+        if (std::find(out.completedCampaignLevels.begin(), out.completedCampaignLevels.end(), level) ==
+            out.completedCampaignLevels.end())
+            out.completedCampaignLevels.push_back(level);
+    for (int t = 0; t <= static_cast<int>(SaveManager::SkillType::QuickLooting); ++t) {
+        auto type = static_cast<SaveManager::SkillType>(t);
+        if (SaveManager::HasSkill(mine.acquiredSkills, type))
+            *SaveManager::SkillFlag(out.acquiredSkills, type) = true;
+    }
+    if (mine.skillList != base.skillList || mine.sockets != base.sockets) {
+        out.skillList = mine.skillList;
+        out.sockets = mine.sockets;
+    }
+    if (mine.currentCampaign != base.currentCampaign) out.currentCampaign = mine.currentCampaign;
+    return out;
+}
+
+saved::StatSave MergeStats(const saved::StatSave& base, const saved::StatSave& mine,
+                           const saved::StatSave& disk) {
+    saved::StatSave out;
+    auto count = [&](std::int32_t saved::StatSave::*f) {
+        long long v = static_cast<long long>(disk.*f) + mine.*f - base.*f;
+        out.*f =
+            static_cast<std::int32_t>(std::clamp<long long>(v, 0, std::numeric_limits<std::int32_t>::max()));
+    };
+    for (auto f :
+         {&saved::StatSave::gamesPlayed, &saved::StatSave::gamesPlayedOnline,
+          &saved::StatSave::gamesPlayedOffline, &saved::StatSave::crystalsSpend, &saved::StatSave::onlineWins,
+          &saved::StatSave::crystalsAcquired, &saved::StatSave::gamesPlayedWithAI, &saved::StatSave::winAI})
+        count(f);
+    for (auto f : {&saved::StatSave::firstTimeConnected, &saved::StatSave::firstGameStarted,
+                   &saved::StatSave::firstGameCompleted})
+        out.*f = disk.*f || mine.*f;
+    return out;
+}
+
+template std::optional<saved::StatSave> SaveMergedDataFile(const std::string&, saved::StatSave&,
+                                                           const saved::StatSave&, decltype(&MergeStats));
+
 template bool LoadDataFile(const std::string&, saved::GameSave&);
 template bool LoadDataFile(const std::string&, saved::StatSave&);
 template bool SaveDataFile(const std::string&, const saved::GameSave&);
@@ -241,9 +319,22 @@ void SaveManager::ResolveFirstRunSockets() {
 void SaveManager::LoadProgress() {
     GameSave save = ToGameSave();
     if (LoadDataFile(FilePath(), save)) Apply(save);
+    base_ = ToGameSave();
 }
 
-bool SaveManager::SaveProgress() { return SaveDataFile(FilePath(), ToGameSave()); }
+bool SaveManager::SaveProgress() {
+    // Another game on this data folder may have saved since: what it wrote stays, and this
+    // game shows the sum from now on.
+    const GameSave mine = ToGameSave();
+    auto written = SaveMergedDataFile(FilePath(), base_, mine, &MergeSaves);
+    if (!written) return false;
+    if (*written != mine) {
+        platform::LogInfo(
+            "progress: another game saved to this data folder meanwhile; its progress is added");
+        Apply(*written);
+    }
+    return true;
+}
 
 bool SaveManager::HasLevelCompleteRecord(const std::string& levIndex) const {
     return std::find(completedCampaignLevels.begin(), completedCampaignLevels.end(), levIndex) !=

@@ -19,6 +19,7 @@
 #include "progress/GameSaveRecord.h"
 #include "progress/LevelDescriptionRecord.h"
 #include "progress/SaveLinks.h"
+#include "progress/StatSaveRecord.h"
 
 namespace progress {
 
@@ -110,8 +111,10 @@ class SaveManager : public platform::Component {
     /// Reads the save file if it exists. An unreadable file assigns nothing: it is moved aside
     /// as "save1.ffr.unreadable-N" and reported once on standard error.
     void LoadProgress();
-    /// Writes the saved fields through a temp file renamed over the old one. On failure the
-    /// error goes to standard error, the previous file stays whole and false is returned.
+    /// Writes the saved fields through a temp file renamed over the old one, merged with what
+    /// another game on the same data folder saved meanwhile (MergeSaves; this game then holds
+    /// the merged values). On failure the error goes to standard error, the previous file
+    /// stays whole and false is returned.
     bool SaveProgress();
     /// Whether levIndex is among completedCampaignLevels (exact comparison).
     bool HasLevelCompleteRecord(const std::string& levIndex) const;
@@ -143,6 +146,7 @@ class SaveManager : public platform::Component {
 
   private:
     void ResolveFirstRunSockets();
+    GameSave base_;  // the file's content as this game last read or wrote it
 
     // The engine's save data and saved skills while this is the instance.
     struct Links final : SaveData, battle::SkillStore {
@@ -160,6 +164,18 @@ class SaveManager : public platform::Component {
     Links links_{*this};
 };
 
+/// What a save writes when another game on the same data folder (two windows on one machine)
+/// may have saved since this one last read or wrote the file (base): the file's content
+/// (disk) with this game's changes on top. Crystals go as differences (never below 0),
+/// unlocked planets, owned skins and completed levels as unions, owned skills as an or; the
+/// skills in the sockets with their count, and the chosen campaign, are this game's when it
+/// changed them, else the file's. Nothing either game earned is lost.
+saved::GameSave MergeSaves(const saved::GameSave& base, const saved::GameSave& mine,
+                           const saved::GameSave& disk);
+/// The same for the statistics: counts as differences, first-time flags as an or.
+saved::StatSave MergeStats(const saved::StatSave& base, const saved::StatSave& mine,
+                           const saved::StatSave& disk);
+
 /// Reads a saved record from path. False when the file is absent or unreadable; an unreadable
 /// file is moved aside ("<path>.unreadable-N") and reported on standard error, and `out` keeps
 /// its values. Serves GameSave and StatSave.
@@ -169,6 +185,12 @@ bool LoadDataFile(const std::string& path, Record& out);
 /// on standard error, leaves the old file whole and returns false.
 template <class Record>
 bool SaveDataFile(const std::string& path, const Record& record);
+/// Saves mine as merge(base, mine, what the file holds now), under the file's lock (FileLock),
+/// for a data folder that two games may share. base is what this game last read or wrote;
+/// it becomes what was written. Returns what was written, or nothing when the save failed.
+template <class Record, class Merge>
+std::optional<Record> SaveMergedDataFile(const std::string& path, Record& base, const Record& mine,
+                                         Merge merge);
 /// Reads the level file ("/level1.ffr") as LoadDataFile does: false when absent or unreadable;
 /// an unreadable file (broken, of another program or a newer version) is moved aside and
 /// reported in one message, and `out` keeps its values.

@@ -119,11 +119,16 @@ void StatManager::LoadProgress() {
     if (IsOnlineBotRun()) return;
     StatSave s = ToStatSave();
     if (LoadDataFile(FilePath(), s)) Apply(s);
+    base_ = ToStatSave();
 }
 
 bool StatManager::SaveProgress() {
     if (IsOnlineBotRun()) return false;
-    return SaveDataFile(FilePath(), ToStatSave());
+    const StatSave mine = ToStatSave();
+    auto written = SaveMergedDataFile(FilePath(), base_, mine, &MergeStats);
+    if (!written) return false;
+    if (*written != mine) Apply(*written);
+    return true;
 }
 
 StatManager::StatSave StatManager::ToStatSave() const {

@@ -91,13 +91,15 @@ class StatManager : public platform::Component {
     /// Reads the file (not as the online bot). An unreadable file assigns nothing: it is moved
     /// aside as "stat1.ffr.unreadable-N" and reported once on standard error.
     void LoadProgress();
-    /// Writes the file atomically (not as the online bot); false when nothing was written.
+    /// Writes the file atomically (not as the online bot), merged with what another game on
+    /// the same data folder saved meanwhile (MergeStats); false when nothing was written.
     bool SaveProgress();
 
     StatSave ToStatSave() const;
     void Apply(const StatSave& s);
 
   private:
+    StatSave base_;  // the file's content as this game last read or wrote it
     // The engine's statistics while this is the instance.
     struct Links final : Statistics {
         explicit Links(StatManager& m) : stats(m) {}

@@ -486,3 +486,58 @@ TEST_F(SaveManagerTest, MissingSettingsKeysReadAsTheirDefaults) {
     EXPECT_STREQ(keys::PlayerPlanetKey(1).name, "PlanetId");
     EXPECT_STREQ(keys::PlayerPlanetKey(3).name, "PlanetId3");
 }
+
+// Two games on one data folder each save on top of what the other wrote: nothing either
+// earned or bought is lost, and what only one of them chose is that one's.
+TEST(SaveMerge, WhatTwoGamesOnOneFolderEachSavedIsKept) {
+    saved::GameSave base;
+    base.crystalsCount = 10;
+    base.yellowCrystalsCount = 2;
+    base.availablePlanetsId = {1};
+    base.acquiredSkins = {1};
+    base.sockets = 1;
+    base.currentCampaign = -1;
+    saved::GameSave disk = base;  // the other game won a match and bought and finished things
+    disk.crystalsCount = 35;
+    disk.availablePlanetsId = {1, 2};
+    disk.acquiredSkins = {1, 3};
+    disk.completedCampaignLevels = {"L1"};
+    disk.acquiredSkills.minePunch = true;
+    saved::GameSave mine = base;  // this one spent a crystal, picked one up, chose and bought
+    mine.crystalsCount = 9;
+    mine.yellowCrystalsCount = 3;
+    mine.availablePlanetsId = {1, 4};
+    mine.acquiredSkins = {1, 5};
+    mine.acquiredSkills.ufoControl = true;
+    mine.skillList.ufoControl = true;
+    mine.sockets = 2;
+    mine.currentCampaign = 1;
+    saved::GameSave m = progress::MergeSaves(base, mine, disk);
+    EXPECT_EQ(m.crystalsCount, 34);
+    EXPECT_EQ(m.yellowCrystalsCount, 3);
+    EXPECT_EQ(m.availablePlanetsId, (std::vector<int32_t>{1, 2, 4}));
+    EXPECT_EQ(m.acquiredSkins, (std::vector<int32_t>{1, 3, 5}));
+    EXPECT_EQ(m.completedCampaignLevels, (std::vector<std::string>{"L1"}));
+    EXPECT_TRUE(m.acquiredSkills.minePunch && m.acquiredSkills.ufoControl);
+    EXPECT_TRUE(m.skillList.ufoControl);
+    EXPECT_EQ(m.sockets, 2);
+    EXPECT_EQ(m.currentCampaign, 1);
+    // Nothing changed here: the file's choices stay; both spending never goes below nothing.
+    disk.sockets = 3;
+    disk.crystalsCount = 2;
+    saved::GameSave spent = base;
+    spent.crystalsCount = 0;
+    m = progress::MergeSaves(base, spent, disk);
+    EXPECT_EQ(m.sockets, 3);
+    EXPECT_EQ(m.crystalsCount, 0);
+
+    saved::StatSave sb, sm, sd;
+    sb.gamesPlayed = 3;
+    sm = sd = sb;
+    sm.gamesPlayed = 4;
+    sd.gamesPlayed = 5;
+    sd.firstGameCompleted = true;
+    saved::StatSave st = progress::MergeStats(sb, sm, sd);
+    EXPECT_EQ(st.gamesPlayed, 6);
+    EXPECT_TRUE(st.firstGameCompleted);
+}
