@@ -6,18 +6,6 @@
 
 namespace battle {
 
-void SkillList::Reflect(platform::Fields<SkillList>& f) {
-    f("obsoletePlasma", &SkillList::obsoletePlasma);
-    f("densePlasma", &SkillList::densePlasma);
-    f("selectiveGravityBonus", &SkillList::selectiveGravityBonus);
-    f("toxicFind", &SkillList::toxicFind);
-    f("droneDefence", &SkillList::droneDefence);
-    f("explodeAfterDeath", &SkillList::explodeAfterDeath);
-    f("minePunch", &SkillList::minePunch);
-    f("ufoControl", &SkillList::ufoControl);
-    f("quickLooting", &SkillList::quickLooting);
-}
-
 std::string Sounds::Clip(BattleSound s) const {
     switch (s) {
         case BattleSound::PlanetShot:

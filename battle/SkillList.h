@@ -22,6 +22,20 @@ struct SkillList {
     bool quickLooting = false;
 
     friend bool operator==(const SkillList&, const SkillList&) = default;
+    /// Calls f(name, flag) for each flag, in the saved order: the one list of the flags' names
+    /// that templates, the save files and level files all use.
+    template <class F>
+    static void EachFlag(F&& f) {
+        f("obsoletePlasma", &SkillList::obsoletePlasma);
+        f("densePlasma", &SkillList::densePlasma);
+        f("selectiveGravityBonus", &SkillList::selectiveGravityBonus);
+        f("toxicFind", &SkillList::toxicFind);
+        f("droneDefence", &SkillList::droneDefence);
+        f("explodeAfterDeath", &SkillList::explodeAfterDeath);
+        f("minePunch", &SkillList::minePunch);
+        f("ufoControl", &SkillList::ufoControl);
+        f("quickLooting", &SkillList::quickLooting);
+    }
     /// Field table for templates, which carry skill lists as data.
     static void Reflect(platform::Fields<SkillList>& f);
 };

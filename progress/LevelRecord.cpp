@@ -26,18 +26,6 @@ namespace {
 
 constexpr const char* kCriteriaNames[] = {"KillBot",   "KillAsteroid", "KillCrystal",
                                           "KillTesla", "KillUfo",      "KillBonus"};
-constexpr const char* kSkillNames[] = {"obsoletePlasma", "densePlasma",  "selectiveGravityBonus",
-                                       "toxicFind",      "droneDefence", "explodeAfterDeath",
-                                       "minePunch",      "ufoControl",   "quickLooting"};
-bool saved::SkillList::*const kSkillFlags[] = {&saved::SkillList::obsoletePlasma,
-                                               &saved::SkillList::densePlasma,
-                                               &saved::SkillList::selectiveGravityBonus,
-                                               &saved::SkillList::toxicFind,
-                                               &saved::SkillList::droneDefence,
-                                               &saved::SkillList::explodeAfterDeath,
-                                               &saved::SkillList::minePunch,
-                                               &saved::SkillList::ufoControl,
-                                               &saved::SkillList::quickLooting};
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
     throw LevelError(where + ": " + what);
@@ -208,7 +196,8 @@ OJson LevelToJson(const LevelDescription& l) {
     j["winShieldId"] = l.winShieldId;
     j["winSkinId"] = l.winSkinId;
     OJson skills;
-    for (size_t i = 0; i < 9; ++i) skills[kSkillNames[i]] = l.winSkill.*kSkillFlags[i];
+    saved::SkillList::EachFlag(
+        [&](const char* name, bool saved::SkillList::*flag) { skills[name] = l.winSkill.*flag; });
     j["winSkill"] = skills;
     j["planets"] = OJson::array();
     for (const PlanetDescription& p : l.planets)
@@ -268,7 +257,8 @@ LevelDescription LevelFromJson(const Json& j, const std::string& where) {
     r.integer("winSkinId", l.winSkinId);
     if (const Json* s = r.get("winSkill")) {
         Reader sr(*s, r.at("winSkill"));
-        for (size_t i = 0; i < 9; ++i) sr.boolean(kSkillNames[i], l.winSkill.*kSkillFlags[i]);
+        saved::SkillList::EachFlag(
+            [&](const char* name, bool saved::SkillList::*flag) { sr.boolean(name, l.winSkill.*flag); });
         sr.done();
     }
     r.list("planets", l.planets, PlanetFromJson);

@@ -27,312 +27,283 @@ using Mapper = nrbf::ShapeReader;
 namespace {
 
 const std::string kGame(nrbf::kGameLibrary);
-const std::string kSkillList = "SaveManager+SkillList";
-const std::string kGameSave = "SaveManager+GameSave";
-const std::string kStatSave = "StatManager+StatSave";
-const std::string kLevel = "TrainingManager+LevelDescription";
-const std::string kCriteria = "TrainingManager+CampaignWinCriteria";
-const std::string kPlanet = "TrainingManager+PlanetDescription";
-const std::string kSpawner = "TrainingManager+SpawnerDescription";
-const std::string kAsteroid = "TrainingManager+AsteroidDescription";
-const std::string kVector = "TrainingManager+PVector";
-const std::string kQuaternion = "TrainingManager+PQuaternion";
-
-const char* const kSkillNames[] = {"obsoletePlasma", "densePlasma",  "selectiveGravityBonus",
-                                   "toxicFind",      "droneDefence", "explodeAfterDeath",
-                                   "minePunch",      "ufoControl",   "quickLooting"};
-bool SkillList::*const kSkillFlags[] = {
-    &SkillList::obsoletePlasma, &SkillList::densePlasma,  &SkillList::selectiveGravityBonus,
-    &SkillList::toxicFind,      &SkillList::droneDefence, &SkillList::explodeAfterDeath,
-    &SkillList::minePunch,      &SkillList::ufoControl,   &SkillList::quickLooting};
 
 TypeSpec userType(const std::string& name) { return TypeSpec::userClass(name, kGame); }
 std::string classListName(const std::string& cls) { return nrbf::listTypeName(cls, kGame); }
 
-Value skillsValue(Builder& b, const SkillList& s) {
+// The class name each record is stored under.
+template <class T>
+struct Stored;
+template <>
+struct Stored<SkillList> {
+    static constexpr const char* name = "SaveManager+SkillList";
+};
+template <>
+struct Stored<GameSave> {
+    static constexpr const char* name = "SaveManager+GameSave";
+};
+template <>
+struct Stored<StatSave> {
+    static constexpr const char* name = "StatManager+StatSave";
+};
+template <>
+struct Stored<LevelDescription> {
+    static constexpr const char* name = "TrainingManager+LevelDescription";
+};
+template <>
+struct Stored<CampaignWinCriteria> {
+    static constexpr const char* name = "TrainingManager+CampaignWinCriteria";
+};
+template <>
+struct Stored<PlanetDescription> {
+    static constexpr const char* name = "TrainingManager+PlanetDescription";
+};
+template <>
+struct Stored<SpawnerDescription> {
+    static constexpr const char* name = "TrainingManager+SpawnerDescription";
+};
+template <>
+struct Stored<AsteroidDescription> {
+    static constexpr const char* name = "TrainingManager+AsteroidDescription";
+};
+template <>
+struct Stored<PVector> {
+    static constexpr const char* name = "TrainingManager+PVector";
+};
+template <>
+struct Stored<PQuaternion> {
+    static constexpr const char* name = "TrainingManager+PQuaternion";
+};
+
+// ---- The saved fields of each record, in stream order: the one list that both the writer
+// ---- and the reader below walk (Fields(visitor, record)).
+
+template <class V>
+void Fields(V& v, SkillList& s) {
+    SkillList::EachFlag([&](const char* name, bool SkillList::*flag) { v.boolean(name, s.*flag); });
+}
+
+template <class V>
+void Fields(V& v, GameSave& s) {
+    v.intList("availablePlanetsId", s.availablePlanetsId);
+    v.intList("acquiredSkins", s.acquiredSkins);
+    v.i32("crystalsCount", s.crystalsCount);
+    v.i32("yellowCrystalsCount", s.yellowCrystalsCount);
+    v.record("skillList", s.skillList);
+    v.record("acquiredSkills", s.acquiredSkills);
+    v.i32("sockets", s.sockets);
+    v.stringList("completedCampaignLevels", s.completedCampaignLevels);
+    v.i32("currentCampaign", s.currentCampaign);
+}
+
+template <class V>
+void Fields(V& v, StatSave& s) {
+    v.boolean("firstTimeConnected", s.firstTimeConnected);
+    v.boolean("firstGameStarted", s.firstGameStarted);
+    v.boolean("firstGameCompleted", s.firstGameCompleted);
+    v.i32("gamesPlayed", s.gamesPlayed);
+    v.i32("gamesPlayedOnline", s.gamesPlayedOnline);
+    v.i32("gamesPlayedOffline", s.gamesPlayedOffline);
+    v.i32("crystalsSpend", s.crystalsSpend);
+    v.i32("onlineWins", s.onlineWins);
+    v.i32("crystalsAcquired", s.crystalsAcquired);
+    v.i32("gamesPlayedWithAI", s.gamesPlayedWithAI);
+    v.i32("winAI", s.winAI);
+}
+
+template <class V>
+void Fields(V& v, PVector& p) {
+    v.single("x", p.x);
+    v.single("y", p.y);
+    v.single("z", p.z);
+}
+
+template <class V>
+void Fields(V& v, PQuaternion& q) {
+    v.single("x", q.x);
+    v.single("y", q.y);
+    v.single("z", q.z);
+    v.single("w", q.w);
+}
+
+template <class V>
+void Fields(V& v, PlanetDescription& p) {
+    v.i32("skinID", p.skinID);
+    v.i32("id", p.id);
+    v.boolean("isHuman", p.isHuman);
+    v.single("autoCoolDown", p.autoCoolDown);
+    v.single("autoRange", p.autoRange);
+    v.i32("layer", p.layer);
+    v.boolean("isCampaignPlayer", p.isCampaignPlayer);
+    v.record("position", p.position);
+    v.record("rotation", p.rotation);
+    v.i32("maxHealth", p.maxHealth);
+}
+
+template <class V>
+void Fields(V& v, SpawnerDescription& s) {
+    v.single("pause", s.pause);
+    v.stringList("prefabs", s.prefabs);
+    v.boolean("isActive", s.isActive);
+    v.record("position", s.position);
+    v.record("rotation", s.rotation);
+    v.boolean("setNormalAsteroidSpeed", s.setNormalAsteroidSpeed);
+    v.boolean("ufoAttacksPlayer", s.ufoAttacksPlayer);
+}
+
+template <class V>
+void Fields(V& v, AsteroidDescription& a) {
+    v.text("prefab", a.prefab);
+    v.record("position", a.position);
+    v.record("rotation", a.rotation);
+    v.boolean("isMoving", a.isMoving);
+}
+
+template <class V>
+void Fields(V& v, LevelDescription& l) {
+    v.enumeration("criteria", l.criteria);
+    v.i32("winCount", l.winCount);
+    v.text("name", l.name);
+    v.text("id", l.id);
+    v.text("description", l.description);
+    v.text("message", l.message);
+    v.text("messageRus", l.messageRus);
+    v.i32("winBlueCrystals", l.winBlueCrystals);
+    v.i32("winYellowCrystals", l.winYellowCrystals);
+    v.i32("winShieldId", l.winShieldId);
+    v.i32("winSkinId", l.winSkinId);
+    v.record("winSkill", l.winSkill);
+    v.recordList("planets", l.planets);
+    v.recordList("spawners", l.spawners);
+    v.recordList("asteroids", l.asteroids);
+}
+
+// ---- Writing: each field becomes a member of the class layout and its value.
+
+template <class T>
+Value written(Builder& b, const T& record);
+
+class Writer {
+  public:
+    explicit Writer(Builder& b) : b_(b) {}
+    void i32(const char* name, int32_t& x) { add(name, i32Type(), Builder::i32(x)); }
+    void boolean(const char* name, bool& x) { add(name, boolType(), Builder::boolean(x)); }
+    void single(const char* name, float& x) { add(name, floatType(), Builder::single(x)); }
+    void text(const char* name, std::string& x) { add(name, TypeSpec::string(), b_.str(x)); }
+    void intList(const char* name, std::vector<int32_t>& x) {
+        add(name, TypeSpec::systemClass(intListName()), b_.intList(x));
+    }
+    void stringList(const char* name, std::vector<std::string>& x) {
+        add(name, TypeSpec::systemClass(stringListName()), b_.stringList(x));
+    }
+    template <class E>
+    void enumeration(const char* name, E& x) {
+        add(name, userType(Stored<E>::name), b_.enumeration(Stored<E>::name, static_cast<int32_t>(x)));
+    }
+    template <class T>
+    void record(const char* name, T& x) {
+        add(name, userType(Stored<T>::name), written(b_, x));
+    }
+    template <class T>
+    void recordList(const char* name, std::vector<T>& list) {
+        std::vector<Value> elements;
+        for (const T& x : list) elements.push_back(written(b_, x));
+        add(name, TypeSpec::systemClass(classListName(Stored<T>::name)),
+            b_.classList(Stored<T>::name, std::move(elements)));
+    }
+
     std::vector<MemberInfo> members;
     std::vector<Value> values;
-    for (size_t i = 0; i < 9; ++i) {
-        members.push_back({kSkillNames[i], boolType()});
-        values.push_back(Builder::boolean(s.*kSkillFlags[i]));
+
+  private:
+    void add(const char* name, TypeSpec type, Value v) {
+        members.push_back({name, std::move(type)});
+        values.push_back(std::move(v));
     }
-    return Value::ref(b.doc.addClass(b.layout(kSkillList, kGame, std::move(members)), std::move(values)));
+    Builder& b_;
+};
+
+template <class T>
+Value written(Builder& b, const T& record) {
+    Writer w(b);
+    Fields(w, const_cast<T&>(record));  // the writer only reads the fields
+    const uint32_t layout = b.layout(Stored<T>::name, kGame, std::move(w.members));
+    return Value::ref(b.doc.addClass(layout, std::move(w.values)));
 }
 
-Value vectorValue(Builder& b, const PVector& v) {
-    const uint32_t l = b.layout(kVector, kGame, {{"x", floatType()}, {"y", floatType()}, {"z", floatType()}});
-    return Value::ref(b.doc.addClass(l, {Builder::single(v.x), Builder::single(v.y), Builder::single(v.z)}));
+template <class T>
+Document document(const T& record) {
+    Builder b;
+    b.doc.root = written(b, record).object;
+    return std::move(b.doc);
 }
 
-Value quaternionValue(Builder& b, const PQuaternion& q) {
-    const uint32_t l = b.layout(
-        kQuaternion, kGame, {{"x", floatType()}, {"y", floatType()}, {"z", floatType()}, {"w", floatType()}});
-    return Value::ref(b.doc.addClass(
-        l, {Builder::single(q.x), Builder::single(q.y), Builder::single(q.z), Builder::single(q.w)}));
-}
+// ---- Reading: each field is looked up by name in the class instance; `where` names the
+// ---- member in errors ("GameSave.skillList.minePunch").
 
-SkillList skillsFrom(Mapper& m, const Object* o, const std::string& where) {
-    SkillList s;
-    if (o == nullptr) return s;
-    for (size_t i = 0; i < 9; ++i) s.*kSkillFlags[i] = m.boolean(*o, kSkillNames[i], where);
-    return s;
-}
+template <class T>
+void read(Mapper& m, const Object& o, const std::string& where, T& out);
 
-PVector vectorFrom(Mapper& m, const Object& o, const char* name, const std::string& where) {
-    PVector p;
-    if (const Object* v = m.optionalCls(o, name, kVector, where)) {
-        const std::string at = where + "." + name;
-        p = {m.single(*v, "x", at), m.single(*v, "y", at), m.single(*v, "z", at)};
+class Reader {
+  public:
+    Reader(Mapper& m, const Object& o, const std::string& where) : m_(m), o_(o), at_(where) {}
+    void i32(const char* name, int32_t& x) { x = m_.i32(o_, name, at_); }
+    void boolean(const char* name, bool& x) { x = m_.boolean(o_, name, at_); }
+    void single(const char* name, float& x) { x = m_.single(o_, name, at_); }
+    void text(const char* name, std::string& x) { x = m_.text(o_, name, at_); }
+    void intList(const char* name, std::vector<int32_t>& x) { x = m_.intList(o_, name, at_); }
+    void stringList(const char* name, std::vector<std::string>& x) { x = m_.stringList(o_, name, at_); }
+    template <class E>
+    void enumeration(const char* name, E& x) {
+        x = static_cast<E>(m_.enumeration(o_, name, Stored<E>::name, at_));
     }
-    return p;
-}
-
-PQuaternion quaternionFrom(Mapper& m, const Object& o, const char* name, const std::string& where) {
-    PQuaternion q;
-    if (const Object* v = m.optionalCls(o, name, kQuaternion, where)) {
-        const std::string at = where + "." + name;
-        q = {m.single(*v, "x", at), m.single(*v, "y", at), m.single(*v, "z", at), m.single(*v, "w", at)};
+    // A missing or null nested record reads as a new one.
+    template <class T>
+    void record(const char* name, T& x) {
+        x = T{};
+        if (const Object* nested = m_.optionalCls(o_, name, Stored<T>::name, at_))
+            read(m_, *nested, at_ + "." + name, x);
     }
-    return q;
+    template <class T>
+    void recordList(const char* name, std::vector<T>& list) {
+        Mapper& m = m_;
+        list = m.classList<T>(o_, name, Stored<T>::name, at_, [&m](const Object& o, const std::string& w) {
+            T x;
+            read(m, o, w, x);
+            return x;
+        });
+    }
+
+  private:
+    Mapper& m_;
+    const Object& o_;
+    std::string at_;
+};
+
+template <class T>
+void read(Mapper& m, const Object& o, const std::string& where, T& out) {
+    Reader r(m, o, where);
+    Fields(r, out);
 }
 
-PlanetDescription planetFrom(Mapper& m, const Object& o, const std::string& at) {
-    PlanetDescription p;
-    p.skinID = m.i32(o, "skinID", at);
-    p.id = m.i32(o, "id", at);
-    p.isHuman = m.boolean(o, "isHuman", at);
-    p.autoCoolDown = m.single(o, "autoCoolDown", at);
-    p.autoRange = m.single(o, "autoRange", at);
-    p.layer = m.i32(o, "layer", at);
-    p.isCampaignPlayer = m.boolean(o, "isCampaignPlayer", at);
-    p.position = vectorFrom(m, o, "position", at);
-    p.rotation = quaternionFrom(m, o, "rotation", at);
-    p.maxHealth = m.i32(o, "maxHealth", at);
-    return p;
-}
-
-SpawnerDescription spawnerFrom(Mapper& m, const Object& o, const std::string& at) {
-    SpawnerDescription s;
-    s.pause = m.single(o, "pause", at);
-    s.prefabs = m.stringList(o, "prefabs", at);
-    s.isActive = m.boolean(o, "isActive", at);
-    s.position = vectorFrom(m, o, "position", at);
-    s.rotation = quaternionFrom(m, o, "rotation", at);
-    s.setNormalAsteroidSpeed = m.boolean(o, "setNormalAsteroidSpeed", at);
-    s.ufoAttacksPlayer = m.boolean(o, "ufoAttacksPlayer", at);
-    return s;
-}
-
-AsteroidDescription asteroidFrom(Mapper& m, const Object& o, const std::string& at) {
-    AsteroidDescription a;
-    a.prefab = m.text(o, "prefab", at);
-    a.position = vectorFrom(m, o, "position", at);
-    a.rotation = quaternionFrom(m, o, "rotation", at);
-    a.isMoving = m.boolean(o, "isMoving", at);
-    return a;
+// The root record of doc, whose errors start with where; out is assigned only when all of it
+// was read.
+template <class T>
+void fromDocument(const Document& doc, const std::string& where, T& out) {
+    Mapper m(doc);
+    T record;
+    read(m, m.root(Stored<T>::name), where, record);
+    out = std::move(record);
 }
 
 }  // namespace
 
-// ---- GameSave ------------------------------------------------------------
-
-Document toValue(const GameSave& s) {
-    Builder b;
-    const std::vector<MemberInfo> members = {
-        {"availablePlanetsId", TypeSpec::systemClass(intListName())},
-        {"acquiredSkins", TypeSpec::systemClass(intListName())},
-        {"crystalsCount", i32Type()},
-        {"yellowCrystalsCount", i32Type()},
-        {"skillList", userType(kSkillList)},
-        {"acquiredSkills", userType(kSkillList)},
-        {"sockets", i32Type()},
-        {"completedCampaignLevels", TypeSpec::systemClass(stringListName())},
-        {"currentCampaign", i32Type()},
-    };
-    const uint32_t l = b.layout(kGameSave, kGame, members);
-    std::vector<Value> v = {b.intList(s.availablePlanetsId), b.intList(s.acquiredSkins),
-                            Builder::i32(s.crystalsCount),   Builder::i32(s.yellowCrystalsCount),
-                            skillsValue(b, s.skillList),     skillsValue(b, s.acquiredSkills),
-                            Builder::i32(s.sockets),         b.stringList(s.completedCampaignLevels),
-                            Builder::i32(s.currentCampaign)};
-    b.doc.root = b.doc.addClass(l, std::move(v));
-    return std::move(b.doc);
-}
-
-void fromValue(const Document& doc, GameSave& out) {
-    Mapper m(doc);
-    const std::string at = "GameSave";
-    const Object& r = m.root(kGameSave);
-    GameSave s;
-    s.availablePlanetsId = m.intList(r, "availablePlanetsId", at);
-    s.acquiredSkins = m.intList(r, "acquiredSkins", at);
-    s.crystalsCount = m.i32(r, "crystalsCount", at);
-    s.yellowCrystalsCount = m.i32(r, "yellowCrystalsCount", at);
-    s.skillList = skillsFrom(m, m.optionalCls(r, "skillList", kSkillList, at), at + ".skillList");
-    s.acquiredSkills =
-        skillsFrom(m, m.optionalCls(r, "acquiredSkills", kSkillList, at), at + ".acquiredSkills");
-    s.sockets = m.i32(r, "sockets", at);
-    s.completedCampaignLevels = m.stringList(r, "completedCampaignLevels", at);
-    s.currentCampaign = m.i32(r, "currentCampaign", at);
-    out = std::move(s);
-}
-
-// ---- StatSave ------------------------------------------------------------
-
-namespace {
-const char* const kStatBools[] = {"firstTimeConnected", "firstGameStarted", "firstGameCompleted"};
-const char* const kStatInts[] = {"gamesPlayed", "gamesPlayedOnline", "gamesPlayedOffline", "crystalsSpend",
-                                 "onlineWins",  "crystalsAcquired",  "gamesPlayedWithAI",  "winAI"};
-bool StatSave::*const kStatBoolFields[] = {&StatSave::firstTimeConnected, &StatSave::firstGameStarted,
-                                           &StatSave::firstGameCompleted};
-int32_t StatSave::*const kStatIntFields[] = {&StatSave::gamesPlayed,        &StatSave::gamesPlayedOnline,
-                                             &StatSave::gamesPlayedOffline, &StatSave::crystalsSpend,
-                                             &StatSave::onlineWins,         &StatSave::crystalsAcquired,
-                                             &StatSave::gamesPlayedWithAI,  &StatSave::winAI};
-}  // namespace
-
-Document toValue(const StatSave& s) {
-    Builder b;
-    std::vector<MemberInfo> members;
-    std::vector<Value> values;
-    for (size_t i = 0; i < 3; ++i) {
-        members.push_back({kStatBools[i], boolType()});
-        values.push_back(Builder::boolean(s.*kStatBoolFields[i]));
-    }
-    for (size_t i = 0; i < 8; ++i) {
-        members.push_back({kStatInts[i], i32Type()});
-        values.push_back(Builder::i32(s.*kStatIntFields[i]));
-    }
-    b.doc.root = b.doc.addClass(b.layout(kStatSave, kGame, std::move(members)), std::move(values));
-    return std::move(b.doc);
-}
-
-void fromValue(const Document& doc, StatSave& out) {
-    Mapper m(doc);
-    const std::string at = "StatSave";
-    const Object& r = m.root(kStatSave);
-    StatSave s;
-    for (size_t i = 0; i < 3; ++i) s.*kStatBoolFields[i] = m.boolean(r, kStatBools[i], at);
-    for (size_t i = 0; i < 8; ++i) s.*kStatIntFields[i] = m.i32(r, kStatInts[i], at);
-    out = s;
-}
-
-// ---- LevelDescription ----------------------------------------------------
-
-Document toValue(const LevelDescription& level) {
-    Builder b;
-    const std::vector<MemberInfo> members = {
-        {"criteria", userType(kCriteria)},
-        {"winCount", i32Type()},
-        {"name", TypeSpec::string()},
-        {"id", TypeSpec::string()},
-        {"description", TypeSpec::string()},
-        {"message", TypeSpec::string()},
-        {"messageRus", TypeSpec::string()},
-        {"winBlueCrystals", i32Type()},
-        {"winYellowCrystals", i32Type()},
-        {"winShieldId", i32Type()},
-        {"winSkinId", i32Type()},
-        {"winSkill", userType(kSkillList)},
-        {"planets", TypeSpec::systemClass(classListName(kPlanet))},
-        {"spawners", TypeSpec::systemClass(classListName(kSpawner))},
-        {"asteroids", TypeSpec::systemClass(classListName(kAsteroid))},
-    };
-    const uint32_t l = b.layout(kLevel, kGame, members);
-
-    std::vector<Value> planets;
-    for (const PlanetDescription& p : level.planets) {
-        const uint32_t pl = b.layout(kPlanet, kGame,
-                                     {{"skinID", i32Type()},
-                                      {"id", i32Type()},
-                                      {"isHuman", boolType()},
-                                      {"autoCoolDown", floatType()},
-                                      {"autoRange", floatType()},
-                                      {"layer", i32Type()},
-                                      {"isCampaignPlayer", boolType()},
-                                      {"position", userType(kVector)},
-                                      {"rotation", userType(kQuaternion)},
-                                      {"maxHealth", i32Type()}});
-        planets.push_back(Value::ref(b.doc.addClass(
-            pl, {Builder::i32(p.skinID), Builder::i32(p.id), Builder::boolean(p.isHuman),
-                 Builder::single(p.autoCoolDown), Builder::single(p.autoRange), Builder::i32(p.layer),
-                 Builder::boolean(p.isCampaignPlayer), vectorValue(b, p.position),
-                 quaternionValue(b, p.rotation), Builder::i32(p.maxHealth)})));
-    }
-    std::vector<Value> spawners;
-    for (const SpawnerDescription& s : level.spawners) {
-        const uint32_t sl = b.layout(kSpawner, kGame,
-                                     {{"pause", floatType()},
-                                      {"prefabs", TypeSpec::systemClass(stringListName())},
-                                      {"isActive", boolType()},
-                                      {"position", userType(kVector)},
-                                      {"rotation", userType(kQuaternion)},
-                                      {"setNormalAsteroidSpeed", boolType()},
-                                      {"ufoAttacksPlayer", boolType()}});
-        spawners.push_back(Value::ref(b.doc.addClass(
-            sl, {Builder::single(s.pause), b.stringList(s.prefabs), Builder::boolean(s.isActive),
-                 vectorValue(b, s.position), quaternionValue(b, s.rotation),
-                 Builder::boolean(s.setNormalAsteroidSpeed), Builder::boolean(s.ufoAttacksPlayer)})));
-    }
-    std::vector<Value> asteroids;
-    for (const AsteroidDescription& a : level.asteroids) {
-        const uint32_t al = b.layout(kAsteroid, kGame,
-                                     {{"prefab", TypeSpec::string()},
-                                      {"position", userType(kVector)},
-                                      {"rotation", userType(kQuaternion)},
-                                      {"isMoving", boolType()}});
-        asteroids.push_back(
-            Value::ref(b.doc.addClass(al, {b.str(a.prefab), vectorValue(b, a.position),
-                                           quaternionValue(b, a.rotation), Builder::boolean(a.isMoving)})));
-    }
-
-    std::vector<Value> v = {b.enumeration(kCriteria, static_cast<int32_t>(level.criteria)),
-                            Builder::i32(level.winCount),
-                            b.str(level.name),
-                            b.str(level.id),
-                            b.str(level.description),
-                            b.str(level.message),
-                            b.str(level.messageRus),
-                            Builder::i32(level.winBlueCrystals),
-                            Builder::i32(level.winYellowCrystals),
-                            Builder::i32(level.winShieldId),
-                            Builder::i32(level.winSkinId),
-                            skillsValue(b, level.winSkill),
-                            b.classList(kPlanet, std::move(planets)),
-                            b.classList(kSpawner, std::move(spawners)),
-                            b.classList(kAsteroid, std::move(asteroids))};
-    b.doc.root = b.doc.addClass(l, std::move(v));
-    return std::move(b.doc);
-}
-
-void fromValue(const Document& doc, LevelDescription& out) {
-    Mapper m(doc);
-    const std::string at = "LevelDescription";
-    const Object& r = m.root(kLevel);
-    LevelDescription level;
-    level.criteria = static_cast<CampaignWinCriteria>(m.enumeration(r, "criteria", kCriteria, at));
-    level.winCount = m.i32(r, "winCount", at);
-    level.name = m.text(r, "name", at);
-    level.id = m.text(r, "id", at);
-    level.description = m.text(r, "description", at);
-    level.message = m.text(r, "message", at);
-    level.messageRus = m.text(r, "messageRus", at);
-    level.winBlueCrystals = m.i32(r, "winBlueCrystals", at);
-    level.winYellowCrystals = m.i32(r, "winYellowCrystals", at);
-    level.winShieldId = m.i32(r, "winShieldId", at);
-    level.winSkinId = m.i32(r, "winSkinId", at);
-    level.winSkill = skillsFrom(m, m.optionalCls(r, "winSkill", kSkillList, at), at + ".winSkill");
-    level.planets = m.classList<PlanetDescription>(
-        r, "planets", kPlanet, at,
-        [&m](const Object& o, const std::string& w) { return planetFrom(m, o, w); });
-    level.spawners = m.classList<SpawnerDescription>(
-        r, "spawners", kSpawner, at,
-        [&m](const Object& o, const std::string& w) { return spawnerFrom(m, o, w); });
-    level.asteroids = m.classList<AsteroidDescription>(
-        r, "asteroids", kAsteroid, at,
-        [&m](const Object& o, const std::string& w) { return asteroidFrom(m, o, w); });
-    out = std::move(level);
-}
+Document toValue(const GameSave& s) { return document(s); }
+Document toValue(const StatSave& s) { return document(s); }
+Document toValue(const LevelDescription& l) { return document(l); }
+void fromValue(const Document& doc, GameSave& out) { fromDocument(doc, "GameSave", out); }
+void fromValue(const Document& doc, StatSave& out) { fromDocument(doc, "StatSave", out); }
+void fromValue(const Document& doc, LevelDescription& out) { fromDocument(doc, "LevelDescription", out); }
 
 // ---- Bytes and files -----------------------------------------------------
 

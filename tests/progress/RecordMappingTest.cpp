@@ -165,26 +165,33 @@ TEST(RecordMapping, LevelStreamUsesOneLayoutPerClassAndSharesEmptyArrays) {
     EXPECT_NE(prefabsItems(0), prefabsItems(1));
 }
 
-TEST(RecordMapping, SeedCorpusStreamsStillDecode) {
+// The seed corpus holds streams our writer made: each decodes, and encodes to its very bytes
+// again, so a change of the mapping cannot change the save files unseen.
+TEST(RecordMapping, SeedCorpusStreamsDecodeAndEncodeToTheirOwnBytes) {
     const auto dir = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "fuzz" / "corpus" / "nrbf";
     if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no seed corpus at " << dir;
     int decoded = 0;
+    auto again = [](const std::vector<uint8_t>& bytes, auto record) {
+        saved::decode(bytes, record);
+        return saved::encode(record);
+    };
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
         std::vector<uint8_t> bytes = progress::readWholeFile(entry.path().string());
-        if (name.starts_with("gamesave")) {
-            saved::GameSave g;
-            EXPECT_NO_THROW(saved::decode(bytes, g)) << name;
-        } else if (name.starts_with("statsave")) {
-            saved::StatSave s;
-            EXPECT_NO_THROW(saved::decode(bytes, s)) << name;
-        } else if (name.starts_with("level")) {
-            saved::LevelDescription l;
-            EXPECT_NO_THROW(saved::decode(bytes, l)) << name;
-        } else {
-            continue;
+        try {
+            if (name.starts_with("gamesave")) {
+                EXPECT_EQ(again(bytes, saved::GameSave{}), bytes) << name;
+            } else if (name.starts_with("statsave")) {
+                EXPECT_EQ(again(bytes, saved::StatSave{}), bytes) << name;
+            } else if (name.starts_with("level")) {
+                EXPECT_EQ(again(bytes, saved::LevelDescription{}), bytes) << name;
+            } else {
+                continue;
+            }
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << name << ": " << e.what();
         }
         ++decoded;
     }
-    EXPECT_GE(decoded, 3);
+    EXPECT_GE(decoded, 5);
 }
