@@ -18,6 +18,7 @@
 #include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
+#include "platform/core/Signal.h"
 #include "platform/net/NetworkListener.h"
 #include "progress/SaveLinks.h"
 
@@ -107,7 +108,6 @@ class NetworkManager : public platform::Component, public platform::net::Network
     ~NetworkManager() override;
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
     void FixedUpdate() override;
     void Update() override;
 
@@ -133,8 +133,8 @@ class NetworkManager : public platform::Component, public platform::net::Network
     void SendStopGame();
     /// Receives the controller's remote calls (once per run).
     static void RegisterRpcs();
-    /// Set by the menu while it lives: back to its mode selection (LobbyUI.BackToLobby).
-    std::function<void()> backToLobby;
+    /// The menu connects while it lives: back to its mode selection (LobbyUI.BackToLobby).
+    platform::Signal<> backToLobby;
 
     // --- online: end of a match (remote calls) ---
     void StopGame();
@@ -262,7 +262,6 @@ class NetworkManager : public platform::Component, public platform::net::Network
     int _exitCodeInLobby = 0;
     // The room service this game serves itself for "This computer" (null when none).
     std::unique_ptr<server::EmbeddedService> _localServer;
-    bool _listening = false;
     bool _crystalsSent = false;
     bool _stopSent = false;
     bool _reconnectPending = false;

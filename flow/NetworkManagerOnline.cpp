@@ -64,8 +64,7 @@ void NetworkManager::JoinNetwork() {
     v->sceneId = kNetworkManagerSceneId;
     n.Adopt(*v);
     // --net-sim is applied by the network client itself.
-    n.AddListener(this);
-    _listening = true;
+    n.AddListener(Token(), *this);
     engine().Service<platform::AppLifecycle>().Listen(Token(),
                                                       [this](bool paused) { OnApplicationPause(paused); });
 }
@@ -92,9 +91,9 @@ void NetworkManager::OnApplicationPause(bool paused) {
             progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ModeSelectScreen;
             ChangeScene("Lobby");
         }
-    } else if (onlineInMenu && backToLobby) {
+    } else if (onlineInMenu) {
         // A hosted room, a search or the result screen's rematch is gone with the connection.
-        backToLobby();
+        backToLobby.Emit();
     }
 }
 
@@ -106,11 +105,6 @@ void NetworkManager::Start() {
     if (!o.windowed && !o.Online()) return;
     StartRoutine(DelayedConnect());
     StartRoutine(UpdateConnection());
-}
-
-void NetworkManager::OnDestroy() {
-    if (_listening) engine().Service<Network>().RemoveListener(this);
-    _listening = false;
 }
 
 // ------------------------------------------------------------------ connection
@@ -396,8 +390,8 @@ void NetworkManager::MovePlayersToStartScreen() {
     progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ModeSelectScreen;
     if (engine().SceneName() == "Fight") {
         ChangeScene("Lobby");
-    } else if (engine().SceneName() == "Lobby" && backToLobby) {
-        backToLobby();
+    } else if (engine().SceneName() == "Lobby") {
+        backToLobby.Emit();
     }
 }
 

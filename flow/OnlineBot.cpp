@@ -30,19 +30,13 @@ void OnlineBot::Awake() {
     platform::Sound::Pause(engine(), true);  // the bot plays silently
     if (!platform::ClaimInstance(Instance, this)) return;
     object()->DontDestroyOnLoad();
-    engine().Service<platform::net::Network>().AddListener(this);
-    listening_ = true;
+    engine().Service<platform::net::Network>().AddListener(Token(), *this);
 }
 
 void OnlineBot::Start() {
     // The bot's first scene only switches bot mode on; the menu is where it waits.
     if (Instance.get() == this && engine().SceneName() == "OnlineBot")
         if (NetworkManager* nm = NetworkManager::Instance.get()) nm->ChangeScene("Lobby");
-}
-
-void OnlineBot::OnDestroy() {
-    if (listening_) engine().Service<platform::net::Network>().RemoveListener(this);
-    listening_ = false;
 }
 
 void OnlineBot::OnJoinedLobby() {

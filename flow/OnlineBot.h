@@ -47,7 +47,6 @@ class OnlineBot : public platform::Component, public platform::net::NetworkListe
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
     void OnJoinedLobby() override;
     void OnJoinedRoom() override;
@@ -64,7 +63,6 @@ class OnlineBot : public platform::Component, public platform::net::NetworkListe
     static std::string GenerateRoomCode();
 
   private:
-    bool listening_ = false;
     bool roomPending_ = false;
 };
 

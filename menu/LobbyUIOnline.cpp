@@ -52,18 +52,14 @@ void LobbyUI::ButtonSound() {
 }
 
 void LobbyUI::StartOnline() {
-    engine().Service<Network>().AddListener(this);
-    if (NetworkManager* nm = NetworkManager::Instance.get()) nm->backToLobby = [this] { BackToLobby(); };
+    engine().Service<Network>().AddListener(Token(), *this);
+    if (NetworkManager* nm = NetworkManager::Instance.get())
+        nm->backToLobby.Connect(Token(), [this] { BackToLobby(); });
     if (platform::Text* e = joinErrorText.get()) e->object()->SetActive(false);
     if (NetworkManager* nm = NetworkManager::Instance.get(); nm && nm->searchAgainInLobby)
         SetScreen(searchScreen.get());
     StartRoutine(CheckConnectionStatus());
     StartRoutine(ServeConnectionStatusUpdate());
-}
-
-void LobbyUI::OnDestroy() {
-    engine().Service<Network>().RemoveListener(this);
-    if (NetworkManager* nm = NetworkManager::Instance.get()) nm->backToLobby = nullptr;
 }
 
 // ------------------------------------------------------------------ status
