@@ -227,8 +227,10 @@ void Astronaut::DestroySelf() {
 }
 
 void Astronaut::DestroyFXOnline() {
-    // An astronaut leaves without a show; the call only says its owner removes it.
-    (void)battle::net::FromOwner(*this, "DestroyFX");
+    // Removed online, it leaves with its burst on every peer (locally it just goes).
+    if (!battle::net::FromOwner(*this, "DestroyFX")) return;
+    MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), Color::Red(), kBurstSize);
+    PlayClip(engine().Service<PickupLinks>().Catalogue().hitAsteroid);
 }
 
 void RegisterVisitorRpcs() {
