@@ -435,20 +435,6 @@ void Physics::Step(float dt) {
     DetectTriggers();
 }
 
-// A sweep-and-prune box: kept together, as the scan reads nothing else.
-struct Physics::Span {
-    float minX, maxX, minY, maxY;
-    std::uint32_t index;
-    bool trigger;
-    std::uint16_t strip;  // the first strip across the sweep that the box reaches
-};
-
-// A trigger pair found touching this step.
-struct Physics::Candidate {
-    std::uint32_t a, b;  // indices into stepColliders_
-    std::uint64_t key;
-};
-
 void Physics::DetectTriggers() {
     std::unordered_set<std::uint64_t> seen;
     std::vector<Collider2D*>& list = stepColliders_;

@@ -207,8 +207,18 @@ class Physics {
     std::array<LayerMask, 32> matrix_;
     std::uint64_t nextColliderId_ = 1;
     // Scratch of DetectTriggers, kept so that a step allocates nothing once warm.
-    struct Span;
-    struct Candidate;
+    // A sweep-and-prune box: kept together, as the scan reads nothing else.
+    struct Span {
+        float minX, maxX, minY, maxY;
+        std::uint32_t index;
+        bool trigger;
+        std::uint16_t strip;  // the first strip across the sweep that the box reaches
+    };
+    // A trigger pair found touching this step.
+    struct Candidate {
+        std::uint32_t a, b;  // indices into stepColliders_
+        std::uint64_t key;
+    };
     std::vector<Collider2D*> stepColliders_;
     std::vector<b2AABB> boxes_, reach_;
     std::vector<b2Transform> xfs_;
