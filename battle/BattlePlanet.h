@@ -260,6 +260,8 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     /// Four-player layout: the bars, the lives and the score badge beside the planet, toward
     /// the screen's centre (side +1: the planet's local +x, -1: its local -x).
     void ArrangeHudBeside(float side);
+    /// A mark about the planet itself (text in clr) beside its body, upright for its reader.
+    void ShowOwnMark(const std::string& text, platform::Color clr);
     /// A mark (text in clr) at pos, upright for the player whose shots fly on shooterLayer.
     void ShowMark(platform::Vec3 pos, int shooterLayer, const std::string& text, platform::Color clr);
 

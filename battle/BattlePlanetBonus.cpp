@@ -111,9 +111,14 @@ void BattlePlanet::BonusShieldRespawn() {
 void BattlePlanet::BonusLife() {
     if (!net::FromMaster(*this, "BonusLife")) return;
     masterCounts_ = true;
-    if (health.curHealth >= health.maxHealth) return;
+    // Whoever gets it sees it on their planet, the opponent too.
+    if (health.curHealth >= health.maxHealth) {
+        ShowOwnMark("LIVES FULL", {1, 1, 1, 0.9f});
+        return;
+    }
     health.curHealth += 1;
     if (auto* lp = LifePanel.get()) lp->SetLife(health.curHealth);
+    ShowOwnMark("+1 LIFE", {0.35f, 1, 0.45f, 1});
 }
 
 void BattlePlanet::BonusYellowCrystal() {

@@ -28,6 +28,7 @@
 namespace platform {
 
 class Physics;
+class Renderer;
 class TemplateLibrary;
 struct RoutineState;
 
@@ -73,9 +74,18 @@ class Engine {
     /// In object creation order, then in the order of each object's components.
     template <class T>
     std::vector<T*> FindAll(bool includeInactive = false) const {
+        std::vector<T*> out;
+        FindAllInto(out, includeInactive);
+        return out;
+    }
+    /// FindAll into out (emptied first), which keeps its room for the next call.
+    template <class T>
+    void FindAllInto(std::vector<T*>& out, bool includeInactive = false) const {
         const std::vector<std::size_t>& slots = SlotsOf<T>();
-        std::vector<Component*> found;
-        std::vector<std::size_t> runs;  // where each class's run of found starts
+        std::vector<Component*>& found = findFound_;
+        std::vector<std::size_t>& runs = findRuns_;  // where each class's run of found starts
+        found.clear();
+        runs.clear();
         for (std::size_t slot : slots) {
             runs.push_back(found.size());
             for (Component* c : byType_[slot]) {
@@ -85,11 +95,10 @@ class Engine {
                 found.push_back(c);
             }
         }
-        MergeRuns(found, runs);
-        std::vector<T*> out;
+        MergeRuns();
+        out.clear();
         out.reserve(found.size());
         for (Component* c : found) out.push_back(detail::ComponentAs<T>(c));
-        return out;
     }
     template <class T>
     T* FindFirst(bool includeInactive = false) const {
@@ -270,8 +279,13 @@ class Engine {
         return k.yes;
     }
     static std::size_t NextKindKey();
-    // Merges the sorted runs of found (starting at runs[i]) into one list in IndexOrder.
-    static void MergeRuns(std::vector<Component*>& found, const std::vector<std::size_t>& runs);
+    // Merges the sorted runs of findFound_ (starting at findRuns_[i]) into one list in
+    // IndexOrder. FindAll's working lists are kept, so that a warm search allocates nothing
+    // but its answer (FindAll calls no game code, so one set serves every search).
+    void MergeRuns() const;
+    mutable std::vector<Component*> findFound_, findMerged_;
+    mutable std::vector<std::size_t> findRuns_, findBounds_, findNext_;
+    std::vector<Renderer*> visibilityList_;
 
     // The components that may still have FixedUpdate, Update or LateUpdate work, one list per
     // hook, in the order the hooks run (objects in creation order, then attach order). A
