@@ -59,6 +59,8 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     // --- identity and role ---
     int id = 0;
     int layer = 0;
+    /// The seat of a local match, 1 to 4 (0 elsewhere).
+    int localSeat = 0;
     std::optional<PlayerRecord> networkPlayer;
     std::string playerName;
     int skinId = 1;
