@@ -458,6 +458,15 @@ class RedisDirectory : public Directory {
         auto started = Clock::now();
         ctx_ = Open(*at);
         if (!ctx_) return Took(started, false), false;
+        if (!place_.password.empty()) {
+            Reply auth(redisCommand(ctx_, "AUTH %b", place_.password.data(), place_.password.size()));
+            if (!auth || auth.r->type == REDIS_REPLY_ERROR) {
+                spdlog::error("room directory: Redis refused the password (at {}:{})", at->host, at->port);
+                redisFree(ctx_);
+                ctx_ = nullptr;
+                return Took(started, false), false;
+            }
+        }
         if (!sentinels_.empty()) {
             // A Sentinel's word may be old: write only to a Redis that says it is the primary.
             Reply role(redisCommand(ctx_, "ROLE"));
