@@ -38,6 +38,7 @@ if (parsedQuery.bad.length) {
 
 // --- Console: the game's standard output (match-result lines among them) and its messages.
 Module.print = function (line) {
+  if (/^match-result /.test(line)) spinshot.resultMs = performance.now();
   console.log(line);
 };
 Module.printErr = function (line) {
