@@ -171,3 +171,21 @@ test('the save goes from the page to the desktop game and back, and a file that 
   await context.close();
   fs.rmSync(dir, { recursive: true, force: true });
 });
+
+test('what stops or limits the page is said on it in words', async () => {
+  const cases = [
+    { query: '?scene=Fight2AI&data-dir=/x', says: /does not know the option data-dir/, starts: false },
+    // IndexedDB refused (a private window, a full disk): the game still plays, and says so.
+    { query: '', refuse: true, says: /refused its storage/, starts: true },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext(portrait);
+    if (c.refuse) await context.addInitScript(() => { indexedDB.open = () => { throw new Error('storage refused'); }; });
+    const { page } = await open(context, server.url + c.query);
+    await page.waitForFunction(() => window.Module && Module.spinshot.message() !== '', null, { timeout: 30000 });
+    assert.match(await page.evaluate(() => Module.spinshot.message()), c.says);
+    if (c.starts) await firstFrame(page);
+    else assert.equal(await page.evaluate(() => Module.spinshot.firstFrameMs), undefined);
+    await context.close();
+  }
+});
