@@ -5,6 +5,9 @@
 //   live:       --rooms two-player rooms; each player streams state at --hz and the second
 //               player sends the master client a "Ping" call now and then, which the master
 //               answers with "Pong": the round trip of a remote call through the server.
+//               Played twice: all players on ENet, then the second player of every room on
+//               a WebSocket (half of the players on each transport), with the bytes each
+//               player puts on the wire per second on either (IP packets, headers included).
 //   relay:      --flood-rooms rooms play state back and forth as fast as the server relays
 //               (a window of packets in flight per room): the server's relayed packets/s.
 //   echo:       a bare ENet echo server on the same core, the same number of peers and
@@ -19,6 +22,7 @@
 //                  [--redis HOST:PORT]  (the server joins a region of its own in that Redis, so
 //                  that its directory work runs alongside the relay; give a loopback address)
 #include <enet/enet.h>
+#include <netinet/tcp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -28,11 +32,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -168,6 +180,82 @@ double Pct(std::vector<int>& v, double p) {
 enum class Mode { Live, Flood, Echo };
 const std::uint8_t kStateType = proto::TypeOf(proto::State{});
 
+namespace beast = boost::beast;
+namespace asio = boost::asio;
+
+/// Bytes and IP packets one way and the other: what a player costs on the wire.
+struct Wire {
+    double bytes = 0, packets = 0;  // payload bytes of UDP or TCP, and IP packets, both ways
+    Wire operator-(const Wire& o) const { return {bytes - o.bytes, packets - o.packets}; }
+};
+
+/// A player on a WebSocket: one protocol message per binary frame, writes one at a time.
+struct WsPeer {
+    beast::websocket::stream<beast::tcp_stream> ws;
+    beast::flat_buffer in;
+    std::deque<std::vector<std::uint8_t>> out;
+    bool writing = false, open = false;
+    std::function<void(std::span<const std::uint8_t>)> onMessage;
+
+    WsPeer(asio::io_context& ioc, std::uint16_t port) : ws(ioc) {
+        beast::error_code ec;
+        beast::get_lowest_layer(ws).socket().connect({asio::ip::make_address("127.0.0.1"), port}, ec);
+        if (!ec) beast::get_lowest_layer(ws).socket().set_option(asio::ip::tcp::no_delay(true), ec);
+        if (!ec) ws.handshake("127.0.0.1:" + std::to_string(port), "/", ec);
+        ws.binary(true);
+        open = !ec;
+    }
+    void Read() {
+        ws.async_read(in, [this](beast::error_code ec, std::size_t) {
+            if (ec) {
+                open = false;
+                return;
+            }
+            auto d = in.cdata();
+            onMessage({static_cast<const std::uint8_t*>(d.data()), d.size()});
+            in.consume(in.size());
+            Read();
+        });
+    }
+    void Send(const std::vector<std::uint8_t>& b) {
+        if (!open) return;
+        out.push_back(b);
+        if (!writing) WriteNext();
+    }
+    void WriteNext() {
+        if (out.empty()) {
+            writing = false;
+            return;
+        }
+        writing = true;
+        ws.async_write(asio::buffer(out.front()), [this](beast::error_code ec, std::size_t) {
+            out.pop_front();
+            if (ec) {
+                open = false;
+                out.clear();
+            }
+            WriteNext();
+        });
+    }
+    /// TCP payload bytes and segments both ways so far, as the kernel counted them.
+    Wire Counted() {
+        // The start of Linux's struct tcp_info up to the segment counts (its layout is the
+        // kernel's ABI; the C library's older copy of the struct lacks these fields).
+        struct {
+            std::uint8_t flags[8];
+            std::uint32_t words[24];
+            std::uint64_t pacingRate, maxPacingRate, bytesAcked, bytesReceived;
+            std::uint32_t segsOut, segsIn;
+        } ti{};
+        socklen_t len = sizeof ti;
+        if (getsockopt(beast::get_lowest_layer(ws).socket().native_handle(), IPPROTO_TCP, TCP_INFO, &ti,
+                       &len) != 0 ||
+            len < sizeof ti)
+            return {};
+        return {double(ti.bytesAcked + ti.bytesReceived), double(ti.segsOut + ti.segsIn)};
+    }
+};
+
 /// One client thread: its own ENet host and the players of its rooms (both of each room).
 struct Worker {
     struct Player {
@@ -178,14 +266,20 @@ struct Worker {
         std::uint32_t object = 0;
         std::vector<std::uint8_t> state;  // a state packet of its object, for flood and echo
         Clock::time_point nextState, nextPing, lastRecv;
+        std::unique_ptr<WsPeer> ws;  // the joiners of a mixed run
     };
     Mode mode;
     std::vector<Player> players;
     ENetHost* host = nullptr;
     Stats stats;
     std::mt19937 rng{7};
+    asio::io_context ioc;
+    std::optional<asio::posix::stream_descriptor> enetWake;  // ENet's socket, watched by ioc
+    bool wakeArmed = false;
+    int wsPlayers = 0;
 
-    Worker(Mode m, int firstRoom, int rooms, std::uint16_t port) : mode(m) {
+    /// wsPort: the joiner of each room plays on a WebSocket (0: everyone on ENet).
+    Worker(Mode m, int firstRoom, int rooms, std::uint16_t port, std::uint16_t wsPort = 0) : mode(m) {
         host = enet_host_create(nullptr, std::size_t(rooms) * 2, proto::kChannelCount, 0, 0);
         ENetAddress a{};
         enet_address_set_host_ip(&a, "127.0.0.1");
@@ -195,19 +289,58 @@ struct Worker {
                 Player p;
                 p.room = firstRoom + r;
                 p.creator = k == 0;
-                players.push_back(p);
+                players.push_back(std::move(p));
             }
         for (std::size_t i = 0; i < players.size(); ++i) {
+            if (wsPort && !players[i].creator) {
+                players[i].ws = std::make_unique<WsPeer>(ioc, wsPort);
+                players[i].ws->onMessage = [this, i](std::span<const std::uint8_t> b) {
+                    OnPacket(i, b, measuring_);
+                };
+                ++wsPlayers;
+                if (players[i].ws->open) {
+                    players[i].ws->Read();
+                    OnConnect(i);
+                }
+                continue;
+            }
             players[i].peer = enet_host_connect(host, &a, proto::kChannelCount, 0);
             players[i].peer->data = reinterpret_cast<void*>(i);
         }
+        if (wsPlayers) enetWake.emplace(ioc, ::dup(host->socket));
     }
     ~Worker() {
-        for (auto& p : players)
+        for (auto& p : players) {
+            p.ws.reset();  // before the io_context it runs on
             if (p.peer) enet_peer_disconnect_now(p.peer, 0);
+        }
+        enetWake.reset();
         enet_host_flush(host);
         enet_host_destroy(host);
     }
+    void SendTo(Player& p, const std::vector<std::uint8_t>& b, std::uint8_t channel) {
+        if (p.ws)
+            p.ws->Send(b);
+        else
+            Send(p.peer, b, channel);
+    }
+    /// Both ways so far: the ENet players' UDP datagrams and the WebSocket players' TCP segments.
+    Wire EnetCounted() const {
+        return {double(host->totalSentData) + double(host->totalReceivedData),
+                double(host->totalSentPackets) + double(host->totalReceivedPackets)};
+    }
+    Wire WsCounted() {
+        Wire w;
+        for (auto& p : players)
+            if (p.ws) {
+                auto c = p.ws->Counted();
+                w.bytes += c.bytes;
+                w.packets += c.packets;
+            }
+        return w;
+    }
+    bool measuring_ = false;
+    Wire wireEnet, wireWs;
     Player& Partner(std::size_t i) { return players[i ^ 1]; }
     bool Ready() const {
         for (auto& p : players)
@@ -217,12 +350,26 @@ struct Worker {
 
     void Service(bool measuring) {
         ENetEvent ev;
-        int r = enet_host_service(host, &ev, 1);
+        measuring_ = measuring;
+        if (wsPlayers) {
+            // Wait for either: a WebSocket message or a datagram on ENet's socket.
+            if (ioc.poll() == 0) {
+                if (!wakeArmed) {
+                    wakeArmed = true;
+                    enetWake->async_wait(asio::posix::stream_descriptor::wait_read,
+                                         [this](beast::error_code) { wakeArmed = false; });
+                }
+                ioc.run_one_for(1ms);
+                ioc.poll();
+            }
+        }
+        int r = enet_host_service(host, &ev, wsPlayers ? 0 : 1);
         for (int n = 0; r > 0 && n < 100000; ++n) {
             if (ev.type == ENET_EVENT_TYPE_CONNECT)
                 OnConnect(std::size_t(reinterpret_cast<std::uintptr_t>(ev.peer->data)));
             if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                OnPacket(std::size_t(reinterpret_cast<std::uintptr_t>(ev.peer->data)), ev.packet, measuring);
+                OnPacket(std::size_t(reinterpret_cast<std::uintptr_t>(ev.peer->data)),
+                         {ev.packet->data, ev.packet->dataLength}, measuring);
                 enet_packet_destroy(ev.packet);
             }
             r = enet_host_check_events(host, &ev);
@@ -233,16 +380,16 @@ struct Worker {
         auto& p = players[i];
         p.connected = true;
         bool echo = mode == Mode::Echo;
-        if (!echo) Send(p.peer, proto::Encode(proto::Hello{"spinshot", proto::kProtocolVersion}), 0);
+        if (!echo) SendTo(p, proto::Encode(proto::Hello{"spinshot", proto::kProtocolVersion}), 0);
         if (echo) {
             p.inRoom = true;
             p.state = StatePacket(proto::MakeObjectId(1, 1), 0);
         }
     }
-    void OnPacket(std::size_t i, ENetPacket* packet, bool measuring) {
+    void OnPacket(std::size_t i, std::span<const std::uint8_t> packet, bool measuring) {
         auto& p = players[i];
         p.lastRecv = Clock::now();
-        if (mode != Mode::Live && p.inRoom && packet->dataLength > 0 && packet->data[0] == kStateType) {
+        if (mode != Mode::Live && p.inRoom && !packet.empty() && packet[0] == kStateType) {
             // Flood and echo: only count and send the next packet; nothing else to read.
             if (measuring) ++stats.received;
             Send(p.peer, p.state, 1);
@@ -251,17 +398,16 @@ struct Worker {
         }
         proto::Message m;
         std::string err;
-        if (!proto::Decode({packet->data, packet->dataLength}, m, err)) return;
+        if (!proto::Decode(packet, m, err)) return;
         if (std::holds_alternative<proto::Welcome>(m)) {
             p.welcomed = true;
-            if (p.creator)
-                Send(p.peer, proto::Encode(proto::CreateRoom{"L" + std::to_string(p.room), 2, 0}), 0);
+            if (p.creator) SendTo(p, proto::Encode(proto::CreateRoom{"L" + std::to_string(p.room), 2, 0}), 0);
         } else if (auto* j = std::get_if<proto::RoomJoined>(&m)) {
             p.inRoom = true;
             p.actor = j->self;
             p.object = proto::MakeObjectId(j->self, 1);
             p.state = StatePacket(p.object, 0);
-            Send(p.peer, proto::Encode(proto::Create{0, p.object, "Planets/Planet1", 0, 0, 0, 0}), 0);
+            SendTo(p, proto::Encode(proto::Create{0, p.object, "Planets/Planet1", 0, 0, 0, 0}), 0);
         } else if (auto* st = std::get_if<proto::State>(&m)) {
             if (!measuring) return;
             ++stats.received;
@@ -272,7 +418,7 @@ struct Worker {
             }
         } else if (auto* c = std::get_if<proto::Call>(&m)) {
             if (c->method == "Ping" && !c->args.empty())
-                Send(p.peer, proto::Encode(proto::Call{0, 7, proto::Target::Others, "Pong", c->args}), 0);
+                SendTo(p, proto::Encode(proto::Call{0, 7, proto::Target::Others, "Pong", c->args}), 0);
             else if (c->method == "Pong" && !c->args.empty() && measuring)
                 stats.rttUs.push_back(NowUs() - c->args[0].i);
         }
@@ -285,7 +431,7 @@ struct Worker {
             auto& j = players[i + 1];
             if (c.inRoom && j.welcomed && !j.joinSent) {
                 j.joinSent = true;
-                Send(j.peer, proto::Encode(proto::JoinRoom{"L" + std::to_string(j.room)}), 0);
+                SendTo(j, proto::Encode(proto::JoinRoom{"L" + std::to_string(j.room)}), 0);
             }
         }
     }
@@ -311,16 +457,16 @@ struct Worker {
             if (mode == Mode::Live) {
                 if (now >= p.nextState) {
                     p.nextState += std::chrono::microseconds(1000000 / hz);
-                    Send(p.peer, StatePacket(p.object, NowUs()), 1);
+                    SendTo(p, StatePacket(p.object, NowUs()), 1);
                     ++stats.sent;
                 }
                 if (!p.creator && now >= p.nextPing) {
                     p.nextPing =
                         now + std::chrono::milliseconds(std::uniform_int_distribution<int>(500, 1500)(rng));
-                    Send(p.peer,
-                         proto::Encode(
-                             proto::Call{0, 7, proto::Target::Master, "Ping", {proto::Value::Int(NowUs())}}),
-                         0);
+                    SendTo(p,
+                           proto::Encode(proto::Call{
+                               0, 7, proto::Target::Master, "Ping", {proto::Value::Int(NowUs())}}),
+                           0);
                 }
             } else if (now - p.lastRecv > 100ms) {
                 // Unreliable packets lost under load are put back, so the window stays full.
@@ -335,16 +481,19 @@ struct PhaseResult {
     Stats stats;
     double seconds = 0, serverCpu = 0;
     bool ok = false;
+    Wire enet, ws;  // during the measurement, all players of each transport
+    int enetPlayers = 0, wsPlayers = 0;
 };
 
-PhaseResult RunPhase(Mode mode, const Args& a, int rooms, std::uint16_t port, pid_t serverPid) {
+PhaseResult RunPhase(Mode mode, const Args& a, int rooms, std::uint16_t port, pid_t serverPid,
+                     std::uint16_t wsPort = 0) {
     PhaseResult res;
     int threads = std::max(1, std::min(a.threads, rooms));
     std::vector<std::unique_ptr<Worker>> workers;
     int per = rooms / threads, extra = rooms % threads, first = 0;
     for (int t = 0; t < threads; ++t) {
         int n = per + (t < extra ? 1 : 0);
-        workers.push_back(std::make_unique<Worker>(mode, first, n, port));
+        workers.push_back(std::make_unique<Worker>(mode, first, n, port, wsPort));
         first += n;
     }
     std::atomic<int> ready{0};
@@ -375,11 +524,15 @@ PhaseResult RunPhase(Mode mode, const Args& a, int rooms, std::uint16_t port, pi
             ++ready;
             while (!go && !failed) w->Service(false);
             w->Start(a.hz, a.window);
+            auto enet0 = w->EnetCounted();
+            auto ws0 = w->WsCounted();
             auto end = Clock::now() + std::chrono::seconds(a.seconds);
             while (Clock::now() < end) {
                 w->Service(true);
                 w->Tick(a.hz, a.window);
             }
+            w->wireEnet = w->EnetCounted() - enet0;
+            w->wireWs = w->WsCounted() - ws0;
         });
     while (ready < int(workers.size())) std::this_thread::sleep_for(10ms);
     if (!failed) {
@@ -395,7 +548,15 @@ PhaseResult RunPhase(Mode mode, const Args& a, int rooms, std::uint16_t port, pi
         for (auto& t : pool) t.join();
     }
     res.seconds = std::chrono::duration<double>(measureEnd - measureStart).count();
-    for (auto& w : workers) res.stats.Merge(w->stats);
+    for (auto& w : workers) {
+        res.stats.Merge(w->stats);
+        res.enet.bytes += w->wireEnet.bytes;
+        res.enet.packets += w->wireEnet.packets;
+        res.ws.bytes += w->wireWs.bytes;
+        res.ws.packets += w->wireWs.packets;
+        res.wsPlayers += w->wsPlayers;
+        res.enetPlayers += int(w->players.size()) - w->wsPlayers;
+    }
     res.ok = !failed;
     return res;
 }
@@ -470,9 +631,17 @@ bool ParseArgs(int argc, char** argv, Args& a) {
            a.repeats <= 9;
 }
 
-pid_t StartServer(const Args& a, std::uint16_t port, std::unique_ptr<Child>& child) {
+std::uint16_t FreeTcpPort() {
+    asio::io_context ioc;
+    asio::ip::tcp::acceptor acc(ioc, {asio::ip::make_address("127.0.0.1"), 0});
+    return acc.local_endpoint().port();
+}
+
+/// wsPort: the server also takes WebSocket players there (0: ENet only).
+pid_t StartServer(const Args& a, std::uint16_t port, std::unique_ptr<Child>& child,
+                  std::uint16_t wsPort = 0) {
     child = std::make_unique<Child>(a.core, [&] {
-        std::string p = std::to_string(port), batch = std::to_string(a.batchUs),
+        std::string p = std::to_string(port), batch = std::to_string(a.batchUs), ws = std::to_string(wsPort),
                     maxClients = std::to_string(std::max(a.rooms, a.floodRooms) * 2 + 64);
         std::vector<const char*> argv{a.server.c_str(),   "--port",      p.c_str(), "--max-clients",
                                       maxClients.c_str(), "--rate",      "100000",  "--burst",
@@ -480,6 +649,10 @@ pid_t StartServer(const Args& a, std::uint16_t port, std::unique_ptr<Child>& chi
         if (a.batchUs >= 0) {
             argv.push_back("--batch-us");
             argv.push_back(batch.c_str());
+        }
+        if (wsPort) {
+            argv.push_back("--ws-port");
+            argv.push_back(ws.c_str());
         }
         std::string region = "room-load-" + std::to_string(getpid());
         if (!a.redis.empty()) {
@@ -528,18 +701,47 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "live phase: not every room could be set up\n");
         return 1;
     }
-    double liveCpu = live.serverCpu / live.seconds;
+    // 1b. The same rooms with the second player of each on a WebSocket.
+    port = FreePort();
+    auto wsPort = FreeTcpPort();
+    pid = StartServer(a, port, server, wsPort);
+    auto mixed = RunPhase(Mode::Live, a, a.rooms, port, pid, wsPort);
+    server.reset();
+    if (!mixed.ok) {
+        std::fprintf(stderr, "live phase with WebSocket players: not every room could be set up\n");
+        return 1;
+    }
+    double liveCpu = live.serverCpu / live.seconds, mixedCpu = mixed.serverCpu / mixed.seconds;
     std::printf(
         "\nlive: %d two-player rooms, state at %d Hz, a Ping/Pong call about once a second per room\n",
         a.rooms, a.hz);
-    std::printf("  state relayed        %10.0f packets/s (sent %.0f/s)\n", live.stats.received / live.seconds,
-                live.stats.sent / live.seconds);
-    std::printf("  call round trip      p50 %.2f ms  p99 %.2f ms  max %.2f ms  (%zu calls)\n",
-                Pct(live.stats.rttUs, 50), Pct(live.stats.rttUs, 99), Pct(live.stats.rttUs, 100),
-                live.stats.rttUs.size());
-    std::printf("  state one way        p50 %.2f ms  p99 %.2f ms\n", Pct(live.stats.oneWayUs, 50),
-                Pct(live.stats.oneWayUs, 99));
-    std::printf("  server CPU           %.1f %% of one core\n", 100 * liveCpu);
+    std::printf("                       all on ENet                        half on WebSocket\n");
+    std::printf("  state relayed        %10.0f packets/s                %10.0f packets/s\n",
+                live.stats.received / live.seconds, mixed.stats.received / mixed.seconds);
+    std::printf("  call round trip p50  %8.2f ms                        %8.2f ms\n",
+                Pct(live.stats.rttUs, 50), Pct(mixed.stats.rttUs, 50));
+    std::printf("  call round trip p99  %8.2f ms                        %8.2f ms\n",
+                Pct(live.stats.rttUs, 99), Pct(mixed.stats.rttUs, 99));
+    std::printf("  call round trip max  %8.2f ms  (%6zu calls)         %8.2f ms  (%zu calls)\n",
+                Pct(live.stats.rttUs, 100), live.stats.rttUs.size(), Pct(mixed.stats.rttUs, 100),
+                mixed.stats.rttUs.size());
+    std::printf("  state one way p99    %8.2f ms                        %8.2f ms\n",
+                Pct(live.stats.oneWayUs, 99), Pct(mixed.stats.oneWayUs, 99));
+    std::printf("  server CPU           %8.1f %% of one core              %8.1f %%\n", 100 * liveCpu,
+                100 * mixedCpu);
+    std::printf("  rooms per core       %8.0f                           %8.0f\n",
+                a.rooms / std::max(liveCpu, 1e-3), a.rooms / std::max(mixedCpu, 1e-3));
+    // On the wire: payload plus the IP and transport headers of every packet (UDP 8 + IP 20;
+    // TCP with timestamps 32 + IP 20), both ways, per player.
+    auto perPlayer = [&](const Wire& w, int players, double header) {
+        return (w.bytes + w.packets * header) / std::max(players, 1) / mixed.seconds;
+    };
+    std::printf("  wire per player (the half-and-half run, both ways, IP packets):\n");
+    std::printf("    ENet       %8.0f bytes/s  (%.1f packets/s)\n",
+                perPlayer(mixed.enet, mixed.enetPlayers, 28),
+                mixed.enet.packets / std::max(mixed.enetPlayers, 1) / mixed.seconds);
+    std::printf("    WebSocket  %8.0f bytes/s  (%.1f packets/s)\n", perPlayer(mixed.ws, mixed.wsPlayers, 52),
+                mixed.ws.packets / std::max(mixed.wsPlayers, 1) / mixed.seconds);
 
     // 2 and 3. The relay at full speed and raw ENet echo with the same peers and packets,
     // alternated --repeats times so that a busy moment of the machine hits both alike; the
@@ -583,12 +785,15 @@ int main(int argc, char** argv) {
     std::printf("  relay / raw                  %9.1f %%   %9.1f %%\n", 100 * relayRate / echoRate,
                 100 * relayCpuRate / echoCpuRate);
 
-    double p99 = Pct(live.stats.rttUs, 99);
+    double p99 = Pct(live.stats.rttUs, 99), mixedP99 = Pct(mixed.stats.rttUs, 99);
     bool roomsOk = liveCpu < 1.0 && p99 < 5.0 && !live.stats.rttUs.empty();
+    bool mixedOk = mixedCpu < 1.0 && mixedP99 < 5.0 && !mixed.stats.rttUs.empty();
     bool rateOk = relayCpuRate >= 0.8 * echoCpuRate;
     std::printf(
         "\ngoal: %d live rooms on one core with p99 round trip < 5 ms: %s (p99 %.2f ms, CPU %.0f %%)\n",
         a.rooms, roomsOk ? "met" : "NOT met", p99, 100 * liveCpu);
+    std::printf("goal: the same with half of the players on WebSocket: %s (p99 %.2f ms, CPU %.0f %%)\n",
+                mixedOk ? "met" : "NOT met", mixedP99, 100 * mixedCpu);
     std::printf("goal: relay >= 80 %% of raw ENet on the same core: %s (%.1f %% per CPU-second)\n",
                 rateOk ? "met" : "NOT met", 100 * relayCpuRate / echoCpuRate);
     return 0;

@@ -70,6 +70,8 @@ TEST(Daemon, RefusesBadOptionsWithAMessage) {
              std::to_string(FreePort()),
          "cannot reach Redis"},
         {"--no-such-option", "no-such-option"},
+        {"--web /tmp", "need --ws-port"},
+        {"--ws-port 0 --web /no/such/folder --port " + std::to_string(FreePort()), "is not a folder"},
         {"--node " + std::string(65, 'n') + " --port " + std::to_string(FreePort()), "longer than 64 bytes"},
     };
     for (auto& k : cases) {
