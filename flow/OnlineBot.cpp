@@ -3,6 +3,7 @@
 #include "battle/BattlePlanet.h"
 #include "flow/NetworkManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
@@ -29,20 +30,16 @@ void OnlineBot::Reflect(platform::Fields<OnlineBot>& f) {
 void OnlineBot::Awake() {
     platform::Sound::Pause(engine(), true);  // the bot plays silently
     if (!platform::ClaimInstance(Instance, this)) return;
+    // Before the statistics start: the bot neither reads nor writes the player's file.
+    platform::Install<progress::BotRun>(engine(), static_cast<progress::BotRun*>(&run_), Token());
     object()->DontDestroyOnLoad();
-    engine().Service<platform::net::Network>().AddListener(this);
-    listening_ = true;
+    engine().Service<platform::net::Network>().AddListener(Token(), *this);
 }
 
 void OnlineBot::Start() {
     // The bot's first scene only switches bot mode on; the menu is where it waits.
     if (Instance.get() == this && engine().SceneName() == "OnlineBot")
         if (NetworkManager* nm = NetworkManager::Instance.get()) nm->ChangeScene("Lobby");
-}
-
-void OnlineBot::OnDestroy() {
-    if (listening_) engine().Service<platform::net::Network>().RemoveListener(this);
-    listening_ = false;
 }
 
 void OnlineBot::OnJoinedLobby() {

@@ -12,6 +12,7 @@
 #include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 #include "platform/net/NetworkListener.h"
+#include "progress/StatManager.h"
 
 namespace platform {
 template <class T>
@@ -47,7 +48,6 @@ class OnlineBot : public platform::Component, public platform::net::NetworkListe
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
     void OnJoinedLobby() override;
     void OnJoinedRoom() override;
@@ -64,7 +64,10 @@ class OnlineBot : public platform::Component, public platform::net::NetworkListe
     static std::string GenerateRoomCode();
 
   private:
-    bool listening_ = false;
+    /// Tells this engine's statistics that it runs the bot, whose games count nothing.
+    struct Run final : progress::BotRun {
+        bool IsOnlineBotRun() const override { return true; }
+    } run_;
     bool roomPending_ = false;
 };
 

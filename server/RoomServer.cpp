@@ -153,6 +153,17 @@ void RoomServer::AddSource(std::unique_ptr<LinkSource> source) {
     if (source_) source_->Start(*this);
 }
 
+void RoomServer::SetLimits(const Limits& limits) {
+    const std::size_t clients = cfg_.limits.maxClients;
+    cfg_.limits = limits;
+    cfg_.limits.maxClients = clients;
+    cfg_.limits.helloTimeoutMs = std::min(cfg_.limits.helloTimeoutMs, cfg_.limits.peerTimeoutMs / 2);
+    host_->maximumPacketSize = std::max<std::size_t>(65536, cfg_.limits.maxMessageBytes * 4);
+    host_->duplicatePeers = std::min<std::size_t>(
+        cfg_.limits.maxConnectionsPerAddress + cfg_.limits.maxHandshakesPerAddress + kToldPerAddress,
+        ENET_PROTOCOL_MAXIMUM_PEER_ID);
+}
+
 void RoomServer::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;

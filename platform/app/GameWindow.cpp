@@ -12,6 +12,7 @@
 #include "platform/app/AppLifecycle.h"
 #include "platform/app/DisplayCheck.h"
 #include "platform/app/FrameLoop.h"
+#include "platform/app/HostFiles.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/audio/SoundBank.h"
@@ -56,6 +57,11 @@ GameWindow::GameWindow(const Options& opt) : opt_(opt) {
         std::string err;
         renderer_ = Renderer2D::Create(ro, &err);
         if (!renderer_) throw std::runtime_error("cannot open the game window: " + err);
+        if (!opt.headless) {
+            std::string why = DisplayNotAnswering(
+                SDL_GetCurrentVideoDriver(), [](const char* n) -> const char* { return std::getenv(n); });
+            if (!why.empty()) throw std::runtime_error(why);
+        }
         int w = 0, h = 0;
         SDL_GetWindowSize(renderer_->Window(), &w, &h);
         input_->SetWindowSize(w, h);
@@ -221,6 +227,7 @@ int GameWindow::Run(Engine& e) {
     outputs_ = std::make_unique<Outputs>(*this);
     Install<SoundOutput>(e, static_cast<SoundOutput*>(outputs_.get()), outputs_->alive);
     Install<DeviceScreen>(e, static_cast<DeviceScreen*>(outputs_.get()), outputs_->alive);
+    if (auto files = MakeHostFiles()) Install<DeviceFiles>(e, files);
     try {
         baseKeys_ = KeyBindings::Load(e.Templates().ResourceDir() + "/Input/Keys.json");
     } catch (const std::exception& ex) {

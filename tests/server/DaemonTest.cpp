@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "NetFixtures.h"
 
@@ -57,6 +58,13 @@ TEST(Daemon, AnswersTheHealthCheckAndStopsCleanlyOnSigterm) {
 }
 
 TEST(Daemon, RefusesBadOptionsWithAMessage) {
+    // A configuration file of 2 GB (sparse) is refused by its size, before it is read.
+    const std::string huge = "/tmp/spinshot-huge-config-" + std::to_string(::getpid()) + ".conf";
+    {
+        std::FILE* f = std::fopen(huge.c_str(), "w");
+        if (f) std::fclose(f);
+    }
+    std::filesystem::resize_file(huge, std::uintmax_t(2) << 30);
     struct Case {
         std::string args, says;
     } cases[] = {
@@ -73,10 +81,12 @@ TEST(Daemon, RefusesBadOptionsWithAMessage) {
         {"--web /tmp", "need --ws-port"},
         {"--ws-port 0 --web /no/such/folder --port " + std::to_string(FreePort()), "is not a folder"},
         {"--node " + std::string(65, 'n') + " --port " + std::to_string(FreePort()), "longer than 64 bytes"},
+        {"--config " + huge, huge + ": larger than 1048576 bytes"},
     };
     for (auto& k : cases) {
         auto r = Command(k.args);
         EXPECT_NE(r.code, 0) << k.args;
         EXPECT_NE(r.out.find(k.says), std::string::npos) << k.args << "\n" << r.out;
     }
+    std::filesystem::remove(huge);
 }
