@@ -639,7 +639,8 @@ void LevelEditor::Export() {
         std::string why;
         if (!files.CanExchange())
             Status("exported as Levels/" + l.id + " (" + file + ")");
-        else if (platform::ReadFile(file, bytes, std::size_t{1} << 20, &why) && files.Offer(l.id + ".json", bytes, why))
+        else if (platform::ReadFile(file, bytes, std::size_t{1} << 20, &why) &&
+                 files.Offer(l.id + ".json", bytes, why))
             Status("exported as Levels/" + l.id + " and offered as the download " + l.id + ".json");
         else
             Status("exported as Levels/" + l.id + "; the download failed: " + why);
