@@ -14,6 +14,10 @@ namespace {
 
 using Clock = RoomServer::Clock;
 
+// Reliable messages waiting for a lobby player (queued or not yet acknowledged) past which it
+// is behind: about two seconds of pushes.
+constexpr std::size_t kLobbyBacklog = 8;
+
 long long MsSince(Clock::time_point t, Clock::time_point now) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(now - t).count();
 }
@@ -47,7 +51,7 @@ bool ValidRoomName(const std::string& name) {
 }
 
 RoomServer::RoomServer(ServerConfig cfg, std::unique_ptr<Directory> directory)
-    : cfg_(std::move(cfg)), directory_(std::move(directory)) {
+    : cfg_(std::move(cfg)), directory_(std::move(directory)), lobby_(cfg_.lobbyPageRooms) {
     static std::once_flag once;
     std::call_once(once, [] {
         if (enet_initialize() != 0) throw std::runtime_error("ENet could not be initialised");
@@ -289,9 +293,9 @@ void RoomServer::Apply(Client& c, proto::Message& m, std::span<const std::uint8_
             if constexpr (std::is_same_v<T, proto::JoinLobby>) {
                 c.wantsLobby = true;
                 Send(c, LobbyJoined{});
-                if (!c.room) Send(c, BuildRoomList());
+                if (!c.room) SendLobbyPage(c);
             } else if constexpr (std::is_same_v<T, proto::LeaveLobby>) {
-                c.wantsLobby = false;
+                c.wantsLobby = c.lobbySynced = false;
                 Send(c, LobbyLeft{});
             } else if constexpr (std::is_same_v<T, proto::CreateRoom>) {
                 OnCreateRoom(c, msg);
@@ -416,7 +420,7 @@ void RoomServer::OnDirectoryAnswer(const Directory::Answer& a) {
     } else if (auto r = roomsByName_.find(name); r != roomsByName_.end()) {
         JoinNow(*c, *r->second);  // created here while the directory was asked
     } else if (a.where) {
-        spdlog::debug("client {} sent to node {} for room '{}'", c->id, a.where->node, name);
+        spdlog::info("client {} sent to node {} for room '{}'", c->id, a.where->node, name);
         Send(*c, Redirect{a.where->host, a.where->port, name});
     } else {
         RoomRequestFailed(*c, false, name, Code::RoomMissing, "no room named '" + name + "'");
@@ -451,6 +455,7 @@ void RoomServer::CreateNow(Client& c, const proto::CreateRoom& m) {
     spdlog::info("room '{}' created by client {} (max {} players, empty-room time to live {} ms)", r.name,
                  c.id, r.maxPlayers, r.emptyTtlMs);
     c.room = &r;
+    c.lobbySynced = false;
     c.actor = r.nextActor++;
     r.master = c.actor;
     r.players.push_back(&c);
@@ -467,6 +472,7 @@ void RoomServer::JoinNow(Client& c, Room& r) {
     if (r.players.size() >= r.maxPlayers || r.nextActor > kMaxActor)
         return fail(Code::RoomFull, "room '" + r.name + "' is full");
     c.room = &r;
+    c.lobbySynced = false;
     c.actor = r.nextActor++;
     bool becameMaster = r.players.empty();
     if (becameMaster) r.master = c.actor;
@@ -511,7 +517,7 @@ void RoomServer::LeaveRoom(Client& c, bool tellLeaver) {
         Send(c, RoomLeft{});
         if (c.wantsLobby) {
             Send(c, LobbyJoined{});
-            Send(c, BuildRoomList());
+            SendLobbyPage(c);
         }
     }
     if (r.players.empty()) {
@@ -689,37 +695,58 @@ proto::RoomInfo RoomServer::InfoOf(const Room& r) {
     return {r.name, std::uint16_t(r.players.size()), r.maxPlayers, r.open};
 }
 
-proto::RoomList RoomServer::BuildRoomList() const {
-    proto::RoomList list;
-    for (auto& r : rooms_) list.rooms.push_back(InfoOf(*r));
+std::vector<proto::RoomInfo> RoomServer::AllRooms() const {
+    std::vector<proto::RoomInfo> all;
     const auto& region = directory_->Region();
+    all.reserve(rooms_.size() + region.rooms.size());
+    for (auto& r : rooms_) all.push_back(InfoOf(*r));
     for (auto& r : region.rooms)
-        if (!roomsByName_.count(r.name)) list.rooms.push_back(r);
-    // A list carries at most kMaxListItems rooms. A busy region lists first the rooms a
-    // player can join and play at once (open, someone waiting), then open rooms with a free
-    // place, then the rest, in creation order within each, so that a search never misses a
-    // waiting player behind thousands of full or closed rooms. The counts stay whole.
-    auto rank = [](const proto::RoomInfo& r) {
-        if (!r.open || r.players >= r.maxPlayers) return 2;
-        return r.players == 1 ? 0 : 1;
-    };
-    std::stable_sort(list.rooms.begin(), list.rooms.end(),
-                     [&](const proto::RoomInfo& a, const proto::RoomInfo& b) { return rank(a) < rank(b); });
-    if (list.rooms.size() > proto::kMaxListItems) list.rooms.resize(proto::kMaxListItems);
-    auto n = Counts();
-    list.playersOnline = std::uint32_t(n.clients - n.playersInRooms) + region.playersOnline;
-    list.playersInRooms = std::uint32_t(n.playersInRooms) + region.playersInRooms;
-    return list;
+        if (!roomsByName_.count(r.name)) all.push_back(r);
+    return all;
+}
+
+void RoomServer::SendLobbyPage(Client& c) {
+    // The page as the others in the lobby hold it, so that the next delta fits it too; it is
+    // at most one push old, and that push is due when anything changed.
+    Send(c, lobby_.Page());
+    c.lobbySynced = true;
+    c.lobbyBehind = false;
 }
 
 void RoomServer::PushLobby() {
+    // The page is kept current whether anyone listens or not: a player who comes to the
+    // lobby gets it as it stands and the deltas from there.
+    auto n = Counts();
+    const auto& region = directory_->Region();
+    auto delta = lobby_.Update(AllRooms(), std::uint32_t(n.clients - n.playersInRooms) + region.playersOnline,
+                               std::uint32_t(n.playersInRooms) + region.playersInRooms);
+    bool news = !delta.rooms.empty() || !delta.removed.empty() || delta.roomCount != lastDelta_.roomCount ||
+                delta.playersOnline != lastDelta_.playersOnline ||
+                delta.playersInRooms != lastDelta_.playersInRooms;
+    lastDelta_.roomCount = delta.roomCount;
+    lastDelta_.playersOnline = delta.playersOnline;
+    lastDelta_.playersInRooms = delta.playersInRooms;
     std::vector<Client*> listeners;
-    for (auto& [p, c] : clients_)
-        if (c->hello && c->wantsLobby && !c->room && !c->leaving) listeners.push_back(c.get());
+    for (auto& [p, c] : clients_) {
+        if (!c->hello || !c->wantsLobby || c->room || c->leaving) continue;
+        // A player whose link does not keep up gets no backlog: it skips deltas until its
+        // queue drains, then gets the page whole.
+        bool slow =
+            enet_list_size(&p->outgoingCommands) + enet_list_size(&p->sentReliableCommands) > kLobbyBacklog;
+        if (slow) {
+            c->lobbySynced = false;
+            c->lobbyBehind = true;
+            lobbyDirty_ = true;  // looked at again next push, whether anything changes or not
+        } else if (!c->lobbySynced) {
+            if (c->lobbyBehind) SendLobbyPage(*c);
+        } else if (news) {
+            listeners.push_back(c.get());
+        }
+    }
     if (listeners.empty()) return;
     std::vector<std::uint8_t> bytes;
     std::string error;
-    if (!proto::Encode(BuildRoomList(), bytes, error)) {
+    if (!proto::Encode(delta, bytes, error)) {
         spdlog::error("lobby not pushed: {}", error);
         return;
     }
@@ -752,7 +779,7 @@ void RoomServer::Periodic() {
         directory_->Refresh(report);  // queued: the region's view comes with a later answer
     }
     if (lobbyDirty_ && MsSince(lastLobbyPush_, now) >= cfg_.limits.lobbyPushIntervalMs) {
-        lobbyDirty_ = false;
+        lobbyDirty_ = false;  // before the push, which may set it again
         lastLobbyPush_ = now;
         PushLobby();
     }

@@ -24,6 +24,7 @@
 #include "protocol/Protocol.h"
 #include "server/Directory.h"
 #include "server/Limits.h"
+#include "server/Lobby.h"
 
 namespace server {
 
@@ -31,10 +32,11 @@ struct ServerConfig {
     std::string bind = "127.0.0.1";
     std::uint16_t port = 7350;
     std::string appId = "spinshot";
-    std::string node;                 // the node's name; host:port when empty
-    std::string advertiseHost;        // where clients sent here should connect; bind when empty
-    std::uint16_t advertisePort = 0;  // port when 0
-    int batchMicros = 250;            // the shortest round of the loop; packets gather meanwhile
+    std::string node;                  // the node's name; host:port when empty
+    std::string advertiseHost;         // where clients sent here should connect; bind when empty
+    std::uint16_t advertisePort = 0;   // port when 0
+    int batchMicros = 250;             // the shortest round of the loop; packets gather meanwhile
+    std::size_t lobbyPageRooms = 100;  // rooms a lobby player is shown (joinable ones first)
     Limits limits;
 };
 
@@ -76,6 +78,9 @@ class RoomServer {
         std::uint32_t id = 0;
         std::string address;
         bool hello = false, wantsLobby = false, leaving = false;
+        // Holds the lobby's current page (and gets its deltas); else it gets the page whole
+        // when it next comes to the lobby or catches up.
+        bool lobbySynced = false, lobbyBehind = false;
         Room* room = nullptr;
         proto::Actor actor = 0;
         Clock::time_point connectedAt;
@@ -143,7 +148,8 @@ class RoomServer {
                std::uint8_t channel, Client* only = nullptr);
     void Periodic();
     void PushLobby();
-    proto::RoomList BuildRoomList() const;
+    void SendLobbyPage(Client& c);
+    std::vector<proto::RoomInfo> AllRooms() const;
     static proto::RoomInfo InfoOf(const Room& r);
     Client* Find(ENetPeer* peer);
 
@@ -158,6 +164,8 @@ class RoomServer {
     std::unordered_map<std::uint64_t, Pending> pending_;  // by ticket
     std::unordered_set<std::string> claiming_;            // names whose claim is under way
     std::uint64_t nextTicket_ = 1;
+    LobbyFeed lobby_;
+    proto::RoomList lastDelta_;  // its counts, to skip a push that would change nothing
     bool lobbyDirty_ = true;
     Clock::time_point lastLobbyPush_{}, lastSweep_{}, lastDirectory_{};
     std::uint64_t relayed_ = 0;

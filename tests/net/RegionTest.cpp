@@ -44,15 +44,12 @@ struct Region {
     }
 };
 
-bool Listed(RawClient& watcher, std::optional<proto::RoomList>& last, const std::string& name, bool present,
+bool Listed(RawClient& watcher, LobbyView& lobby, const std::string& name, bool present,
             std::chrono::milliseconds timeout) {
     return WaitFor(
         [&] {
-            for (auto& l : watcher.Collect<proto::RoomList>(0ms)) last = l;
-            if (!last) return false;
-            bool found = false;
-            for (auto& r : last->rooms) found = found || r.name == name;
-            return found == present;
+            for (auto& l : watcher.Collect<proto::RoomList>(0ms)) lobby.Apply(l);
+            return lobby.lists > 0 && (lobby.Find(name) != nullptr) == present;
         },
         timeout);
 }
@@ -154,7 +151,7 @@ TEST(Region, AKilledNodeLeavesTheListsAndHoldsItsNamesUntilItComesBack) {
     ASSERT_TRUE(host.Create("DOOMED", 2));
     ASSERT_TRUE(watcher.Connect(region.portA));
     watcher.Send(proto::JoinLobby{});
-    std::optional<proto::RoomList> last;
+    LobbyView last;
     ASSERT_TRUE(Listed(watcher, last, "DOOMED", true, 5000ms));
 
     region.b->Signal(SIGKILL);

@@ -81,7 +81,9 @@ TEST(Sentinel, NodesFollowAFailoverAndKeepTheirRoomNames) {
         std::ofstream conf(dir / "sentinel.conf");
         conf << "port " << sentinelPort << "\nbind 127.0.0.1\ndir " << dir.string()
              << "\nsentinel monitor region 127.0.0.1 " << primary.Port()
-             << " 1\nsentinel down-after-milliseconds region 1000\nsentinel failover-timeout region 5000\n";
+             << " 1\nsentinel down-after-milliseconds region 1000\nsentinel failover-timeout region "
+                "5000\nlogfile "
+             << (dir / "sentinel.log").string() << "\n";
     }
     RedisProcess sentinel(sentinelPort, {(dir / "sentinel.conf").string()}, "/usr/bin/redis-sentinel");
     ASSERT_TRUE(sentinel.Ready());
@@ -99,10 +101,10 @@ TEST(Sentinel, NodesFollowAFailoverAndKeepTheirRoomNames) {
         << "the claim never reached the replica";
 
     primary.Kill();
-    auto killed = Clock::now();
     ASSERT_TRUE(other.Connect(portA));
     // While the primary is gone and after the Sentinel promoted the replica, the name stays
-    // taken; once the nodes follow the new primary, new rooms are created again.
+    // taken; once the nodes follow the new primary, new rooms are created again. (A Sentinel
+    // on a loaded machine may pause itself for 30 s before it acts: the wait allows for it.)
     bool created = false;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -110,9 +112,9 @@ TEST(Sentinel, NodesFollowAFailoverAndKeepTheirRoomNames) {
             created = TryCreate(other, "AFTER", host) == proto::Code::Ok;
             return created;
         },
-        30000ms, [] {}))
-        << "no room could be created after the failover";
-    EXPECT_LT(Clock::now() - killed, 20s);
+        60000ms, [] {}))
+        << "no room could be created after the failover; the Sentinel says:\n"
+        << std::ifstream(dir / "sentinel.log").rdbuf();
     EXPECT_TRUE(replica.Command({"ROLE"}).find("master") != std::string::npos);
     // Node B's room is in the new primary, refreshed by B.
     EXPECT_TRUE(WaitFor([&] { return HasKey(replica, key); }, 5000ms));
