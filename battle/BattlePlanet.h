@@ -247,14 +247,21 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     /// toward the screen edge it sits nearer, the lives toward the screen's middle. Once, after
     /// set-up (their distances from the planet are the template's).
     void FaceHudToReader();
-    /// A shot of colour clr landed at `at` for damage: a flash and the damage where it landed.
+    /// A shot of colour clr landed at `at` for damage: a flash and "HIT -65" (or "GRAZED" for
+    /// no damage) where it landed, in the shooter's colour.
     void ShowHit(platform::Object* at, int damage, platform::Color clr);
+    /// A shot of colour clr was stopped by one of this planet's shield segments at `at`.
+    void ShowBlocked(platform::Object* at, platform::Color clr);
+    /// The words of a hit for damage.
+    static std::string HitMark(int damage);
     /// Hides (or shows again) the parts that would float in a death explosion: the bars, the
     /// shield segments' pictures and the aim line.
     void SetDeadLook(bool dead);
     /// Four-player layout: the bars, the lives and the score badge beside the planet, toward
     /// the screen's centre (side +1: the planet's local +x, -1: its local -x).
     void ArrangeHudBeside(float side);
+    /// A mark (text in clr) at pos, upright for the player whose shots fly on shooterLayer.
+    void ShowMark(platform::Vec3 pos, int shooterLayer, const std::string& text, platform::Color clr);
 
     // --- bonus handlers ---
     void BonusPierceShot();

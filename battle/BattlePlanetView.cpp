@@ -58,29 +58,42 @@ void BattlePlanet::FaceHudToReader() {
                 place(o, side * std::abs(o->LocalPosition().x), vertical * std::abs(o->LocalPosition().y));
 }
 
+std::string BattlePlanet::HitMark(int damage) {
+    return damage > 0 ? "HIT -" + std::to_string(damage) : "GRAZED";
+}
+
 void BattlePlanet::ShowHit(platform::Object* at, int damage, platform::Color clr) {
     if (!at) return;
     const platform::Vec3 pos = at->Position();
     MatchContext::MakeBurst(engine(), pos, at->Rotation(), clr, 0.7f);
     MatchContext::MakeSparks(engine(), pos, clr);
     if (auto* a = animator.get(); a && !(a->IsPlaying() && a->CurrentState() == "Explosion")) a->Play("Hit");
+    ShowMark(pos, at->Layer(), HitMark(damage), clr);
+}
+
+void BattlePlanet::ShowBlocked(platform::Object* at, platform::Color clr) {
+    if (at) ShowMark(at->Position(), at->Layer(), "BLOCKED", clr);
+}
+
+void BattlePlanet::ShowMark(platform::Vec3 pos, int shooterLayer, const std::string& text,
+                            platform::Color clr) {
     if (!engine().Templates().Exists(kDamageText)) return;
-    // Written the way the shooter reads it: the hit is their feedback on the timing.
+    // Written the way the shooter reads it: the mark is their feedback on the timing.
     float rot = SeatRotation();
     bool found = false;
     for (BattlePlanet* p : MatchContext::LocalPlanets(engine()))
-        if (p && p != this && p->layer == at->Layer()) {
+        if (p && p != this && p->layer == shooterLayer) {
             rot = p->SeatRotation();
             found = true;
         }
     // A match without the local match's list (a campaign level) still knows its planets.
     if (!found)
         for (BattlePlanet* p : engine().FindAll<BattlePlanet>())
-            if (p != this && p->layer == at->Layer()) rot = p->SeatRotation();
+            if (p != this && p->layer == shooterLayer) rot = p->SeatRotation();
     if (platform::Object* o = engine().Instantiate(kDamageText, pos, rot))
         if (auto* t = o->GetComponent<DamageText>()) {
             t->clearOf = object()->ref();
-            t->Show(damage > 0 ? "-" + std::to_string(damage) : "0", clr);
+            t->Show(text, clr);
         }
 }
 

@@ -87,17 +87,25 @@ void FloatingText::Update() {
         const platform::Vec3 step = (to - me) * dt;
         // It glides until it would touch the planet or what the planet shows beside itself, or
         // a text ahead of it on the way to the same planet: texts of one hit queue up readable.
-        std::vector<WorldBox> blocked = HudBoxes(*t, keepClear);
+        // The texts ahead are looked at first: when one of them is in the way, the planet's
+        // own boxes are not needed.
         const WorldBox box = LabelBox(*object());
+        const WorldBox moved = box.MovedBy(step.xy());
         const float mine = (to - me).xy().SqrLength();
-        for (FloatingText* other : engine().FindAll<FloatingText>()) {
+        bool blocked = false;
+        engine().FindAllInto(others_);
+        for (FloatingText* other : others_) {
             if (other == this || !other->_hasTarget || other->_target.get() != t) continue;
             if ((to - other->object()->Position()).xy().SqrLength() >= mine) continue;
             // One already run into (born on it) is no wall: it is passed.
-            if (const WorldBox ahead = LabelBox(*other->object()); !box.Overlaps(ahead))
-                blocked.push_back(ahead);
+            if (const WorldBox ahead = LabelBox(*other->object());
+                !box.Overlaps(ahead) && moved.Overlaps(ahead)) {
+                blocked = true;
+                break;
+            }
         }
-        if (!OverlapsAny(box.MovedBy(step.xy()), blocked)) object()->SetPosition(me + step);
+        if (!blocked) blocked = OverlapsAny(moved, HudBoxes(*t, keepClear));
+        if (!blocked) object()->SetPosition(me + step);
     }
     KeepOnScreen();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -46,6 +47,7 @@ class FloatingText : public platform::Component {
     }
 
   private:
+    std::vector<FloatingText*> others_;  // kept between frames: the texts of the engine
     void TurnToTarget();
     /// Holds the text's box inside the camera's view, so a text born near an edge is read whole.
     void KeepOnScreen();

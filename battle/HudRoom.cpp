@@ -34,6 +34,24 @@ bool Drawn(platform::Object& e) {
     return false;
 }
 
+// The boxes of o's subtree: every drawn element of a world canvas that is shown (its owner
+// canvas is the nearest one at or above it, once inside the planet), in one walk.
+void CollectHud(platform::Object& o, const platform::Canvas* owner, std::vector<WorldBox>& out) {
+    if (!o.ActiveInHierarchy()) return;
+    if (const auto* c = o.GetComponent<platform::Canvas>()) owner = c;
+    if (owner && owner->worldSpace && owner->IsEnabled()) {
+        int drawn = -1;  // worked out at the first rectangle
+        for (const auto& comp : o.Components()) {
+            const auto* rt = platform::detail::ComponentAs<platform::RectTransform>(comp.get());
+            if (!rt) continue;
+            if (drawn < 0) drawn = Drawn(o) ? 1 : 0;
+            if (drawn == 0) break;
+            out.push_back(BoxOf(*owner->object(), *owner, rt->Rect()));
+        }
+    }
+    for (platform::Object* child : o.Children()) CollectHud(*child, owner, out);
+}
+
 }  // namespace
 
 bool WorldBox::Overlaps(const WorldBox& o) const {
@@ -77,12 +95,7 @@ WorldBox LabelBox(platform::Object& o) {
 std::vector<WorldBox> HudBoxes(platform::Object& planet, float bodyRadius) {
     std::vector<WorldBox> out;
     if (bodyRadius > 0) out.push_back({planet.Position().xy(), {bodyRadius, bodyRadius}, 0});
-    for (platform::Canvas* c : planet.GetComponentsInChildren<platform::Canvas>()) {
-        if (!c->worldSpace || !c->IsEnabled()) continue;
-        platform::Object& co = *c->object();
-        for (platform::RectTransform* rt : co.GetComponentsInChildren<platform::RectTransform>())
-            if (rt->OwnerCanvas() == c && Drawn(*rt->object())) out.push_back(BoxOf(co, *c, rt->Rect()));
-    }
+    CollectHud(planet, nullptr, out);
     return out;
 }
 

@@ -283,6 +283,9 @@ bool Projectile::HitShield(Shield& s) {
         if (auto* c = _collider2D.get()) c->SetEnabled(false);
         if (s.isStationary)
             if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
+        // The shooter learns why the shot did nothing.
+        if (BattlePlanet* target = s.owner.get())
+            target->ShowBlocked(object(), _color.a > 0 ? _color : platform::Color::White());
     }
     if (MatchContext::IsLocal(engine())) {
         if (s.slowTime) ReduceVelocity();

@@ -4,6 +4,7 @@
 #include "battle/BonusCanvas.h"
 #include "battle/BonusText.h"
 #include "battle/DamageText.h"
+#include "battle/FireHint.h"
 #include "battle/LifePanel.h"
 #include "battle/Projectile.h"
 #include "battle/RotationPoint.h"
@@ -29,6 +30,7 @@ void RegisterBattleComponents(platform::ComponentRegistry& r) {
     r.Add<battle::ScoreText>("ScoreText");
     r.Add<battle::BonusText>("BonusText");
     r.Add<battle::DamageText>("DamageText");
+    r.Add<battle::FireHint>("FireHint");
     r.Add<battle::UfoRoute>("UfoRoute");
     platform::net::RegisterNetComponents();
     battle::BattlePlanet::RegisterRpcs();

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/GameOptions.h"
 #include "menu/RegisterGame.h"
 #include "platform/app/Demo.h"
 #include "platform/app/GameWindow.h"
@@ -56,12 +57,16 @@ std::string FreshDataDir(const char* what) {
     return dir.string();
 }
 
-void SetUpGame(const Options& opt) {
+void SetUpGame() {
     if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SetDataDir(opt.dataDir);
-    SetCurrentOptions(opt);
     RegisterDemoComponents(ComponentRegistry::Get());
     menu::RegisterGameComponents();
+}
+// The game's options of a benchmark's run: the computer plays.
+void Autoplay(Engine& engine) {
+    flow::GameOptions game;
+    game.autoplay = true;
+    flow::GameOptions::Set(engine, game);
 }
 
 double ThreadCpuMs() {
@@ -78,14 +83,12 @@ double Percentile(std::vector<double> v, double q) {
 }
 
 void BM_BusyArenaFrame(benchmark::State& state) {
-    Options opt;
-    opt.autoplay = true;
-    opt.headless = true;
-    opt.dataDir = FreshDataDir("frame");
-    SetUpGame(opt);
+    SetUpGame();
     EngineConfig cfg;
     cfg.seed = 3;
+    cfg.dataDir = FreshDataDir("frame");
     Engine engine(cfg);
+    Autoplay(engine);
     menu::InstallGameServices(engine);
     RendererOptions ro;
     ro.headless = true;
@@ -157,7 +160,7 @@ void BM_BusyArenaFrame(benchmark::State& state) {
     state.counters["rasterised"] = renderer->Textures().Rasterised() - rasterisedBefore;
     state.counters["turned"] = renderer->Textures().Transformed() - transformedBefore;
     state.counters["texture_MB"] = static_cast<double>(renderer->Textures().Bytes()) / (1 << 20);
-    std::filesystem::remove_all(opt.dataDir);
+    std::filesystem::remove_all(engine.Config().dataDir);
 }
 BENCHMARK(BM_BusyArenaFrame)->Unit(benchmark::kMillisecond)->Iterations(1200);
 
@@ -173,13 +176,14 @@ void BM_WindowedFight4Local(benchmark::State& state) {
         Options opt;
         opt.dataDir = FreshDataDir("window");
         opt.scene = "Fight4Local";
-        opt.autoplay = true;
         opt.maxSeconds = 20;
-        SetUpGame(opt);
+        SetUpGame();
         EngineConfig cfg;
         cfg.headless = false;
         cfg.seed = 4;
+        cfg.dataDir = opt.dataDir;
         Engine engine(cfg);
+        Autoplay(engine);
         GameWindow window(opt);
         engine.LoadSceneNow("Fight4Local");
         auto last = std::chrono::steady_clock::now();
@@ -220,10 +224,11 @@ void BM_StartToLobby(benchmark::State& state) {
         opt.dataDir = FreshDataDir("start");
         opt.scene = "Lobby";
         auto t0 = std::chrono::steady_clock::now();
-        SetUpGame(opt);
+        SetUpGame();
         EngineConfig cfg;
         cfg.headless = false;
         cfg.seed = 1;
+        cfg.dataDir = opt.dataDir;
         Engine engine(cfg);
         menu::InstallGameServices(engine);
         GameWindow window(opt);

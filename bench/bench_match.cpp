@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "flow/GameOptions.h"
 #include "menu/RegisterGame.h"
 #include "platform/app/Demo.h"
 #include "platform/app/GameWindow.h"
@@ -53,8 +54,9 @@ struct QuietStdout {
 double PlayMatch(const std::string& scene, std::uint64_t seed, const std::string& dataDir) {
     Options opt;
     opt.headless = true;
-    opt.autoplay = true;
-    opt.exitAfterMatch = true;
+    flow::GameOptions game;
+    game.autoplay = true;
+    game.exitAfterMatch = true;
     opt.scene = scene;
     opt.seed = seed;
     opt.seedGiven = true;
@@ -62,14 +64,14 @@ double PlayMatch(const std::string& scene, std::uint64_t seed, const std::string
     opt.maxSeconds = 900;
     std::filesystem::remove_all(dataDir);
     std::filesystem::create_directories(dataDir);
-    SetDataDir(dataDir);
-    SetCurrentOptions(opt);
     RegisterDemoComponents(ComponentRegistry::Get());
     menu::RegisterGameComponents();
     EngineConfig cfg;
     cfg.headless = true;
     cfg.seed = seed;
+    cfg.dataDir = dataDir;
     Engine engine(cfg);
+    flow::GameOptions::Set(engine, game);
     menu::InstallGameServices(engine);
     GameWindow window(opt);
     engine.LoadSceneNow(scene);

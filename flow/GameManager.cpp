@@ -6,12 +6,12 @@
 #include "battle/NetCalls.h"
 #include "battle/OnlineRoster.h"
 #include "battle/TapZone.h"
+#include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
 #include "flow/OnlineBot.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/core/Options.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Sound.h"
 #include "platform/core/Storage.h"
@@ -127,7 +127,7 @@ void GameManager::SpawnPlayer(platform::Vec3 position, float rotation, int layer
         return;
     }
     own_ = platform::MakeRef(planet);
-    const platform::Options& opt = platform::CurrentOptions();
+    const GameOptions& opt = GameOptions::Of(engine());
     if (opt.lives > 0) planet->health.maxHealth = planet->health.curHealth = opt.lives;
     // --autoplay: the computer times this peer's shots (the planet, its rewards and its
     // statistics stay the player's), with the scene's tuning so that such matches stay short.
@@ -161,7 +161,7 @@ void GameManager::Update() {
     // --lives shortens the match on both peers: the other player's planet gets the same
     // number of lives here as well, or a heal would count against another maximum than on
     // its owner's peer (and the peers would disagree on when it is out).
-    const int lives = platform::CurrentOptions().lives;
+    const int lives = GameOptions::Of(engine()).lives;
     if (lives <= 0) return;
     for (BattlePlanet* p : engine().Service<battle::OnlineRoster>().Planets()) {
         if (p == own_.get() || p == othersLivesSet_.get()) continue;

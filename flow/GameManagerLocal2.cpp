@@ -3,14 +3,15 @@
 #include <cstdio>
 
 #include "battle/BattlePlanet.h"
+#include "battle/FireHint.h"
 #include "battle/NoviceGunner.h"
 #include "battle/TapZone.h"
+#include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Installed.h"
 #include "platform/core/Log.h"
-#include "platform/core/Options.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Storage.h"
 #include "platform/core/Template.h"
@@ -18,6 +19,7 @@
 #include "platform/view/SpriteRenderer.h"
 #include "progress/PrefabManager.h"
 #include "progress/SaveLinks.h"
+#include "progress/StatManager.h"
 
 namespace flow {
 
@@ -120,7 +122,7 @@ void GameManagerLocal2::Start() {
     }
     // --autoplay: the computer aims and fires for every human planet (demos and whole-match
     // tests); rewards, unlocks and statistics stay the humans'.
-    bool autoplay = platform::CurrentOptions().autoplay;
+    bool autoplay = GameOptions::Of(engine()).autoplay;
     int playerSkin = platform::Settings().GetInt("Skin", 1);
 
     if (!split4) {
@@ -138,7 +140,7 @@ void GameManagerLocal2::Start() {
             if (p->autoGunner) AimAsDemoPlayer(*p);
             // The computer sits nowhere: its crown and texts face the human at the bottom.
             p->facesOpponentSeat = player == 2 && isAIChallenge;
-            if (player == 1 && isAIChallenge && platform::CurrentOptions().novice && !autoplay)
+            if (player == 1 && isAIChallenge && GameOptions::Of(engine()).novice && !autoplay)
                 p->object()->AddComponent<battle::NoviceGunner>();
             p->InitializeLocally();
             SetSkin(p, player == 1 ? playerSkin : 2);
@@ -152,6 +154,7 @@ void GameManagerLocal2::Start() {
         if (battlePlanets.size() > 1)
             if (BattlePlanet* p2 = battlePlanets[1].get())
                 SaveLinks::ShieldSelectedOnline(engine(), p2->shortDescription);
+        ShowFireHints();
         EndIfUnplayable(nm);
         return;
     }
@@ -182,7 +185,21 @@ void GameManagerLocal2::Start() {
     }
     StartRoutine(UpdateTimer());
     SaveLinks::SetStartScreen(engine(), progress::StartScreen::Split4Mode);
+    ShowFireHints();
     EndIfUnplayable(nm);
+}
+
+void GameManagerLocal2::ShowFireHints() {
+    progress::StatManager* sm = progress::StatManager::Instance.get();
+    if (!sm || sm->GamesPlayed() > 0) return;
+    for (BattlePlanet* p : Planets()) {
+        if (p->isBot || p->autoGunner) continue;
+        // Against the computer the one person's zone is the whole screen.
+        using Zone = battle::FireHint::Zone;
+        const Zone zone = split4 ? Zone::Corner : isAIChallenge ? Zone::WholeScreen : Zone::Side;
+        battle::FireHint::Show(engine(), *p,
+                               battle::FireHint::Words(battle::FireHint::KeyName(p->layer - 5), zone));
+    }
 }
 
 void GameManagerLocal2::EndIfUnplayable(NetworkManager* nm) {

@@ -69,6 +69,8 @@ class GameManagerLocal2 : public platform::Component {
     };
     Links links_{*this};
     void EndIfUnplayable(NetworkManager* nm);
+    /// At a new player's first match: how each seat a person plays fires.
+    void ShowFireHints();
 
     std::string unplayable_;  // why the match cannot be played; empty when it can
 };

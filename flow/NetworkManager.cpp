@@ -8,11 +8,11 @@
 #include "battle/BattlePlanet.h"
 #include "battle/NetCalls.h"
 #include "flow/GameManagerLocal2.h"
+#include "flow/GameOptions.h"
 #include "platform/core/Device.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Installed.h"
 #include "platform/core/Log.h"
-#include "platform/core/Options.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Storage.h"
@@ -145,11 +145,6 @@ void NetworkManager::FixedUpdate() {
 }
 
 void NetworkManager::Update() {
-    if (Instance.get() == this) {
-        // The room service served here first, so that what it sends arrives this frame.
-        if (_localServer) _localServer->Pump();
-        engine().Service<platform::net::Network>().Poll();
-    }
     if (_exitWhenInLobby && engine().SceneName() == "Lobby") {
         // A game that serves "This computer" stays a moment, so that what it relays for the
         // other player (the way back to the menu) still reaches it.
@@ -263,6 +258,11 @@ void NetworkManager::ResultTexts(const std::vector<BattlePlanet*>& planets, cons
         return planets[a]->health.scores > planets[b]->health.scores;
     });
     detail.clear();
+    // Equal top scores: the earliest seat of them takes the crown, and the screen says why.
+    std::size_t tied = 0;
+    if (won)
+        for (const BattlePlanet* p : planets) tied += p->health.scores == won->health.scores ? 1 : 0;
+    if (tied > 1) title = "TIE! " + title;
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
         const std::size_t i = order[rank];
         if (!detail.empty()) detail += "\n";
@@ -322,7 +322,7 @@ void NetworkManager::Report(const std::vector<BattlePlanet*>& planets, int winne
     hasResult = true;
     std::printf("match-result %s\n", lastResult.ToJson().c_str());
     std::fflush(stdout);
-    if (platform::CurrentOptions().exitAfterMatch) _exitWhenInLobby = true;
+    if (GameOptions::Of(engine()).exitAfterMatch) _exitWhenInLobby = true;
 }
 
 platform::Routine NetworkManager::Salute(platform::Ref<BattlePlanet> winnerPlanet) {
@@ -397,7 +397,7 @@ void NetworkManager::RefuseTraining(const std::string& why, bool fromCommandLine
     isPlaying = false;
     _matchStopped = true;
     platform::Device::KeepScreenOn(engine(), false);
-    if (fromCommandLine && platform::CurrentOptions().headless) {
+    if (fromCommandLine && engine().Config().headless) {
         engine().exitCode = 2;
         engine().quitRequested = true;
         return;
@@ -419,7 +419,7 @@ void NetworkManager::AbortLocalMatch(const std::string& why) {
     isPlaying = false;
     SaveLinks::SetStartScreen(engine(), StartScreen::ModeSelectScreen);
     progress::SaveManager::RestartValue->matchMessage = why;
-    if (platform::CurrentOptions().exitAfterMatch) {
+    if (GameOptions::Of(engine()).exitAfterMatch) {
         _exitWhenInLobby = true;
         _exitCodeInLobby = 1;
     }
@@ -437,7 +437,7 @@ void NetworkManager::ChangeScene(const std::string& sceneName) {
     // players' for a rematch, and a player left alone there leaves it (OnPlayerLeftRoom). A
     // searcher who joined it then would find a peer on its way out and the last match's calls.
     if (sceneName == "Fight") n.SetRoomOpen(false);
-    const double late = platform::CurrentOptions().slowLoad;
+    const double late = GameOptions::Of(engine()).slowLoad;
     if (sceneName == "Fight" && late > 0) {
         platform::LogInfo("online: loading \"Fight\" " + std::to_string(late) + " s late (--slow-load)");
         n.LoadSceneAfter(sceneName, late);

@@ -11,13 +11,13 @@
 #include "battle/NetCalls.h"
 #include "battle/OnlineRoster.h"
 #include "flow/GameManager.h"
+#include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
 #include "flow/ServerManager.h"
 #include "platform/app/AppLifecycle.h"
 #include "platform/core/Device.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/core/Options.h"
 #include "platform/net/Network.h"
 #include "platform/net/Rpc.h"
 #include "progress/SaveManager.h"
@@ -74,7 +74,7 @@ void NetworkManager::OnApplicationPause(bool paused) {
     Network& n = engine().Service<Network>();
     if (!paused) {
         platform::LogInfo("online: the game is back");
-        const platform::Options& o = platform::CurrentOptions();
+        const GameOptions& o = GameOptions::Of(engine());
         if (!connectedToNetwork && (o.windowed || o.Online())) Connect();
         return;
     }
@@ -101,7 +101,7 @@ void NetworkManager::Start() {
     if (Instance.get() != this) return;
     // A headless local run or an in-process test has nobody to meet: it neither serves
     // "This computer" on its fixed port nor pays for the network every frame.
-    const platform::Options& o = platform::CurrentOptions();
+    const GameOptions& o = GameOptions::Of(engine());
     if (!o.windowed && !o.Online()) return;
     StartRoutine(DelayedConnect());
     StartRoutine(UpdateConnection());
@@ -137,6 +137,9 @@ bool NetworkManager::ServeHereIfFree(const std::string& host, std::uint16_t port
     _localServer = server::EmbeddedService::Start(port, why);
     // A held port: somebody there answers, or nobody does (reported later).
     if (!_localServer) return false;
+    // Pumped between frames with the network client, before it.
+    engine().beforeFrame.Connect(
+        Token(), [s = _localServer.get()] { s->Pump(); }, platform::Engine::kServicePump);
     platform::LogInfo("serving \"This computer\" on 127.0.0.1:" + std::to_string(port));
     return true;
 }
@@ -213,7 +216,7 @@ void NetworkManager::OnDisconnected(DisconnectCause cause, const std::string& re
         }
         // A run from the command line that was to host, join or search and end after its
         // match never reached the lobby: nothing answers, so it ends instead of waiting forever.
-        const platform::Options& opt = platform::CurrentOptions();
+        const GameOptions& opt = GameOptions::Of(engine());
         if (opt.exitAfterMatch && !isOnlineBot && !commandLineActionDone &&
             (opt.host || opt.search || !opt.join.empty()) && engine().SceneName() == "Lobby") {
             platform::LogWarning("online: cannot reach the room service; giving up");
@@ -235,7 +238,7 @@ void NetworkManager::OnDisconnected(DisconnectCause cause, const std::string& re
 void NetworkManager::OnCreateRoomFailed(int code, const std::string& message) {
     platform::LogWarning("online: the room cannot be created: " + message);
     // A room hosted from the command line that was to end after its match has none to play.
-    const platform::Options& opt = platform::CurrentOptions();
+    const GameOptions& opt = GameOptions::Of(engine());
     if (opt.exitAfterMatch && opt.host && !isOnlineBot && !isSearchingOnlineGame) {
         _exitWhenInLobby = true;
         _exitCodeInLobby = 1;
@@ -306,7 +309,7 @@ void NetworkManager::HostReAccepted() {
 }
 
 bool NetworkManager::TakeCommandLineRematch() {
-    if (_rematchesLeft < 0) _rematchesLeft = platform::CurrentOptions().rematchDelay >= 0 ? 1 : 0;
+    if (_rematchesLeft < 0) _rematchesLeft = GameOptions::Of(engine()).rematchDelay >= 0 ? 1 : 0;
     if (_rematchesLeft == 0) return false;
     --_rematchesLeft;
     return true;
@@ -316,14 +319,14 @@ void NetworkManager::OnPlayerLeftRoom(const platform::net::NetPlayer& player) {
     if (!isPlaying) {
         // The menu goes back to the mode selection itself. A run that waited for a rematch
         // from the command line has nothing more to play.
-        if (platform::CurrentOptions().exitAfterMatch && !isLocal && gameEnded && !_exitWhenInLobby) {
+        if (GameOptions::Of(engine()).exitAfterMatch && !isLocal && gameEnded && !_exitWhenInLobby) {
             platform::LogWarning("online: the other player left instead of a rematch");
             _exitWhenInLobby = true;
             _exitCodeInLobby = 1;
         }
         // A room joined or hosted from the command line that loses its other player before a
         // match has nothing to play either; a search looks on by itself.
-        if (platform::CurrentOptions().exitAfterMatch && commandLineActionDone && !isOnlineBot &&
+        if (GameOptions::Of(engine()).exitAfterMatch && commandLineActionDone && !isOnlineBot &&
             !isSearchingOnlineGame && !_exitWhenInLobby) {
             platform::LogWarning("online: the other player left before the match began");
             _exitWhenInLobby = true;
@@ -370,7 +373,7 @@ void NetworkManager::EndWithoutResult(const std::string& why) {
     _matchStopped = true;
     isPlaying = false;
     platform::Device::KeepScreenOn(engine(), false);
-    if (platform::CurrentOptions().exitAfterMatch) {
+    if (GameOptions::Of(engine()).exitAfterMatch) {
         _exitWhenInLobby = true;
         _exitCodeInLobby = 1;
     }
@@ -485,8 +488,8 @@ void NetworkManager::ReportOnline(int winnerId, int crystals) {
     std::printf("match-result %s\n", j.dump().c_str());
     std::fflush(stdout);
     // With --rematch the run plays the rematch before it ends.
-    if (_rematchesLeft < 0) _rematchesLeft = platform::CurrentOptions().rematchDelay >= 0 ? 1 : 0;
-    if (platform::CurrentOptions().exitAfterMatch && _rematchesLeft == 0) _exitWhenInLobby = true;
+    if (_rematchesLeft < 0) _rematchesLeft = GameOptions::Of(engine()).rematchDelay >= 0 ? 1 : 0;
+    if (GameOptions::Of(engine()).exitAfterMatch && _rematchesLeft == 0) _exitWhenInLobby = true;
 }
 
 }  // namespace flow

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
 #include "platform/core/Log.h"
-#include "platform/core/Options.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Storage.h"
 
@@ -81,7 +81,7 @@ void ServerManager::ReadRegions(const std::string& path, std::vector<ServerEntry
 void ServerManager::Awake() {
     if (!platform::ClaimInstance(Instance, this)) return;
     object()->DontDestroyOnLoad();
-    const platform::Options& opt = platform::CurrentOptions();
+    const GameOptions& opt = GameOptions::Of(engine());
     if (!opt.server.empty()) {
         // One region only: the room service the command line names.
         servers = {ServerEntry{"cli", opt.server, opt.server, false}};
@@ -97,7 +97,7 @@ void ServerManager::Awake() {
 }
 
 void ServerManager::LoadServer() {
-    if (!platform::CurrentOptions().server.empty()) return;
+    if (!GameOptions::Of(engine()).server.empty()) return;
     if (platform::Settings().HasKey("Alias")) FindServer(platform::Settings().GetString("Alias"));
 }
 

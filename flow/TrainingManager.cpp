@@ -7,12 +7,13 @@
 #include "arena/BaseAsteroid.h"
 #include "arena/CSpawner.h"
 #include "battle/BattlePlanet.h"
+#include "battle/FireHint.h"
 #include "battle/Shield.h"
 #include "battle/TapZone.h"
+#include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/core/Options.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Storage.h"
@@ -80,11 +81,11 @@ void TrainingManager::Start() {
     // The level: the one the menu chose, else the one the command line names.
     std::shared_ptr<const LevelRecord> chosen = nm ? nm->currentCampaignLevel : nullptr;
     if (!chosen) {
-        const platform::Options& opt = platform::CurrentOptions();
+        const GameOptions& opt = GameOptions::Of(engine());
         _fromCommandLine = true;
         try {
-            auto rec = std::make_shared<LevelRecord>(
-                CommandLineLevel(opt.level, opt.levelFile, engine().Templates().ResourceDir()));
+            auto rec = std::make_shared<LevelRecord>(CommandLineLevel(
+                opt.level, opt.levelFile, engine().Templates().ResourceDir(), engine().Config().dataDir));
             chosen = rec;
             if (nm) nm->currentCampaignLevel = rec;
         } catch (const LevelError& e) {
@@ -106,6 +107,14 @@ void TrainingManager::Start() {
         ShowCounter(0);
     }
     if (progress::StatManager* sm = progress::StatManager::Instance.get()) sm->CampaignLevelPlayed(Level.id);
+    // Until a first level is won, the person's planet says how it fires.
+    progress::SaveManager* save = progress::SaveManager::Instance.get();
+    if (save && save->completedCampaignLevels.empty())
+        for (BattlePlanet* p : engine().FindAll<BattlePlanet>())
+            if (!p->isBot && !p->autoGunner)
+                battle::FireHint::Show(engine(), *p,
+                                       battle::FireHint::Words(battle::FireHint::KeyName(p->layer - 5),
+                                                               battle::FireHint::Zone::WholeScreen));
 }
 
 void TrainingManager::Refuse(const std::string& why) {
@@ -145,7 +154,7 @@ bool TrainingManager::ReLoadLevel() {
     }
     Clean();
 
-    const bool autoplay = platform::CurrentOptions().autoplay;
+    const bool autoplay = GameOptions::Of(engine()).autoplay;
     bool zoneTaken = false;
     float humanSeat = 0;
     for (const PlanetDescription& d : Level.planets)
@@ -383,16 +392,16 @@ void TrainingManager::BonusKilled() {
 
 // ------------------------------------------------------------------ levels from outside
 
-std::vector<LevelRecord> AllCampaignLevels(const std::string& resourceDir) {
+std::vector<LevelRecord> AllCampaignLevels(const std::string& resourceDir, const std::string& dataDir) {
     std::vector<LevelRecord> out;
     for (const progress::CampaignDef& c : progress::LoadCampaignBook(resourceDir))
         for (const progress::MapLevel& m : c.levels)
-            out.push_back(progress::LoadLevelAsset(m.asset, resourceDir, platform::DataDir()));
+            out.push_back(progress::LoadLevelAsset(m.asset, resourceDir, dataDir));
     return out;
 }
 
 LevelRecord CommandLineLevel(const std::string& levelId, const std::string& levelFile,
-                             const std::string& resourceDir) {
+                             const std::string& resourceDir, const std::string& dataDir) {
     if (!levelFile.empty()) {
         LevelRecord rec;
         rec.source = levelFile;
@@ -411,7 +420,7 @@ LevelRecord CommandLineLevel(const std::string& levelId, const std::string& leve
     if (levelId.empty())
         throw LevelError(
             "no level chosen: pick one on the campaign map, or give --level ID or --level-file PATH");
-    for (LevelRecord& rec : AllCampaignLevels(resourceDir))
+    for (LevelRecord& rec : AllCampaignLevels(resourceDir, dataDir))
         if (rec._levelDescription.id == levelId) return rec;
     throw LevelError("no campaign level has the id \"" + levelId + "\" (see --list-levels)");
 }

@@ -116,9 +116,11 @@ class TrainingManager : public platform::Component, public battle::KillReports::
 /// the campaign book) or `--level-file PATH` (an MS-NRBF level file). Throws
 /// progress::LevelError with a message for the player.
 progress::LevelRecord CommandLineLevel(const std::string& levelId, const std::string& levelFile,
-                                       const std::string& resourceDir);
+                                       const std::string& resourceDir, const std::string& dataDir);
 
-/// Every level of the campaign book in map order (asset paths), for --list-levels.
-std::vector<progress::LevelRecord> AllCampaignLevels(const std::string& resourceDir);
+/// Every level of the campaign book in map order (asset paths; a level the editor exported
+/// is read from dataDir), for --list-levels.
+std::vector<progress::LevelRecord> AllCampaignLevels(const std::string& resourceDir,
+                                                     const std::string& dataDir);
 
 }  // namespace flow

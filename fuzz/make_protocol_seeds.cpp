@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         proto::RoomJoined{"ABCDE", 2, 1, 2, false, {1, 2}},
         proto::RoomFailed{false, proto::Code::RoomFull, "full"},
         proto::Redirect{"127.0.0.1", 7351, "ABCDE"},
-        proto::Status{"node", 1, 2, 2},
+        proto::Status{"node", 1, 2, 2, "players=2"},
         proto::Call{0,
                     proto::MakeObjectId(1, 1),
                     proto::Target::OthersBuffered,

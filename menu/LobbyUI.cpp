@@ -5,12 +5,12 @@
 
 #include "battle/BattlePlanet.h"
 #include "battle/SoundManager.h"
+#include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
 #include "menu/CampaignLevel.h"
 #include "menu/SkinIdUI.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/core/Options.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Sound.h"
@@ -59,6 +59,7 @@ void LobbyUI::Reflect(platform::Fields<LobbyUI>& f) {
     f("playerNameHostText", &LobbyUI::playerNameHostText);
     f("playerNameClientText", &LobbyUI::playerNameClientText);
     f("playerNameSearchText", &LobbyUI::playerNameSearchText);
+    f("onlineResultTitle", &LobbyUI::onlineResultTitle);
     f("winnerText", &LobbyUI::winnerText);
     f("crystalEarnedOnline", &LobbyUI::crystalEarnedOnline);
     f("yellowCrystalEarnedOnline", &LobbyUI::yellowCrystalEarnedOnline);
@@ -124,11 +125,6 @@ void LobbyUI::Reflect(platform::Fields<LobbyUI>& f) {
     f("rematchStatusText", &LobbyUI::rematchStatusText);
     f("onlineHintText", &LobbyUI::onlineHintText);
 }
-
-namespace {
-/// What "SendCrystalsToPlayer" gives the winner's peer of an online match (the other peer gets 1).
-constexpr int kOnlineWinnerCrystals = 25;
-}  // namespace
 
 void LobbyUI::Awake() {
     platform::ClaimInstance(Instance, this);
@@ -207,7 +203,8 @@ platform::Object* LobbyUI::StartScreenObject() {
         }
         case progress::StartScreen::ScreenOnline:
             // The winner's peer is the one that earned the winner's crystals.
-            SetText(winnerText, WinnerLine(rv.WinnerName, rv.CrystalsCount == kOnlineWinnerCrystals));
+            SetText(onlineResultTitle, OnlineVerdict(rv.CrystalsCount));
+            SetText(winnerText, WinnerLine(rv.WinnerName));
             SetText(crystalEarnedOnline, std::to_string(rv.CrystalsCount));
             SetText(yellowCrystalEarnedOnline, std::to_string(yellowRound));
             SetText(yellowCrystalDisplayOnline, std::to_string(yellow));
@@ -215,7 +212,7 @@ platform::Object* LobbyUI::StartScreenObject() {
             screen = restartScreenOnline.get();
             if (flow::NetworkManager* nm = flow::NetworkManager::Instance.get();
                 nm && nm->TakeCommandLineRematch())
-                StartRoutine(PressRematchLater(platform::CurrentOptions().rematchDelay));
+                StartRoutine(PressRematchLater(flow::GameOptions::Of(engine()).rematchDelay));
             break;
         case progress::StartScreen::Split2Mode:
         case progress::StartScreen::Split4Mode:
@@ -226,10 +223,11 @@ platform::Object* LobbyUI::StartScreenObject() {
             SetText(crystalsDisplayLocal, std::to_string(crystals));
             SetText(yellowCrystalsDisplayLocal, std::to_string(yellow));
             if (platform::Text* t = resultTitle.get(); t && !rv.resultTitle.empty()) {
-                // "PLAYER 2 WINS" has to fit the line that "YOU WIN" fills.
+                // "PLAYER 2 WINS" and "TIE! PLAYER 1 WINS" have to fit the line that "YOU WIN" fills.
                 if (_titleFontSize <= 0) _titleFontSize = t->fontSize;
                 t->text = rv.resultTitle;
-                t->fontSize = rv.resultTitle.size() > 9 ? _titleFontSize * 0.68f : _titleFontSize;
+                const std::size_t n = rv.resultTitle.size();
+                t->fontSize = _titleFontSize * (n > 14 ? 0.5f : n > 9 ? 0.68f : 1.0f);
             }
             SetText(resultDetail, rv.resultDetail);
             if (!rv.resultTitle.empty())

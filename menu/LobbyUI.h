@@ -50,7 +50,10 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     platform::Ref<platform::Button> onlineModeButton, localModeButton;
     platform::Ref<platform::InputField> nickNameInput;
     platform::Ref<platform::Text> playerNameHostText, playerNameClientText, playerNameSearchText;
-    // online result screen
+    /// What "SendCrystalsToPlayer" gives the winner's peer of an online match (the other peer gets 1).
+    static constexpr int kOnlineWinnerCrystals = 25;
+    // online result screen: the verdict for this peer ("YOU WIN") over the winner's name
+    platform::Ref<platform::Text> onlineResultTitle;
     platform::Ref<platform::Text> winnerText, crystalEarnedOnline, yellowCrystalEarnedOnline,
         crystalDisplayOnline, yellowCrystalDisplayOnline;
     platform::Ref<platform::Button> restartButton;
@@ -189,8 +192,12 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
     void CloseRegionSelector();
     /// Why the ONLINE button is closed: no nickname yet, or no room service yet ("" when open).
     static std::string OnlineHint(bool ready, bool named, const std::string& connectionProblem);
-    /// The online result's name of the winner; a player without a nickname is named by side.
-    static std::string WinnerLine(const std::string& winnerName, bool thisPeerWon);
+    /// The online result's line under the verdict: "Winner: " and the winner's nickname; none
+    /// for a winner without one (the verdict says it all).
+    static std::string WinnerLine(const std::string& winnerName);
+    /// The online result's title for this peer, from the crystals it earned: the winner's 25
+    /// say "YOU WIN", the other player's 1 "YOU LOSE"; none (no award came) "MATCH OVER".
+    static std::string OnlineVerdict(int crystalsEarned);
     /// The player's words for why an online match ended without a result (the log's words in).
     /// What the join screen says when a room cannot be joined, by the service's refusal code.
     static std::string JoinErrorLine(int code);

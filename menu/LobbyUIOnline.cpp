@@ -6,12 +6,12 @@
 #include <cstdio>
 
 #include "battle/SoundManager.h"
+#include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
 #include "flow/ServerManager.h"
 #include "menu/LobbyUI.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/core/Options.h"
 #include "platform/core/Random.h"
 #include "platform/core/Sound.h"
 #include "platform/net/Network.h"
@@ -97,7 +97,7 @@ platform::Routine LobbyUI::CheckConnectionStatus() {
             nm->searchAgainInLobby = false;
             gameSearchProcess = StartRoutine(SearchRoutine());
         }
-        const platform::Options& opt = platform::CurrentOptions();
+        const flow::GameOptions& opt = flow::GameOptions::Of(engine());
         if (ready && nm && !nm->commandLineActionDone && !nm->isOnlineBot && !nm->InRoom()) {
             if (opt.host) {
                 nm->commandLineActionDone = true;
@@ -270,7 +270,7 @@ void LobbyUI::SearchEndedAlone() {
     if (!nm) return;
     nm->isSearchingOnlineGame = false;
     nm->searchAgainInLobby = false;
-    const platform::Options& opt = platform::CurrentOptions();
+    const flow::GameOptions& opt = flow::GameOptions::Of(engine());
     if (opt.search && opt.exitAfterMatch) {
         // A search from the command line that ends alone ends the run.
         platform::LogWarning("online: the search found no opponent");
@@ -357,9 +357,13 @@ std::string LobbyUI::OnlineHint(bool ready, bool named, const std::string& conne
     return "Connecting to the room service... - tap for regions";
 }
 
-std::string LobbyUI::WinnerLine(const std::string& winnerName, bool thisPeerWon) {
-    if (!winnerName.empty()) return winnerName;
-    return thisPeerWon ? "You" : "Your opponent";
+std::string LobbyUI::WinnerLine(const std::string& winnerName) {
+    return winnerName.empty() ? "" : "Winner: " + winnerName;
+}
+
+std::string LobbyUI::OnlineVerdict(int crystalsEarned) {
+    if (crystalsEarned == kOnlineWinnerCrystals) return "YOU WIN";
+    return crystalsEarned > 0 ? "YOU LOSE" : "MATCH OVER";
 }
 
 std::string LobbyUI::JoinErrorLine(int code) {
@@ -482,7 +486,7 @@ void LobbyUI::CloseRegionSelector() {
 void LobbyUI::OnCreatedRoom() {
     Network& n = engine().Service<Network>();
     Label(codeText, n.RoomName());
-    if (platform::CurrentOptions().host && !IsSearchOrBotRoom(n.RoomName())) {
+    if (flow::GameOptions::Of(engine()).host && !IsSearchOrBotRoom(n.RoomName())) {
         std::printf("room-code %s\n", n.RoomName().c_str());
         std::fflush(stdout);
     }
@@ -581,7 +585,7 @@ void LobbyUI::OnJoinRoomFailed(int code, const std::string& message) {
     }
     platform::LogWarning("online: cannot join the room: " + message);
     NetworkManager* nm = NetworkManager::Instance.get();
-    const platform::Options& opt = platform::CurrentOptions();
+    const flow::GameOptions& opt = flow::GameOptions::Of(engine());
     // A join from the command line that fails ends the run when it was to end after a match.
     if (nm && !opt.join.empty() && opt.exitAfterMatch && !Searching()) {
         engine().exitCode = 1;

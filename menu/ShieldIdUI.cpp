@@ -37,10 +37,9 @@ void ShieldIdUI::SetActive(bool isSplit) {
                      ? playerIndex
                      : progress::settings::Get(progress::settings::kSkin);
     progress::PrefabManager* pm = progress::PrefabManager::Instance.get();
-    // The opponent list keeps each planet's own picture: the player's skin on the computer's
-    // planet would show the player's look on the wrong planet.
-    const bool opponentList = m && m->showAllShields;
-    if (const progress::SkinId* skin = pm && !opponentList ? pm->GetSkinById(skinId) : nullptr)
+    // The computer's list is player 2's: its card wears skin 2, as the computer's planet does
+    // in the match, so the opponent chosen is the opponent met.
+    if (const progress::SkinId* skin = pm ? pm->GetSkinById(skinId) : nullptr)
         if (platform::Image* img = planetImage.get()) img->sprite = skin->sprite;
     if (m) m->curShieldIdUI = platform::MakeRef(this);
     isActive = true;

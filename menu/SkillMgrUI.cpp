@@ -79,8 +79,10 @@ void SkillMgrUI::OnEnable() {
         }
     }
     UpdateSkillImages();
-    if (sm->sockets == 0)
-        if (platform::Text* t = skillDescriptionDisplay.get()) t->text = kNoSocketsHint;
+    // The hint follows the skins the player owns; a skill in a socket shows its own words.
+    if (j == 0 || sm->sockets == 0)
+        if (platform::Text* t = skillDescriptionDisplay.get())
+            t->text = SocketHint(sm->sockets, OwnsSkinWithSockets());
     sm->SaveProgress();
 }
 
@@ -101,8 +103,32 @@ void SkillMgrUI::ShowBuyDialog(SkillUI& skill) {
     skillToBuy = platform::MakeRef(&skill);
 }
 
+std::string SkillMgrUI::SocketHint(int sockets, bool ownsSkinWithSockets) {
+    if (sockets > 0) return "Tap a skill to buy it or to put it in a weapon socket";
+    if (ownsSkinWithSockets)
+        return "Your skin has no weapon sockets: choose one of yours that has them in SKINS";
+    return kNoSocketsHint;
+}
+
+bool SkillMgrUI::OwnsSkinWithSockets() const {
+    progress::SaveManager* sm = progress::SaveManager::Instance.get();
+    progress::PrefabManager* pm = progress::PrefabManager::Instance.get();
+    if (!sm || !pm) return false;
+    for (int id : sm->acquiredSkins)
+        if (const progress::SkinId* skin = pm->GetSkinById(id); skin && skin->sockets > 0) return true;
+    return false;
+}
+
 void SkillMgrUI::BuySkill() {
-    if (SkillUI* sk = skillToBuy.get()) sk->BuyMe();
+    SkillUI* sk = skillToBuy.get();
+    progress::SaveManager* sm = progress::SaveManager::Instance.get();
+    if (sk && sm && sm->yellowCrystalsCount < sk->cost) {
+        // A refused purchase keeps the offer open and says why, instead of closing as a
+        // purchase would.
+        if (platform::Text* t = buyPopUpText.get()) t->text = sk->description + "\n\n" + kTooFewCrystals;
+        return;
+    }
+    if (sk) sk->BuyMe();
     HideBuyDialog();
     RefreshCrystals();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -25,6 +26,13 @@ class SkillUI;
 class SkillMgrUI : public platform::Component {
   public:
     static constexpr const char* kNoSocketsHint = "You should choose a skin with Weapon Sockets available";
+    /// What the buy dialog adds when the yellow crystals do not pay for the skill.
+    static constexpr const char* kTooFewCrystals = "Not enough yellow crystals";
+
+    /// The description label before a skill is tapped: with no socket on the chosen skin it
+    /// says whether a skin the player owns has sockets (choose it) or none does (buy one);
+    /// with sockets it says how to fill them.
+    static std::string SocketHint(int sockets, bool ownsSkinWithSockets);
 
     platform::Ref<platform::Text> skillDescriptionDisplay;
     platform::Ref<platform::Image> planetImage;
@@ -50,7 +58,8 @@ class SkillMgrUI : public platform::Component {
 
     /// The dialog's close button.
     void HideBuyDialog();
-    /// The dialog's buy button.
+    /// The dialog's buy button: buys the skill, or, when the yellow crystals do not pay for it,
+    /// keeps the dialog open and says so.
     void BuySkill();
     /// Opens the buy dialog for a skill.
     void ShowBuyDialog(SkillUI& skill);
@@ -61,6 +70,9 @@ class SkillMgrUI : public platform::Component {
     /// Places newSk by the socket count (see the table in the .cpp).
     void AddNewSkill(SkillUI* newSk);
     void RefreshCrystals();
+
+  private:
+    bool OwnsSkinWithSockets() const;
 };
 
 }  // namespace menu

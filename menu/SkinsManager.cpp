@@ -195,12 +195,14 @@ void SkinsManager::HideBuyPopup() {
 }
 
 void SkinsManager::Buy() {
-    HideBuyPopup();
     SkinIdUI* button = buyingSkinId.get();
     progress::SaveManager* sm = progress::SaveManager::Instance.get();
     progress::PrefabManager* pm = progress::PrefabManager::Instance.get();
     const progress::SkinId* skin = button && pm ? pm->GetSkinById(button->id) : nullptr;
-    if (!skin || !sm || sm->crystalsCount < skin->cost) return;
+    // Too few crystals: the offer stays open with its "Not enough crystals".
+    if (skin && sm && sm->crystalsCount < skin->cost) return;
+    HideBuyPopup();
+    if (!skin || !sm) return;
     sm->crystalsCount -= skin->cost;
     sm->acquiredSkins.push_back(skin->id);
     Show(button->pricePlaceholder, false);

@@ -291,6 +291,7 @@ void Fields(IO& io, Status& m) {
     Num(io, m.rooms);
     Num(io, m.players);
     Num(io, m.playersInRooms);
+    Str(io, m.figures, kMaxTextBytes, "figures");
 }
 template <class IO>
 void ValueFields(IO& io, Value& v) {

@@ -174,6 +174,7 @@ struct Redirect {
 struct Status {
     std::string node;
     std::uint32_t rooms = 0, players = 0, playersInRooms = 0;
+    std::string figures;  // the node's figures in one line of "name=value" words
 };
 
 // --- relayed both ways; the server overwrites sender with the player it saw ---

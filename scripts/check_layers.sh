@@ -2,7 +2,8 @@
 # Fails when a game folder includes a header of a layer above it. The layers run one way:
 # platform -> battle -> arena -> progress -> flow -> menu; nrbf (the codec) stands alone
 # and progress may use it. The server links nothing of the game; the room service's wire
-# protocol stands alone, used by the server and the engine's network client.
+# protocol stands alone, used by the server and the engine's network client; so does the
+# command line both programs share (cmdline/).
 # It also fails on a process-wide Ref singleton (static Ref<...>) in the engine or the game.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,14 +17,15 @@ allowed() {
         battle) echo "platform battle protocol" ;;
         arena) echo "platform battle arena protocol" ;;
         progress) echo "platform battle arena nrbf progress protocol" ;;
-        flow) echo "platform battle arena nrbf progress flow protocol server" ;;
+        flow) echo "platform battle arena nrbf progress flow protocol server cmdline" ;;
         menu) echo "platform battle arena nrbf progress flow menu protocol" ;;
-        server) echo "server protocol" ;;
+        server) echo "server protocol cmdline" ;;
+        cmdline) echo "cmdline" ;;
     esac
 }
 
 status=0
-for layer in platform protocol nrbf battle arena progress flow menu server; do
+for layer in platform protocol nrbf battle arena progress flow menu server cmdline; do
     [ -d "$layer" ] || continue
     ok=$(allowed "$layer")
     # Every quoted include "folder/..." names the folder it reaches.

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds a libFuzzer target with clang and runs it: nrbf_fuzz (the save reader) by default,
-# protocol_fuzz (the room service's message parser) with TARGET=protocol.
-# Usage: [TARGET=nrbf|protocol] scripts/fuzz.sh [seconds] [extra libFuzzer flags...]
+# protocol_fuzz (the room service's message parser) with TARGET=protocol, web_path_fuzz (the
+# WebSocket port's request-target mapping) with TARGET=web_path.
+# Usage: [TARGET=nrbf|protocol|web_path] scripts/fuzz.sh [seconds] [extra libFuzzer flags...]
 # Environment: BUILD_DIR (default build-fuzz), JOBS (parallel fuzz jobs, default 1).
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,7 +11,7 @@ SECONDS_TO_RUN=${1:-60}
 BUILD_DIR=${BUILD_DIR:-$ROOT/build-fuzz}
 JOBS=${JOBS:-1}
 TARGET=${TARGET:-nrbf}
-case $TARGET in nrbf|protocol) ;; *) echo "TARGET is nrbf or protocol" >&2; exit 2 ;; esac
+case $TARGET in nrbf|protocol|web_path) ;; *) echo "TARGET is nrbf, protocol or web_path" >&2; exit 2 ;; esac
 CORPUS=$ROOT/fuzz/corpus/$TARGET
 
 command -v clang++ >/dev/null 2>&1 || CXX_CLANG=clang++-14
@@ -22,7 +23,7 @@ cmake -S "$ROOT" -B "$BUILD_DIR" -DSPINSHOT_FUZZ=ON -DSPINSHOT_BENCH=OFF -DSPINS
 cmake --build "$BUILD_DIR" --target "${TARGET}_fuzz" "${TARGET}_seeds" -j"${BUILD_JOBS:-4}"
 
 mkdir -p "$CORPUS"
-if [ -z "$(ls -A "$CORPUS")" ]; then
+if [ -z "$(ls -A "$CORPUS")" ] && [ "$TARGET" != web_path ]; then
   "$BUILD_DIR/fuzz/${TARGET}_seeds" "$CORPUS"
 fi
 

@@ -5,7 +5,8 @@
 # redis-server themselves.
 set -euo pipefail
 game=(build-essential cmake pkg-config libbox2d-dev nlohmann-json3-dev libsdl2-dev libsdl2-ttf-dev
-      fonts-dejavu-core libpng-dev zlib1g-dev libenet-dev libhiredis-dev libcli11-dev libspdlog-dev libfmt-dev)
+      fonts-dejavu-core libpng-dev zlib1g-dev libenet-dev libhiredis-dev libcli11-dev libspdlog-dev libfmt-dev
+      libboost-dev)
 tests=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format-14 mono-mcs mono-runtime redis-server redis-sentinel
        nftables vde-switch vde-wirefilter iproute2)
 packages=("${game[@]}")

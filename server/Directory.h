@@ -20,6 +20,7 @@ namespace server {
 struct NodeAddress {
     std::string node, host;
     std::uint16_t port = 0;
+    std::uint16_t wsPort = 0;  // where WebSocket players connect; 0: the node has no listener
 };
 
 /// What a node tells the region about itself, refreshed about once a second.

@@ -1,6 +1,7 @@
 // The region's directory in Redis. Keys, under "spinshot:<region>:":
 //   node:<node>  = "host\nport\nplayersOnline\nplayersInRooms"           (expires: node time to live)
-//   room:<name>  = "node\nhost\nport\nplayers\nmaxPlayers\nopen"         (expires: claim time to live)
+//   room:<name>  = "node\nhost\nport\nplayers\nmaxPlayers\nopen\nwsPort"  (expires: claim time to live;
+//                  wsPort 0: the node takes no WebSocket players; older nodes write six fields)
 //   epoch        = a random word set by the first node that finds it missing (never expires)
 //   settling     = present for a while after Redis was found to have lost its keys
 // A room name is claimed atomically (a script sets the key only if no other node holds it),
@@ -24,6 +25,7 @@
 #include <hiredis/hiredis.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -324,7 +326,9 @@ class RedisDirectory : public Directory {
         if (r.r->type != REDIS_REPLY_STRING) return std::nullopt;
         auto f = Split(std::string(r.r->str, r.r->len));
         NodeAddress a;
-        if (f.size() != 6 || !ToNum(f[2], a.port)) return std::nullopt;
+        // A node without a WebSocket listener may write six fields.
+        if (f.size() < 6 || f.size() > 7 || !ToNum(f[2], a.port)) return std::nullopt;
+        if (f.size() == 7 && !ToNum(f[6], a.wsPort)) return std::nullopt;
         if (f[0] == self_.node) return std::nullopt;  // ours and gone: a stale key
         // A claim outlives its node: a room whose node is not alive is not there to join.
         Reply alive(Command({"EXISTS", prefix_ + "node:" + f[0]}));
@@ -375,15 +379,29 @@ class RedisDirectory : public Directory {
             view.playersInRooms += inRooms;
         }
         if (!ctx_) return;
+        std::unordered_set<std::string> held;
+        for (auto& r : self.rooms) held.insert(r.name);
+        std::vector<std::string> stale;
         for (auto& [name, v] : ScanValues(prefix_ + "room:*")) {
             auto f = Split(v);
             proto::RoomInfo info;
             info.name = name;
             int open = 0;
-            if (f.size() != 6 || f[0] == self_.node || !alive.count(f[0])) continue;
+            // A name of ours that names no room of ours (its release was lost with the
+            // connection) would be listed as a live room by the others until it expired.
+            if (f.size() >= 6 && f[0] == self_.node && !held.count(name) &&
+                std::find(mine_.begin(), mine_.end(), name) == mine_.end())
+                stale.push_back(name);
+            if (f.size() < 6 || f.size() > 7 || f[0] == self_.node || !alive.count(f[0])) continue;
             if (!ToNum(f[3], info.players) || !ToNum(f[4], info.maxPlayers) || !ToNum(f[5], open)) continue;
             info.open = open != 0;
             view.rooms.push_back(std::move(info));
+        }
+        for (auto& name : stale) {
+            if (!ctx_) return;
+            Reply r(Command({"EVAL", kDeleteIfOurs, "1", prefix_ + "room:" + name, self_.node + "\n"}));
+            if (r && r.r->type == REDIS_REPLY_INTEGER && r.r->integer == 1)
+                spdlog::info("room directory: released '{}', whose release had been lost", name);
         }
         if (!ctx_) return;
         std::lock_guard lock(mutex_);
@@ -611,7 +629,8 @@ class RedisDirectory : public Directory {
 
     std::string RoomValue(const proto::RoomInfo& r) const {
         return self_.node + "\n" + self_.host + "\n" + std::to_string(self_.port) + "\n" +
-               std::to_string(r.players) + "\n" + std::to_string(r.maxPlayers) + "\n" + (r.open ? "1" : "0");
+               std::to_string(r.players) + "\n" + std::to_string(r.maxPlayers) + "\n" + (r.open ? "1" : "0") +
+               "\n" + std::to_string(self_.wsPort);
     }
 
     // Set once, read by both sides.

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "spinshot/Version.h"
+
 namespace server {
 
 namespace {
@@ -34,12 +36,34 @@ ENetPacket* MakePacket(std::span<const std::uint8_t> bytes, std::uint8_t channel
 }
 
 // ENet takes a packet only when the send succeeds; a peer that is going away (disconnecting,
-// or gone and not yet reported) refuses it, and a packet nobody took must be freed here or it
-// leaks with every notification to a leaving peer.
-void SendOrFree(ENetPeer* peer, std::uint8_t channel, ENetPacket* packet) {
-    if (enet_peer_send(peer, channel, packet) != 0 && packet->referenceCount == 0)
-        enet_packet_destroy(packet);
+// or gone and not yet reported) refuses it, and a packet nobody took must be freed by the
+// sender of the message or it leaks with every notification to a leaving peer.
+void FreeUntaken(Outgoing& m) {
+    auto* packet = static_cast<ENetPacket*>(m.packet);
+    if (packet && packet->referenceCount == 0) enet_packet_destroy(packet);
+    m.packet = nullptr;
 }
+
+class EnetLink final : public Link {
+  public:
+    explicit EnetLink(ENetPeer* peer) : peer_(peer), address_(PeerAddress(peer)) {}
+    bool Send(Outgoing& m) override {
+        if (!m.packet) m.packet = MakePacket(m.bytes, m.channel);
+        return enet_peer_send(peer_, m.channel, static_cast<ENetPacket*>(m.packet)) == 0;
+    }
+    void Close(proto::Code code, const std::string&) override {
+        enet_peer_disconnect_later(peer_, std::uint32_t(code));
+    }
+    const std::string& Address() const override { return address_; }
+    bool IsWebSocket() const override { return false; }
+    std::size_t Backlog() const override {
+        return enet_list_size(&peer_->outgoingCommands) + enet_list_size(&peer_->sentReliableCommands);
+    }
+
+  private:
+    ENetPeer* peer_;
+    std::string address_;
+};
 
 }  // namespace
 
@@ -83,7 +107,8 @@ RoomServer::RoomServer(ServerConfig cfg, std::unique_ptr<Directory> directory)
     enet_socket_get_address(host_->socket, &bound);
     port_ = bound.port;
     if (cfg_.node.empty()) cfg_.node = cfg_.bind + ":" + std::to_string(port_);
-    spdlog::info("node {} listening on {}:{} for application '{}'", cfg_.node, cfg_.bind, port_, cfg_.appId);
+    spdlog::info("spinshot-server {}: node {} listening on {}:{} for application '{}'", SPINSHOT_VERSION,
+                 cfg_.node, cfg_.bind, port_, cfg_.appId);
 }
 
 RoomServer::~RoomServer() {
@@ -91,23 +116,30 @@ RoomServer::~RoomServer() {
     if (host_) enet_host_destroy(host_);
 }
 
+void RoomServer::AddSource(std::unique_ptr<LinkSource> source) {
+    source_ = std::move(source);
+    if (source_) source_->Start(*this);
+}
+
 void RoomServer::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
-    for (auto& [peer, c] : clients_) {
+    for (auto& [link, c] : clients_) {
         if (c->leaving) continue;
         Send(*c, proto::Refused{proto::Code::ShuttingDown, "the server is shutting down"});
-        enet_peer_disconnect_later(peer, std::uint32_t(proto::Code::ShuttingDown));
+        c->leaving = true;
+        link->Close(proto::Code::ShuttingDown, "the server is shutting down");
     }
     // Give the goodbyes a moment to leave; peers that do not answer are dropped.
     auto until = Clock::now() + std::chrono::milliseconds(300);
+    if (source_) source_->Drain(300);
     ENetEvent ev;
     while (Clock::now() < until && !clients_.empty()) {
         if (enet_host_service(host_, &ev, 10) > 0) {
             if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
             if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                if (Client* c = static_cast<Client*>(ev.peer->data)) clients_.erase(c->link);
                 ev.peer->data = nullptr;
-                clients_.erase(ev.peer);
             }
         }
     }
@@ -127,16 +159,19 @@ ServerCounts RoomServer::Counts() const {
     return n;
 }
 
-RoomServer::Client* RoomServer::Find(ENetPeer* peer) { return static_cast<Client*>(peer->data); }
-
 void RoomServer::Poll(int timeoutMs) {
     // One round: read the socket once (enet_host_service reads up to 256 datagrams), handle
     // everything that brought (check_events does no I/O), run the periodic work, send.
     // Every ENet call that sends walks all peers, so a round per packet would cost O(peers)
     // each; under load the rounds are short anyway and packets gather by themselves.
     ENetEvent ev;
+    if (source_) {  // waits for either transport, then serves ENet without waiting
+        source_->Serve(timeoutMs, int(host_->socket));
+        timeoutMs = 0;
+    }
     int r = enet_host_service(host_, &ev, std::uint32_t(timeoutMs));
     auto started = roundStart_ = Clock::now();
+    auto relayedAtStart = relayed_;
     int handled = 0;
     for (; r > 0 && handled < 16384; ++handled) {
         Handle(ev);
@@ -145,6 +180,14 @@ void RoomServer::Poll(int timeoutMs) {
     if (r < 0) spdlog::warn("ENet service failed");
     Periodic();
     enet_host_flush(host_);
+    if (auto n = relayed_ - relayedAtStart) {
+        // What this round relayed left with the flush: each message waited at most this long.
+        double s = std::chrono::duration<double>(Clock::now() - started).count();
+        std::size_t b = 0;
+        while (b < NodeFigures::kRelayBounds.size() && s > NodeFigures::kRelayBounds[b]) ++b;
+        relayLatency_[b] += n;
+        relayLatencySum_ += s * double(n);
+    }
     // A light round waits a moment for more packets to gather; a busy one does not, so that
     // nothing piles up in the socket (a connection storm would lose packets there).
     if (cfg_.batchMicros > 0 && handled < 64) {
@@ -156,15 +199,26 @@ void RoomServer::Poll(int timeoutMs) {
 
 void RoomServer::Handle(ENetEvent& ev) {
     switch (ev.type) {
-        case ENET_EVENT_TYPE_CONNECT:
-            OnConnect(ev.peer);
+        case ENET_EVENT_TYPE_CONNECT: {
+            auto link = std::make_unique<EnetLink>(ev.peer);
+            auto t = std::uint32_t(cfg_.limits.peerTimeoutMs);
+            enet_peer_timeout(ev.peer, 0, t / 2, t);
+            OnLinkOpened(*link);
+            Client* c = Find(*link);
+            c->ownLink = std::move(link);
+            ev.peer->data = c;
             break;
+        }
         case ENET_EVENT_TYPE_DISCONNECT:
-            OnDisconnect(ev.peer);
+            if (auto* c = static_cast<Client*>(ev.peer->data)) {
+                ev.peer->data = nullptr;
+                OnLinkClosed(*c->link);
+            }
             break;
         case ENET_EVENT_TYPE_RECEIVE: {
             current_ = ev.packet;
-            if (Client* c = Find(ev.peer); c && !c->leaving) OnPacket(*c, ev.packet, ev.channelID);
+            if (auto* c = static_cast<Client*>(ev.peer->data); c && !c->leaving)
+                OnPacket(*c, {ev.packet->data, ev.packet->dataLength}, ev.channelID);
             current_ = nullptr;
             // A relayed packet goes out as it came in; ENet frees it once it has been sent.
             if (ev.packet->referenceCount == 0) enet_packet_destroy(ev.packet);
@@ -175,39 +229,44 @@ void RoomServer::Handle(ENetEvent& ev) {
     }
 }
 
-void RoomServer::OnConnect(ENetPeer* peer) {
+void RoomServer::OnLinkOpened(Link& link) {
     auto c = std::make_unique<Client>();
-    c->peer = peer;
+    c->link = &link;
     c->id = nextClientId_++;
-    c->address = PeerAddress(peer);
+    c->address = link.Address();
     c->connectedAt = Clock::now();
-    c->tokensAt = roundStart_;
+    c->tokensAt = roundStart_ = c->connectedAt;
     c->tokens = cfg_.limits.messageBurst;
-    auto t = std::uint32_t(cfg_.limits.peerTimeoutMs);
-    enet_peer_timeout(peer, 0, t / 2, t);
-    spdlog::debug("client {} connected from {}", c->id, c->address);
-    peer->data = c.get();
-    clients_[peer] = std::move(c);
+    spdlog::debug("client {} connected from {}{}", c->id, c->address,
+                  link.IsWebSocket() ? " (WebSocket)" : "");
+    link.user = c.get();
+    clients_[&link] = std::move(c);
 }
 
-void RoomServer::OnDisconnect(ENetPeer* peer) {
-    Client* c = Find(peer);
+void RoomServer::OnLinkMessage(Link& link, std::span<const std::uint8_t> bytes, std::uint8_t channel) {
+    roundStart_ = Clock::now();
+    if (Client* c = Find(link); c && !c->leaving) OnPacket(*c, bytes, channel);
+}
+
+void RoomServer::OnLinkClosed(Link& link) {
+    Client* c = Find(link);
     if (!c) return;
     if (!c->leaving) spdlog::debug("client {} disconnected", c->id);
     if (c->room) LeaveRoom(*c, false);
     if (c->hello) lobbyDirty_ = true;
-    peer->data = nullptr;
-    clients_.erase(peer);
+    link.user = nullptr;
+    clients_.erase(&link);
 }
 
 void RoomServer::Kick(Client& c, proto::Code code, const std::string& reason) {
     if (c.leaving) return;
     spdlog::warn("client {} ({}) dropped: {}: {}", c.id, c.address, proto::CodeName(code), reason);
+    ++refusals_[code];
     Send(c, proto::Refused{code, reason});
     if (c.room) LeaveRoom(c, false);
     c.leaving = true;
     lobbyDirty_ = true;
-    enet_peer_disconnect_later(c.peer, std::uint32_t(code));
+    c.link->Close(code, reason);
 }
 
 void RoomServer::Send(Client& c, const proto::Message& m) {
@@ -218,11 +277,22 @@ void RoomServer::Send(Client& c, const proto::Message& m) {
         return;
     }
     auto channel = std::holds_alternative<proto::State>(m) ? proto::kStreamChannel : proto::kReliableChannel;
-    SendOrFree(c.peer, channel, MakePacket(bytes, channel));
+    SendBytes(c, bytes, channel);
 }
 
-void RoomServer::OnPacket(Client& c, ENetPacket* packet, std::uint8_t channel) {
+void RoomServer::SendBytes(Client& c, std::span<const std::uint8_t> bytes, std::uint8_t channel) {
+    Outgoing out{bytes, channel};
+    if (c.link->Send(out)) {
+        ++messagesOut_;
+        bytesOut_ += bytes.size();
+    }
+    FreeUntaken(out);
+}
+
+void RoomServer::OnPacket(Client& c, std::span<const std::uint8_t> raw, std::uint8_t channel) {
     const auto& lim = cfg_.limits;
+    ++messagesIn_;
+    bytesIn_ += raw.size();
     auto now = roundStart_;  // one clock read per round of the loop is precise enough here
     c.tokens =
         std::min(lim.messageBurst,
@@ -230,11 +300,10 @@ void RoomServer::OnPacket(Client& c, ENetPacket* packet, std::uint8_t channel) {
     c.tokensAt = now;
     if (c.tokens < 1) return Kick(c, proto::Code::RateLimited, "more than the allowed messages per second");
     c.tokens -= 1;
-    if (packet->dataLength > lim.maxMessageBytes)
-        return Kick(c, proto::Code::TooLarge,
-                    std::to_string(packet->dataLength) + " bytes, the limit is " +
-                        std::to_string(lim.maxMessageBytes));
-    std::span<const std::uint8_t> raw(packet->data, packet->dataLength);
+    if (raw.size() > lim.maxMessageBytes)
+        return Kick(
+            c, proto::Code::TooLarge,
+            std::to_string(raw.size()) + " bytes, the limit is " + std::to_string(lim.maxMessageBytes));
     if (c.waitingFor) {  // state meanwhile reaches no room; the rest waits its turn
         if (channel != proto::kReliableChannel) return;
         if (c.held.size() >= lim.maxHeldWhileWaiting)
@@ -262,7 +331,7 @@ void RoomServer::Apply(Client& c, proto::Message& m, std::span<const std::uint8_
     if (std::holds_alternative<StatusRequest>(m)) {  // the health check, before or after Hello
         auto n = Counts();
         Send(c, Status{cfg_.node, std::uint32_t(n.rooms), std::uint32_t(n.clients),
-                       std::uint32_t(n.playersInRooms)});
+                       std::uint32_t(n.playersInRooms), FiguresLine(Figures())});
         return;
     }
     if (!c.hello) {
@@ -332,6 +401,7 @@ void RoomServer::Apply(Client& c, proto::Message& m, std::span<const std::uint8_
 void RoomServer::RoomRequestFailed(Client& c, bool create, const std::string& name, proto::Code code,
                                    std::string why) {
     if (create) spdlog::info("client {} could not create room '{}': {}", c.id, name, why);
+    ++refusals_[code];
     Send(c, proto::RoomFailed{create, code, std::move(why)});
 }
 
@@ -371,7 +441,7 @@ void RoomServer::OnJoinRoom(Client& c, const proto::JoinRoom& m) {
 
 void RoomServer::Ask(Client& c, bool create, const proto::CreateRoom& request) {
     auto ticket = nextTicket_++;
-    pending_[ticket] = Pending{c.peer, c.id, create, request};
+    pending_[ticket] = Pending{c.link, c.id, create, request};
     c.waitingFor = ticket;
     if (create)
         directory_->ClaimRoom(ticket, request.name);
@@ -396,7 +466,7 @@ void RoomServer::OnDirectoryAnswer(const Directory::Answer& a) {
     Pending p = std::move(it->second);
     pending_.erase(it);
     if (p.create) claiming_.erase(p.request.name);
-    auto ci = clients_.find(p.peer);
+    auto ci = clients_.find(p.link);
     Client* c = ci != clients_.end() && ci->second->id == p.client ? ci->second.get() : nullptr;
     if (!c || c->leaving || c->waitingFor != a.ticket) {  // gone, or gave up meanwhile
         if (p.create && a.claim == Directory::Claim::Claimed) directory_->ReleaseRoom(p.request.name);
@@ -419,9 +489,14 @@ void RoomServer::OnDirectoryAnswer(const Directory::Answer& a) {
         }
     } else if (auto r = roomsByName_.find(name); r != roomsByName_.end()) {
         JoinNow(*c, *r->second);  // created here while the directory was asked
+    } else if (a.where && c->link->IsWebSocket() && a.where->wsPort == 0) {
+        RoomRequestFailed(*c, false, name, Code::RoomMissing,
+                          "room '" + name + "' is on a node that serves no WebSocket players");
     } else if (a.where) {
+        // A player goes to the other node on the transport it came with.
+        auto port = c->link->IsWebSocket() ? a.where->wsPort : a.where->port;
         spdlog::info("client {} sent to node {} for room '{}'", c->id, a.where->node, name);
-        Send(*c, Redirect{a.where->host, a.where->port, name});
+        Send(*c, Redirect{a.where->host, port, name});
     } else {
         RoomRequestFailed(*c, false, name, Code::RoomMissing, "no room named '" + name + "'");
     }
@@ -481,7 +556,7 @@ void RoomServer::JoinNow(Client& c, Room& r) {
     RoomJoined joined{r.name, c.actor, r.master, r.maxPlayers, false, {}};
     for (auto* p : r.players) joined.players.push_back(p->actor);
     Send(c, joined);
-    for (auto& e : r.kept) SendOrFree(c.peer, kReliableChannel, MakePacket(e.bytes, kReliableChannel));
+    for (auto& e : r.kept) SendBytes(c, e.bytes, kReliableChannel);
     for (auto* p : r.players)
         if (p != &c) Send(*p, PlayerEntered{c.actor});
 }
@@ -553,23 +628,30 @@ void RoomServer::EndRoom(Room& r) {
 
 void RoomServer::Relay(Room& r, const Client* except, std::span<const std::uint8_t> raw, proto::Actor sender,
                        std::uint8_t channel, Client* only) {
-    // The packet being handled is sent on as it is; anything else is a new packet.
+    // The ENet packet being handled is sent on as it is; anything else is a new message. The
+    // sender field is stamped in place: every receiver gets the same bytes.
     bool reuse = current_ && raw.data() == current_->data && raw.size() == current_->dataLength;
-    ENetPacket* packet = reuse ? current_ : MakePacket(raw, channel);
-    if (reuse) packet->flags = channel == proto::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
-    if (packet->dataLength >= 3) {
-        packet->data[1] = std::uint8_t(sender);
-        packet->data[2] = std::uint8_t(sender >> 8);
+    if (reuse) current_->flags = channel == proto::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
+    std::vector<std::uint8_t> copy;
+    if (!reuse) {
+        copy.assign(raw.begin(), raw.end());
+        raw = copy;
     }
-    bool sent = false;
+    auto* bytes = const_cast<std::uint8_t*>(raw.data());
+    if (raw.size() >= 3) {
+        bytes[1] = std::uint8_t(sender);
+        bytes[2] = std::uint8_t(sender >> 8);
+    }
+    Outgoing out{raw, channel, reuse ? current_ : nullptr};
     for (auto* p : r.players) {
         if (p == except || (only && p != only)) continue;
-        if (enet_peer_send(p->peer, channel, packet) == 0) {
-            sent = true;
+        if (p->link->Send(out)) {
             ++relayed_;
+            ++messagesOut_;
+            bytesOut_ += raw.size();
         }
     }
-    if (!sent && !reuse) enet_packet_destroy(packet);
+    if (!reuse) FreeUntaken(out);
 }
 
 void RoomServer::OnCall(Client& c, const proto::Call& m, std::span<const std::uint8_t> raw) {
@@ -708,7 +790,9 @@ std::vector<proto::RoomInfo> RoomServer::AllRooms() const {
 void RoomServer::SendLobbyPage(Client& c) {
     // The page as the others in the lobby hold it, so that the next delta fits it too; it is
     // at most one push old, and that push is due when anything changed.
-    Send(c, lobby_.Page());
+    auto bytes = proto::Encode(lobby_.Page());  // a page fits: its rooms are within the codec's limits
+    SendBytes(c, bytes, proto::kReliableChannel);
+    lobbyBytes_ += bytes.size();
     c.lobbySynced = true;
     c.lobbyBehind = false;
 }
@@ -731,8 +815,7 @@ void RoomServer::PushLobby() {
         if (!c->hello || !c->wantsLobby || c->room || c->leaving) continue;
         // A player whose link does not keep up gets no backlog: it skips deltas until its
         // queue drains, then gets the page whole.
-        bool slow =
-            enet_list_size(&p->outgoingCommands) + enet_list_size(&p->sentReliableCommands) > kLobbyBacklog;
+        bool slow = c->link->Backlog() > kLobbyBacklog;
         if (slow) {
             c->lobbySynced = false;
             c->lobbyBehind = true;
@@ -750,13 +833,53 @@ void RoomServer::PushLobby() {
         spdlog::error("lobby not pushed: {}", error);
         return;
     }
-    ENetPacket* packet = MakePacket(bytes, proto::kReliableChannel);
-    for (auto* c : listeners) enet_peer_send(c->peer, proto::kReliableChannel, packet);
-    if (packet->referenceCount == 0) enet_packet_destroy(packet);  // every listener was leaving
+    Outgoing out{bytes, proto::kReliableChannel};
+    for (auto* c : listeners)
+        if (c->link->Send(out)) {
+            ++messagesOut_;
+            bytesOut_ += bytes.size();
+            lobbyBytes_ += bytes.size();
+        }
+    FreeUntaken(out);  // every listener was leaving
+}
+
+NodeFigures RoomServer::Figures() const {
+    NodeFigures f;
+    f.node = cfg_.node;
+    for (auto& [link, c] : clients_) {
+        if (!c->hello || c->leaving) continue;
+        ++f.clients;
+        if (c->room)
+            ++f.inRooms;
+        else if (c->wantsLobby)
+            ++f.inLobby;
+    }
+    f.rooms = rooms_.size();
+    f.regionRooms = lobby_.Page().roomCount;
+    f.messagesIn = messagesIn_;
+    f.messagesOut = messagesOut_;
+    f.bytesIn = bytesIn_;
+    f.bytesOut = bytesOut_;
+    f.lobbyBytes = lobbyBytes_;
+    f.bytesInPerSecond = bytesInPerSecond_;
+    f.bytesOutPerSecond = bytesOutPerSecond_;
+    f.refusals = refusals_;
+    f.relay = relayLatency_;
+    f.relaySum = relayLatencySum_;
+    f.directory = directory_->Health();
+    f.uptimeSeconds = std::chrono::duration<double>(Clock::now() - startedAt_).count();
+    return f;
 }
 
 void RoomServer::Periodic() {
     auto now = Clock::now();
+    if (double dt = std::chrono::duration<double>(now - rateAt_).count(); dt >= 1.0) {
+        bytesInPerSecond_ = double(bytesIn_ - rateBytesIn_) / dt;
+        bytesOutPerSecond_ = double(bytesOut_ - rateBytesOut_) / dt;
+        rateBytesIn_ = bytesIn_;
+        rateBytesOut_ = bytesOut_;
+        rateAt_ = now;
+    }
     if (MsSince(lastSweep_, now) >= 100) {
         lastSweep_ = now;
         for (auto& [peer, c] : clients_)

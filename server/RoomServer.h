@@ -24,7 +24,9 @@
 #include "protocol/Protocol.h"
 #include "server/Directory.h"
 #include "server/Limits.h"
+#include "server/Link.h"
 #include "server/Lobby.h"
+#include "server/Metrics.h"
 
 namespace server {
 
@@ -32,11 +34,12 @@ struct ServerConfig {
     std::string bind = "127.0.0.1";
     std::uint16_t port = 7350;
     std::string appId = "spinshot";
-    std::string node;                  // the node's name; host:port when empty
-    std::string advertiseHost;         // where clients sent here should connect; bind when empty
-    std::uint16_t advertisePort = 0;   // port when 0
-    int batchMicros = 250;             // the shortest round of the loop; packets gather meanwhile
-    std::size_t lobbyPageRooms = 100;  // rooms a lobby player is shown (joinable ones first)
+    std::string node;                   // the node's name; host:port when empty
+    std::string advertiseHost;          // where clients sent here should connect; bind when empty
+    std::uint16_t advertisePort = 0;    // port when 0
+    std::uint16_t advertiseWsPort = 0;  // the WebSocket port others send players to; the listener's when 0
+    int batchMicros = 250;              // the shortest round of the loop; packets gather meanwhile
+    std::size_t lobbyPageRooms = 100;   // rooms a lobby player is shown (joinable ones first)
     Limits limits;
 };
 
@@ -44,7 +47,7 @@ struct ServerCounts {
     std::size_t clients = 0, rooms = 0, playersInRooms = 0;
 };
 
-class RoomServer {
+class RoomServer : private LinkEvents {
   public:
     using Clock = std::chrono::steady_clock;
 
@@ -65,16 +68,25 @@ class RoomServer {
         directory_ = d ? std::move(d) : std::make_unique<LocalDirectory>();
     }
 
+    /// Serves a second transport (the WebSocket listener) in the same loop; call before the
+    /// first Poll.
+    void AddSource(std::unique_ptr<LinkSource> source);
+
     std::uint16_t Port() const { return port_; }
+    /// The second transport's port; 0 without one.
+    std::uint16_t WebSocketPort() const { return source_ ? source_->Port() : 0; }
     const std::string& NodeName() const { return cfg_.node; }
     ServerCounts Counts() const;
     /// Packets relayed to peers so far (calls, creations, removals and state).
     std::uint64_t RelayedPackets() const { return relayed_; }
+    /// What a host scrapes (see Metrics.h).
+    NodeFigures Figures() const;
 
   private:
     struct Room;
     struct Client {
-        ENetPeer* peer = nullptr;
+        Link* link = nullptr;
+        std::unique_ptr<Link> ownLink;  // ENet's; a WebSocket's belongs to its listener
         std::uint32_t id = 0;
         std::string address;
         bool hello = false, wantsLobby = false, leaving = false;
@@ -93,7 +105,7 @@ class RoomServer {
         std::deque<std::vector<std::uint8_t>> held;
     };
     struct Pending {  // a room request sent to the directory
-        ENetPeer* peer = nullptr;
+        Link* link = nullptr;
         std::uint32_t client = 0;
         bool create = false;
         proto::CreateRoom request;  // a join uses only the name
@@ -119,9 +131,10 @@ class RoomServer {
     };
 
     void Handle(ENetEvent& ev);
-    void OnConnect(ENetPeer* peer);
-    void OnDisconnect(ENetPeer* peer);
-    void OnPacket(Client& c, ENetPacket* packet, std::uint8_t channel);
+    void OnLinkOpened(Link& link) override;
+    void OnLinkMessage(Link& link, std::span<const std::uint8_t> bytes, std::uint8_t channel) override;
+    void OnLinkClosed(Link& link) override;
+    void OnPacket(Client& c, std::span<const std::uint8_t> raw, std::uint8_t channel);
     void Apply(Client& c, proto::Message& m, std::span<const std::uint8_t> raw, std::uint8_t channel);
     void OnCreateRoom(Client& c, const proto::CreateRoom& m);
     void OnJoinRoom(Client& c, const proto::JoinRoom& m);
@@ -143,6 +156,7 @@ class RoomServer {
     void EndRoom(Room& r);
     void Kick(Client& c, proto::Code code, const std::string& reason);
     void Send(Client& c, const proto::Message& m);
+    void SendBytes(Client& c, std::span<const std::uint8_t> bytes, std::uint8_t channel);
     /// Sends bytes whose sender field (bytes 1 and 2) is stamped with sender.
     void Relay(Room& r, const Client* except, std::span<const std::uint8_t> raw, proto::Actor sender,
                std::uint8_t channel, Client* only = nullptr);
@@ -151,13 +165,14 @@ class RoomServer {
     void SendLobbyPage(Client& c);
     std::vector<proto::RoomInfo> AllRooms() const;
     static proto::RoomInfo InfoOf(const Room& r);
-    Client* Find(ENetPeer* peer);
+    static Client* Find(Link& link) { return static_cast<Client*>(link.user); }
 
     ServerConfig cfg_;
     std::unique_ptr<Directory> directory_;
     ENetHost* host_ = nullptr;
     std::uint16_t port_ = 0;
-    std::unordered_map<ENetPeer*, std::unique_ptr<Client>> clients_;
+    std::unique_ptr<LinkSource> source_;
+    std::unordered_map<Link*, std::unique_ptr<Client>> clients_;
     std::vector<std::unique_ptr<Room>> rooms_;  // in creation order
     std::unordered_map<std::string, Room*> roomsByName_;
     std::uint32_t nextClientId_ = 1;
@@ -169,6 +184,14 @@ class RoomServer {
     bool lobbyDirty_ = true;
     Clock::time_point lastLobbyPush_{}, lastSweep_{}, lastDirectory_{};
     std::uint64_t relayed_ = 0;
+    // For the figures.
+    std::uint64_t messagesIn_ = 0, messagesOut_ = 0, bytesIn_ = 0, bytesOut_ = 0, lobbyBytes_ = 0;
+    std::map<proto::Code, std::uint64_t> refusals_;
+    std::array<std::uint64_t, NodeFigures::kRelayBounds.size() + 1> relayLatency_{};
+    double relayLatencySum_ = 0;
+    Clock::time_point startedAt_ = Clock::now(), rateAt_ = Clock::now();
+    std::uint64_t rateBytesIn_ = 0, rateBytesOut_ = 0;
+    double bytesInPerSecond_ = 0, bytesOutPerSecond_ = 0;
     Clock::time_point roundStart_ = Clock::now();
     ENetPacket* current_ = nullptr;          // the packet being handled
     std::vector<proto::ObjectId> stateIds_;  // objects of the state packet being handled

@@ -2,12 +2,14 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 
+#include "cmdline/CommandLine.h"
 #include "server/HealthCheck.h"
 #include "server/RoomServer.h"
+#include "server/WebSocketListener.h"
 
 namespace {
 
@@ -33,53 +35,107 @@ bool SplitHostPort(const std::string& s, std::string& host, std::uint16_t& port)
 
 int main(int argc, char** argv) {
     CLI::App app{"spinshot-server: rooms, remote calls and network objects for Spinshot online matches"};
+    cmdline::Setup(app, "spinshot-server");
     server::ServerConfig cfg;
     auto& lim = cfg.limits;
-    std::string redis, region = "eu", logLevel = "info", check, advertise, sentinels, master;
-    app.add_option("--port", cfg.port, "UDP port to listen on")->capture_default_str();
-    app.add_option("--bind", cfg.bind, "IPv4 address to listen on")->capture_default_str();
-    app.add_option("--app-id", cfg.appId, "application id that clients must present")->capture_default_str();
-    app.add_option("--node", cfg.node, "this node's name in the region (default: bind:port)");
-    app.add_option("--advertise", advertise, "HOST:PORT other nodes send players to (default: bind:port)");
-    app.add_option("--redis", redis, "Redis HOST:PORT of the region's room directory (default: run alone)");
+    std::string redis, region = "eu", logLevel = "info", check, advertise, sentinels, master, wsBind;
+    int wsPort = -1;
+    server::WebSocketConfig ws;
+    app.add_option("--port", cfg.port, "UDP port to listen on")->type_name("N")->capture_default_str();
+    app.add_option("--bind", cfg.bind, "IPv4 address to listen on")
+        ->type_name("ADDRESS")
+        ->capture_default_str();
+    app.add_option("--app-id", cfg.appId, "application id that clients must present")
+        ->type_name("ID")
+        ->capture_default_str();
+    app.add_option("--ws-port", wsPort,
+                   "TCP port for WebSocket players and the web build's files (0: any free one)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 65535).description(""));
+    app.add_option("--ws-bind", wsBind, "IPv4 address of the WebSocket port (default: --bind)")
+        ->type_name("ADDRESS");
+    app.add_option("--web", ws.webDir, "folder of the web build, served over HTTP on the WebSocket port")
+        ->type_name("DIR");
     app.add_option(
-        "--redis-sentinel", sentinels,
-        "Sentinels HOST:PORT[,HOST:PORT...] that name the region's Redis primary (instead of --redis)");
-    app.add_option("--redis-master", master, "the primary's name at the Sentinels");
-    app.add_option("--region", region, "region name, the key prefix in Redis")->capture_default_str();
+           "--allow-origin", ws.allowOrigins,
+           "page origin (http://host:port) whose WebSocket upgrades are taken; repeatable, '*' for any "
+           "(default: the server's own page)")
+        ->type_name("ORIGIN");
+    app.add_option("--request-timeout-ms", ws.requestTimeoutMs,
+                   "an HTTP request or WebSocket handshake must come whole within this (100 to 60000)")
+        ->type_name("MS")
+        ->capture_default_str()
+        ->check(CLI::Range(100, 60000).description(""));
+    app.add_option("--advertise-ws-port", cfg.advertiseWsPort,
+                   "WebSocket port other nodes send WebSocket players to (default: --ws-port)")
+        ->type_name("N");
+    app.add_option("--node", cfg.node, "this node's name in the region (default: bind:port)")
+        ->type_name("NAME");
+    app.add_option("--advertise", advertise, "HOST:PORT other nodes send players to (default: bind:port)")
+        ->type_name("HOST:PORT");
+    app.add_option("--redis", redis, "Redis HOST:PORT of the region's room directory (default: run alone)")
+        ->type_name("HOST:PORT");
+    app.add_option(
+           "--redis-sentinel", sentinels,
+           "Sentinels HOST:PORT[,HOST:PORT...] that name the region's Redis primary (instead of --redis)")
+        ->type_name("LIST");
+    app.add_option("--redis-master", master, "the primary's name at the Sentinels")->type_name("NAME");
+    app.add_option("--region", region, "region name, the key prefix in Redis")
+        ->type_name("NAME")
+        ->capture_default_str();
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")
+        ->type_name("LEVEL")
         ->capture_default_str()
-        ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}));
-    app.add_option("--check", check, "ask the node at HOST:PORT for its status and exit (0: it answered)");
-    app.add_option("--max-clients", lim.maxClients, "connected clients")
+        ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}).description(""));
+    app.add_option("--check", check, "ask the node at HOST:PORT for its status and exit (0: it answered)")
+        ->type_name("HOST:PORT");
+    std::string metrics;
+    app.add_option(
+           "--metrics", metrics,
+           "serve Prometheus metrics over HTTP at [HOST:]PORT (/metrics; HOST 127.0.0.1 when left out)")
+        ->type_name("[HOST:]PORT");
+    app.add_option("--max-clients", lim.maxClients, "connected clients (1 to 4095)")
+        ->type_name("N")
         ->capture_default_str()
-        ->check(CLI::Range(1, 4095));
-    app.add_option("--max-message", lim.maxMessageBytes, "bytes in one message")
+        ->check(CLI::Range(1, 4095).description(""));
+    app.add_option("--max-message", lim.maxMessageBytes, "bytes in one message (64 to 65536)")
+        ->type_name("N")
         ->capture_default_str()
-        ->check(CLI::Range(64, 65536));
-    app.add_option("--max-text", lim.maxTextBytes, "bytes in one text argument")
+        ->check(CLI::Range(64, 65536).description(""));
+    app.add_option("--max-text", lim.maxTextBytes, "bytes in one text argument (1 to 1024)")
+        ->type_name("N")
         ->capture_default_str()
-        ->check(CLI::Range(1, 1024));
+        ->check(CLI::Range(1, 1024).description(""));
     app.add_option("--max-buffered", lim.maxBufferedPerRoom, "buffered calls per room")
+        ->type_name("N")
         ->capture_default_str();
-    app.add_option("--max-objects", lim.maxObjectsPerRoom, "network objects per room")->capture_default_str();
+    app.add_option("--max-objects", lim.maxObjectsPerRoom, "network objects per room")
+        ->type_name("N")
+        ->capture_default_str();
     app.add_option("--max-rooms-per-client", lim.maxRoomsPerClient, "live rooms one client may create")
+        ->type_name("N")
         ->capture_default_str();
-    app.add_option("--max-rooms", lim.maxRooms, "rooms on this node")->capture_default_str();
+    app.add_option("--max-rooms", lim.maxRooms, "rooms on this node")->type_name("N")->capture_default_str();
     app.add_option("--rate", lim.messagesPerSecond, "messages per second per client")
+        ->type_name("N")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(CLI::PositiveNumber).description(""));
     app.add_option("--burst", lim.messageBurst, "messages a client may send at once above the rate")
+        ->type_name("N")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
-    app.add_option("--timeout-ms", lim.peerTimeoutMs, "drop a silent client after this")
+        ->check(CLI::Validator(CLI::PositiveNumber).description(""));
+    app.add_option("--timeout-ms", lim.peerTimeoutMs,
+                   "drop a silent client after this many milliseconds (500 to 120000)")
+        ->type_name("MS")
         ->capture_default_str()
-        ->check(CLI::Range(500, 120000));
+        ->check(CLI::Range(500, 120000).description(""));
     app.add_option("--batch-us", cfg.batchMicros,
-                   "shortest loop round in microseconds (0: a round per packet)")
+                   "shortest loop round in microseconds (0 to 5000; 0: a round per packet)")
+        ->type_name("US")
         ->capture_default_str()
-        ->check(CLI::Range(0, 5000));
-    CLI11_PARSE(app, argc, argv);
+        ->check(CLI::Range(0, 5000).description(""));
+    if (auto end = cmdline::Parse(app, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr))
+        return *end;
 
     auto logger = spdlog::stderr_color_mt("spinshot-server");
     logger->set_pattern("%Y-%m-%d %H:%M:%S.%e %l %v");
@@ -91,16 +147,16 @@ int main(int argc, char** argv) {
         std::string host, error;
         std::uint16_t port = 0;
         if (!SplitHostPort(check, host, port)) {
-            std::fprintf(stderr, "--check wants HOST:PORT, not '%s'\n", check.c_str());
-            return 2;
+            return cmdline::BadUsage(app, "--check needs HOST:PORT, not \"" + check + "\"", std::cerr);
         }
         auto status = server::CheckNode(host, port, 2000, error);
         if (!status) {
             std::fprintf(stderr, "%s: %s\n", check.c_str(), error.c_str());
             return 1;
         }
-        std::printf("node %s: %u rooms, %u players (%u in rooms)\n", status->node.c_str(), status->rooms,
-                    status->players, status->playersInRooms);
+        std::printf("node %s: %u rooms, %u players (%u in rooms)%s%s\n", status->node.c_str(), status->rooms,
+                    status->players, status->playersInRooms, status->figures.empty() ? "" : "; ",
+                    status->figures.c_str());
         return 0;
     }
 
@@ -110,18 +166,30 @@ int main(int argc, char** argv) {
         std::unique_ptr<server::Directory> directory;
         server::NodeAddress self;
         if (!advertise.empty() && !SplitHostPort(advertise, cfg.advertiseHost, cfg.advertisePort)) {
-            spdlog::error("--advertise wants HOST:PORT, not '{}'", advertise);
-            return 2;
+            return cmdline::BadUsage(app, "--advertise needs HOST:PORT, not \"" + advertise + "\"",
+                                     std::cerr);
+        }
+        if (wsPort < 0 && (!ws.webDir.empty() || !ws.allowOrigins.empty() || !wsBind.empty())) {
+            return cmdline::BadUsage(app, "--web, --allow-origin and --ws-bind need --ws-port", std::cerr);
         }
         server::RoomServer srv(cfg, nullptr);
+        if (wsPort >= 0) {
+            ws.bind = wsBind.empty() ? cfg.bind : wsBind;
+            ws.port = std::uint16_t(wsPort);
+            // Up to four times the message limit the room service sees the frame and says why.
+            ws.maxFrameBytes = lim.maxMessageBytes * 4;
+            ws.maxConnections = lim.maxClients;
+            ws.idleTimeoutMs = lim.peerTimeoutMs;
+            srv.AddSource(std::make_unique<server::WebSocketListener>(ws));
+        }
         if (!redis.empty() && !sentinels.empty()) {
-            spdlog::error("give --redis or --redis-sentinel, not both");
-            return 2;
+            return cmdline::BadUsage(app, "give --redis or --redis-sentinel, not both", std::cerr);
         }
         if (!redis.empty() || !sentinels.empty()) {
             self.node = srv.NodeName();
             self.host = cfg.advertiseHost.empty() ? cfg.bind : cfg.advertiseHost;
             self.port = cfg.advertisePort ? cfg.advertisePort : srv.Port();
+            self.wsPort = cfg.advertiseWsPort ? cfg.advertiseWsPort : srv.WebSocketPort();
             server::RedisPlace place;
             place.address = redis;
             for (std::size_t start = 0; !sentinels.empty() && start <= sentinels.size();) {
@@ -133,7 +201,21 @@ int main(int argc, char** argv) {
             place.master = master;
             srv.SetDirectory(server::MakeRedisDirectory(place, region, self));
         }
-        while (!g_stop) srv.Poll(5);
+        std::unique_ptr<server::MetricsEndpoint> endpoint;
+        if (!metrics.empty()) {
+            std::string host = "127.0.0.1";
+            std::uint16_t port = 0;
+            if (metrics.find(':') == std::string::npos) metrics = host + ":" + metrics;
+            if (!SplitHostPort(metrics, host, port))
+                return cmdline::BadUsage(app, "--metrics needs [HOST:]PORT, not \"" + metrics + "\"",
+                                         std::cerr);
+            endpoint = std::make_unique<server::MetricsEndpoint>(host, port);
+            spdlog::info("metrics at http://{}:{}/metrics", host, endpoint->Port());
+        }
+        while (!g_stop) {
+            srv.Poll(5);
+            if (endpoint) endpoint->Serve([&] { return server::PrometheusText(srv.Figures()); });
+        }
         spdlog::info("stopping on signal");
         srv.Shutdown();
     } catch (const std::exception& e) {

@@ -270,7 +270,7 @@ int GameWindow::Run(Engine& e) {
                     " ms after start");
             warmer.reset();
         }
-        if (!opt_.headless || opt_.Online()) {
+        if (!opt_.headless || opt_.realTime) {
             // Frame-rate cap, on a schedule of frame deadlines so that sleeping a little long
             // one frame is made up the next; a frame that ran late starts a new schedule. It
             // also paces headless online runs in real time: the other peer and the room

@@ -33,12 +33,15 @@ Vec2 Camera::WorldToScreen(Vec2 world) const {
     return {viewport.x + nx * viewport.w, viewport.y + ny * viewport.h};
 }
 
-bool Camera::Sees(const Renderer& r) const {
+Camera::View Camera::Seen() const {
+    const Vec2 c = Center();
+    return {c.x - HalfWidth(), c.x + HalfWidth(), c.y - HalfHeight(), c.y + HalfHeight()};
+}
+
+bool Camera::View::Sees(const Renderer& r) const {
     Vec2 mn, mx;
     r.WorldBox(mn, mx);
-    Vec2 c = Center();
-    return mx.x >= c.x - HalfWidth() && mn.x <= c.x + HalfWidth() && mx.y >= c.y - HalfHeight() &&
-           mn.y <= c.y + HalfHeight();
+    return mx.x >= left && mn.x <= right && mx.y >= bottom && mn.y <= top;
 }
 
 void Renderer::WorldBox(Vec2& mn, Vec2& mx) const {

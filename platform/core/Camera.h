@@ -37,7 +37,13 @@ class Camera : public Component {
     Vec2 ScreenToWorld(Vec2 screen) const;
     Vec2 WorldToScreen(Vec2 world) const;
     /// Whether the renderer's world box overlaps the view.
-    bool Sees(const Renderer& r) const;
+    bool Sees(const Renderer& r) const { return Seen().Sees(r); }
+    /// The view's edges in the world, for testing many renderers against it.
+    struct View {
+        float left, right, bottom, top;
+        bool Sees(const Renderer& r) const;
+    };
+    View Seen() const;
 };
 
 }  // namespace platform

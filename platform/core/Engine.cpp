@@ -14,6 +14,7 @@
 #include "platform/core/Renderer.h"
 #include "platform/core/ResourceDir.h"
 #include "platform/core/RoutineState.h"
+#include "platform/core/Storage.h"
 #include "platform/core/Template.h"
 
 namespace platform {
@@ -57,6 +58,7 @@ void Forget(Engine* e) {
 
 Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)), rng_(cfg_.seed) {
     if (cfg_.resourceDir.empty()) cfg_.resourceDir = FindResourceDir();
+    if (cfg_.dataDir.empty()) cfg_.dataDir = DefaultDataDir();
     Engine* before = g_current;
     g_live.push_back(this);
     g_current = this;
@@ -308,6 +310,7 @@ void Engine::FixedStep() {
 
 void Engine::Tick(double realDt) {
     CurrentScope current(this);
+    beforeFrame.Emit();
     ++frameCount_;
     unscaledDelta_ = cfg_.headless ? cfg_.frameStep : std::clamp(realDt, 0.0, 0.1);
     realTime_ += unscaledDelta_;
@@ -503,17 +506,29 @@ void Engine::RunInvokes() {
 
 void Engine::UpdateVisibility() {
     // Only objects with a renderer: the first renderer of each object decides.
-    std::vector<Renderer*> renderers = FindAll<Renderer>();
+    std::vector<Renderer*>& renderers = visibilityList_;
+    FindAllInto(renderers);
     if (renderers.empty()) return;
     Camera* cam = Camera::Main(*this);
+    // The view is worked out once, and again after callbacks (which may move the camera).
+    Camera::View view{};
+    bool viewKnown = false;
     for (Renderer* r : renderers) {
         Object* o = r->object();
         // Earlier callbacks of this pass may have switched things off.
         if (o->IsDestroying() || !o->ActiveInHierarchy()) continue;
         if (o->GetComponent<Renderer>() != r || !r->IsEnabled() || !r->Started()) continue;
-        bool v = visibilityTest ? visibilityTest(*o) : (cam && cam->Sees(*r));
+        bool v = false;
+        if (visibilityTest) {
+            v = visibilityTest(*o);
+        } else if (cam) {
+            if (!viewKnown) view = cam->Seen();
+            viewKnown = true;
+            v = view.Sees(*r);
+        }
         if (v == r->isVisible) continue;
         r->isVisible = v;
+        viewKnown = false;
         const auto& comps = o->Components();
         for (std::size_t k = 0; k < comps.size(); ++k) {
             if (v)
@@ -545,16 +560,20 @@ std::size_t Engine::NextKindKey() {
     return next++;
 }
 
-void Engine::MergeRuns(std::vector<Component*>& found, const std::vector<std::size_t>& runs) {
+void Engine::MergeRuns() const {
     // Each class's list is in IndexOrder already: merging keeps that order without a sort.
-    std::vector<std::size_t> bounds;
-    for (std::size_t r : runs)
+    std::vector<Component*>& found = findFound_;
+    std::vector<std::size_t>& bounds = findBounds_;
+    bounds.clear();
+    for (std::size_t r : findRuns_)
         if (r < found.size() && (bounds.empty() || bounds.back() != r)) bounds.push_back(r);
     if (bounds.size() < 2) return;
     bounds.push_back(found.size());
-    std::vector<Component*> merged(found.size());
+    std::vector<Component*>& merged = findMerged_;
+    merged.resize(found.size());
     while (bounds.size() > 2) {
-        std::vector<std::size_t> next;
+        std::vector<std::size_t>& next = findNext_;
+        next.clear();
         std::size_t i = 0;
         for (; i + 2 < bounds.size(); i += 2) {
             next.push_back(bounds[i]);

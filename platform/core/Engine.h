@@ -23,10 +23,12 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Random.h"
+#include "platform/core/Signal.h"
 
 namespace platform {
 
 class Physics;
+class Renderer;
 class TemplateLibrary;
 struct RoutineState;
 
@@ -37,6 +39,11 @@ struct EngineConfig {
     int maxStepsPerFrame = 8;  // a slow frame slows the game rather than spiralling
     std::uint64_t seed = 1;
     std::string resourceDir;  // defaults to the build's resource folder
+    /// Progress, settings and analytics (created on first write); empty: DefaultDataDir().
+    std::string dataDir;
+    bool verbose = false;  // LogInfo prints (engine messages and analytics events)
+    /// The network client's simulated bad network, "LATENCY_MS[,JITTER_MS[,LOSS]]" (empty: none).
+    std::string netSim;
 };
 
 class Engine {
@@ -51,6 +58,8 @@ class Engine {
     static bool HasCurrent();
 
     const EngineConfig& Config() const { return cfg_; }
+    /// Turns LogInfo on or off for this engine (a test that reads the log of one step).
+    void SetVerbose(bool v) { cfg_.verbose = v; }
 
     // --- objects ---
     /// Creates an empty active root object (optionally under parent).
@@ -65,9 +74,18 @@ class Engine {
     /// In object creation order, then in the order of each object's components.
     template <class T>
     std::vector<T*> FindAll(bool includeInactive = false) const {
+        std::vector<T*> out;
+        FindAllInto(out, includeInactive);
+        return out;
+    }
+    /// FindAll into out (emptied first), which keeps its room for the next call.
+    template <class T>
+    void FindAllInto(std::vector<T*>& out, bool includeInactive = false) const {
         const std::vector<std::size_t>& slots = SlotsOf<T>();
-        std::vector<Component*> found;
-        std::vector<std::size_t> runs;  // where each class's run of found starts
+        std::vector<Component*>& found = findFound_;
+        std::vector<std::size_t>& runs = findRuns_;  // where each class's run of found starts
+        found.clear();
+        runs.clear();
         for (std::size_t slot : slots) {
             runs.push_back(found.size());
             for (Component* c : byType_[slot]) {
@@ -77,11 +95,10 @@ class Engine {
                 found.push_back(c);
             }
         }
-        MergeRuns(found, runs);
-        std::vector<T*> out;
+        MergeRuns();
+        out.clear();
         out.reserve(found.size());
         for (Component* c : found) out.push_back(detail::ComponentAs<T>(c));
-        return out;
     }
     template <class T>
     T* FindFirst(bool includeInactive = false) const {
@@ -137,7 +154,15 @@ class Engine {
     int targetFrameRate = 60;
 
     /// Runs one frame lasting realDt real seconds (headless: pass Config().frameStep).
+    /// beforeFrame runs first.
     void Tick(double realDt);
+    /// The pumps run between frames, before each Tick's physics steps: the network client and a
+    /// room service the game serves join it, so what arrives is delivered there, never in the
+    /// middle of a frame. Lower orders pump first.
+    Signal<> beforeFrame;
+    /// A service that the game serves itself pumps before the clients, so that what it sends
+    /// them arrives in the same round.
+    static constexpr int kServicePump = 0, kClientPump = 10;
     /// Runs headless frames until gameSeconds of scaled time passed (or stop()).
     void RunFor(double gameSeconds);
     bool quitRequested = false;
@@ -254,8 +279,13 @@ class Engine {
         return k.yes;
     }
     static std::size_t NextKindKey();
-    // Merges the sorted runs of found (starting at runs[i]) into one list in IndexOrder.
-    static void MergeRuns(std::vector<Component*>& found, const std::vector<std::size_t>& runs);
+    // Merges the sorted runs of findFound_ (starting at findRuns_[i]) into one list in
+    // IndexOrder. FindAll's working lists are kept, so that a warm search allocates nothing
+    // but its answer (FindAll calls no game code, so one set serves every search).
+    void MergeRuns() const;
+    mutable std::vector<Component*> findFound_, findMerged_;
+    mutable std::vector<std::size_t> findRuns_, findBounds_, findNext_;
+    std::vector<Renderer*> visibilityList_;
 
     // The components that may still have FixedUpdate, Update or LateUpdate work, one list per
     // hook, in the order the hooks run (objects in creation order, then attach order). A

@@ -3,17 +3,16 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <unordered_set>
 
 #include "platform/core/DataError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 #include "platform/core/Storage.h"
+#include "platform/core/TriggerSweep.h"
 
 namespace platform {
 
@@ -27,31 +26,6 @@ b2Transform XfOf(Vec2 pos, float deg) {
     b2Transform xf;
     xf.Set(B(pos), deg * kDeg2Rad);
     return xf;
-}
-std::uint64_t PairKey(std::uint64_t a, std::uint64_t b) {
-    if (a > b) std::swap(a, b);
-    return (a << 32) ^ b;
-}
-// b2TestOverlap for two circles without the general distance routine: the same arithmetic
-// as its one-point case (centres placed by the transforms, their distance, less the radii);
-// checked against b2TestOverlap on 20 million pairs, many within a micron of touching.
-bool TestOverlap(const b2Shape* a, const b2Transform& xa, const b2Shape* b, const b2Transform& xb) {
-    if (a->GetType() != b2Shape::e_circle || b->GetType() != b2Shape::e_circle)
-        return b2TestOverlap(a, 0, b, 0, xa, xb);
-    const auto* ca = static_cast<const b2CircleShape*>(a);
-    const auto* cb = static_cast<const b2CircleShape*>(b);
-    const b2Vec2 pa = b2Mul(xa, ca->m_p), pb = b2Mul(xb, cb->m_p);
-    float d = b2Distance(pa, pb);
-    const float ra = ca->m_radius, rb = cb->m_radius;
-    if (d > ra + rb && d > b2_epsilon)
-        d -= ra + rb;
-    else
-        d = 0;
-    return d < 10.0f * b2_epsilon;
-}
-bool Usable(const Collider2D* c) {
-    return c && c->fixture && c->IsEnabled() && !c->Token()->destroying && c->object()->ActiveInHierarchy() &&
-           !c->object()->IsDestroying();
 }
 }  // namespace
 
@@ -81,6 +55,7 @@ struct Physics::Listener : b2ContactListener {
 Physics::Physics(Engine& e) : engine_(e), world_(std::make_unique<b2World>(b2Vec2(0, 0))) {
     filter_ = std::make_unique<Filter>(this);
     listener_ = std::make_unique<Listener>(this);
+    triggers_ = std::make_unique<TriggerSweep>(*this);
     world_->SetContactFilter(filter_.get());
     world_->SetContactListener(listener_.get());
     world_->SetAllowSleeping(false);  // moved bodies must keep reporting contacts
@@ -341,6 +316,7 @@ void Physics::BuildFixture(Collider2D* c) {
     fd.isSensor = c->isTrigger;
     fd.userData.pointer = reinterpret_cast<uintptr_t>(c);
     c->fixture = body->CreateFixture(&fd);
+    c->turnedValid_ = false;
     c->builtWith = c->ShapeSignature();
     c->builtWith.insert(c->builtWith.end(), {s.x, s.y, c->offset.x, c->offset.y, c->isTrigger ? 1.f : 0.f});
     ApplyMass(o);
@@ -428,238 +404,14 @@ void Physics::Step(float dt) {
             rb->angularVelocity_ = body->GetAngularVelocity() * kRad2Deg;
         }
     }
-    std::vector<Pair> solid;
-    solid.swap(solidBegins_);
-    std::vector<Pair> none;
-    Deliver(solid, none, true);
-    DetectTriggers();
+    solid_.swap(solidBegins_);
+    Deliver(solid_, none_, true);
+    solid_.clear();
+    triggers_->Run(colliders_);
+    Deliver(triggers_->Enters(), triggers_->Exits(), false);
 }
 
-// A sweep-and-prune box: kept together, as the scan reads nothing else.
-struct Physics::Span {
-    float minX, maxX, minY, maxY;
-    std::uint32_t index;
-    bool trigger;
-    std::uint16_t strip;  // the first strip across the sweep that the box reaches
-};
-
-// A trigger pair found touching this step.
-struct Physics::Candidate {
-    std::uint32_t a, b;  // indices into stepColliders_
-    std::uint64_t key;
-};
-
-void Physics::DetectTriggers() {
-    std::unordered_set<std::uint64_t> seen;
-    std::vector<Collider2D*>& list = stepColliders_;
-    list = colliders_;
-    const std::size_t n = list.size();
-    // World boxes and placements of every usable collider, and for triggers the box swept
-    // since the last step.
-    boxes_.resize(n);
-    reach_.resize(n);
-    xfs_.resize(n);
-    usable_.assign(n, 0);
-    bodied_.assign(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        Collider2D* c = list[i];
-        if (!Usable(c)) continue;
-        usable_[i] = 1;
-        bodied_[i] = c->AttachedRigidbody() != nullptr;
-        Object* o = c->object();
-        const float deg = o->Rotation();
-        if (std::bit_cast<std::uint32_t>(deg) != std::bit_cast<std::uint32_t>(c->turnDeg_)) {
-            const b2Rot q(deg * kDeg2Rad);
-            c->turnDeg_ = deg;
-            c->turnSin_ = q.s;
-            c->turnCos_ = q.c;
-        }
-        xfs_[i].p = B(o->Position().xy());  // as XfOf, without working out an unchanged turn again
-        xfs_[i].q.s = c->turnSin_;
-        xfs_[i].q.c = c->turnCos_;
-        c->fixture->GetShape()->ComputeAABB(&boxes_[i], xfs_[i], 0);
-        reach_[i] = boxes_[i];
-        if (c->isTrigger && c->hasPrev) {
-            b2AABB pb;
-            b2Transform px = xfs_[i];  // the same turn, at the last step's place
-            px.p = B(c->prevPos);
-            c->fixture->GetShape()->ComputeAABB(&pb, px, 0);
-            reach_[i].Combine(pb);
-        }
-    }
-    // Broad phase: sweep and prune over those boxes. Every pair of a trigger and a
-    // collider whose boxes meet becomes a candidate, then each trigger takes its candidates
-    // in collider order, as contacts are reported in that order.
-    built_.clear();
-    for (std::size_t i = 0; i < n; ++i)
-        if (usable_[i])
-            built_.push_back({reach_[i].lowerBound.x, reach_[i].upperBound.x, reach_[i].lowerBound.y,
-                              reach_[i].upperBound.y, static_cast<std::uint32_t>(i), list[i]->isTrigger, 0});
-    // Start from last step's order (boxes move little between steps), so that sorting is
-    // nearly free; new colliders go last.
-    byRank_.assign(sweepCount_, -1);
-    std::vector<Span>& spans = spans_;
-    spans.clear();
-    fresh_.clear();
-    for (std::size_t b = 0; b < built_.size(); ++b) {
-        const int r = list[built_[b].index]->sweepRank_;
-        if (r >= 0 && static_cast<std::size_t>(r) < byRank_.size() &&
-            byRank_[static_cast<std::size_t>(r)] < 0)
-            byRank_[static_cast<std::size_t>(r)] = static_cast<int>(b);
-        else
-            fresh_.push_back(b);
-    }
-    for (int b : byRank_)
-        if (b >= 0) spans.push_back(built_[static_cast<std::size_t>(b)]);
-    for (std::size_t b : fresh_) spans.push_back(built_[b]);
-    // Sweep along the longer side of the occupied area (the arena is portrait): fewer boxes
-    // share a stretch of it.
-    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
-    for (const Span& sp : spans) {
-        lo[0] = std::min(lo[0], sp.minX);
-        hi[0] = std::max(hi[0], sp.maxX);
-        lo[1] = std::min(lo[1], sp.minY);
-        hi[1] = std::max(hi[1], sp.maxY);
-    }
-    const bool alongY = hi[1] - lo[1] > hi[0] - lo[0];
-    if (alongY)
-        for (Span& sp : spans) {
-            std::swap(sp.minX, sp.minY);
-            std::swap(sp.maxX, sp.maxY);
-        }
-    auto lower = [](const Span& a, const Span& b) { return a.minX < b.minX; };
-    if (alongY != sweepAlongY_) {
-        std::sort(spans.begin(), spans.end(), lower);
-    } else {
-        for (std::size_t s = 1; s < spans.size(); ++s)  // insertion sort: nearly sorted already
-            for (std::size_t t = s; t > 0 && lower(spans[t], spans[t - 1]); --t)
-                std::swap(spans[t], spans[t - 1]);
-    }
-    sweepAlongY_ = alongY;
-    sweepCount_ = spans.size();
-    for (std::size_t r = 0; r < spans.size(); ++r) list[spans[r].index]->sweepRank_ = static_cast<int>(r);
-    std::vector<std::uint64_t>& candidates = candidates_;  // trigger index << 32 | collider index
-    candidates.clear();
-    // The swept stretch is cut into strips across the sweep, each swept on its own, so that
-    // a box meets only its strip's neighbours along the sweep: a pair is taken in the strip
-    // where its overlap across the sweep begins, once. Each strip keeps the sweep order.
-    const float across0 = alongY ? lo[0] : lo[1], across1 = alongY ? hi[0] : hi[1];
-    const std::size_t strips = std::clamp<std::size_t>(spans.size() / 64, 1, kMaxStrips);
-    const float perUnit = across1 > across0 ? static_cast<float>(strips) / (across1 - across0) : 0.f;
-    auto stripOf = [&](float v, std::size_t ifUnknown) {
-        const float f = (v - across0) * perUnit;
-        if (std::isnan(f)) return ifUnknown;  // such a box meets everything, as before
-        return f <= 0                            ? std::size_t{0}
-               : f >= static_cast<float>(strips) ? strips - 1
-                                                 : static_cast<std::size_t>(f);
-    };
-    for (std::size_t st = 0; st < strips; ++st) strips_[st].clear();
-    for (Span& sk : spans) {
-        const std::size_t first = stripOf(sk.minY, 0), last = stripOf(sk.maxY, strips - 1);
-        sk.strip = static_cast<std::uint16_t>(first);
-        for (std::size_t st = first; st <= last; ++st) strips_[st].push_back(sk);
-    }
-    for (std::size_t st = 0; st < strips; ++st) {
-        const Span* const sp = strips_[st].data();
-        const std::size_t ns = strips_[st].size();
-        for (std::size_t s = 0; s < ns; ++s) {
-            const Span si = sp[s];
-            for (std::size_t t = s + 1; t < ns && sp[t].minX <= si.maxX; ++t) {
-                const Span& sk = sp[t];
-                if (sk.minY > si.maxY || si.minY > sk.maxY || !(si.trigger || sk.trigger)) continue;
-                if (std::max(si.strip, sk.strip) != st) continue;
-                if (si.trigger) candidates.push_back(std::uint64_t{si.index} << 32 | sk.index);
-                if (sk.trigger) candidates.push_back(std::uint64_t{sk.index} << 32 | si.index);
-            }
-        }
-    }
-    std::sort(candidates.begin(), candidates.end());
-    now_.clear();
-    for (std::size_t c = 0; c < candidates.size();) {
-        const std::size_t i = static_cast<std::size_t>(candidates[c] >> 32);
-        Collider2D* a = list[i];
-        Object* oa = a->object();
-        Vec2 pos = oa->Position().xy();
-        Vec2 prev = a->hasPrev ? a->prevPos : pos;
-        const b2AABB& swept = reach_[i];
-        const b2AABB& cur = boxes_[i];
-        float ext = std::max(
-            0.01f, std::min(cur.upperBound.x - cur.lowerBound.x, cur.upperBound.y - cur.lowerBound.y) * 0.5f);
-        float moved = (pos - prev).Length();
-        int samples =
-            moved > ext * 0.5f ? std::min(64, static_cast<int>(std::ceil(moved / (ext * 0.5f)))) : 0;
-        bool rbA = bodied_[i];
-        const b2Shape* sa = a->fixture->GetShape();
-        for (; c < candidates.size() && (candidates[c] >> 32) == i; ++c) {
-            const auto k = static_cast<std::size_t>(candidates[c] & 0xFFFFFFFFu);
-            Collider2D* b = list[k];
-            if (b->object() == oa) continue;
-            if (!rbA && !bodied_[k]) continue;  // two fixed colliders never report
-            if (!LayersCollide(oa->Layer(), b->object()->Layer())) continue;
-            const b2AABB& other = boxes_[k];
-            if (!b2TestOverlap(swept, other)) continue;
-            // Only two triggers can meet twice (once from each side).
-            std::uint64_t key = PairKey(a->id_, b->id_);
-            if (b->isTrigger && seen.count(key)) continue;
-            const b2Shape* sb = b->fixture->GetShape();
-            bool hit = TestOverlap(sa, xfs_[i], sb, xfs_[k]);
-            // A fast trigger is swept along its path since the last step, so it cannot
-            // jump over a thin collider between two steps.
-            for (int s = 1; !hit && s < samples; ++s) {
-                b2Transform xs = xfs_[i];
-                xs.p = B(prev + (pos - prev) * (static_cast<float>(s) / samples));
-                // The shapes' boxes contain them: a sample whose box stays clear of the other
-                // box by more than rounding cannot touch it, and the exact test is skipped.
-                const b2Vec2 d = xs.p - xfs_[i].p;
-                constexpr float kClear = 0.01f;
-                if (cur.lowerBound.x + d.x > other.upperBound.x + kClear ||
-                    cur.upperBound.x + d.x < other.lowerBound.x - kClear ||
-                    cur.lowerBound.y + d.y > other.upperBound.y + kClear ||
-                    cur.upperBound.y + d.y < other.lowerBound.y - kClear)
-                    continue;
-                hit = TestOverlap(sa, xs, sb, xfs_[k]);
-            }
-            if (!hit) continue;
-            if (b->isTrigger) seen.insert(key);
-            now_.push_back(
-                {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(k), PairKey(a->id_, b->id_)});
-        }
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        if (usable_[i]) {
-            list[i]->prevPos = list[i]->object()->Position().xy();
-            list[i]->hasPrev = true;
-        }
-    // Pairs still touching keep their entry (and its references); the rest enter or exit.
-    before_.clear();
-    after_.clear();
-    for (std::size_t p = 0; p < touching_.size(); ++p)
-        before_.push_back({PairKey(touching_[p].ida, touching_[p].idb), p});
-    for (const Candidate& p : now_) after_.push_back(p.key);
-    std::sort(before_.begin(), before_.end());
-    std::sort(after_.begin(), after_.end());
-    std::vector<Pair> enters, exits, touching;
-    touching.reserve(now_.size());
-    for (const Candidate& p : now_) {
-        auto it = std::lower_bound(before_.begin(), before_.end(), std::make_pair(p.key, std::size_t{0}));
-        if (it != before_.end() && it->first == p.key && touching_[it->second].ida == list[p.a]->id_) {
-            touching.push_back(std::move(touching_[it->second]));
-            touching_[it->second].ida = 0;  // taken over
-            continue;
-        }
-        Collider2D* a = list[p.a];
-        Collider2D* b = list[p.b];
-        touching.push_back({MakeRef(a), MakeRef(b), a->id_, b->id_});
-        enters.push_back(touching.back());
-    }
-    for (auto& p : touching_)
-        if (p.ida != 0 && !std::binary_search(after_.begin(), after_.end(), PairKey(p.ida, p.idb)))
-            exits.push_back(std::move(p));
-    touching_ = std::move(touching);
-    Deliver(enters, exits, false);
-}
-
-void Physics::Deliver(std::vector<Pair>& enters, std::vector<Pair>& exits, bool solid) {
+void Physics::Deliver(std::vector<ContactPair>& enters, std::vector<ContactPair>& exits, bool solid) {
     auto send = [](Collider2D* self, Collider2D* other, int kind) {
         Object* o = self->object();
         const auto& comps = o->Components();
@@ -682,11 +434,11 @@ void Physics::Deliver(std::vector<Pair>& enters, std::vector<Pair>& exits, bool 
         b = p.b.get();
         if (a && b && !b->object()->IsDestroying()) send(b, a, 1);
     }
-    std::unordered_set<std::uint64_t> skipped;
+    skipped_.clear();
     for (auto& p : enters) {
         // A collider switched off by an earlier callback of this step makes no more contacts.
-        if (!Usable(p.a.get()) || !Usable(p.b.get())) {
-            skipped.insert(PairKey(p.ida, p.idb));
+        if (!CanTouch(p.a.get()) || !CanTouch(p.b.get())) {
+            skipped_.push_back(TriggerSweep::PairKey(p.ida, p.idb));
             continue;
         }
         send(p.a.get(), p.b.get(), solid ? 2 : 0);
@@ -696,11 +448,7 @@ void Physics::Deliver(std::vector<Pair>& enters, std::vector<Pair>& exits, bool 
         Collider2D* b = p.b.get();
         if (a && b) send(b, a, solid ? 2 : 0);
     }
-    if (!skipped.empty())
-        touching_.erase(
-            std::remove_if(touching_.begin(), touching_.end(),
-                           [&](const Pair& p) { return skipped.count(PairKey(p.ida, p.idb)) > 0; }),
-            touching_.end());
+    triggers_->Forget(skipped_);
 }
 
 // ---------------------------------------------------------------- queries
@@ -712,7 +460,7 @@ std::vector<RaycastHit2D> Physics::RaycastAll(Vec2 origin, Vec2 direction, float
     bool point = dir.SqrLength() == 0 || distance <= 0;
     distance = std::min(distance, 1e5f);
     for (Collider2D* c : colliders_) {
-        if (!Usable(c) || !((mask >> c->object()->Layer()) & 1u)) continue;
+        if (!CanTouch(c) || !((mask >> c->object()->Layer()) & 1u)) continue;
         b2Transform xf = XfOf(c->object()->Position().xy(), c->object()->Rotation());
         const b2Shape* shape = c->fixture->GetShape();
         if (shape->TestPoint(xf, B(origin))) {
@@ -749,7 +497,7 @@ std::vector<Collider2D*> Physics::OverlapCircleAll(Vec2 center, float radius, La
     b2Transform cx = XfOf(center, 0);
     std::vector<Collider2D*> out;
     for (Collider2D* c : colliders_) {
-        if (!Usable(c) || !((mask >> c->object()->Layer()) & 1u)) continue;
+        if (!CanTouch(c) || !((mask >> c->object()->Layer()) & 1u)) continue;
         if (b2TestOverlap(&circle, 0, c->fixture->GetShape(), 0, cx,
                           XfOf(c->object()->Position().xy(), c->object()->Rotation())))
             out.push_back(c);

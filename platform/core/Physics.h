@@ -27,6 +27,7 @@ namespace platform {
 
 class Engine;
 class Rigidbody2D;
+class TriggerSweep;
 template <class T>
 class Fields;
 
@@ -68,12 +69,15 @@ class Collider2D : public Component {
 
   private:
     friend class Physics;
+    friend class TriggerSweep;
     std::uint64_t id_ = 0;
     int sweepRank_ = -1;  // its place in the last step's sweep order
-    // The turn of the last step's placement (sine and cosine of turnDeg_), kept while the
-    // object does not turn.
+    // The turn of the last step's placement (sine and cosine of turnDeg_), and the shape's
+    // box so turned, kept while the object does not turn and the fixture stays.
     float turnDeg_ = 0;
     float turnSin_ = 0, turnCos_ = 1;
+    Vec2 turnedLo_{}, turnedHi_{};
+    bool turnedValid_ = false;
 };
 
 class CircleCollider2D : public Collider2D {
@@ -140,6 +144,12 @@ struct RaycastHit2D {
     explicit operator bool() const { return collider != nullptr; }
 };
 
+/// Two colliders in contact, held across steps (either may be gone by the time it is read).
+struct ContactPair {
+    Ref<Collider2D> a, b;
+    std::uint64_t ida, idb;
+};
+
 using LayerMask = std::uint32_t;
 inline constexpr LayerMask kAllLayers = 0xFFFFFFFFu;
 
@@ -157,10 +167,6 @@ class Physics {
     LayerMask GetMask(std::initializer_list<std::string_view> names) const;
     void IgnoreLayerCollision(int a, int b, bool ignore = true);
     bool LayersCollide(int a, int b) const;
-    /// The mask of layers that layer collides with.
-    LayerMask CollisionMask(int layer) const {
-        return (layer >= 0 && layer < 32) ? matrix_[static_cast<std::size_t>(layer)] : 0;
-    }
     /// Reads layer names and ignored pairs; throws DataError naming the file and field.
     void LoadLayerSettings(const std::string& path);
 
@@ -184,15 +190,11 @@ class Physics {
     std::size_t ColliderCount() const { return colliders_.size(); }
 
   private:
-    struct Pair {
-        Ref<Collider2D> a, b;
-        std::uint64_t ida, idb;
-    };
+    friend class TriggerSweep;
     void SyncBodies();
     void BuildFixture(Collider2D* c);
     void DestroyFixture(Collider2D* c);
-    void DetectTriggers();
-    void Deliver(std::vector<Pair>& enters, std::vector<Pair>& exits, bool solid);
+    void Deliver(std::vector<ContactPair>& enters, std::vector<ContactPair>& exits, bool solid);
 
     Engine& engine_;
     std::unique_ptr<b2World> world_;
@@ -200,30 +202,13 @@ class Physics {
     struct Listener;
     std::unique_ptr<Filter> filter_;
     std::unique_ptr<Listener> listener_;
+    std::unique_ptr<TriggerSweep> triggers_;
     std::vector<Collider2D*> colliders_;
-    std::vector<Pair> touching_;  // trigger pairs overlapping after the last step
-    std::vector<Pair> solidBegins_;
+    std::vector<ContactPair> solidBegins_, solid_, none_;
+    std::vector<std::uint64_t> skipped_;
     std::array<std::string, 32> names_;
     std::array<LayerMask, 32> matrix_;
     std::uint64_t nextColliderId_ = 1;
-    // Scratch of DetectTriggers, kept so that a step allocates nothing once warm.
-    struct Span;
-    struct Candidate;
-    std::vector<Collider2D*> stepColliders_;
-    std::vector<b2AABB> boxes_, reach_;
-    std::vector<b2Transform> xfs_;
-    std::vector<std::uint8_t> usable_, bodied_;
-    std::vector<Span> built_, spans_;
-    static constexpr std::size_t kMaxStrips = 16;
-    std::array<std::vector<Span>, kMaxStrips> strips_;
-    std::vector<int> byRank_;
-    std::vector<std::size_t> fresh_;
-    std::vector<std::uint64_t> candidates_;
-    std::vector<Candidate> now_;
-    std::vector<std::pair<std::uint64_t, std::size_t>> before_;
-    std::vector<std::uint64_t> after_;
-    std::size_t sweepCount_ = 0;  // boxes in the last step's sweep
-    bool sweepAlongY_ = false;
 };
 
 }  // namespace platform

@@ -14,24 +14,18 @@
 #include "platform/core/Engine.h"
 #include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
+#include "spinshot/Version.h"
 
 namespace platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string g_dataDir;
-std::unique_ptr<SettingsStore> g_settings;
-// An engine's own data folder and settings, so that two peers in one test keep apart.
-struct EngineStorage {
-    explicit EngineStorage(Engine&) {}
-    std::string dir;
-    std::unique_ptr<SettingsStore> settings;
+// An engine's settings store, opened from its data folder on first use.
+struct EngineSettings {
+    explicit EngineSettings(Engine& e) : store(e.Config().dataDir + "/settings.json") {}
+    SettingsStore store;
 };
-EngineStorage* OwnStorage() {
-    const Engine* e = Engine::CurrentOrNull();
-    return e ? e->FindService<EngineStorage>() : nullptr;
-}
 }  // namespace
 
 std::string DefaultDataDir() {
@@ -40,21 +34,9 @@ std::string DefaultDataDir() {
     return "./spinshot-data";
 }
 
-void SetDataDir(const std::string& dir) {
-    g_dataDir = dir;
-    g_settings.reset();
-}
-
-void SetEngineDataDir(Engine& engine, const std::string& dir) {
-    EngineStorage& s = engine.Service<EngineStorage>();
-    s.dir = dir;
-    s.settings.reset();
-}
-
-const std::string& DataDir() {
-    if (EngineStorage* s = OwnStorage()) return s->dir;
-    if (g_dataDir.empty()) g_dataDir = DefaultDataDir();
-    return g_dataDir;
+std::string DataDir() {
+    const Engine* e = Engine::CurrentOrNull();
+    return e ? e->Config().dataDir : DefaultDataDir();
 }
 
 bool FileExists(const std::string& path) {
@@ -244,14 +226,8 @@ void SettingsStore::Save() {
     if (!WriteFileAtomic(file_, text.data(), text.size(), &err)) LogError("cannot save settings: " + err);
 }
 
-SettingsStore& Settings() {
-    if (EngineStorage* s = OwnStorage()) {
-        if (!s->settings) s->settings = std::make_unique<SettingsStore>(s->dir + "/settings.json");
-        return *s->settings;
-    }
-    if (!g_settings) g_settings = std::make_unique<SettingsStore>(DataDir() + "/settings.json");
-    return *g_settings;
-}
+SettingsStore& Settings(Engine& engine) { return engine.Service<EngineSettings>().store; }
+SettingsStore& Settings() { return Settings(Engine::Current()); }
 
 std::string Analytics::File() { return DataDir() + "/analytics.jsonl"; }
 
@@ -259,17 +235,19 @@ void Analytics::CustomEvent(const std::string& name,
                             const std::vector<std::pair<std::string, long long>>& params) {
     nlohmann::ordered_json j;
     j["event"] = name;
+    j["version"] = SPINSHOT_VERSION;
     if (Engine::HasCurrent()) j["time"] = Engine::Current().RealTime();
     nlohmann::ordered_json p = nlohmann::ordered_json::object();
     for (auto& [k, v] : params) p[k] = v;
     j["params"] = p;
     std::string line = j.dump() + "\n";
     LogInfo("analytics: " + j.dump());
+    const std::string dir = DataDir(), file = dir + "/analytics.jsonl";
     std::error_code ec;
-    fs::create_directories(DataDir(), ec);
-    std::ofstream out(File(), std::ios::app | std::ios::binary);
+    fs::create_directories(dir, ec);
+    std::ofstream out(file, std::ios::app | std::ios::binary);
     if (!out) {
-        LogWarningOnce("cannot write analytics events to " + File());
+        LogWarningOnce("cannot write analytics events to " + file);
         return;
     }
     out << line;

@@ -1,9 +1,9 @@
 // The data folder, file helpers and the key-value settings store.
 //
-// The data folder is $XDG_DATA_HOME/spinshot, else ~/.local/share/spinshot, unless the runner
-// sets another (--data-dir). The settings store keeps int and string values by key in
-// settings.json there; every change is written at once, through a temporary file that is
-// renamed over the old one, so a crash mid-write loses nothing.
+// The data folder is the engine's (EngineConfig::dataDir, --data-dir); by default
+// $XDG_DATA_HOME/spinshot, else ~/.local/share/spinshot. The settings store keeps int and string values by
+// key in settings.json there; every change is written at once, through a temporary file that is renamed over
+// the old one, so a crash mid-write loses nothing.
 #pragma once
 
 #include <cstdint>
@@ -17,13 +17,9 @@ namespace platform {
 
 /// The default data folder by the desktop convention.
 std::string DefaultDataDir();
-/// Sets the data folder (created on first write) and reopens the settings store from it.
-void SetDataDir(const std::string& dir);
-/// The data folder; while an engine with a folder of its own is current, that one.
-const std::string& DataDir();
+/// The current engine's data folder (created on first write); with no engine alive the default.
+std::string DataDir();
 class Engine;
-/// Gives engine a data folder (and settings store) of its own: two peers in one test.
-void SetEngineDataDir(Engine& engine, const std::string& dir);
 
 bool FileExists(const std::string& path);
 /// Reads a whole file; false when it cannot be read.
@@ -63,7 +59,9 @@ class SettingsStore {
     std::map<std::string, std::string, std::less<>> strings_;
 };
 
-/// The settings store of the current data folder.
+/// The settings store of engine's data folder (opened on first use, one per engine).
+SettingsStore& Settings(Engine& engine);
+/// The current engine's settings store.
 SettingsStore& Settings();
 
 /// Analytics sink: one custom event with a name and named integers (kept in their order),

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/core/Log.h"
-#include "platform/core/Options.h"
 #include "platform/net/NetTransform.h"
 
 namespace platform::net {
@@ -25,7 +24,7 @@ const char* DisconnectCauseName(DisconnectCause c) {
 
 Network::Network(Engine& engine) : engine_(engine) {
     RegisterNetComponents();
-    if (const std::string& sim = CurrentOptions().netSim; !sim.empty()) {
+    if (const std::string& sim = engine_.Config().netSim; !sim.empty()) {
         std::string error;
         if (NetSimulation::Parse(sim, settings.simulation, error))
             LogInfo("network: simulating " + sim + " (latency ms, jitter ms, loss)");
@@ -33,6 +32,8 @@ Network::Network(Engine& engine) : engine_(engine) {
             LogWarning("--net-sim: " + error + "; playing without simulation");
     }
     engine_.sceneLoaded.push_back([this](const std::string&) { loading_ = false; });
+    engine_.beforeFrame.Connect(
+        life_, [this] { Poll(); }, Engine::kClientPump);
 }
 
 Network::~Network() { conn_.Close(); }

@@ -1,6 +1,6 @@
 // The engine's client of the room service, one per engine (Engine::Service<Network>()).
 //
-// Call Poll() once between frames on the main thread: it services the connection, delivers
+// The engine calls Poll() between frames (Engine::beforeFrame): it services the connection, delivers
 // notifications to listeners, creates and removes network objects, runs remote calls on
 // the components that receive them and sends this peer's state streams at sendRate.
 // Everything the server sends while a scene loads through LoadScene is held and applied
@@ -113,6 +113,8 @@ class Network {
     std::size_t HeldCount() const { return held_.size(); }
 
     // --- the pump ---
+    /// Runs before every frame of the engine (Engine::beforeFrame); a test that waits without
+    /// running frames may call it itself.
     void Poll();
     void AddListener(NetworkListener* l);
     void RemoveListener(NetworkListener* l);
@@ -137,6 +139,7 @@ class Network {
     void Notify(F&& f);
 
     Engine& engine_;
+    std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();  // ends its pump connection
     Connection conn_;
     std::vector<NetworkListener*> listeners_;
     std::string host_;

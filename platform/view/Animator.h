@@ -45,6 +45,7 @@ class Animator : public Component {
   private:
     bool LoadClips();
     void Apply();
+    static void SetOpacity(Object& o, float opacity);
     std::unique_ptr<AnimationPlayer> player_;
     const std::map<std::string, AnimationClip>* set_ = nullptr;
     bool loaded_ = false;

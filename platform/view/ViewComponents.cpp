@@ -88,7 +88,15 @@ void Animator::Apply() {
     object()->SetLocalPosition({restPos_.x + p.offset.x, restPos_.y + p.offset.y, restPos_.z});
     object()->SetLocalRotation(restRot_ + p.rotation);
     object()->SetLocalScale({restScale_.x * p.scale.x, restScale_.y * p.scale.y, restScale_.z});
-    for (auto* r : object()->GetComponentsInChildren<Renderer>(true)) r->animationOpacity = p.opacity;
+    SetOpacity(*object(), p.opacity);
+}
+
+// Every renderer of the subtree, shown or not, without listing them first (this runs every
+// frame for every animated object).
+void Animator::SetOpacity(Object& o, float opacity) {
+    for (const auto& c : o.Components())
+        if (auto* r = detail::ComponentAs<Renderer>(c.get())) r->animationOpacity = opacity;
+    for (Object* child : o.Children()) SetOpacity(*child, opacity);
 }
 
 // ---------------------------------------------------------------- ParticleEmitter

@@ -39,13 +39,6 @@ using arena::BaseAsteroid;
 using platform::net::Network;
 using platform::net::NetworkView;
 
-/// Polls the engine's network client between frames, as the game's flow controller does.
-class NetPump : public platform::Component {
-  public:
-    static void Reflect(platform::Fields<NetPump>&) {}
-    void Update() override { engine().Service<Network>().Poll(); }
-};
-
 /// The flow controller of an online match: never local, master as the room says.
 struct OnlineFlow final : battle::MatchFlow {
     explicit OnlineFlow(Network& n) : net(n) {}
@@ -73,7 +66,6 @@ struct OnlinePeer {
         arena::RegisterArenaComponents(r);
         arena::RegisterPickupComponents(r);
         platform::net::RegisterNetComponents();
-        if (!r.Find("NetPump")) r.Add<NetPump>("NetPump");
         platform::EngineConfig cfg;
         cfg.resourceDir = SPINSHOT_TEST_DATA "/arena";
         e = std::make_unique<platform::Engine>(cfg);

@@ -14,6 +14,7 @@
 #include "battle/LifePanel.h"
 #include "battle/PlayerColor.h"
 #include "battle/ScoreText.h"
+#include "battle/Shield.h"
 #include "platform/core/Camera.h"
 #include "platform/gfx/Renderer2D.h"
 #include "platform/ui/Bar.h"
@@ -154,13 +155,29 @@ TEST_F(LookFixture, AHitShowsItsDamageWhereTheShotLandedInTheShootersColour) {
     EXPECT_NEAR(at.x, 0.1f, 1e-4) << "the mark sits where the shot met the planet, not at its centre";
     EXPECT_NEAR(at.y, 4.9f, 1e-4);
     EXPECT_EQ(p2->health.healthPoints, 35) << "a hit 8 degrees off the centre";
-    EXPECT_EQ(marks[0]->label->text, "-65");
+    EXPECT_EQ(marks[0]->label->text, "HIT -65");
     EXPECT_EQ(marks[0]->label->color.r, battle::PlayerColor(6).r);
     // No local match lists the planets here (as in a campaign level): the shooter is still
     // found, and the mark reads from the shooter's seat, not from the seat of the planet hit.
     EXPECT_NEAR(platform::WrapAngle360(marks[0]->object()->Rotation() + 0.001f), 0, 0.01);
     RunUntil(*e, e->Time() + 1.0);
     EXPECT_TRUE(e->FindAll<battle::DamageText>().empty()) << "the mark removes itself";
+}
+
+TEST_F(LookFixture, AShotAShieldStopsSaysBlockedInTheShootersColourAndAGrazeSaysSo) {
+    Projectile* shot = FireStraight(p1);
+    Frames(*e, 1);
+    battle::Shield* seg = p2->shields[0].get();
+    ASSERT_TRUE(seg && seg->_collider2D.get());
+    shot->object()->SetPosition(seg->object()->Position());
+    shot->OnTriggerEnter2D(*seg->_collider2D);
+    auto marks = e->FindAll<battle::DamageText>();
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0]->label->text, "BLOCKED");
+    EXPECT_EQ(marks[0]->label->color.b, battle::PlayerColor(6).b);
+    EXPECT_EQ(p2->health.healthPoints, 100);
+    EXPECT_EQ(BattlePlanet::HitMark(0), "GRAZED") << "a hit that costs nothing still says why";
+    EXPECT_EQ(BattlePlanet::HitMark(100), "HIT -100");
 }
 
 // The sparks of a hit fly where its damage shows; the number must read over them, and over

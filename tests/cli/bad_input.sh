@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Bad command lines and data give a clear message and a non-zero exit, never a crash.
 set -uo pipefail
-bin=$1
+bin=$1 server=${2:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail=0
@@ -20,6 +20,22 @@ expect 2 'no such scene "Nope"' -- --headless --data-dir "$tmp" --scene Nope
 expect 2 'is not a valid resource path' -- --headless --data-dir "$tmp" --scene ../x
 expect 2 '--seed needs a whole number >= 0, not " -1"' -- --seed " -1"
 expect 0 'usage: spinshot' -- --help
+expect 2 '--join needs a value' -- --join --headless --max-seconds 1
+expect 2 '--level and --level-file name two levels' -- --level a --level-file b
+expect 2 'unexpected argument "stray"' -- --headless stray
+out=$("$bin" --version); [[ $out =~ ^spinshot\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "FAIL: --version printed: $out"; fail=1; }
+
+# The room service speaks the same way.
+if [ -n "$server" ]; then
+  bin=$server
+  expect 2 'spinshot-server: unknown option "--bogus"' -- --bogus
+  expect 2 'spinshot-server: --port needs a value' -- --port --bind 127.0.0.1
+  expect 2 'spinshot-server: --port cannot take "abc"' -- --port abc
+  expect 2 'spinshot-server: --check needs HOST:PORT' -- --check nowhere
+  [ "$("$server" --version)" = "spinshot-server ${out#spinshot }" ] ||
+    { echo "FAIL: spinshot-server --version printed: $("$server" --version)"; fail=1; }
+  bin=$1
+fi
 
 # Input scripts: a number out of range names the file and line; a folder is no script.
 echo '{"t": 1e400, "type": "down", "id": 1, "x": 10, "y": 10}' >"$tmp/huge.jsonl"

@@ -202,15 +202,25 @@ TEST(Physics, SolidBodiesPushEachOther) {
     EXPECT_EQ(a->GetComponent<TestProbe>()->collisions, 1);
 }
 
-// Hundreds of colliders in one arena: after every step the trigger contacts each object has
-// heard of (enters less exits) are exactly the pairs that overlap, whichever part of the arena
-// and whichever strip of the broad phase they fall in.
-TEST(Physics, CrowdedArenaReportsExactlyTheOverlappingPairs) {
+// A crowd of colliders: after every step the trigger contacts each object has heard of
+// (enters less exits) are exactly the pairs that overlap, whichever part of the arena and
+// whichever strip of the broad phase they fall in. Hundreds that move take the sweep; a
+// few dozen, half of them fixed, take the direct scan of the pairs with a moving side.
+struct CrowdCase {
+    const char* name;
+    int count;
+    float halfW, halfH;
+};
+void PrintTo(const CrowdCase& c, std::ostream* os) { *os << c.name; }
+class Crowd : public ::testing::TestWithParam<CrowdCase> {};
+
+TEST_P(Crowd, ReportsExactlyTheOverlappingPairs) {
     struct Tracker : Component {
         std::set<const Object*> touching;
         void OnTriggerEnter2D(Collider2D& other) override { touching.insert(other.object()); }
         void OnTriggerExit2D(Collider2D& other) override { touching.erase(other.object()); }
     };
+    const CrowdCase& param = GetParam();
     auto e = test::MakeEngine();
     Rng rng(11);
     struct Item {
@@ -219,11 +229,11 @@ TEST(Physics, CrowdedArenaReportsExactlyTheOverlappingPairs) {
         bool trigger, bodied;
     };
     std::vector<Item> items;
-    for (int i = 0; i < 420; ++i) {
+    for (int i = 0; i < param.count; ++i) {
         Object* o = e->CreateObject("Item");
-        o->SetPosition({rng.Range(-9.f, 9.f), rng.Range(-15.f, 15.f), 0});
-        const int kind = i % 3;  // moving trigger, moving solid, fixed solid
-        Item it{o, rng.Range(0.1f, 0.45f), kind == 0, kind != 2};
+        o->SetPosition({rng.Range(-param.halfW, param.halfW), rng.Range(-param.halfH, param.halfH), 0});
+        const int kind = i % 4;  // moving trigger, moving solid, fixed solid, fixed trigger
+        Item it{o, rng.Range(0.1f, 0.45f), kind == 0 || kind == 3, kind < 2};
         if (it.bodied) {
             auto* rb = o->AddComponent<Rigidbody2D>();
             rb->bodyType = RigidbodyType2D::Kinematic;
@@ -255,8 +265,13 @@ TEST(Physics, CrowdedArenaReportsExactlyTheOverlappingPairs) {
             ++checked;
         }
     }
-    EXPECT_GT(checked, 2000);
-    EXPECT_GT(contacts, 200);  // the arena is crowded enough to mean something
+    EXPECT_GT(checked, param.count * 5);
+    EXPECT_GT(contacts, param.count / 2);  // crowded enough to mean something
 }
+
+INSTANTIATE_TEST_SUITE_P(Physics, Crowd,
+                         ::testing::Values(CrowdCase{"HundredsMoving", 420, 9, 15},
+                                           CrowdCase{"AFewDozenHalfFixed", 48, 3, 4}),
+                         [](const auto& pinfo) { return std::string(pinfo.param.name); });
 
 }  // namespace

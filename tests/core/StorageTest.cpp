@@ -5,8 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
+#include "platform/core/Engine.h"
 #include "platform/core/JsonText.h"
+#include "platform/core/Log.h"
 #include "platform/core/Storage.h"
+#include "spinshot/Version.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -19,10 +22,21 @@ class StorageTest : public ::testing::Test {
         dir = fs::temp_directory_path() / ("spinshot-storage-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
-        SetDataDir(dir.string());
+        Restart();
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        run.reset();
+        fs::remove_all(dir);
+    }
+    /// A new run of the game on the test's data folder.
+    void Restart() {
+        run.reset();
+        EngineConfig cfg;
+        cfg.dataDir = dir.string();
+        run = std::make_unique<Engine>(cfg);
+    }
     fs::path dir;
+    std::unique_ptr<Engine> run;
 };
 
 TEST_F(StorageTest, SettingsSurviveARestart) {
@@ -30,7 +44,7 @@ TEST_F(StorageTest, SettingsSurviveARestart) {
     Settings().SetString("NickName", "Zoë");
     Settings().SetInt("Skin", 3);
     Settings().SetString("Skin", "now a text");  // a key holds one kind of value
-    SetDataDir(dir.string());                    // as a new run would
+    Restart();                                   // as a new run would
     EXPECT_EQ(Settings().GetInt("PlanetId"), 5);
     EXPECT_EQ(Settings().GetString("NickName"), "Zoë");
     EXPECT_TRUE(Settings().HasKey("Skin"));
@@ -42,11 +56,11 @@ TEST_F(StorageTest, SettingsSurviveARestart) {
 TEST_F(StorageTest, CorruptSettingsAreKeptAsideAndDefaultsUsed) {
     fs::create_directories(dir);
     { std::ofstream(dir / "settings.json") << "{ not json"; }
-    SetDataDir(dir.string());
+    Restart();
     EXPECT_FALSE(Settings().HasKey("PlanetId"));
     EXPECT_TRUE(fs::exists(dir / "settings.json.unreadable-1"));
     Settings().SetInt("PlanetId", 2);
-    SetDataDir(dir.string());
+    Restart();
     EXPECT_EQ(Settings().GetInt("PlanetId"), 2);
 }
 
@@ -56,21 +70,21 @@ TEST_F(StorageTest, UnreadableSettingsAreNeverWrittenOver) {
     fs::create_directories(dir);
     fs::create_symlink("/proc/self/clear_refs", dir / "settings.json");
     testing::internal::CaptureStderr();
-    SetDataDir(dir.string());
+    Restart();
     EXPECT_FALSE(Settings().HasKey("PlanetId"));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("settings.json: settings file cannot be read"), std::string::npos) << err;
     Settings().SetInt("PlanetId", 2);
     EXPECT_TRUE(fs::is_symlink(dir / "settings.json.unreadable-1")) << "the unreadable file is kept aside";
     EXPECT_EQ(fs::read_symlink(dir / "settings.json.unreadable-1"), "/proc/self/clear_refs");
-    SetDataDir(dir.string());
+    Restart();
     EXPECT_EQ(Settings().GetInt("PlanetId"), 2);
 }
 
 TEST_F(StorageTest, SettingsFolderIsReportedAndPlayGoesOnWithDefaults) {
     fs::create_directories(dir / "settings.json");
     testing::internal::CaptureStderr();
-    SetDataDir(dir.string());
+    Restart();
     Settings().SetInt("PlanetId", 3);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("settings.json: is a folder"), std::string::npos) << err;
@@ -84,9 +98,28 @@ TEST_F(StorageTest, StaleTemporaryFileOfAKilledWriteIsRemoved) {
     fs::create_directories(dir);
     { std::ofstream(dir / "settings.json") << R"({"ints": {"PlanetId": 4}})"; }
     { std::ofstream(dir / "settings.json.tmp") << R"({"ints": {"Pla)"; }
-    SetDataDir(dir.string());
+    Restart();
     EXPECT_EQ(Settings().GetInt("PlanetId"), 4);
     EXPECT_FALSE(fs::exists(dir / "settings.json.tmp"));
+}
+
+// Two games in one process (two peers in a test) keep their folders, settings, verbosity and
+// warnings apart.
+TEST_F(StorageTest, EachEngineHasItsOwnFolderSettingsAndWarnings) {
+    EngineConfig other;
+    other.dataDir = (dir / "other").string();
+    other.verbose = true;
+    Engine second(other);
+    EXPECT_EQ(DataDir(), other.dataDir) << "the newest engine is current between frames";
+    EXPECT_TRUE(Verbose());
+    Settings(second).SetInt("PlanetId", 7);
+    EXPECT_FALSE(Settings(*run).HasKey("PlanetId"));
+    EXPECT_TRUE(fs::exists(fs::path(other.dataDir) / "settings.json"));
+    testing::internal::CaptureStderr();
+    LogWarningOnce("the same words");
+    LogWarningOnce("the same words");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "spinshot: warning: the same words\n");
 }
 
 TEST(JsonText, NestingIsBoundedAndNumbersOutOfRangeAreErrors) {
@@ -130,6 +163,7 @@ TEST_F(StorageTest, AnalyticsEventsAreJsonLinesWithOrderedParameters) {
     EXPECT_EQ(nlohmann::json::parse(l1)["event"], "FirstLaunch");
     auto j = nlohmann::ordered_json::parse(l2);
     EXPECT_EQ(j["event"], "10games");
+    EXPECT_EQ(j["version"], SPINSHOT_VERSION);
     EXPECT_EQ(j["params"].dump(), R"({"online":3,"offline":7})");
 }
 

@@ -12,7 +12,6 @@
 
 #include "menu/RegisterGame.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Options.h"
 #include "platform/core/Storage.h"
 
 namespace flowtest {
@@ -23,10 +22,9 @@ inline std::unique_ptr<platform::Engine> MakeGameEngine(
     auto dir = std::filesystem::temp_directory_path() /
                ("spinshot-flow-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
     std::filesystem::remove_all(dir);
-    platform::SetDataDir(dir.string());
-    platform::SetCurrentOptions(platform::Options{});
     menu::RegisterGameComponents();
     platform::EngineConfig cfg;
+    cfg.dataDir = dir.string();
     cfg.seed = seed;
     cfg.resourceDir = resourceDir;
     auto e = std::make_unique<platform::Engine>(cfg);

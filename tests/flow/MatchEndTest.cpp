@@ -14,6 +14,7 @@
 #include "battle/UfoRoute.h"
 #include "flow/F2lScreenUI.h"
 #include "flow/GameManagerLocal2.h"
+#include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Installed.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "progress/SaveLinks.h"
+#include "progress/SaveManager.h"
 
 using battle::BattlePlanet;
 using flow::GameManagerLocal2;
@@ -198,9 +200,9 @@ TEST(LocalMatchEnd, BeatingTheComputerPaysItsPrizeAndUnlocksItsPlanetOnce) {
 
 TEST(LocalMatchEnd, AutoplayFiresForThePlayerButTheWinStaysThePlayers) {
     Match m("Fight2AI");
-    platform::Options o;
+    flow::GameOptions o;
     o.autoplay = true;
-    platform::SetCurrentOptions(o);  // after the engine, which starts from the defaults
+    flow::GameOptions::Set(*m.e, o);
     SaveSpy spy(*m.e);
     platform::Settings().SetInt("PlanetId2", 3);
     m.Start("Fight2AI");
@@ -219,7 +221,6 @@ TEST(LocalMatchEnd, AutoplayFiresForThePlayerButTheWinStaysThePlayers) {
     EXPECT_LT(player.Shots(), full) << "the computer fires for the player";
     m.planet(2).health.curHealth = 1;
     m.planet(2).HitPlanet(100);
-    platform::SetCurrentOptions(platform::Options{});
     ASSERT_TRUE(m.nm().hasResult);
     EXPECT_EQ(m.nm().lastResult.winner, 1);
     EXPECT_EQ(spy.crystals, std::vector<int>{15}) << "the computer planet's prize, not a computer win's 1";
@@ -330,6 +331,29 @@ TEST(FourPlayerClock, LeaderGetsTheSmallCrownAndTheEarliestOfEqualScoresLeads) {
     for (int i = 0; i < 4; ++i) m.planet(i + 1).health.scores = scores[i];
     m.nm().UpdateLeader();
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(Active(m.planet(i).smallCrown), i == 2) << "player " << i;
+}
+
+TEST(FourPlayerResult, ATieOnPointsIsNamedAndTheEarliestTiedSeatStillTakesTheCrown) {
+    struct Case {
+        int scores[4];
+        const char* title;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {{100, 300, 300, 0}, "TIE! PLAYER 2 WINS", "1. Player 2 (bottom right)  300"},
+        {{0, 0, 0, 0}, "TIE! PLAYER 1 WINS", "1. Player 1 (bottom left)  0"},
+        {{100, 300, 200, 0}, "PLAYER 2 WINS", "1. Player 2 (bottom right)  300"},
+    };
+    for (const Case& c : cases) {
+        Match m("Fight4Local");
+        m.Start("Fight4Local");
+        for (int i = 0; i < 4; ++i) m.planet(i + 1).health.scores = c.scores[i];
+        m.nm().StopLocalGame();
+        ASSERT_TRUE(m.nm().hasResult);
+        const auto& rv = *progress::SaveManager::RestartValue;
+        EXPECT_EQ(rv.resultTitle, c.title) << c.firstLine;
+        EXPECT_EQ(rv.resultDetail.substr(0, rv.resultDetail.find('\n')), c.firstLine);
+    }
 }
 
 TEST(FourPlayerHud, TheDronesPatrolPointsLieInsideTheScreenAndClearOfTheBars) {

@@ -11,6 +11,7 @@
 #include "battle/BattlePlanet.h"
 #include "battle/IDamageable.h"
 #include "flow/GameManagerLocal2.h"
+#include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
 #include "platform/core/Device.h"
 #include "platform/core/Installed.h"
@@ -21,14 +22,11 @@ using flow::NetworkManager;
 
 namespace {
 
-struct Autoplay {
-    Autoplay() {
-        platform::Options o;
-        o.autoplay = true;
-        platform::SetCurrentOptions(o);
-    }
-    ~Autoplay() { platform::SetCurrentOptions(platform::Options{}); }
-};
+void Autoplay(platform::Engine& e) {
+    flow::GameOptions o;
+    o.autoplay = true;
+    flow::GameOptions::Set(e, o);
+}
 
 // The clips an engine plays, by name.
 struct HeardSounds final : platform::SoundOutput {
@@ -60,7 +58,7 @@ NetworkManager* PlayToTheEnd(platform::Engine& e, const std::string& scene, doub
 TEST(WholeMatch, ComputerMatchesEndWithAWinnerAndReturnToLobby) {
     for (std::uint64_t seed : {1u, 2u, 3u, 4u}) {
         auto e = flowtest::MakeGameEngine(seed);
-        Autoplay autoplay;
+        Autoplay(*e);
         NetworkManager* nm = PlayToTheEnd(*e, "Fight2AI", 2000);
         ASSERT_NE(nm, nullptr) << "seed " << seed;
         const flow::LocalMatchResult& r = nm->lastResult;
@@ -94,7 +92,7 @@ class Rock : public platform::Component, public battle::IDamageable {
 
 TEST(WholeMatch, FourPlayersEndByTheClockWithScores) {
     auto e = flowtest::MakeGameEngine(5);
-    Autoplay autoplay;
+    Autoplay(*e);
     e->LoadSceneNow("Fight4Local");
     std::vector<Rock*> rocks;
     for (int i = 0; i < 12; ++i) {
@@ -135,7 +133,7 @@ TEST(WholeMatch, TheMatchPlaysItsSounds) {
     auto heard = std::make_shared<HeardSounds>();
     platform::StandIn<platform::SoundOutput>(*e, heard);
     std::map<std::string, int>& played = heard->played;
-    Autoplay autoplay;
+    Autoplay(*e);
     ASSERT_NE(PlayToTheEnd(*e, "Fight2Local", 2000), nullptr);
     for (const char* clip : {"PlanetShot", "PlanetExplosion"}) EXPECT_GT(played[clip], 0) << clip;
     EXPECT_GT(played["HitShield"] + played["HitShieldIndestructible"], 0);
@@ -147,7 +145,7 @@ TEST(WholeMatch, ScreenStaysOnDuringAMatchOnly) {
     auto screen = std::make_shared<ScreenCalls>();
     platform::StandIn<platform::DeviceScreen>(*e, screen);
     const std::vector<bool>& calls = screen->calls;
-    Autoplay autoplay;
+    Autoplay(*e);
     ASSERT_NE(PlayToTheEnd(*e, "Fight2AI", 2000), nullptr);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_TRUE(calls[0]);

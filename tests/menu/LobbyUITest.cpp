@@ -252,14 +252,15 @@ TEST(LobbyOnline, TellsThePlayerWhatTheButtonsCannot) {
     EXPECT_FALSE(l.searchResultText->object()->ActiveSelf());
 }
 
-TEST(LobbyOnline, ResultNamesTheWinnerAndSaysWhenNoRematchCanCome) {
+TEST(LobbyOnline, ResultSaysWhoWonForThisPeerNamesTheWinnerAndSaysWhenNoRematchCanCome) {
     struct Case {
         const char* name;
         int crystals;
         const char* shown;
+        const char* verdict;
     };
-    for (Case c : {Case{"Alice", 25, "Alice"}, Case{"Bob", 1, "Bob"}, Case{"", 25, "You"},
-                   Case{"", 1, "Your opponent"}}) {
+    for (Case c : {Case{"Alice", 25, "Winner: Alice", "YOU WIN"}, Case{"Bob", 1, "Winner: Bob", "YOU LOSE"},
+                   Case{"", 25, "", "YOU WIN"}, Case{"", 1, "", "YOU LOSE"}}) {
         menutest::MenuRig rig;
         SaveManager::RestartValue->StartScreen = StartScreen::ScreenOnline;
         SaveManager::RestartValue->WinnerName = c.name;
@@ -267,6 +268,8 @@ TEST(LobbyOnline, ResultNamesTheWinnerAndSaysWhenNoRematchCanCome) {
         rig.LoadLobby();
         menu::LobbyUI& l = rig.Lobby();
         EXPECT_EQ(l.winnerText->text, c.shown) << c.name << " " << c.crystals;
+        EXPECT_EQ(l.onlineResultTitle->text, c.verdict)
+            << "the loser is told so too, as against the computer";
         EXPECT_EQ(l.crystalEarnedOnline->text, std::to_string(c.crystals));
         // Off the network, the rematch cannot come: the button closes and the screen says why.
         rig.Frames(30);

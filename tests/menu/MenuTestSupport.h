@@ -14,7 +14,6 @@
 #include "menu/RegisterGame.h"
 #include "menu/RegisterMenu.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Options.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Storage.h"
 #include "progress/PrefabManager.h"
@@ -35,11 +34,10 @@ struct MenuRig {
         dir = std::filesystem::temp_directory_path() /
               ("spinshot-menu-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
         std::filesystem::remove_all(dir);
-        platform::SetDataDir(dir.string());
-        platform::SetCurrentOptions(platform::Options{});
         menu::RegisterGameComponents();
         menu::RegisterMenuComponents(platform::ComponentRegistry::Get());
         platform::EngineConfig cfg;
+        cfg.dataDir = dir.string();
         cfg.seed = 1;
         cfg.resourceDir = SPINSHOT_RESOURCE_DIR;
         engine = std::make_unique<platform::Engine>(cfg);

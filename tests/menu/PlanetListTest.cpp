@@ -146,9 +146,11 @@ TEST(PlanetList, OpponentListShowsEveryOfferedPlanetWithLocksAndStoresLockedChoi
     EXPECT_EQ(platform::Settings().GetInt("PlanetId2", 0), 3);
     EXPECT_EQ(platform::Settings().GetInt("PlanetsUnlocked1", 0), 3);
     EXPECT_EQ(platform::Settings().GetInt("PlanetId", 0), 0) << "player 1's planet is not touched";
-    // The chosen opponent keeps its own picture, not a skin.
+    // The chosen opponent looks as the computer's planet looks in the match: player 2's skin
+    // on the planet chosen, whatever the player's own skin.
     ASSERT_TRUE(m.curShieldIdUI);
-    EXPECT_EQ(m.curShieldIdUI->planetImage->sprite, rig.Catalogue().GetPlanetById(3)->planetImage);
+    EXPECT_EQ(m.curShieldIdUI->planetImage->sprite, rig.Catalogue().GetSkinById(2)->sprite);
+    EXPECT_EQ(m.curShieldIdUI->shieldImage->sprite, rig.Catalogue().GetPlanetById(3)->shieldImage);
 }
 
 TEST(PlanetList, SplitScreenCardsShowTheSkinOfTheirPlayer) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "menu/SkillUI.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "progress/LevelRecord.h"
 #include "progress/RecordMapping.h"
 #include "tests/menu/MenuTestSupport.h"
 
@@ -166,9 +168,11 @@ TEST(SkillShop, BuyingWithExactlyEnoughYellowCrystalsOwnsTheSkillWithoutPlacingI
     EXPECT_EQ(m.buyPopUpPrice->text, "30");
     EXPECT_EQ(m.buyPopUpText->text, s->description);
     m.BuySkill();
-    EXPECT_FALSE(m.buySkillDialog->ActiveSelf());
+    EXPECT_TRUE(m.buySkillDialog->ActiveSelf()) << "a refused purchase keeps the dialog and says why";
+    EXPECT_EQ(m.buyPopUpText->text, s->description + "\n\nNot enough yellow crystals");
     EXPECT_FALSE(s->isAcquired);
     EXPECT_EQ(rig.Save().yellowCrystalsCount, 29);
+    m.HideBuyDialog();
 
     rig.Save().yellowCrystalsCount = 30;
     s->Switch();
@@ -199,4 +203,46 @@ TEST(SkillShop, WithoutSocketsTheHintShowsAndOwnedSkillsIgnoreTaps) {
     EXPECT_FALSE(m.selectedSkills[1]->object()->Parent()->ActiveSelf());
     EXPECT_LT(m.selectedSkills[0]->object()->Parent()->GetComponent<platform::Image>()->color.a, 0.5f)
         << "the one socket ring left is faint, not an empty socket to fill";
+}
+
+TEST(SkillShop, TheSocketHintFollowsTheSkinsThePlayerOwns) {
+    struct Case {
+        int sockets;             // of the chosen skin
+        std::vector<int> owned;  // skins
+        std::string hint;
+    };
+    const Case cases[] = {
+        {0, {1}, SkillMgrUI::kNoSocketsHint},
+        {0, {1, 6}, "Your skin has no weapon sockets: choose one of yours that has them in SKINS"},
+        {2, {1, 6}, "Tap a skill to buy it or to put it in a weapon socket"},
+    };
+    for (const Case& c : cases) {
+        SkillRig rig(0);
+        rig.Save().skillList = {};
+        rig.Save().acquiredSkins = c.owned;
+        rig.Open();
+        rig.Lobby().OnBackToMain();
+        // The skin with sockets was chosen meanwhile: the screen opens again with its count.
+        rig.Save().sockets = c.sockets;
+        SkillMgrUI& m = rig.Open();
+        EXPECT_EQ(m.skillDescriptionDisplay->text, c.hint)
+            << c.sockets << " sockets, " << c.owned.size() << " skins";
+    }
+}
+
+// Yellow crystals drop rarely in battle; the first campaign level's first win is what lets a
+// new player own a skill early.
+TEST(SkillShop, TheFirstCampaignLevelsFirstWinPaysForTheCheapestSkill) {
+    SkillRig rig(1);
+    rig.Open();
+    int cheapest = 1 << 30;
+    for (SkillUI* s : rig.engine->FindAll<SkillUI>(true)) cheapest = std::min(cheapest, s->cost);
+    const auto book = progress::LoadCampaignBook(SPINSHOT_RESOURCE_DIR);
+    ASSERT_FALSE(book.empty());
+    const progress::MapLevel* first = nullptr;
+    for (const auto& l : book[0].levels)
+        if (l.isFirst && !first) first = &l;
+    ASSERT_NE(first, nullptr);
+    const progress::LevelRecord level = progress::LoadLevelAsset(first->asset, SPINSHOT_RESOURCE_DIR, "");
+    EXPECT_GE(level._levelDescription.winYellowCrystals, cheapest) << first->asset;
 }

@@ -87,6 +87,9 @@ TEST(SkinShop, BuyingWithTooFewCrystalsChangesNothingAndWithExactlyEnoughOwnsSel
     EXPECT_EQ(shop.buyingSkinId.get(), b);
 
     shop.Buy();
+    EXPECT_TRUE(shop.buyMePopup->ActiveSelf()) << "a refused purchase keeps the offer and its reason";
+    EXPECT_EQ(shop.buyHint->text, "Not enough crystals");
+    shop.HideBuyPopup();
     EXPECT_FALSE(shop.buyMePopup->ActiveSelf());
     EXPECT_TRUE(shop.interactable);
     EXPECT_TRUE(shop.okButton->interactable);

@@ -94,7 +94,8 @@ struct Peer {
     platform::net::Network* net = nullptr;
     Recorder rec;
 
-    explicit Peer(const std::string& scene = "Menu") {
+    /// netSim: the engine's simulated bad network (EngineConfig::netSim).
+    explicit Peer(const std::string& scene = "Menu", const std::string& netSim = "") {
         static bool registered = [] {
             NetProbe::Register();
             return true;
@@ -102,17 +103,15 @@ struct Peer {
         (void)registered;
         platform::EngineConfig cfg;
         cfg.resourceDir = SPINSHOT_TEST_DATA "/net";
+        cfg.netSim = netSim;
         engine = std::make_unique<platform::Engine>(cfg);
         net = &engine->Service<platform::net::Network>();
         net->AddListener(&rec);
         if (!scene.empty()) engine->LoadSceneNow(scene);
     }
     ~Peer() { net->RemoveListener(&rec); }
-    /// One frame: the network between frames, then the frame.
-    void Step() {
-        net->Poll();
-        engine->Tick(engine->Config().frameStep);
-    }
+    /// One frame (the engine pumps the network first).
+    void Step() { engine->Tick(engine->Config().frameStep); }
     NetProbe* Manager() {
         auto* o = engine->FindObject("Manager");
         return o ? o->GetComponent<NetProbe>() : nullptr;

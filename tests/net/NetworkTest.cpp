@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "NetPeer.h"
-#include "platform/core/Options.h"
 #include "platform/net/NetTransform.h"
 
 using namespace nettest;
@@ -254,17 +253,8 @@ TEST(Network, ConnectionSimulatorDelaysAndLosesButKeepsCallsInOrder) {
     }
 
     // --net-sim sets it for the whole run; a bad value leaves the network as it is.
-    {
-        platform::Options o;
-        o.netSim = "40,20,0.3";
-        platform::SetCurrentOptions(o);
-    }
-    Peer simulated;
-    platform::Options bad;
-    bad.netSim = "fast";
-    platform::SetCurrentOptions(bad);
-    Peer plain;
-    platform::SetCurrentOptions(platform::Options{});
+    Peer simulated("Menu", "40,20,0.3");
+    Peer plain("Menu", "fast");
     EXPECT_EQ(simulated.net->settings.simulation.latencyMs, 40);
     EXPECT_DOUBLE_EQ(simulated.net->settings.simulation.loss, 0.3);
     EXPECT_FALSE(plain.net->settings.simulation.Active());

@@ -20,12 +20,12 @@
 #include "battle/Projectile.h"
 #include "battle/Shield.h"
 #include "flow/GameManager.h"
+#include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
 #include "flow/ServerManager.h"
 #include "menu/LobbyUI.h"
 #include "platform/app/AppLifecycle.h"
 #include "platform/core/Log.h"
-#include "platform/core/Options.h"
 #include "platform/core/Physics.h"
 #include "platform/core/Storage.h"
 #include "platform/net/Network.h"
@@ -55,19 +55,18 @@ class OnlineFlow : public ::testing::Test {
     int modActor = 0;
     proto::ObjectId modPlanet = 0;
 
-    void TearDown() override {
-        game.reset();
-        platform::SetCurrentOptions(platform::Options{});
-    }
+    void TearDown() override { game.reset(); }
 
     platform::net::Network& Net() { return game->Service<platform::net::Network>(); }
     NetworkManager& Nm() { return *NetworkManager::Instance.get(); }
 
-    void StartGame(platform::Options o) {
+    /// verbose: the engine's messages are in the log.
+    void StartGame(flow::GameOptions o, bool verbose = false) {
         game = flowtest::MakeGameEngine(7);
+        game->SetVerbose(verbose);
         o.server = "127.0.0.1:" + std::to_string(server.Port());
         o.lives = 2;
-        platform::SetCurrentOptions(o);
+        flow::GameOptions::Set(*game, o);
         game->LoadSceneNow("Lobby");
     }
     void Step() {
@@ -117,7 +116,7 @@ class OnlineFlow : public ::testing::Test {
     /// The game hosts by code; the modified client joins as player 2. beforeMatch runs once
     /// the game is up, before it hosts.
     void HostAndLetJoin(const std::function<void()>& beforeMatch = {}) {
-        platform::Options o;
+        flow::GameOptions o;
         o.host = true;
         StartGame(o);
         if (beforeMatch) beforeMatch();
@@ -137,7 +136,7 @@ class OnlineFlow : public ::testing::Test {
         auto made = mod.Create("MODDY", 2, 0);
         ASSERT_TRUE(made.has_value());
         modActor = made->self;
-        platform::Options o;
+        flow::GameOptions o;
         o.join = "moddy";
         StartGame(o);
         ASSERT_TRUE(Until([&] { return Net().InRoom(); })) << "the game did not join";
@@ -607,7 +606,7 @@ TEST_F(OnlineFlow, TheMastersMovePlayersToStartScreenEndsTheMatchWithoutAResult)
 }
 
 TEST_F(OnlineFlow, PausingOnTheHostScreenLeavesTheRoomAndGoesBackToTheModeSelection) {
-    platform::Options o;
+    flow::GameOptions o;
     o.host = true;
     StartGame(o);
     ASSERT_TRUE(Until([&] { return Net().InRoom(); }));
@@ -789,7 +788,7 @@ TEST_P(SearchCrossing, ASearcherLeftAloneBeforeTheMatchSearchesOnAndMeetsTheNext
     auto made = mod.Create("111MODAA", 2, 0);
     ASSERT_TRUE(made.has_value());
     modActor = made->self;
-    platform::Options o;
+    flow::GameOptions o;
     o.search = true;
     o.autoplay = true;
     o.exitAfterMatch = true;
@@ -846,12 +845,11 @@ TEST_F(OnlineFlow, ASearchAsksARoomThatRefusedItOnlyOnceAndEndsAtTheOnlineBot) {
     RawClient bot;
     ASSERT_TRUE(bot.Connect(server.Port()));
     ASSERT_TRUE(bot.Create("112BOTTT", 2, 0).has_value());
-    platform::Options o;
+    flow::GameOptions o;
     o.search = true;
     o.exitAfterMatch = true;
-    platform::SetVerbose(true);  // the joins are told in the log
     testing::internal::CaptureStderr();
-    StartGame(o);
+    StartGame(o, true);  // the joins are told in the log
     const bool atBot = Until(
         [&] {
             bot.Pump();
@@ -859,7 +857,6 @@ TEST_F(OnlineFlow, ASearchAsksARoomThatRefusedItOnlyOnceAndEndsAtTheOnlineBot) {
         },
         20000ms);
     std::string log = testing::internal::GetCapturedStderr();
-    platform::SetVerbose(false);
     EXPECT_TRUE(atBot) << "the search did not reach the bot's room; the log was:\n" << log;
     EXPECT_FALSE(game->quitRequested);
     std::size_t asked = 0;
@@ -875,7 +872,7 @@ TEST_F(OnlineFlow, ARoomJoinedByCodeThatLosesItsHostBeforeTheMatchEndsACommandLi
     // after its match ends now instead of waiting for good.
     ASSERT_TRUE(mod.Connect(server.Port()));
     ASSERT_TRUE(mod.Create("MODDY", 2, 0).has_value());
-    platform::Options o;
+    flow::GameOptions o;
     o.join = "moddy";
     o.exitAfterMatch = true;
     StartGame(o);
@@ -918,7 +915,7 @@ TEST_P(AThirdPlayer, LeavesWithAClearLineAndLeavesTheTwoAlone) {
         ASSERT_TRUE(mod.Expect<proto::PlayerLeft>(3000ms).has_value());
     }
     if (c.closed) mod.Send(proto::SetRoomOpen{false});
-    platform::Options o;
+    flow::GameOptions o;
     o.join = "moddy";
     StartGame(o);
     const int crystals = progress::SaveManager::Instance->crystalsCount;
@@ -951,14 +948,11 @@ INSTANTIATE_TEST_SUITE_P(Rooms, AThirdPlayer,
                          [](const auto& p) { return std::string(p.param.what); });
 
 TEST_F(OnlineFlow, JoiningTheLobbySaysSoOnceWithTheRegionsName) {
-    const bool wasVerbose = platform::Verbose();
-    platform::SetVerbose(true);
     testing::internal::CaptureStderr();
-    StartGame(platform::Options{});
+    StartGame(flow::GameOptions{}, true);
     const bool inLobby = Until([&] { return Nm().inLobby; });
     Frames(30);
     const std::string log = testing::internal::GetCapturedStderr();
-    platform::SetVerbose(wasVerbose);
     ASSERT_TRUE(inLobby) << log;
     const flow::ServerManager* sm = flow::ServerManager::Instance.get();
     ASSERT_NE(sm, nullptr);

@@ -15,9 +15,9 @@
 #include "NetFixtures.h"
 #include "battle/SoundManager.h"
 #include "flow/GameManager.h"
+#include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
 #include "menu/LobbyUI.h"
-#include "platform/core/Options.h"
 #include "platform/core/Storage.h"
 #include "platform/net/Network.h"
 #include "progress/SaveManager.h"
@@ -50,14 +50,10 @@ struct Peer {
     std::string dir;
     SeenInFrame* seen = nullptr;
 
-    Peer(std::uint64_t seed, const std::string& name, platform::Options o) {
-        e = flowtest::MakeGameEngine(seed);
-        dir = (std::filesystem::temp_directory_path() /
-               ("spinshot-two-games-" + std::to_string(::getpid()) + "-" + name))
-                  .string();
-        std::filesystem::remove_all(dir);
-        platform::SetEngineDataDir(*e, dir);
-        platform::SetEngineOptions(*e, o);
+    Peer(std::uint64_t seed, flow::GameOptions o) {
+        e = flowtest::MakeGameEngine(seed);  // a data folder of its own
+        dir = e->Config().dataDir;
+        flow::GameOptions::Set(*e, o);
         e->LoadSceneNow("Lobby");
         platform::Object* probe = e->CreateObject("SeenInFrame");
         probe->DontDestroyOnLoad();
@@ -73,8 +69,8 @@ struct Peer {
     void Step() { e->Tick(e->Config().frameStep); }
 };
 
-platform::Options OnlineOptions(std::uint16_t port) {
-    platform::Options o;
+flow::GameOptions OnlineOptions(std::uint16_t port) {
+    flow::GameOptions o;
     o.server = "127.0.0.1:" + std::to_string(port);
     o.autoplay = true;
     o.lives = 1;
@@ -85,16 +81,16 @@ platform::Options OnlineOptions(std::uint16_t port) {
 
 TEST(TwoGames, PlayAnOnlineMatchInOneProcessEachWithItsOwnManagersAndSave) {
     nettest::ServerThread server;
-    platform::Options hostOpt = OnlineOptions(server.Port());
+    flow::GameOptions hostOpt = OnlineOptions(server.Port());
     hostOpt.host = true;
-    Peer a(3, "a", hostOpt);
+    Peer a(3, hostOpt);
     ASSERT_TRUE(nettest::WaitFor([&] { return a.Net().InRoom() && !a.Net().RoomName().empty(); }, 10000ms,
                                  [&] { a.Step(); }))
         << "the host made no room";
 
-    platform::Options joinOpt = OnlineOptions(server.Port());
+    flow::GameOptions joinOpt = OnlineOptions(server.Port());
     joinOpt.join = a.Net().RoomName();
-    Peer b(4, "b", joinOpt);
+    Peer b(4, joinOpt);
     a.Step();
     b.Step();
 

@@ -64,7 +64,6 @@ class SaveManagerTest : public ::testing::Test {
                ("spinshot_save_" + std::to_string(::getpid()) + "_" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
-        platform::SetDataDir(dir_.string());
         // The catalogue planets need the engine's, the battle's and the arena's components.
         auto& r = platform::ComponentRegistry::Get();
         platform::RegisterCoreComponents(r);
@@ -89,6 +88,7 @@ class SaveManagerTest : public ::testing::Test {
         platform::EngineConfig cfg;
         cfg.seed = 1;
         cfg.resourceDir = SPINSHOT_RESOURCE_DIR;
+        cfg.dataDir = dir_.string();
         engine_ = std::make_unique<platform::Engine>(cfg);
         if (skin1Sockets >= 0) {
             platform::Object* holder = engine_->CreateObject("catalogue");
@@ -194,6 +194,7 @@ TEST_F(SaveManagerTest, AbsentSkillRecordsAndLevelListLoadAsNew) {
     engine_.reset();
     platform::EngineConfig cfg;
     cfg.resourceDir = SPINSHOT_RESOURCE_DIR;
+    cfg.dataDir = dir_.string();
     engine_ = std::make_unique<platform::Engine>(cfg);
     auto* sm = engine_->Instantiate("Persistent/SaveManager")->GetComponent<SaveManager>();
     sm->skillList.toxicFind = true;
@@ -457,6 +458,7 @@ TEST_F(SaveManagerTest, BattleAndMatchFlowServicesReachTheLiveManager) {
     engine_.reset();
     platform::EngineConfig cfg;
     cfg.resourceDir = SPINSHOT_RESOURCE_DIR;
+    cfg.dataDir = dir_.string();
     engine_ = std::make_unique<platform::Engine>(cfg);
     EXPECT_EQ(progress::SaveLinks::AvailablePlanets(*engine_), std::vector<int>{1});
     EXPECT_FALSE(battle::MatchContext::SavedSkills(*engine_).minePunch);
@@ -464,6 +466,9 @@ TEST_F(SaveManagerTest, BattleAndMatchFlowServicesReachTheLiveManager) {
 
 TEST_F(SaveManagerTest, MissingSettingsKeysReadAsTheirDefaults) {
     namespace keys = progress::settings;
+    platform::EngineConfig cfg;
+    cfg.dataDir = dir_.string();
+    engine_ = std::make_unique<platform::Engine>(cfg);
     const std::pair<keys::IntKey, int> absent[] = {{keys::kPlanetId, 1},         {keys::kPlanetId2, 1},
                                                    {keys::kPlanetId3, 1},        {keys::kPlanetId4, 1},
                                                    {keys::kPlanetsUnlocked1, 1}, {keys::kPlanetId1, 1},

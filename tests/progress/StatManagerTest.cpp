@@ -38,7 +38,6 @@ class StatManagerTest : public ::testing::Test {
                ("spinshot_stat_" + std::to_string(::getpid()) + "_" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
-        platform::SetDataDir(dir_.string());
         progress::RegisterSaveComponents(platform::ComponentRegistry::Get());
     }
     void TearDown() override {
@@ -51,6 +50,7 @@ class StatManagerTest : public ::testing::Test {
         engine_.reset();
         platform::EngineConfig cfg;
         cfg.resourceDir = SPINSHOT_RESOURCE_DIR;
+        cfg.dataDir = dir_.string();
         engine_ = std::make_unique<platform::Engine>(cfg);
         if (onlineBot_) platform::StandIn<progress::BotRun>(*engine_, std::make_shared<OnlineBot>());
         engine_->Instantiate("Persistent/StatManager");
