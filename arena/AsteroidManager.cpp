@@ -224,20 +224,15 @@ platform::Routine AsteroidManager::CometsGo() {
 // ------------------------------------------------------------------ pace
 
 void AsteroidManager::SetPauseBetweenAsteroids(float value) {
-    if (MatchContext::IsLocal(engine())) {
-        ResetAsteroidsProc(value);
-    } else {
-        battle::net::ToAll(object(), "ResetAsteroidsProc", value);
-    }
+    battle::net::Run(*this, "ResetAsteroidsProc", &AsteroidManager::ResetAsteroidsProc, value);
 }
 
 void AsteroidManager::RegisterRpcs() {
-    platform::net::RegisterRpc<AsteroidManager>("ResetAsteroidsProc",
-                                                &AsteroidManager::ResetAsteroidsProcOnline);
+    platform::net::RegisterRpc<AsteroidManager>(
+        "ResetAsteroidsProc", &AsteroidManager::ResetAsteroidsProcOnline, platform::net::Sender::Master);
 }
 
 void AsteroidManager::ResetAsteroidsProcOnline(float value) {
-    if (!battle::net::FromMaster(*this, "ResetAsteroidsProc")) return;
     if (!(value > 0)) {
         platform::LogWarning("network: dropped 'ResetAsteroidsProc' with pause " + std::to_string(value) +
                              ": the pause must be greater than 0");

@@ -279,19 +279,19 @@ void BaseAsteroid::DestroySelf() {
 
 void BaseAsteroid::RegisterRpcs() {
     using platform::net::RegisterRpc;
-    RegisterRpc<BaseAsteroid>("DestroyFX", &BaseAsteroid::DestroyFXOnline);
-    RegisterRpc<BaseAsteroid>("SendUfoLight", &BaseAsteroid::SendUfoLightOnline);
+    RegisterRpc<BaseAsteroid>("DestroyFX", &BaseAsteroid::DestroyFXOnline,
+                              platform::net::Sender::OwnerOrMaster);
+    RegisterRpc<BaseAsteroid>("SendUfoLight", &BaseAsteroid::SendUfoLightOnline,
+                              platform::net::Sender::Master);
 }
 
 void BaseAsteroid::DestroyFXOnline() {
-    if (!battle::net::FromOwnerOrMaster(*this, "DestroyFX")) return;
     destroyed_ = true;
     DestroyFX();
     RemoveFromMatch(engine(), object());
 }
 
 void BaseAsteroid::SendUfoLightOnline(int viewId) {
-    if (!battle::net::FromMaster(*this, "SendUfoLight")) return;
     // The lights tell each player whether the saucer comes for them: it must name a planet.
     if (!engine().Service<battle::OnlineRoster>().Get(viewId)) {
         platform::LogWarning("network: dropped 'SendUfoLight' on '" + object()->name + "' for player " +

@@ -84,22 +84,15 @@ void Bonus::DamageAsteroid(int playerId) {
 }
 
 void Bonus::SetOnlineOwner(int oId) {
-    if (!battle::net::FromMaster(*this, "SetOnlineOwner")) return;
     ownerSet = true;
     ownerId = oId;
     // The creator collects it for both peers, so the show plays once on each.
     if (!IsRemoteCopy(object())) DamageAsteroid(oId);
 }
 
-void Bonus::SetLayer(int layer) {
-    if (MatchContext::IsLocal(engine()))
-        AssignLayer(layer);
-    else
-        battle::net::ToAll(object(), "AssignLayer", layer);
-}
+void Bonus::SetLayer(int layer) { battle::net::Run(*this, "AssignLayer", &Bonus::AssignLayer, layer); }
 
 void Bonus::AssignLayer(int layer) {
-    if (!battle::net::FromMaster(*this, "AssignLayer")) return;
     if (layer < 0 || layer > 31) {
         platform::LogWarning("network: dropped 'AssignLayer' with layer " + std::to_string(layer) +
                              ": no such layer");
@@ -120,14 +113,10 @@ void Bonus::DestroySelf() {
 }
 
 void Bonus::DestroySelfOnline() {
-    if (!battle::net::FromMaster(*this, "DestroySelf")) return;
     if (!IsRemoteCopy(object())) RemoveFromMatch(engine(), object());
 }
 
-void Bonus::DestroyAsteroidOnline(int playerId) {
-    if (!battle::net::FromMaster(*this, "DestroyAsteroid")) return;
-    DestroyAsteroid(playerId);
-}
+void Bonus::DestroyAsteroidOnline(int playerId) { DestroyAsteroid(playerId); }
 
 void Bonus::DestroyAsteroid(int playerId) {
     if (shown_) return;
@@ -139,10 +128,10 @@ void Bonus::DestroyAsteroid(int playerId) {
 
 void Bonus::RegisterRpcs() {
     using platform::net::RegisterRpc;
-    RegisterRpc<Bonus>("SetOnlineOwner", &Bonus::SetOnlineOwner);
-    RegisterRpc<Bonus>("DestroyAsteroid", &Bonus::DestroyAsteroidOnline);
-    RegisterRpc<Bonus>("DestroySelf", &Bonus::DestroySelfOnline);
-    RegisterRpc<Bonus>("AssignLayer", &Bonus::AssignLayer);
+    RegisterRpc<Bonus>("SetOnlineOwner", &Bonus::SetOnlineOwner, platform::net::Sender::Master);
+    RegisterRpc<Bonus>("DestroyAsteroid", &Bonus::DestroyAsteroidOnline, platform::net::Sender::Master);
+    RegisterRpc<Bonus>("DestroySelf", &Bonus::DestroySelfOnline, platform::net::Sender::Master);
+    RegisterRpc<Bonus>("AssignLayer", &Bonus::AssignLayer, platform::net::Sender::Master);
 }
 
 void Bonus::DestroyAsteroid(Object* player) { Show(player, MatchContext::IsLocal(engine())); }

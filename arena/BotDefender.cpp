@@ -96,11 +96,12 @@ void BotDefender::Fire(Object* target) {
 
 void BotDefender::RegisterRpcs() {
     using platform::net::RegisterRpc;
-    RegisterRpc<BotDefender>("SetLayer", &BotDefender::SetLayerOnline);
-    RegisterRpc<BotDefender>("SetDroneLayer", &BotDefender::SetDroneLayerOnline);
-    RegisterRpc<BotDefender>("RShowBeam", &BotDefender::RShowBeamOnline);
+    RegisterRpc<BotDefender>("SetLayer", &BotDefender::SetLayerOnline, platform::net::Sender::Owner);
+    RegisterRpc<BotDefender>("SetDroneLayer", &BotDefender::SetDroneLayerOnline,
+                             platform::net::Sender::Owner);
+    RegisterRpc<BotDefender>("RShowBeam", &BotDefender::RShowBeamOnline, platform::net::Sender::Master);
     // The drone's shield is a part of the drone: its hits come on the drone.
-    RegisterRpc<BotDefender>("DamageShield", &BotDefender::DamageShieldOnline);
+    RegisterRpc<BotDefender>("DamageShield", &BotDefender::DamageShieldOnline, platform::net::Sender::Master);
 }
 
 namespace {
@@ -113,19 +114,18 @@ bool ValidLayer(int lr, const char* method) {
 }  // namespace
 
 void BotDefender::SetLayerOnline(int lr) {
-    if (battle::net::FromOwner(*this, "SetLayer") && ValidLayer(lr, "SetLayer")) SetLayer(lr);
+    if (ValidLayer(lr, "SetLayer")) SetLayer(lr);
 }
 
 void BotDefender::SetDroneLayerOnline(int lr) {
-    if (battle::net::FromOwner(*this, "SetDroneLayer") && ValidLayer(lr, "SetDroneLayer")) SetDroneLayer(lr);
+    if (ValidLayer(lr, "SetDroneLayer")) SetDroneLayer(lr);
 }
 
 void BotDefender::DamageShieldOnline() {
-    if (battle::Shield* s = _shield.get()) s->DamageShield();  // which checks its sender
+    if (battle::Shield* s = _shield.get()) s->DamageShield();
 }
 
 void BotDefender::RShowBeamOnline(float angleY, float angleZ) {
-    if (!battle::net::FromMaster(*this, "RShowBeam")) return;
     if (!std::isfinite(angleY) || !std::isfinite(angleZ)) {
         platform::LogWarning("network: dropped 'RShowBeam' with an angle that is not a number");
         return;

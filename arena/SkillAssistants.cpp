@@ -111,13 +111,8 @@ BotDefender* CreateBotDefender(BattlePlanet& planet) {
     if (!d) return nullptr;
     d->route.clear();
     for (platform::Object* p : points) d->route.push_back(platform::MakeRef(p));
-    if (MatchContext::IsLocal(e)) {
-        d->SetLayer(planet.layer);
-        d->SetDroneLayer(planet.layer);
-    } else {
-        battle::net::ToAll(o, "SetLayer", planet.layer);
-        battle::net::ToAll(o, "SetDroneLayer", planet.layer);
-    }
+    battle::net::Run(*d, "SetLayer", &BotDefender::SetLayer, planet.layer);
+    battle::net::Run(*d, "SetDroneLayer", &BotDefender::SetDroneLayer, planet.layer);
     return d;
 }
 

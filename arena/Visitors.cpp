@@ -62,10 +62,7 @@ void Vehicle::DestroySelf() {
     RemoveFromMatch(engine(), object());
 }
 
-void Vehicle::DestroyFXOnline() {
-    if (!battle::net::FromOwner(*this, "DestroyFX")) return;
-    DestroyFX();
-}
+void Vehicle::DestroyFXOnline() { DestroyFX(); }
 
 void Vehicle::DestroyFX() {
     MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), FxColor(), BurstSize());
@@ -118,10 +115,7 @@ void Shuttle::DamageAsteroid() {
 }
 
 platform::Routine Shuttle::DestroyDelayed() {
-    if (MatchContext::IsLocal(engine()))
-        FirstShot();
-    else
-        battle::net::ToAll(object(), "FirstShot");
+    battle::net::Run(*this, "FirstShot", &Shuttle::FirstShot);
     co_await platform::WaitSeconds{kBreakUpDelay};
     // Only the first hit's routine breaks the shuttle up; a later one ends with the object.
     if (object()->IsDestroying()) co_return;
@@ -130,10 +124,7 @@ platform::Routine Shuttle::DestroyDelayed() {
     DestroySelf();
 }
 
-void Shuttle::FirstShotOnline() {
-    if (!battle::net::FromMaster(*this, "FirstShot")) return;
-    FirstShot();
-}
+void Shuttle::FirstShotOnline() { FirstShot(); }
 
 void Shuttle::FirstShot() {
     MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), Color::Yellow(), 1.0f);
@@ -176,17 +167,11 @@ void Astronaut::DamageAsteroid(Object* tr) {
     Object* from = tr ? tr : object();
     platform::Vec2 d = (from->Right() * -1.0f).Normalized();
     if (auto* rb = object()->GetComponent<platform::Rigidbody2D>()) rb->AddForce(d * kPush);
-    if (MatchContext::IsLocal(engine()))
-        HitSelf();
-    else
-        battle::net::ToAll(object(), "HitSelf");
+    battle::net::Run(*this, "HitSelf", &Astronaut::HitSelf);
     rotationSpeed = static_cast<float>(platform::Random::RangeInclusive(-10, 9));
 }
 
-void Astronaut::HitSelfOnline() {
-    if (!battle::net::FromMaster(*this, "HitSelf")) return;
-    HitSelf();
-}
+void Astronaut::HitSelfOnline() { HitSelf(); }
 
 void Astronaut::HitSelf() {
     MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), Color::Yellow(), 1.0f);
@@ -228,23 +213,26 @@ void Astronaut::DestroySelf() {
 
 void Astronaut::DestroyFXOnline() {
     // An astronaut leaves without a show; the call only says its owner removes it.
-    (void)battle::net::FromOwner(*this, "DestroyFX");
 }
 
 void RegisterVisitorRpcs() {
     using platform::net::RegisterRpc;
     using Fx = void (Vehicle::*)();
     RegisterRpc<Tesla>("DestroyFX",
-                       static_cast<void (Tesla::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)));
+                       static_cast<void (Tesla::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)),
+                       platform::net::Sender::Owner);
     RegisterRpc<Sputnik>("DestroyFX",
-                         static_cast<void (Sputnik::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)));
+                         static_cast<void (Sputnik::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)),
+                         platform::net::Sender::Owner);
     RegisterRpc<RickMorty>("DestroyFX",
-                           static_cast<void (RickMorty::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)));
+                           static_cast<void (RickMorty::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)),
+                           platform::net::Sender::Owner);
     RegisterRpc<Shuttle>("DestroyFX",
-                         static_cast<void (Shuttle::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)));
-    RegisterRpc<Shuttle>("FirstShot", &Shuttle::FirstShotOnline);
-    RegisterRpc<Astronaut>("DestroyFX", &Astronaut::DestroyFXOnline);
-    RegisterRpc<Astronaut>("HitSelf", &Astronaut::HitSelfOnline);
+                         static_cast<void (Shuttle::*)()>(static_cast<Fx>(&Vehicle::DestroyFXOnline)),
+                         platform::net::Sender::Owner);
+    RegisterRpc<Shuttle>("FirstShot", &Shuttle::FirstShotOnline, platform::net::Sender::Master);
+    RegisterRpc<Astronaut>("DestroyFX", &Astronaut::DestroyFXOnline, platform::net::Sender::Owner);
+    RegisterRpc<Astronaut>("HitSelf", &Astronaut::HitSelfOnline, platform::net::Sender::Master);
 }
 
 }  // namespace arena

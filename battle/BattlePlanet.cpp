@@ -116,7 +116,6 @@ void BattlePlanet::Start() {
 }
 
 void BattlePlanet::SetLayer(int lr) {
-    if (!net::FromOwner(*this, "SetLayer")) return;
     // Online the seat fixes the layer: the master client's planet on 6, the other's on 7. A
     // planet on its opponent's layer would let that opponent's shots pass through it.
     platform::net::Network& n = engine().Service<platform::net::Network>();
@@ -159,7 +158,6 @@ void BattlePlanet::InitializeLocally() {
 
 void BattlePlanet::Initialize(const PlayerRecord& player) {
     // Only the owner announces its planet, and only under its own player number.
-    if (!net::FromOwner(*this, "Initialize")) return;
     if (net::InRoom() && player.actorNumber != net::OwnerOf(object())) {
         platform::LogWarning("network: dropped 'Initialize' of '" + object()->name + "' for player " +
                              std::to_string(player.actorNumber) + ": the planet belongs to player " +
@@ -198,13 +196,9 @@ void BattlePlanet::Initialize(const PlayerRecord& player) {
     }
 }
 
-void BattlePlanet::SetPlayerName(const std::string& value) {
-    if (!net::FromOwner(*this, "SetPlayerName")) return;
-    playerName = value;
-}
+void BattlePlanet::SetPlayerName(const std::string& value) { playerName = value; }
 
 void BattlePlanet::SetSkin(int skin) {
-    if (!net::FromOwner(*this, "SetSkin")) return;
     if (auto* body = planetBody.get())
         if (auto* sr = body->GetComponent<platform::SpriteRenderer>())
             sr->sprite = MatchContext::SkinSprite(engine(), skin);
@@ -306,27 +300,19 @@ void BattlePlanet::MakeShot(bool secondary, float dispersion) {
     if (!secondary && !(energy._shots > 0 || bonuses.infiniteAmmoTimer > 0)) return;
     if (!secondary && bonuses.infiniteAmmoTimer <= 0 && !(isBot && gunner.botIgnoresCooldown))
         Shots(energy._shots - kShotCost);
-    if (hasSharedPowerShield) {
-        if (MatchContext::IsLocal(engine())) {
-            ShieldOffOnShared();
-        } else {
-            net::ToAll(object(), "ShieldOffOnShared");
-        }
-    }
+    if (hasSharedPowerShield) net::Run(*this, "ShieldOffOnShared", &BattlePlanet::ShieldOffOnShared);
     MakeOneProjectile(secondary, dispersion);
     energy._coolDownTimer = 0;
     gun.rotationTimer = 0;
+    if (!secondary && platform::Verbose())
+        platform::LogInfo("battle: player " + std::to_string(localSeat ? localSeat : id) + " shoots");
 }
 
 void BattlePlanet::Shots(int value) {
     if (value < energy._shots) StartRoutine(RestoreShot());
     if (value > kMaxShots) value = kMaxShots;
     energy._shots = value;
-    if (MatchContext::IsLocal(engine())) {
-        ShowEnergy(value);
-    } else if (IsMine()) {
-        net::ToAll(object(), "ShowEnergy", energy._shots);
-    }
+    net::RunIfMine(*this, "ShowEnergy", &BattlePlanet::ShowEnergy, energy._shots);
 }
 
 platform::Routine BattlePlanet::RestoreShot() {
@@ -336,7 +322,6 @@ platform::Routine BattlePlanet::RestoreShot() {
 }
 
 void BattlePlanet::ShowEnergy(int value) {
-    if (!net::FromOwner(*this, "ShowEnergy")) return;
     if (auto* bc = bonusCanvas.get()) bc->SetEnergy(value);
 }
 
@@ -439,7 +424,6 @@ void BattlePlanet::GenerateShields() {
 }
 
 void BattlePlanet::SetShieldParent(int i) {
-    if (!net::FromOwner(*this, "SetShieldParent")) return;
     // Only the owner's copy holds its segments; the others follow its stream.
     if (networkPlayer && networkPlayer->isLocal) SetShieldParentLocally(i);
 }
@@ -462,10 +446,7 @@ void BattlePlanet::StopProjectiles() {
         Projectile* p = r.get();
         if (!p || p->object()->IsDestroying()) continue;
         MatchContext::MakeSparks(engine(), p->object()->Position(), PlayerColor(layer));
-        if (MatchContext::IsLocal(engine()))
-            engine().Destroy(p->object());
-        else
-            net::Net().Destroy(p->object());
+        net::Remove(p->object());
     }
     energy._destroyingProjectiles = false;
 }
@@ -506,29 +487,29 @@ void BattlePlanet::OnStreamRead(proto::StreamReader& in) {
 void BattlePlanet::RegisterRpcs() {
     using platform::net::RegisterRpc;
     using B = BattlePlanet;
-    RegisterRpc<B>("SetLayer", &B::SetLayer);
-    RegisterRpc<B>("Initialize", &B::InitializeOnline);
-    RegisterRpc<B>("SetPlayerName", &B::SetPlayerName);
-    RegisterRpc<B>("SetSkin", &B::SetSkin);
-    RegisterRpc<B>("UpdateLifePanel", &B::UpdateLifePanel);
-    RegisterRpc<B>("SetLifePanelPlanetImages", &B::SetLifePanelPlanetImages);
-    RegisterRpc<B>("SetShieldParent", &B::SetShieldParent);
-    RegisterRpc<B>("ShowEnergy", &B::ShowEnergy);
-    RegisterRpc<B>("ShieldOffOnShared", &B::ShieldOffOnShared);
-    RegisterRpc<B>("HitPlanet", &B::HitPlanet);
-    RegisterRpc<B>("DisablePlanetOnFinish", &B::DisablePlanetOnFinish);
-    RegisterRpc<B>("ShowCrown", &B::ShowCrown);
-    RegisterRpc<B>("BonusPierceShot", &B::BonusPierceShot);
-    RegisterRpc<B>("BonusDoubleShot", &B::BonusDoubleShot);
-    RegisterRpc<B>("BonusShield", &B::BonusShield);
-    RegisterRpc<B>("BonusShieldOff", &B::BonusShieldOff);
-    RegisterRpc<B>("BonusLife", &B::BonusLife);
-    RegisterRpc<B>("BonusInfiniteAmmo", &B::BonusInfiniteAmmo);
-    RegisterRpc<B>("BonusSniperMode", &B::BonusSniperMode);
-    RegisterRpc<B>("BonusShieldRespawn", &B::BonusShieldRespawn);
-    RegisterRpc<B>("BonusYellowCrystal", &B::BonusYellowCrystal);
-    RegisterRpc<B>("BonusBrakeEfficiency", &B::BonusBrakeEfficiency);
-    RegisterRpc<B>("SkillEnableAbsorber", &B::SkillEnableAbsorber);
+    RegisterRpc<B>("SetLayer", &B::SetLayer, platform::net::Sender::Owner);
+    RegisterRpc<B>("Initialize", &B::InitializeOnline, platform::net::Sender::Owner);
+    RegisterRpc<B>("SetPlayerName", &B::SetPlayerName, platform::net::Sender::Owner);
+    RegisterRpc<B>("SetSkin", &B::SetSkin, platform::net::Sender::Owner);
+    RegisterRpc<B>("UpdateLifePanel", &B::UpdateLifePanel, platform::net::Sender::Owner);
+    RegisterRpc<B>("SetLifePanelPlanetImages", &B::SetLifePanelPlanetImages, platform::net::Sender::Owner);
+    RegisterRpc<B>("SetShieldParent", &B::SetShieldParent, platform::net::Sender::Owner);
+    RegisterRpc<B>("ShowEnergy", &B::ShowEnergy, platform::net::Sender::Owner);
+    RegisterRpc<B>("ShieldOffOnShared", &B::ShieldOffOnShared, platform::net::Sender::Owner);
+    RegisterRpc<B>("HitPlanet", &B::HitPlanet, platform::net::Sender::Master);
+    RegisterRpc<B>("DisablePlanetOnFinish", &B::DisablePlanetOnFinish, platform::net::Sender::Master);
+    RegisterRpc<B>("ShowCrown", &B::ShowCrown, platform::net::Sender::Master);
+    RegisterRpc<B>("BonusPierceShot", &B::BonusPierceShot, platform::net::Sender::Master);
+    RegisterRpc<B>("BonusDoubleShot", &B::BonusDoubleShot, platform::net::Sender::Master);
+    RegisterRpc<B>("BonusShield", &B::BonusShield, platform::net::Sender::Master);
+    RegisterRpc<B>("BonusShieldOff", &B::BonusShieldOff, platform::net::Sender::Master);
+    RegisterRpc<B>("BonusLife", &B::BonusLife, platform::net::Sender::Master);
+    RegisterRpc<B>("BonusInfiniteAmmo", &B::BonusInfiniteAmmo, platform::net::Sender::Master);
+    RegisterRpc<B>("BonusSniperMode", &B::BonusSniperMode, platform::net::Sender::Master);
+    RegisterRpc<B>("BonusShieldRespawn", &B::BonusShieldRespawn, platform::net::Sender::Master);
+    RegisterRpc<B>("BonusYellowCrystal", &B::BonusYellowCrystal, platform::net::Sender::Master);
+    RegisterRpc<B>("BonusBrakeEfficiency", &B::BonusBrakeEfficiency, platform::net::Sender::Master);
+    RegisterRpc<B>("SkillEnableAbsorber", &B::SkillEnableAbsorber, platform::net::Sender::Owner);
 }
 
 void BattlePlanet::InitializeOnline(platform::net::NetPlayer player) {

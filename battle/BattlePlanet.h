@@ -59,6 +59,8 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     // --- identity and role ---
     int id = 0;
     int layer = 0;
+    /// The seat of a local match, 1 to 4 (0 elsewhere).
+    int localSeat = 0;
     std::optional<PlayerRecord> networkPlayer;
     std::string playerName;
     int skinId = 1;
@@ -260,6 +262,8 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     /// Four-player layout: the bars, the lives and the score badge beside the planet, toward
     /// the screen's centre (side +1: the planet's local +x, -1: its local -x).
     void ArrangeHudBeside(float side);
+    /// A mark about the planet itself (text in clr) beside its body, upright for its reader.
+    void ShowOwnMark(const std::string& text, platform::Color clr);
     /// A mark (text in clr) at pos, upright for the player whose shots fly on shooterLayer.
     void ShowMark(platform::Vec3 pos, int shooterLayer, const std::string& text, platform::Color clr);
 

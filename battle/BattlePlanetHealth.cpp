@@ -17,7 +17,6 @@
 namespace battle {
 
 void BattlePlanet::HitPlanet(int damage) {
-    if (!net::FromMaster(*this, "HitPlanet")) return;
     // A shot deals 0 to 100 by its angle; a modified master could heal or one-shot a planet.
     if (damage < 0 || damage > kMaxShotDamage) {
         platform::LogWarning("network: dropped 'HitPlanet' on '" + object()->name + "' with damage " +
@@ -97,33 +96,23 @@ platform::Routine BattlePlanet::RespawnRoutine() {
     if (auto* r = gunImageRenderer.get()) r->SetEnabled(true);
     if (auto* c = _collider2D.get(); c && !health._gameEnded) c->SetEnabled(true);
     SetDeadLook(false);
-    if (MatchContext::IsLocal(engine())) {
-        for (auto& s : shields)
-            if (Shield* sh = s.get()) sh->RestoreAfterKill();
-    } else if (IsMine()) {
-        for (auto& s : shields)
-            if (Shield* sh = s.get()) net::ToAll(sh->object(), "RestoreAfterKill");
-    }
+    for (auto& s : shields)
+        if (Shield* sh = s.get()) net::RunIfMine(*sh, "RestoreAfterKill", &Shield::RestoreAfterKill);
 }
 
 void BattlePlanet::DisablePlanetOnFinish() {
-    if (!net::FromMaster(*this, "DisablePlanetOnFinish")) return;
     if (auto* c = _collider2D.get()) c->SetEnabled(false);
     _isPlaying = false;
     health._gameEnded = true;
 }
 
-void BattlePlanet::UpdateLifePanel(int value) {
-    if (!net::FromOwner(*this, "UpdateLifePanel")) return;
-    ShowLives(value);
-}
+void BattlePlanet::UpdateLifePanel(int value) { ShowLives(value); }
 
 void BattlePlanet::ShowLives(int value) {
     if (auto* lp = LifePanel.get()) lp->SetLife(value);
 }
 
 void BattlePlanet::SetLifePanelPlanetImages(int value) {
-    if (!net::FromOwner(*this, "SetLifePanelPlanetImages")) return;
     if (auto* lp = LifePanel.get()) lp->SetPlanetImage(value);
     skinId = value;
 }
@@ -137,7 +126,6 @@ void BattlePlanet::AddScores(int scr) {
 }
 
 void BattlePlanet::ShowCrown() {
-    if (!net::FromMaster(*this, "ShowCrown")) return;
     if (auto* c = crown.get()) {
         c->SetActive(true);
         if (facesOpponentSeat) c->SetRotation(SeatRotation());

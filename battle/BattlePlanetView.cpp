@@ -75,6 +75,19 @@ void BattlePlanet::ShowBlocked(platform::Object* at, platform::Color clr) {
     if (at) ShowMark(at->Position(), at->Layer(), "BLOCKED", clr);
 }
 
+void BattlePlanet::ShowOwnMark(const std::string& text, platform::Color clr) {
+    if (!engine().Templates().Exists(kDamageText)) return;
+    // Toward the arena from the planet, as its reader sees it: clear of the screen's edge.
+    const platform::Vec2 up = platform::Vec2{0, 1}.Rotated(SeatRotation());
+    const platform::Vec3 at = object()->Position();
+    const platform::Vec3 pos{at.x + up.x * 1.9f, at.y + up.y * 1.9f, at.z};
+    if (platform::Object* o = engine().Instantiate(kDamageText, pos, SeatRotation()))
+        if (auto* t = o->GetComponent<DamageText>()) {
+            t->clearOf = object()->ref();
+            t->Show(text, clr);
+        }
+}
+
 void BattlePlanet::ShowMark(platform::Vec3 pos, int shooterLayer, const std::string& text,
                             platform::Color clr) {
     if (!engine().Templates().Exists(kDamageText)) return;

@@ -1,12 +1,13 @@
-// The battle's side of online matches: sending a remote call on an object's network view,
-// and checking on receipt who sent it. Each call of the match has one kind of sender (the
-// room's master client, the object's owner, or any peer); a call from anybody else is
-// dropped and logged, so a modified client cannot deal damage or end a match. Outside a room
-// every check passes and ToAll runs the method here only. Main thread only.
+// The battle's side of online matches: sending a remote call on an object's network view, and
+// who owns an object. Who may send each call is declared where it is registered
+// (platform::net::Sender): the network client drops and logs a call from anybody else, so a
+// modified client cannot deal damage or end a match. Outside a room ToAll runs the method here
+// only. Main thread only.
 #pragma once
 
 #include <string>
 
+#include "battle/MatchContext.h"
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -39,11 +40,38 @@ void ToAll(platform::Object* obj, const std::string& method, const A&... args) {
     obj->engine().Service<Network>().Rpc(*v, method, RpcTarget::All, args...);
 }
 
-/// Receipt checks: true when the call being run may come from its sender; otherwise the call
-/// is logged as dropped and the check is false.
-bool FromMaster(const platform::Component& receiver, const char* method);
-bool FromOwner(const platform::Component& receiver, const char* method);
-/// Either the object's owner or the master client (a removal the master's hit decided).
-bool FromOwnerOrMaster(const platform::Component& receiver, const char* method);
+/// One operation of the match, whichever way the match is played: in local play fn runs here
+/// on c; online method goes to every peer on c's object's network view (and runs here at once,
+/// through the handler registered under that name).
+template <class T, class... P, class... A>
+void Run(T& c, const std::string& method, void (T::*fn)(P...), const A&... args) {
+    if (MatchContext::IsLocal(c.engine()))
+        (c.*fn)(args...);
+    else
+        ToAll(c.object(), method, args...);
+}
+/// Run, where online only the peer that owns c's object sends it (the others do nothing).
+template <class T, class... P, class... A>
+void RunIfMine(T& c, const std::string& method, void (T::*fn)(P...), const A&... args) {
+    if (MatchContext::IsLocal(c.engine()))
+        (c.*fn)(args...);
+    else if (Owns(c.object()))
+        ToAll(c.object(), method, args...);
+}
+/// Run, where online only the master client sends it.
+template <class T, class... P, class... A>
+void RunIfMaster(T& c, const std::string& method, void (T::*fn)(P...), const A&... args) {
+    if (MatchContext::IsLocal(c.engine()))
+        (c.*fn)(args...);
+    else if (MatchContext::IsMasterClient(c.engine()))
+        ToAll(c.object(), method, args...);
+}
+/// A new object of the match: a plain one in local play, online a network object that this
+/// peer owns, made for every peer.
+platform::Object* Spawn(platform::Engine& e, const std::string& path, platform::Vec3 position,
+                        float rotationDeg);
+/// Removes an object of the match: at once here in local play, online for every peer (only
+/// the owner's removal counts; see Network::Destroy).
+void Remove(platform::Object* obj);
 
 }  // namespace battle::net

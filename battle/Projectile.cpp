@@ -28,33 +28,30 @@ using platform::Vec2;
 
 namespace {
 
-/// The planet's remote call that carries a bonus's effect; null for the bonuses that act on
-/// the whole match.
-const char* OnlineBonusCall(BonusType t) {
-    switch (t) {
-        case BonusType::PierceShot:
-            return "BonusPierceShot";
-        case BonusType::DoubleShot:
-            return "BonusDoubleShot";
-        case BonusType::ShieldRestore:
-            return "BonusShield";
-        case BonusType::ShieldOff:
-            return "BonusShieldOff";
-        case BonusType::Heal:
-            return "BonusLife";
-        case BonusType::Ammo:
-            return "BonusInfiniteAmmo";
-        case BonusType::SniperMode:
-            return "BonusSniperMode";
-        case BonusType::RespawnShield:
-            return "BonusShieldRespawn";
-        case BonusType::YellowCrystal:
-            return "BonusYellowCrystal";
-        case BonusType::BrakeEfficiency:
-            return "BonusBrakeEfficiency";
-        default:
-            return nullptr;
-    }
+/// What a collected bonus does to the planet of the shot's owner: its effect, and the remote call
+/// that carries it online. Slow time and the asteroid attack act on the whole match instead.
+struct BonusEffect {
+    BonusType type;
+    const char* call;
+    void (BattlePlanet::*apply)();
+};
+constexpr BonusEffect kBonusEffects[] = {
+    {BonusType::PierceShot, "BonusPierceShot", &BattlePlanet::BonusPierceShot},
+    {BonusType::DoubleShot, "BonusDoubleShot", &BattlePlanet::BonusDoubleShot},
+    {BonusType::ShieldRestore, "BonusShield", &BattlePlanet::BonusShield},
+    {BonusType::ShieldOff, "BonusShieldOff", &BattlePlanet::BonusShieldOff},
+    {BonusType::Heal, "BonusLife", &BattlePlanet::BonusLife},
+    {BonusType::Ammo, "BonusInfiniteAmmo", &BattlePlanet::BonusInfiniteAmmo},
+    {BonusType::SniperMode, "BonusSniperMode", &BattlePlanet::BonusSniperMode},
+    {BonusType::RespawnShield, "BonusShieldRespawn", &BattlePlanet::BonusShieldRespawn},
+    {BonusType::YellowCrystal, "BonusYellowCrystal", &BattlePlanet::BonusYellowCrystal},
+    {BonusType::BrakeEfficiency, "BonusBrakeEfficiency", &BattlePlanet::BonusBrakeEfficiency},
+};
+
+const BonusEffect* EffectOf(BonusType t) {
+    for (const BonusEffect& e : kBonusEffects)
+        if (e.type == t) return &e;
+    return nullptr;
 }
 
 /// The object of a pickup the hit rules created.
@@ -139,7 +136,6 @@ void Projectile::AssignSkills() {
 }
 
 void Projectile::SetOwner(int id) {
-    if (!net::FromOwner(*this, "SetOwner")) return;
     // A shot is its creator's: it cannot be passed off as the other player's.
     if (engine().Service<platform::net::Network>().InRoom() && !MatchContext::IsLocal(engine()) &&
         id != net::OwnerOf(object())) {
@@ -157,34 +153,16 @@ void Projectile::SetOwner(int id) {
     if (!planet->IsMine()) planet->OnRemoteShot();
 }
 
-void Projectile::SetObsoletePlasma() {
-    if (net::FromOwner(*this, "SetObsoletePlasma")) skillList.obsoletePlasma = true;
-}
-void Projectile::SetDensePlasma() {
-    if (net::FromOwner(*this, "SetDensePlasma")) skillList.densePlasma = true;
-}
-void Projectile::SetToxicFind() {
-    if (net::FromOwner(*this, "SetToxicFind")) skillList.toxicFind = true;
-}
-void Projectile::SetMinePunch() {
-    if (net::FromOwner(*this, "SetMinePunch")) skillList.minePunch = true;
-}
-void Projectile::SetUfoControl() {
-    if (net::FromOwner(*this, "SetUfoControl")) skillList.ufoControl = true;
-}
-void Projectile::SetQuickLooting() {
-    if (net::FromOwner(*this, "SetQuickLooting")) skillList.quickLooting = true;
-}
+void Projectile::SetObsoletePlasma() { skillList.obsoletePlasma = true; }
+void Projectile::SetDensePlasma() { skillList.densePlasma = true; }
+void Projectile::SetToxicFind() { skillList.toxicFind = true; }
+void Projectile::SetMinePunch() { skillList.minePunch = true; }
+void Projectile::SetUfoControl() { skillList.ufoControl = true; }
+void Projectile::SetQuickLooting() { skillList.quickLooting = true; }
 
-void Projectile::SetPiercing() {
-    if (!net::FromOwner(*this, "SetPiercing")) return;
-    isPiercing = true;
-}
+void Projectile::SetPiercing() { isPiercing = true; }
 
-void Projectile::SetLayer(int layer) {
-    if (!net::FromOwner(*this, "SetLayer")) return;
-    object()->SetLayer(layer);
-}
+void Projectile::SetLayer(int layer) { object()->SetLayer(layer); }
 
 void Projectile::SetOwnerColor(platform::Color clr) {
     _color = clr;
@@ -287,13 +265,12 @@ bool Projectile::HitShield(Shield& s) {
         if (BattlePlanet* target = s.owner.get())
             target->ShowBlocked(object(), _color.a > 0 ? _color : platform::Color::White());
     }
-    if (MatchContext::IsLocal(engine())) {
-        if (s.slowTime) ReduceVelocity();
+    if (s.slowTime) net::Run(*this, "ReduceVelocity", &Projectile::ReduceVelocity);
+    // The drone's shield takes its hits through the drone.
+    if (MatchContext::IsLocal(engine()))
         s.DamageShield();
-    } else {
-        if (s.slowTime) net::ToAll(object(), "ReduceVelocity");
-        if (MatchContext::IsMasterClient(engine())) net::ToAll(net::NetObjectOf(s.object()), "DamageShield");
-    }
+    else if (MatchContext::IsMasterClient(engine()))
+        net::ToAll(net::NetObjectOf(s.object()), "DamageShield");
     if (!MatchContext::HasAuthority(engine())) return false;
     if (s.reflect) s.ReflectDamage(object());
     if (!passes) {
@@ -316,13 +293,8 @@ void Projectile::HitPlanet(BattlePlanet& b) {
     }
     int k = std::abs(static_cast<int>(angle));
     int damage = k < 7 ? 100 : k < 25 ? 65 : k <= 59 ? 35 : 0;
-    if (MatchContext::IsLocal(engine())) {
-        b.ShowHit(object(), damage, _color);
-        b.HitPlanet(damage);
-    } else {
-        b.ShowHit(object(), damage, _color);
-        net::ToAll(b.object(), "HitPlanet", damage);
-    }
+    b.ShowHit(object(), damage, _color);
+    net::Run(b, "HitPlanet", &BattlePlanet::HitPlanet, damage);
 }
 
 bool Projectile::HitDamageable(IDamageable& d) {
@@ -420,11 +392,7 @@ void Projectile::HitHazard(IDamageable& d) {
 
 void Projectile::HitShot(Projectile& q, bool keep) {
     if (!q.isAbsorber && !isAbsorber) RandomBonus(false);
-    if (MatchContext::IsLocal(engine())) {
-        ProjectilesCollision();
-    } else {
-        net::ToAll(object(), "ProjectilesCollision");
-    }
+    net::Run(*this, "ProjectilesCollision", &Projectile::ProjectilesCollision);
     if (keep || skillList.densePlasma || q.isAbsorber || isAbsorber) return;
     Destroy();
 }
@@ -452,16 +420,6 @@ void Projectile::LocalScoreVFX(int scr, platform::Color clr, Object* tr) {
 
 void Projectile::SendBonus(BonusFields* bonus) {
     if (!bonus) return;
-    if (!MatchContext::IsLocal(engine())) {
-        // The master client sends the bonus's effect to the planet of the shot's owner.
-        if (bonus->bonusType == BonusType::SlowTime) MatchContext::ManageSlowTime(engine());
-        if (bonus->bonusType == BonusType::AsteroidAttack) MatchContext::AsteroidAttack(engine());
-        BattlePlanet* p = engine().Service<OnlineRoster>().Get(ownerId);
-        const char* method = OnlineBonusCall(bonus->bonusType);
-        if (p && method) net::ToAll(p->object(), method);
-        return;
-    }
-    BattlePlanet* p = localOwner.get();
     switch (bonus->bonusType) {
         case BonusType::SlowTime:
             MatchContext::ManageSlowTime(engine());
@@ -472,56 +430,20 @@ void Projectile::SendBonus(BonusFields* bonus) {
         default:
             break;
     }
-    if (!p) return;
-    switch (bonus->bonusType) {
-        case BonusType::PierceShot:
-            p->BonusPierceShot();
-            break;
-        case BonusType::DoubleShot:
-            p->BonusDoubleShot();
-            break;
-        case BonusType::ShieldRestore:
-            p->BonusShield();
-            break;
-        case BonusType::ShieldOff:
-            p->BonusShieldOff();
-            break;
-        case BonusType::Heal:
-            p->BonusLife();
-            break;
-        case BonusType::Ammo:
-            p->BonusInfiniteAmmo();
-            break;
-        case BonusType::SniperMode:
-            p->BonusSniperMode();
-            break;
-        case BonusType::RespawnShield:
-            p->BonusShieldRespawn();
-            break;
-        case BonusType::YellowCrystal:
-            p->BonusYellowCrystal();
-            break;
-        case BonusType::BrakeEfficiency:
-            p->BonusBrakeEfficiency();
-            break;
-        default:
-            break;
-    }
+    // Online the master client sends the effect to the planet of the shot's owner.
+    BattlePlanet* p =
+        MatchContext::IsLocal(engine()) ? localOwner.get() : engine().Service<OnlineRoster>().Get(ownerId);
+    if (const BonusEffect* fx = EffectOf(bonus->bonusType); p && fx) net::Run(*p, fx->call, fx->apply);
 }
 
 BonusFields* Projectile::CreateBonus(const std::string& path) {
     if (path.empty()) return nullptr;
-    Object* o = MatchContext::IsLocal(engine()) ? engine().Instantiate(path, object()->Position(), 0)
-                                                : net::Net().Instantiate(path, object()->Position(), 0);
+    Object* o = net::Spawn(engine(), path, object()->Position(), 0);
     return o ? o->GetComponent<BonusFields>() : nullptr;
 }
 
 BonusFields* Projectile::RandomBonus(bool ownerSet) {
-    if (MatchContext::IsLocal(engine())) {
-        ExplosionVFX();
-    } else {
-        net::ToAll(object(), "ExplosionVFX");
-    }
+    net::Run(*this, "ExplosionVFX", &Projectile::ExplosionVFX);
     if (!ownerSet && platform::Random::Value() < 0.5f) return nullptr;
     CataloguePaths cat = MatchContext::Catalogue(engine());
     std::vector<std::string> pool = cat.goodBonuses;
@@ -566,10 +488,7 @@ void Projectile::BunchOfProjectiles() {
     float base = std::atan2(heading.y, heading.x) * platform::kRad2Deg;
     for (int i = 0; i < 5; ++i) {
         float flight = base + 72.0f * static_cast<float>(i) + platform::Random::Range(-5, 5);
-        if (!MatchContext::IsLocal(engine()))
-            net::Net().Instantiate(path, object()->Position(), flight + 180.0f);
-        else
-            engine().Instantiate(path, object()->Position(), flight + 180.0f);
+        net::Spawn(engine(), path, object()->Position(), flight + 180.0f);
     }
 }
 
@@ -580,45 +499,37 @@ namespace battle {
 void Projectile::RegisterRpcs() {
     using platform::net::RegisterRpc;
     using P = Projectile;
-    RegisterRpc<P>("SetOwner", &P::SetOwner);
-    RegisterRpc<P>("SetLayer", &P::SetLayer);
-    RegisterRpc<P>("SetPiercing", &P::SetPiercing);
-    RegisterRpc<P>("SetObsoletePlasma", &P::SetObsoletePlasma);
-    RegisterRpc<P>("SetDensePlasma", &P::SetDensePlasma);
-    RegisterRpc<P>("SetToxicFind", &P::SetToxicFind);
-    RegisterRpc<P>("SetMinePunch", &P::SetMinePunch);
-    RegisterRpc<P>("SetUfoControl", &P::SetUfoControl);
-    RegisterRpc<P>("SetQuickLooting", &P::SetQuickLooting);
-    RegisterRpc<P>("ReduceVelocity", &P::ReduceVelocity);
-    RegisterRpc<P>("DestroySelf", &P::DestroySelfOnline);
-    RegisterRpc<P>("ProjectilesCollision", &P::ProjectilesCollisionOnline);
-    RegisterRpc<P>("ExplosionVFX", &P::ExplosionVFXOnline);
-    RegisterRpc<P>("DestroySelfWithVFX", &P::DestroySelfWithVFXOnline);
+    RegisterRpc<P>("SetOwner", &P::SetOwner, platform::net::Sender::Owner);
+    RegisterRpc<P>("SetLayer", &P::SetLayer, platform::net::Sender::Owner);
+    RegisterRpc<P>("SetPiercing", &P::SetPiercing, platform::net::Sender::Owner);
+    RegisterRpc<P>("SetObsoletePlasma", &P::SetObsoletePlasma, platform::net::Sender::Owner);
+    RegisterRpc<P>("SetDensePlasma", &P::SetDensePlasma, platform::net::Sender::Owner);
+    RegisterRpc<P>("SetToxicFind", &P::SetToxicFind, platform::net::Sender::Owner);
+    RegisterRpc<P>("SetMinePunch", &P::SetMinePunch, platform::net::Sender::Owner);
+    RegisterRpc<P>("SetUfoControl", &P::SetUfoControl, platform::net::Sender::Owner);
+    RegisterRpc<P>("SetQuickLooting", &P::SetQuickLooting, platform::net::Sender::Owner);
+    RegisterRpc<P>("ReduceVelocity", &P::ReduceVelocity, platform::net::Sender::Anyone);
+    RegisterRpc<P>("DestroySelf", &P::DestroySelfOnline, platform::net::Sender::Master);
+    RegisterRpc<P>("ProjectilesCollision", &P::ProjectilesCollisionOnline, platform::net::Sender::Master);
+    RegisterRpc<P>("ExplosionVFX", &P::ExplosionVFXOnline, platform::net::Sender::Master);
+    RegisterRpc<P>("DestroySelfWithVFX", &P::DestroySelfWithVFXOnline, platform::net::Sender::Master);
 }
 
 void Projectile::DestroySelfOnline() {
-    if (!net::FromMaster(*this, "DestroySelf")) return;
     // The contact ended the shot: hide it at once; its owner removes it for everybody.
     if (auto* c = _collider2D.get()) c->SetEnabled(false);
     if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
     DestroySelf();
 }
 
-void Projectile::ExplosionVFXOnline() {
-    if (!net::FromMaster(*this, "ExplosionVFX")) return;
-    ExplosionVFX();
-}
+void Projectile::ExplosionVFXOnline() { ExplosionVFX(); }
 
 void Projectile::DestroySelfWithVFXOnline() {
-    if (!net::FromMaster(*this, "DestroySelfWithVFX")) return;
     if (auto* c = _collider2D.get()) c->SetEnabled(false);
     if (auto* sr = _spriteRenderer.get()) sr->SetEnabled(false);
     DestroySelfWithVFX();
 }
 
-void Projectile::ProjectilesCollisionOnline() {
-    if (!net::FromMaster(*this, "ProjectilesCollision")) return;
-    ProjectilesCollision();
-}
+void Projectile::ProjectilesCollisionOnline() { ProjectilesCollision(); }
 
 }  // namespace battle

@@ -57,7 +57,6 @@ void Shield::Play(const std::string& clip) {
 }
 
 void Shield::DamageShield() {
-    if (!net::FromMaster(*this, "DamageShield")) return;
     if (destructable) {
         _alive = false;
         Play(MatchContext::SoundClip(engine(), BattleSound::HitShield));
@@ -67,13 +66,11 @@ void Shield::DamageShield() {
         if (hasRespawn) {
             BattlePlanet* planet = owner.get();
             // Online only the planet's owner leaves the pickup, so there is one for both peers.
-            const bool local = MatchContext::IsLocal(engine());
-            if (planet && !planet->shieldSpawner && (local || planet->IsMine())) {
+            if (planet && !planet->shieldSpawner && (MatchContext::IsLocal(engine()) || planet->IsMine())) {
                 std::string path = MatchContext::Catalogue(engine()).shieldRespawnBonus;
                 platform::Object* at = spawnerPoint ? spawnerPoint.get() : object();
                 if (!path.empty()) {
-                    platform::Object* pickup = local ? engine().Instantiate(path, at->Position(), 0)
-                                                     : net::Net().Instantiate(path, at->Position(), 0);
+                    platform::Object* pickup = net::Spawn(engine(), path, at->Position(), 0);
                     planet->shieldSpawner = platform::MakeRef(pickup);
                 }
             }
@@ -105,33 +102,25 @@ void Shield::ReflectDamage(platform::Object* initPrj) {
     std::string path = MatchContext::Catalogue(engine()).rickMortyPrj;
     if (path.empty()) return;
     float rot = initPrj->Rotation() + 180.0f + platform::Random::Range(-5, 5);
-    if (!MatchContext::IsLocal(engine())) {
-        if (!MatchContext::IsMasterClient(engine())) return;
-        platform::Object* shot = net::Net().Instantiate(path, initPrj->Position(), rot);
-        if (shot && shot->GetComponent<Projectile>()) net::ToAll(shot, "SetLayer", object()->Layer());
-        return;
-    }
-    platform::Object* shot = engine().Instantiate(path, initPrj->Position(), rot);
-    if (!shot) return;
-    if (auto* p = shot->GetComponent<Projectile>()) p->SetLayer(object()->Layer());
+    if (!MatchContext::HasAuthority(engine())) return;
+    platform::Object* shot = net::Spawn(engine(), path, initPrj->Position(), rot);
+    if (auto* p = shot ? shot->GetComponent<Projectile>() : nullptr)
+        net::Run(*p, "SetLayer", &Projectile::SetLayer, object()->Layer());
 }
 
 void Shield::RestoreShield() {
-    if (!net::FromOwner(*this, "RestoreShield")) return;
     if (!destructable) return;
     _alive = true;
     UpdateColliderAndSprite();
 }
 
 void Shield::RestoreAfterKill() {
-    if (!net::FromOwner(*this, "RestoreAfterKill")) return;
     _alive = true;
     UpdateColliderAndSprite();
     regenCoroutine.Stop();
 }
 
 void Shield::PowerLowShield(float value) {
-    if (!net::FromOwner(*this, "PowerLowShield")) return;
     if (!std::isfinite(value) || value < 0) {
         platform::LogWarning("network: dropped 'PowerLowShield' on '" + object()->name + "' for " +
                              std::to_string(value) + " s: not a length of time");
@@ -153,18 +142,15 @@ platform::Routine Shield::PowerLowEnd(float value) {
     _powerLow = {};
 }
 
-void Shield::SetLayer(int layer) {
-    if (!net::FromOwner(*this, "SetLayer")) return;
-    object()->SetLayer(layer);
-}
+void Shield::SetLayer(int layer) { object()->SetLayer(layer); }
 
 void Shield::RegisterRpcs() {
     using platform::net::RegisterRpc;
-    RegisterRpc<Shield>("SetLayer", &Shield::SetLayer);
-    RegisterRpc<Shield>("RestoreAfterKill", &Shield::RestoreAfterKill);
-    RegisterRpc<Shield>("RestoreShield", &Shield::RestoreShield);
-    RegisterRpc<Shield>("PowerLowShield", &Shield::PowerLowShield);
-    RegisterRpc<Shield>("DamageShield", &Shield::DamageShield);
+    RegisterRpc<Shield>("SetLayer", &Shield::SetLayer, platform::net::Sender::Owner);
+    RegisterRpc<Shield>("RestoreAfterKill", &Shield::RestoreAfterKill, platform::net::Sender::Owner);
+    RegisterRpc<Shield>("RestoreShield", &Shield::RestoreShield, platform::net::Sender::Owner);
+    RegisterRpc<Shield>("PowerLowShield", &Shield::PowerLowShield, platform::net::Sender::Owner);
+    RegisterRpc<Shield>("DamageShield", &Shield::DamageShield, platform::net::Sender::Master);
 }
 
 void Shield::UpdateColliderAndSprite() {

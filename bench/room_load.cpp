@@ -18,6 +18,10 @@
 //                  measuring on a busy machine; negative values need root)
 //                  [--redis HOST:PORT]  (the server joins a region of its own in that Redis, so
 //                  that its directory work runs alongside the relay; give a loopback address)
+//                  [--lobby-rooms N [--lobby-players 1000] [--churn 50]]  (instead of the above:
+//                  the lobby. N rooms kept open and empty, --churn players who each create a room,
+//                  wait a second or two and leave it, and --lobby-players in the lobby: the bytes
+//                  each lobby player receives per second and the server's CPU)
 #include <enet/enet.h>
 #include <sched.h>
 #include <signal.h>
@@ -55,6 +59,7 @@ struct Args {
     std::string redis;
     int rooms = 1000, seconds = 6, hz = 20, core = -1, floodRooms = 200, window = 8, threads = 6,
         batchUs = -1, nice = 0, repeats = 3;
+    int lobbyRooms = 0, lobbyPlayers = 1000, churn = 50;
 };
 
 std::uint16_t FreePort() {
@@ -456,6 +461,12 @@ bool ParseArgs(int argc, char** argv, Args& a) {
                 a.nice = std::stoi(v);
             else if (k == "--redis")
                 a.redis = v;
+            else if (k == "--lobby-rooms")
+                a.lobbyRooms = std::stoi(v);
+            else if (k == "--lobby-players")
+                a.lobbyPlayers = std::stoi(v);
+            else if (k == "--churn")
+                a.churn = std::stoi(v);
             else
                 return false;
         } catch (const std::exception&) {
@@ -465,18 +476,229 @@ bool ParseArgs(int argc, char** argv, Args& a) {
     // A load tool sends to this machine only.
     if (!a.redis.empty() && a.redis.rfind("127.", 0) != 0 && a.redis.rfind("localhost:", 0) != 0)
         return false;
+    if (a.lobbyRooms < 0 || a.lobbyRooms > 19000 || a.lobbyPlayers < 1 || a.lobbyPlayers > 3500 ||
+        a.churn < 0 || a.churn > 500)
+        return false;
     return a.rooms > 0 && a.rooms <= 1900 && a.seconds > 0 && a.seconds <= 120 && a.hz > 0 &&
            a.floodRooms > 0 && a.floodRooms <= 1900 && a.window > 1 && a.threads > 0 && a.repeats > 0 &&
            a.repeats <= 9;
 }
 
+/// The lobby phase: rooms kept open and empty, players whose rooms come and go, and players
+/// in the lobby who count what the lobby sends them.
+int RunLobby(const Args& a, std::uint16_t port, pid_t serverPid) {
+    ENetAddress addr{};
+    enet_address_set_host_ip(&addr, "127.0.0.1");
+    addr.port = port;
+    auto connect = [&](ENetHost* h, int n) {
+        std::vector<ENetPeer*> peers;
+        for (int i = 0; i < n; ++i) peers.push_back(enet_host_connect(h, &addr, proto::kChannelCount, 0));
+        return peers;
+    };
+    // Rooms: one filler creates them all (its limit is lifted) and leaves each; they stay.
+    ENetHost* fillHost = enet_host_create(nullptr, 1, proto::kChannelCount, 0, 0);
+    ENetPeer* filler = connect(fillHost, 1)[0];
+    int made = 0, asked = 0;
+    bool welcomed = false;
+    auto deadline = Clock::now() + 60s;
+    while (made < a.lobbyRooms && Clock::now() < deadline) {
+        ENetEvent ev;
+        while (enet_host_service(fillHost, &ev, 1) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT)
+                Send(filler, proto::Encode(proto::Hello{"spinshot", proto::kProtocolVersion}), 0);
+            if (ev.type != ENET_EVENT_TYPE_RECEIVE) continue;
+            proto::Message m;
+            std::string err;
+            if (proto::Decode({ev.packet->data, ev.packet->dataLength}, m, err)) {
+                if (std::holds_alternative<proto::Welcome>(m)) welcomed = true;
+                if (std::holds_alternative<proto::RoomLeft>(m)) ++made;
+                if (auto* f = std::get_if<proto::RoomFailed>(&m))
+                    std::fprintf(stderr, "lobby: a room was refused: %s\n", f->reason.c_str());
+            }
+            enet_packet_destroy(ev.packet);
+        }
+        for (int k = 0; welcomed && k < 200 && asked < a.lobbyRooms && asked - made < 1000; ++k, ++asked) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%05dROOM", asked);
+            Send(filler, proto::Encode(proto::CreateRoom{name, 2, 300000}), 0);
+            Send(filler, proto::Encode(proto::LeaveRoom{}), 0);
+        }
+        enet_host_flush(fillHost);
+    }
+    if (made < a.lobbyRooms) {
+        std::fprintf(stderr, "lobby: only %d of %d rooms were made\n", made, a.lobbyRooms);
+        return 1;
+    }
+    // The lobby players and the churn, on threads of their own.
+    struct Listener {
+        std::uint64_t bytes = 0, lists = 0, pages = 0, largest = 0, wire = 0;
+    };
+    std::atomic<bool> measuring{false}, stop{false};
+    std::atomic<int> inLobby{0};
+    int threads = std::max(1, std::min(a.threads, 8));
+    std::vector<Listener> counts(static_cast<std::size_t>(threads));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            PinAwayFrom(a.core);
+            int n = a.lobbyPlayers / threads + (t < a.lobbyPlayers % threads ? 1 : 0);
+            ENetHost* h = enet_host_create(nullptr, std::size_t(n) + 1, proto::kChannelCount, 0, 0);
+            auto peers = connect(h, n);
+            Listener& mine = counts[std::size_t(t)];
+            bool counting = false;
+            std::uint32_t wireAt = 0;
+            while (!stop) {
+                // ENet's count of the UDP bytes this host received, headers and acknowledgements included.
+                if (measuring != counting) {
+                    counting = measuring;
+                    if (counting)
+                        wireAt = h->totalReceivedData;
+                    else
+                        mine.wire += std::uint32_t(h->totalReceivedData - wireAt);
+                }
+                ENetEvent ev;
+                for (int r = enet_host_service(h, &ev, 2); r > 0; r = enet_host_service(h, &ev, 0)) {
+                    if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                        Send(ev.peer, proto::Encode(proto::Hello{"spinshot", proto::kProtocolVersion}), 0);
+                        Send(ev.peer, proto::Encode(proto::JoinLobby{}), 0);
+                    }
+                    if (ev.type != ENET_EVENT_TYPE_RECEIVE) continue;
+                    if (measuring) {
+                        mine.bytes += ev.packet->dataLength;
+                        mine.largest = std::max<std::uint64_t>(mine.largest, ev.packet->dataLength);
+                    }
+                    proto::Message m;
+                    std::string err;
+                    if (proto::Decode({ev.packet->data, ev.packet->dataLength}, m, err)) {
+                        if (std::holds_alternative<proto::LobbyJoined>(m)) ++inLobby;
+                        if (auto* l = std::get_if<proto::RoomList>(&m); l && measuring) {
+                            ++mine.lists;
+                            mine.pages += !l->delta;
+                        }
+                    }
+                    enet_packet_destroy(ev.packet);
+                }
+            }
+            for (auto* p : peers) enet_peer_disconnect_now(p, 0);
+            enet_host_flush(h);
+            enet_host_destroy(h);
+        });
+    std::uint64_t churned = 0;
+    std::thread churner([&] {
+        PinAwayFrom(a.core);
+        ENetHost* h = enet_host_create(nullptr, std::size_t(a.churn) + 1, proto::kChannelCount, 0, 0);
+        auto peers = connect(h, a.churn);
+        std::vector<Clock::time_point> next(peers.size(), Clock::now() + 1s);
+        std::vector<int> round(peers.size(), 0);
+        std::vector<bool> ready(peers.size(), false), inRoom(peers.size(), false);
+        std::mt19937 rng(11);
+        while (!stop) {
+            ENetEvent ev;
+            for (int r = enet_host_service(h, &ev, 2); r > 0; r = enet_host_service(h, &ev, 0)) {
+                auto k = std::size_t(std::find(peers.begin(), peers.end(), ev.peer) - peers.begin());
+                if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                    Send(ev.peer, proto::Encode(proto::Hello{"spinshot", proto::kProtocolVersion}), 0);
+                    ready[k] = true;
+                }
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+            }
+            auto now = Clock::now();
+            for (std::size_t k = 0; k < peers.size(); ++k) {
+                if (!ready[k] || now < next[k]) continue;
+                next[k] =
+                    now + std::chrono::milliseconds(std::uniform_int_distribution<int>(1000, 2000)(rng));
+                if (inRoom[k]) {
+                    Send(peers[k], proto::Encode(proto::LeaveRoom{}), 0);
+                } else {
+                    Send(peers[k],
+                         proto::Encode(proto::CreateRoom{
+                             "C" + std::to_string(k) + "-" + std::to_string(round[k]++), 2, 0}),
+                         0);
+                    if (measuring) ++churned;
+                }
+                inRoom[k] = !inRoom[k];
+            }
+            enet_host_flush(h);
+        }
+        for (auto* p : peers) enet_peer_disconnect_now(p, 0);
+        enet_host_flush(h);
+        enet_host_destroy(h);
+    });
+    deadline = Clock::now() + 60s;
+    while (inLobby < a.lobbyPlayers && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
+    bool allIn = inLobby >= a.lobbyPlayers;
+    std::this_thread::sleep_for(2s);  // the first pages are out; from here on the steady state
+    double c0 = CpuSeconds(serverPid);
+    auto t0 = Clock::now();
+    measuring = true;
+    std::this_thread::sleep_for(std::chrono::seconds(a.seconds));
+    measuring = false;
+    double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    double cpu = CpuSeconds(serverPid) - c0;
+    std::this_thread::sleep_for(100ms);  // every thread has seen the end of the measurement
+    stop = true;
+    for (auto& t : pool) t.join();
+    churner.join();
+    enet_peer_disconnect_now(filler, 0);
+    enet_host_flush(fillHost);
+    enet_host_destroy(fillHost);
+    Listener all;
+    for (auto& c : counts) {
+        all.bytes += c.bytes;
+        all.lists += c.lists;
+        all.pages += c.pages;
+        all.largest = std::max(all.largest, c.largest);
+        all.wire += c.wire;
+    }
+    // What one whole list of these rooms would weigh, as the lobby used to push it.
+    proto::RoomList whole;
+    for (int k = 0; k < std::min<int>(a.lobbyRooms + a.churn / 2, int(proto::kMaxListItems)); ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%05dROOM", k);
+        whole.rooms.push_back({name, 0, 2, true});
+    }
+    whole.playersOnline = std::uint32_t(a.lobbyPlayers);
+    double perPlayer = double(all.bytes) / seconds / a.lobbyPlayers;
+    double listsPerPlayer = double(all.lists) / seconds / a.lobbyPlayers;
+    std::printf(
+        "\nlobby: %d rooms kept, %d players whose rooms come and go (%.0f new rooms/s), %d players in the "
+        "lobby%s\n",
+        a.lobbyRooms, a.churn, double(churned) / seconds, a.lobbyPlayers, allIn ? "" : " (NOT all in)");
+    std::printf(
+        "  received per lobby player   %8.0f bytes/s  (%.2f lists/s, %llu pages in %.0f s, largest %llu "
+        "bytes)\n",
+        perPlayer, listsPerPlayer, static_cast<unsigned long long>(all.pages), seconds,
+        static_cast<unsigned long long>(all.largest));
+    std::printf("  on the wire (UDP, ENet's)   %8.0f bytes/s\n", double(all.wire) / seconds / a.lobbyPlayers);
+    std::printf(
+        "  whole lists instead          %8.0f bytes/s  (%zu bytes a list of %zu rooms, at the same "
+        "lists/s)\n",
+        double(proto::Encode(whole).size()) * listsPerPlayer, proto::Encode(whole).size(),
+        whole.rooms.size());
+    std::printf("  server CPU                   %8.1f %% of one core\n", 100 * cpu / seconds);
+    std::printf("\ngoal: at most 2 KB/s per lobby player: %s (%.0f bytes/s)\n",
+                perPlayer <= 2048 ? "met" : "NOT met", perPlayer);
+    return allIn ? 0 : 1;
+}
+
 pid_t StartServer(const Args& a, std::uint16_t port, std::unique_ptr<Child>& child) {
     child = std::make_unique<Child>(a.core, [&] {
         std::string p = std::to_string(port), batch = std::to_string(a.batchUs),
-                    maxClients = std::to_string(std::max(a.rooms, a.floodRooms) * 2 + 64);
-        std::vector<const char*> argv{a.server.c_str(),   "--port",      p.c_str(), "--max-clients",
-                                      maxClients.c_str(), "--rate",      "100000",  "--burst",
-                                      "100000",           "--log-level", "warn"};
+                    maxClients = std::to_string(std::min(
+                        4095, std::max({a.rooms, a.floodRooms}) * 2 + a.lobbyPlayers + a.churn + 64));
+        std::vector<const char*> argv{a.server.c_str(),
+                                      "--port",
+                                      p.c_str(),
+                                      "--max-clients",
+                                      maxClients.c_str(),
+                                      "--rate",
+                                      "100000",
+                                      "--burst",
+                                      "100000",
+                                      "--log-level",
+                                      "warn",
+                                      "--max-rooms-per-client",
+                                      "20000"};
         if (a.batchUs >= 0) {
             argv.push_back("--batch-us");
             argv.push_back(batch.c_str());
@@ -518,10 +740,12 @@ int main(int argc, char** argv) {
             "room_load: server not pinned (%d cores; its CPU time is counted); %d s per phase; nice %d\n",
             cores, a.seconds, a.nice);
 
-    // 1. Live rooms at the game's rate.
     std::unique_ptr<Child> server;
     auto port = FreePort();
     pid_t pid = StartServer(a, port, server);
+    if (a.lobbyRooms > 0) return RunLobby(a, port, pid);
+
+    // 1. Live rooms at the game's rate.
     auto live = RunPhase(Mode::Live, a, a.rooms, port, pid);
     server.reset();
     if (!live.ok) {

@@ -39,7 +39,8 @@ void GameManager::Reflect(platform::Fields<GameManager>& f) {
 }
 
 void GameManager::RegisterRpcs() {
-    platform::net::RegisterRpc<GameManager>("ImInGame", &GameManager::ImInGame);
+    platform::net::RegisterRpc<GameManager>("ImInGame", &GameManager::ImInGame,
+                                            platform::net::Sender::Anyone);
 }
 
 void GameManager::Awake() {

@@ -97,6 +97,7 @@ BattlePlanet* GameManagerLocal2::CreatePlanet(int player, platform::Object* plac
         if (o) engine().Destroy(o);
         return nullptr;
     }
+    planet->localSeat = player;
     std::size_t zone = static_cast<std::size_t>(player - 1);
     if (zone < tapZones.size())
         if (battle::TapZone* z = tapZones[zone].get()) z->battlePlanet = platform::MakeRef(planet);

@@ -114,7 +114,6 @@ void NetworkManager::FreshStart() {
 // ------------------------------------------------------------------ slow motion
 
 void NetworkManager::SlowTime() {
-    if (!battle::net::FromMaster(*this, "SlowTime")) return;
     timeSlowTimer += kSlowSeconds;
     timeChanged = true;
     engine().timeScale = kSlowScale;
@@ -126,22 +125,12 @@ void NetworkManager::NormalTime() {
     engine().timeScale = 1;
 }
 
-void NetworkManager::ManageSlowTime() {
-    if (isLocal)
-        SlowTime();
-    else
-        battle::net::ToAll(object(), "SlowTime");
-}
+void NetworkManager::ManageSlowTime() { battle::net::Run(*this, "SlowTime", &NetworkManager::SlowTime); }
 
 void NetworkManager::FixedUpdate() {
     // Counted in real time, so slow motion lasts 3 real seconds however slow the game runs.
     if (timeSlowTimer > 0) timeSlowTimer -= static_cast<float>(engine().FixedUnscaledDeltaTime());
-    if (timeSlowTimer <= 0 && timeChanged) {
-        if (isLocal)
-            NormalTime();
-        else
-            battle::net::ToAll(object(), "NormalTime");
-    }
+    if (timeSlowTimer <= 0 && timeChanged) battle::net::Run(*this, "NormalTime", &NetworkManager::NormalTime);
 }
 
 void NetworkManager::Update() {

@@ -46,14 +46,15 @@ NetworkManager::~NetworkManager() = default;
 void NetworkManager::RegisterRpcs() {
     using platform::net::RegisterRpc;
     using N = NetworkManager;
-    RegisterRpc<N>("ChangeScene", &N::ChangeSceneOnline);
-    RegisterRpc<N>("SlowTime", &N::SlowTime);
-    RegisterRpc<N>("NormalTime", &N::NormalTime);
-    RegisterRpc<N>("StopGame", &N::StopGame);
-    RegisterRpc<N>("SetWinnerNameOnline", &N::SetWinnerNameOnline);
-    RegisterRpc<N>("SendCrystalsToPlayer", &N::SendCrystalsToPlayer);
-    RegisterRpc<N>("MovePlayersToStartScreen", &N::MovePlayersToStartScreenOnline);
-    RegisterRpc<N>("RejoinAccepted", &N::RejoinAccepted);
+    RegisterRpc<N>("ChangeScene", &N::ChangeSceneOnline, platform::net::Sender::Master);
+    RegisterRpc<N>("SlowTime", &N::SlowTime, platform::net::Sender::Master);
+    RegisterRpc<N>("NormalTime", &N::NormalTime, platform::net::Sender::Anyone);
+    RegisterRpc<N>("StopGame", &N::StopGame, platform::net::Sender::Master);
+    RegisterRpc<N>("SetWinnerNameOnline", &N::SetWinnerNameOnline, platform::net::Sender::Master);
+    RegisterRpc<N>("SendCrystalsToPlayer", &N::SendCrystalsToPlayer, platform::net::Sender::Master);
+    RegisterRpc<N>("MovePlayersToStartScreen", &N::MovePlayersToStartScreenOnline,
+                   platform::net::Sender::Master);
+    RegisterRpc<N>("RejoinAccepted", &N::RejoinAccepted, platform::net::Sender::Anyone);
 }
 
 void NetworkManager::JoinNetwork() {
@@ -276,7 +277,6 @@ void NetworkManager::ChangeSceneForAll(const std::string& sceneName) {
 }
 
 void NetworkManager::ChangeSceneOnline(const std::string& sceneName) {
-    if (!net::FromMaster(*this, "ChangeScene")) return;
     platform::LogInfo("online: to \"" + sceneName + "\" with the room");
     // Another peer names only the scenes of online play; nothing else is loaded on its word.
     if (sceneName != "Fight" && sceneName != "Lobby") {
@@ -384,7 +384,6 @@ void NetworkManager::MovePlayersToStartScreenOnline() {
     // Only the master client sends it, once the other player has left during a match. When
     // the master is the one who left, the one who stays sees the departure before it becomes
     // the master; it runs this here itself, which needs no check.
-    if (!net::FromMaster(*this, "MovePlayersToStartScreen")) return;
     // A match it cuts short ends here without a result, as when the other player leaves.
     if (isPlaying && engine().SceneName() == "Fight") {
         EndWithoutResult("the master client sent the players to the start screen");
@@ -411,7 +410,6 @@ void NetworkManager::SendStopGame() {
 }
 
 void NetworkManager::StopGame() {
-    if (!net::FromMaster(*this, "StopGame")) return;
     if (_matchStopped) return;
     _matchStopped = true;
     progress::SaveLinks::FirstGameCompleted(engine());
@@ -444,7 +442,6 @@ platform::Routine NetworkManager::ChangeSceneDelayed() {
 }
 
 void NetworkManager::SetWinnerNameOnline(const std::string& value) {
-    if (!net::FromMaster(*this, "SetWinnerNameOnline")) return;
     winner = value;
     gameEnded = true;
     progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ScreenOnline;
@@ -452,7 +449,6 @@ void NetworkManager::SetWinnerNameOnline(const std::string& value) {
 }
 
 void NetworkManager::SendCrystalsToPlayer(int playerId) {
-    if (!net::FromMaster(*this, "SendCrystalsToPlayer")) return;
     // One award per match, whatever arrives.
     if (_crystalsSent) {
         platform::LogWarning("network: dropped a second 'SendCrystalsToPlayer' of this match");

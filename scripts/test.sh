@@ -8,3 +8,5 @@ scripts/build.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The browser game: its build and its tests in headless Chromium.
+scripts/test-web.sh

@@ -35,17 +35,11 @@ std::string EndpointText(const tcp::socket& s) {
     return ep.address().to_string() + ":" + std::to_string(ep.port());
 }
 
-websocket::close_code CloseCodeOf(proto::Code code) {
-    switch (code) {
-        case proto::Code::ShuttingDown:
-            return websocket::close_code::going_away;
-        case proto::Code::TooLarge:
-            return websocket::close_code::too_big;
-        case proto::Code::Ok:
-            return websocket::close_code::normal;
-        default:
-            return websocket::close_code::policy_error;
-    }
+// A refusal closes with 4000 + its code (the range left to applications), so that a page
+// learns why as an ENet client does from its disconnect's data.
+std::uint16_t CloseCodeOf(proto::Code code) {
+    return code == proto::Code::Ok ? std::uint16_t(websocket::close_code::normal)
+                                   : std::uint16_t(4000 + int(code));
 }
 
 // A log line at most once a second for refusals that may come by the thousand (a socket
@@ -258,7 +252,8 @@ class WsSession final : public Link, public std::enable_shared_from_this<WsSessi
             if (ec == websocket::error::message_too_big) {
                 spdlog::warn("WebSocket {} dropped: a message over {} bytes", address_, l_.cfg.maxFrameBytes);
                 ++l_.refused;
-            } else if (ec == websocket::error::closed || ec == net::error::eof) {
+            } else if (ec == websocket::error::closed || ec == net::error::eof ||
+                       ec == net::error::connection_reset || ec == net::error::broken_pipe) {
                 spdlog::debug("WebSocket {} closed by the client", address_);
             } else if (ec == beast::error::timeout) {
                 spdlog::info("WebSocket {} dropped: silent for {} ms", address_, l_.cfg.idleTimeoutMs);
@@ -301,7 +296,7 @@ class WsSession final : public Link, public std::enable_shared_from_this<WsSessi
 
     void DoClose() {
         closeSent_ = true;
-        ws_.async_close(websocket::close_reason(closeCode_, closeText_),
+        ws_.async_close(websocket::close_reason(websocket::close_code(closeCode_), closeText_),
                         [self = shared_from_this()](beast::error_code ec) {
                             if (ec) self->Finish("close: " + ec.message());
                             // Otherwise the read sees the client's answer and finishes.
@@ -316,7 +311,7 @@ class WsSession final : public Link, public std::enable_shared_from_this<WsSessi
     std::deque<Frame> queue_;  // the front one is being written when writing_
     std::size_t queued_ = 0;
     bool writing_ = false, opened_ = false, closing_ = false, closeSent_ = false, finished_ = false;
-    websocket::close_code closeCode_ = websocket::close_code::normal;
+    std::uint16_t closeCode_ = std::uint16_t(websocket::close_code::normal);
     std::string closeText_;
     net::steady_timer closeTimer_;
     double pingTokens_ = 0;

@@ -11,6 +11,7 @@
 
 #include "platform/app/AppLifecycle.h"
 #include "platform/app/DisplayCheck.h"
+#include "platform/app/FrameLoop.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/audio/SoundBank.h"
@@ -191,17 +192,30 @@ void GameWindow::Render(Engine& e, bool present) {
     if (present) renderer_->Present();
 }
 
+void GameWindow::SynthesizeSome(double budgetMs) {
+    if (!sounds_ || !music_) return;
+    if (music_->SynthesizeNext(true)) return;  // the track the scene plays: one a frame
+    const auto until = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                          std::chrono::duration<double, std::milli>(budgetMs));
+    bool made = false;
+    while (clock::now() < until && sounds_->SynthesizeNext()) made = true;
+    if (!made) music_->SynthesizeNext();
+}
+
 int GameWindow::Run(Engine& e) {
     // Pictures are read only when something is drawn.
     ui_ = std::make_unique<UiSystem>(renderer_ ? &ViewResources::Get(e).Shapes() : nullptr);
-    // Sounds are synthesised once; every AudioSource plays through the mixer.
+    // Sounds are synthesised once, after the first frame is shown (a few milliseconds a frame,
+    // the scene's music first; a sound played before it is made is made then); every
+    // AudioSource plays through the mixer.
     if (audio_) {
         sounds_ = std::make_unique<SoundBank>();
         std::vector<std::string> errors;
-        sounds_->LoadFolder(e.Templates().ResourceDir() + "/Sounds", errors);
+        sounds_->QueueFolder(e.Templates().ResourceDir() + "/Sounds", errors);
         for (auto& err : errors) LogError(err);
+        errors.clear();
         music_ = std::make_unique<MusicPlayer>();
-        music_->LoadFolder(e.Templates().ResourceDir() + "/Music", errors);
+        music_->QueueFolder(e.Templates().ResourceDir() + "/Music", errors);
         for (auto& err : errors) LogError(err);
     }
     outputs_ = std::make_unique<Outputs>(*this);
@@ -215,75 +229,90 @@ int GameWindow::Run(Engine& e) {
     }
     input_->SetKeyBindings(baseKeys_);
 
-    using clock = std::chrono::steady_clock;
     // Pictures are rasterised ahead of their first appearance, a few milliseconds a frame from
     // the first frame on, so that the first screen shows at once.
-    std::unique_ptr<PictureWarmer> warmer;
-    auto warmStart = clock::now();
-    if (renderer_ && !opt_.headless) warmer = std::make_unique<PictureWarmer>(e);
-    auto last = clock::now();
-    auto nextFrame = last;
+    warmStart_ = clock::now();
+    if (renderer_ && !opt_.headless) warmer_ = std::make_unique<PictureWarmer>(e);
+    last_ = clock::now();
+    nextFrame_ = last_;
+    FrameLoopCalls calls;
+    calls.frame = [this, &e] { return Frame(e); };
+    calls.pace = [this, &e] { Pace(e); };
+    calls.finish = [this, &e] { return Finish(e); };
+    // Headless online runs are paced in real time too: the other peer and the room service
+    // live on the wall clock.
+    calls.realTime = !opt_.headless || opt_.realTime;
+    return RunFrameLoop(std::move(calls));
+}
+
+bool GameWindow::Frame(Engine& e) {
+    if (e.quitRequested) return false;
+    if (opt_.maxSeconds && e.Time() >= *opt_.maxSeconds - 1e-9) return false;
     const bool shot = !opt_.screenshot.empty();
-    while (!e.quitRequested) {
-        if (opt_.maxSeconds && e.Time() >= *opt_.maxSeconds - 1e-9) break;
-        if (recorder_) recorder_->SetTime(e.RealTime());
-        PollEvents(e);
-        input_->BeginFrame();
-        if (renderer_) {
-            SyncCamera(e, *renderer_);
-            ui_->Layout(e, renderer_->OutputWidth(), renderer_->OutputHeight());
-        } else {
-            ui_->FitCanvases(e, opt_.width, opt_.height);  // nothing is drawn
-        }
-        ui_->HandleInput(e, *input_);
-        auto now = clock::now();
-        double dt = std::chrono::duration<double>(now - last).count();
-        last = now;
-        e.Tick(dt);
-        // Counted on the unscaled clock: a paused match stops the game clock, and the shot
-        // must still come (headless, frames of 1/60 s, so the same as game time unpaused).
-        if (shot && e.RealTime() >= opt_.screenshotAt - 1e-9) {
-            Render(e, false);
-            std::string err;
-            if (!WritePng(opt_.screenshot, renderer_->ReadPixels(), &err)) {
-                LogError("cannot write the screenshot: " + err);
-                return 1;
-            }
-            return 0;
-        }
-        if (renderer_ && !opt_.headless) {
-            auto drawStart = clock::now();
-            Render(e, true);
-            double ms = std::chrono::duration<double, std::milli>(clock::now() - drawStart).count();
-            lastDrawMs_ = ms;
-            if (ms > 33 && Verbose())
-                LogInfo("slow frame: drawing took " + std::to_string(static_cast<int>(ms)) + " ms");
-        }
-        ApplySettings();
-        if (music_) music_->Update(*audio_, MusicPlayer::TrackForScene(e.SceneName()), MusicVolume());
-        input_->EndFrame();
-        if (frameShown) frameShown(e);
-        if (warmer && warmer->Step(*renderer_, 4.0)) {
-            LogInfo("prepared " + std::to_string(warmer->Prepared()) + " pictures by " +
-                    std::to_string(static_cast<int>(
-                        std::chrono::duration<double, std::milli>(clock::now() - warmStart).count())) +
-                    " ms after start");
-            warmer.reset();
-        }
-        if (!opt_.headless || opt_.realTime) {
-            // Frame-rate cap, on a schedule of frame deadlines so that sleeping a little long
-            // one frame is made up the next; a frame that ran late starts a new schedule. It
-            // also paces headless online runs in real time: the other peer and the room
-            // service live on the wall clock.
-            const auto target = std::chrono::duration_cast<clock::duration>(
-                std::chrono::duration<double>(1.0 / std::max(1, e.targetFrameRate)));
-            nextFrame += target;
-            const auto after = clock::now();
-            if (nextFrame < after - target) nextFrame = after;
-            std::this_thread::sleep_until(nextFrame);
-        }
+    if (recorder_) recorder_->SetTime(e.RealTime());
+    PollEvents(e);
+    input_->BeginFrame();
+    if (renderer_) {
+        SyncCamera(e, *renderer_);
+        ui_->Layout(e, renderer_->OutputWidth(), renderer_->OutputHeight());
+    } else {
+        ui_->FitCanvases(e, opt_.width, opt_.height);  // nothing is drawn
     }
-    if (shot) {
+    ui_->HandleInput(e, *input_);
+    auto now = clock::now();
+    double dt = std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+    e.Tick(dt);
+    // Counted on the unscaled clock: a paused match stops the game clock, and the shot
+    // must still come (headless, frames of 1/60 s, so the same as game time unpaused).
+    if (shot && e.RealTime() >= opt_.screenshotAt - 1e-9) {
+        Render(e, false);
+        std::string err;
+        if (!WritePng(opt_.screenshot, renderer_->ReadPixels(), &err)) {
+            LogError("cannot write the screenshot: " + err);
+            result_ = 1;
+        } else {
+            result_ = 0;
+        }
+        return false;
+    }
+    if (renderer_ && !opt_.headless) {
+        auto drawStart = clock::now();
+        Render(e, true);
+        double ms = std::chrono::duration<double, std::milli>(clock::now() - drawStart).count();
+        lastDrawMs_ = ms;
+        if (ms > 33 && Verbose())
+            LogInfo("slow frame: drawing took " + std::to_string(static_cast<int>(ms)) + " ms");
+    }
+    ApplySettings();
+    if (music_) music_->Update(*audio_, MusicPlayer::TrackForScene(e.SceneName()), MusicVolume());
+    input_->EndFrame();
+    if (frameShown) frameShown(e);
+    SynthesizeSome(4.0);
+    if (warmer_ && warmer_->Step(*renderer_, 4.0)) {
+        LogInfo("prepared " + std::to_string(warmer_->Prepared()) + " pictures by " +
+                std::to_string(static_cast<int>(
+                    std::chrono::duration<double, std::milli>(clock::now() - warmStart_).count())) +
+                " ms after start");
+        warmer_.reset();
+    }
+    return true;
+}
+
+void GameWindow::Pace(Engine& e) {
+    // Frame-rate cap, on a schedule of frame deadlines so that sleeping a little long one frame
+    // is made up the next; a frame that ran late starts a new schedule.
+    const auto target = std::chrono::duration_cast<clock::duration>(
+        std::chrono::duration<double>(1.0 / std::max(1, e.targetFrameRate)));
+    nextFrame_ += target;
+    const auto after = clock::now();
+    if (nextFrame_ < after - target) nextFrame_ = after;
+    std::this_thread::sleep_until(nextFrame_);
+}
+
+int GameWindow::Finish(Engine& e) {
+    if (result_) return *result_;
+    if (!opt_.screenshot.empty()) {
         LogError("the run ended before the screenshot time");
         return 1;
     }

@@ -3,8 +3,10 @@
 // asked for, in which case the offscreen video driver and the software renderer draw it.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/app/WindowSettings.h"
@@ -23,6 +25,7 @@ class SoundBank;
 class MusicPlayer;
 class GameControllers;
 class UiSystem;
+class PictureWarmer;
 
 class GameWindow {
   public:
@@ -36,7 +39,8 @@ class GameWindow {
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
 
-    /// Runs the game until it quits or --max-seconds pass; returns the exit code.
+    /// Runs the game until it quits or --max-seconds pass; returns the exit code. In the
+    /// browser it never returns (see RunFrameLoop): e and this window must outlive it.
     int Run(Engine& e);
 
     Input& GetInput() { return *input_; }
@@ -50,8 +54,16 @@ class GameWindow {
     std::function<void(Engine&)> frameShown;
 
   private:
+    using clock = std::chrono::steady_clock;
+    /// One frame; false once the run is over (result_ holds a screenshot's exit code).
+    bool Frame(Engine& e);
+    /// Sleeps until the next frame is due (the frame-rate cap of real-time runs).
+    void Pace(Engine& e);
+    int Finish(Engine& e);
     void PollEvents(Engine& e);
     void Render(Engine& e, bool present);
+    // Makes queued sounds and music for about budgetMs (at least one clip when any is left).
+    void SynthesizeSome(double budgetMs);
     void Shake();
     /// Follows the settings screen: full screen and the seats' own fire keys.
     void ApplySettings();
@@ -75,6 +87,9 @@ class GameWindow {
     double shakeUntil_ = 0;
     double lastDrawMs_ = 0;
     bool screenshotDone_ = false;
+    std::unique_ptr<PictureWarmer> warmer_;
+    clock::time_point warmStart_, last_, nextFrame_;
+    std::optional<int> result_;
 };
 
 }  // namespace platform

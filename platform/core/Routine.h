@@ -6,11 +6,12 @@
 // or its object deactivated.
 #pragma once
 
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/core/Compat.h"
 
 namespace platform {
 

@@ -477,14 +477,25 @@ void Network::Dispatch(NetworkView& view, const std::string& method, const std::
     inCall_ = true;
     std::vector<Component*> comps;
     for (auto& c : view.object()->Components()) comps.push_back(c.get());
+    // Only what arrives from another peer is checked against the method's sender rule.
+    const bool remote = sender != localActor_;
     int handled = 0;
     for (Component* c : comps) {
-        const RpcInvoker* inv = RpcRegistry::Get().Find(std::type_index(typeid(*c)), method);
-        if (!inv) continue;
+        const RpcEntry* entry = RpcRegistry::Get().Find(std::type_index(typeid(*c)), method);
+        if (!entry) continue;
         ++handled;
         std::string error;
-        if (!(*inv)(*c, args, localActor_, error))
+        if (!entry->fits(args, error)) {
             LogWarningOnce("network: call on '" + view.object()->name + "' not run: " + error);
+            continue;
+        }
+        if (remote && !SenderAllowed(entry->sender, sender, view.Owner(), master_)) {
+            ++droppedCalls_;
+            LogWarning("network: dropped '" + method + "' on '" + view.object()->name + "' from player " +
+                       std::to_string(sender) + ": " + SenderRuleText(entry->sender));
+            continue;
+        }
+        entry->run(*c, args, localActor_);
     }
     if (handled == 0)
         LogWarningOnce("network: no component of '" + view.object()->name + "' receives '" + method + "'");

@@ -100,6 +100,8 @@ class Network {
     void RpcValues(NetworkView& view, const std::string& method, RpcTarget target, std::vector<Value> args);
     /// The player whose call is being run (during a remote call's method), else the local one.
     NetPlayer CallSender() const { return inCall_ ? callSender_ : LocalPlayer(); }
+    /// Calls from other peers not run because their method's sender rule (Rpc.h) refused them.
+    std::uint64_t DroppedCalls() const { return droppedCalls_; }
 
     // --- scenes ---
     /// Loads a scene on this peer (at the end of the frame, like Engine::LoadScene) and holds
@@ -170,6 +172,7 @@ class Network {
     int pendingOwner_ = 0;
     NetPlayer callSender_{};
     bool inCall_ = false;  // a remote call's method is running (callSender_ is its sender)
+    std::uint64_t droppedCalls_ = 0;
     Clock::time_point lastStream_{};
     std::vector<Connection::Event> events_;
 };

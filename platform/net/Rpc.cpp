@@ -7,9 +7,44 @@ RpcRegistry& RpcRegistry::Get() {
     return registry;
 }
 
-const RpcInvoker* RpcRegistry::Find(std::type_index type, const std::string& method) const {
+const char* SenderRuleText(Sender s) {
+    switch (s) {
+        case Sender::Master:
+            return "only the master client sends it";
+        case Sender::Owner:
+            return "only the object's owner sends it";
+        case Sender::OwnerOrMaster:
+            return "only the object's owner or the master client sends it";
+        case Sender::Anyone:
+            return "any peer sends it";
+    }
+    return "?";
+}
+
+bool SenderAllowed(Sender rule, int sender, int owner, int master) {
+    if (owner == 0) owner = master;  // scene objects are the master client's
+    switch (rule) {
+        case Sender::Master:
+            return sender == master;
+        case Sender::Owner:
+            return sender == owner;
+        case Sender::OwnerOrMaster:
+            return sender == owner || sender == master;
+        case Sender::Anyone:
+            return true;
+    }
+    return false;
+}
+
+const RpcEntry* RpcRegistry::Find(std::type_index type, const std::string& method) const {
     auto it = table_.find({type, method});
     return it == table_.end() ? nullptr : &it->second;
+}
+
+std::vector<RpcRegistry::Listed> RpcRegistry::All() const {
+    std::vector<Listed> out;
+    for (const auto& [key, e] : table_) out.push_back({key.first, key.second, e.sender, e.kinds});
+    return out;
 }
 
 std::string RpcRegistry::Signature(const Value::Kind* kinds, std::size_t n) {

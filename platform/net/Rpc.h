@@ -1,10 +1,14 @@
 // Remote calls received by components. A component type registers each method it receives
-// once, with its argument types taken from the member function:
+// once, with its argument types taken from the member function and the rule of who may send
+// it:
 //
-//     platform::net::RegisterRpc<BattlePlanet>("SetLayer", &BattlePlanet::SetLayer);  // void SetLayer(int)
+//     platform::net::RegisterRpc<BattlePlanet>("SetLayer", &BattlePlanet::SetLayer, Sender::Owner);
 //
 // Argument types: int, float, std::string (by value or const&) and NetPlayer. A call that
 // arrives with other arguments than the method takes is not run; the client logs it once.
+// A call that arrives from another peer than its rule allows is not run either: the client
+// drops it and logs who sent it (see Network). Calls this peer makes itself, and direct calls
+// of the method, are not checked.
 #pragma once
 
 #include <functional>
@@ -55,34 +59,59 @@ inline Value ToValue(const std::string& v) { return Value::Text(v); }
 inline Value ToValue(const char* v) { return Value::Text(v); }
 inline Value ToValue(const NetPlayer& p) { return Value::Player(proto::Actor(p.actorNumber)); }
 
-/// Runs a registered method on a component. Returns false with a reason when the arguments
-/// do not fit the method.
-using RpcInvoker =
-    std::function<bool(Component&, const std::vector<Value>&, int localActor, std::string& error)>;
+/// Who may send a remote call, as the receiving peer checks it. The owner is the peer that
+/// owns the object the call goes on (the master client for objects placed in scenes).
+enum class Sender { Master, Owner, OwnerOrMaster, Anyone };
+/// The rule in words, for the log: "only the master client sends it", ...
+const char* SenderRuleText(Sender s);
+/// Whether a call from actor sender may run on an object owned by owner (0: a scene object)
+/// in a room whose master client is master.
+bool SenderAllowed(Sender rule, int sender, int owner, int master);
+
+/// A registered method: whether arguments fit it (false with a reason), running it, and who
+/// may send it.
+struct RpcEntry {
+    std::function<bool(const std::vector<Value>&, std::string& error)> fits;
+    std::function<void(Component&, const std::vector<Value>&, int localActor)> run;
+    Sender sender = Sender::Master;
+    std::vector<Value::Kind> kinds;  // the arguments it takes
+};
 
 class RpcRegistry {
   public:
     static RpcRegistry& Get();
 
     template <class T, class... A>
-    void Add(const std::string& method, void (T::*fn)(A...)) {
+    void Add(const std::string& method, void (T::*fn)(A...), Sender sender) {
         static_assert(std::is_base_of_v<Component, T>);
-        table_[{std::type_index(typeid(T)), method}] =
-            [fn, method](Component& c, const std::vector<Value>& args, int localActor, std::string& error) {
-                constexpr Value::Kind kinds[] = {detail::RpcArg<std::decay_t<A>>::kind..., Value::Kind::Int};
-                bool fits = args.size() == sizeof...(A);
-                for (std::size_t k = 0; fits && k < sizeof...(A); ++k) fits = args[k].kind == kinds[k];
-                if (!fits) {
-                    error = "'" + method + "' takes (" + Signature(kinds, sizeof...(A)) +
-                            "), the call brought (" + Signature(args) + ")";
-                    return false;
-                }
-                Invoke(static_cast<T&>(c), fn, args, localActor, std::index_sequence_for<A...>{});
-                return true;
-            };
+        RpcEntry e;
+        e.sender = sender;
+        e.kinds = {detail::RpcArg<std::decay_t<A>>::kind...};
+        e.fits = [method](const std::vector<Value>& args, std::string& error) {
+            constexpr Value::Kind kinds[] = {detail::RpcArg<std::decay_t<A>>::kind..., Value::Kind::Int};
+            bool fits = args.size() == sizeof...(A);
+            for (std::size_t k = 0; fits && k < sizeof...(A); ++k) fits = args[k].kind == kinds[k];
+            if (!fits)
+                error = "'" + method + "' takes (" + Signature(kinds, sizeof...(A)) +
+                        "), the call brought (" + Signature(args) + ")";
+            return fits;
+        };
+        e.run = [fn](Component& c, const std::vector<Value>& args, int localActor) {
+            Invoke(static_cast<T&>(c), fn, args, localActor, std::index_sequence_for<A...>{});
+        };
+        table_[{std::type_index(typeid(T)), method}] = std::move(e);
     }
     /// The receiver of method on a component of exactly this type, or null.
-    const RpcInvoker* Find(std::type_index type, const std::string& method) const;
+    const RpcEntry* Find(std::type_index type, const std::string& method) const;
+
+    struct Listed {
+        std::type_index type;
+        std::string method;
+        Sender sender;
+        std::vector<Value::Kind> kinds;
+    };
+    /// Every registered call, in a stable order (by type, then method).
+    std::vector<Listed> All() const;
 
   private:
     template <class T, class... A, std::size_t... I>
@@ -94,12 +123,12 @@ class RpcRegistry {
     }
     static std::string Signature(const Value::Kind* kinds, std::size_t n);
     static std::string Signature(const std::vector<Value>& args);
-    std::map<std::pair<std::type_index, std::string>, RpcInvoker> table_;
+    std::map<std::pair<std::type_index, std::string>, RpcEntry> table_;
 };
 
 template <class T, class... A>
-void RegisterRpc(const std::string& method, void (T::*fn)(A...)) {
-    RpcRegistry::Get().Add(method, fn);
+void RegisterRpc(const std::string& method, void (T::*fn)(A...), Sender sender) {
+    RpcRegistry::Get().Add(method, fn, sender);
 }
 
 }  // namespace platform::net

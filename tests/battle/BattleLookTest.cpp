@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -178,6 +180,56 @@ TEST_F(LookFixture, AShotAShieldStopsSaysBlockedInTheShootersColourAndAGrazeSays
     EXPECT_EQ(p2->health.healthPoints, 100);
     EXPECT_EQ(BattlePlanet::HitMark(0), "GRAZED") << "a hit that costs nothing still says why";
     EXPECT_EQ(BattlePlanet::HitMark(100), "HIT -100");
+}
+
+TEST_F(LookFixture, ALifeBonusSaysSoOnThePlanetThatGotItAndSaysWhenItGaveNothing) {
+    struct Case {
+        int lives;
+        const char* mark;
+        int after;
+    };
+    for (const Case c : {Case{1, "+1 LIFE", 2}, Case{3, "LIVES FULL", 3}}) {
+        for (auto* m : e->FindAll<battle::DamageText>()) e->Destroy(m->object());
+        Frames(*e, 1);
+        p2->health.curHealth = c.lives;
+        p2->BonusLife();
+        EXPECT_EQ(p2->health.curHealth, c.after);
+        auto marks = e->FindAll<battle::DamageText>();
+        ASSERT_EQ(marks.size(), 1u) << c.mark;
+        EXPECT_EQ(marks[0]->label->text, c.mark);
+        EXPECT_EQ(marks[0]->clearOf.get(), p2->object());
+        // The top planet's mark sits below it, toward the arena, and reads from its seat.
+        EXPECT_LT(marks[0]->object()->Position().y, p2->object()->Position().y - 1.0f);
+        EXPECT_NEAR(platform::WrapAngle360(marks[0]->object()->Rotation()), 180, 0.01);
+    }
+}
+
+TEST_F(LookFixture, EveryEffectBadgeCarriesThePictureOfThePickupThatGivesIt) {
+    battle::BonusCanvas* bc = p1->bonusCanvas.get();
+    ASSERT_NE(bc, nullptr);
+    const std::pair<platform::Image*, const char*> badges[] = {
+        {bc->pierceRoot.get(), "Pickups/PierceShot"},
+        {bc->doubleRoot.get(), "Pickups/DoubleShot"},
+        {bc->shieldOffRoot.get(), "Pickups/ShieldOff"},
+        {bc->infiniteAmmoRoot.get(), "Pickups/Ammo"},
+        {bc->slowTimeRoot.get(), "Pickups/SlowTime"},
+        {bc->brakeEffectivenessRoot.get(), "Pickups/BrakeEfficiency"},
+        {bc->sniperModeRoot.get(), "Pickups/SniperMode"},
+    };
+    for (const auto& [root, pickup] : badges) {
+        ASSERT_NE(root, nullptr) << pickup;
+        // The pickup's own look, as its template draws it.
+        std::ifstream in(std::string(SPINSHOT_RESOURCE_DIR) + "/" + pickup + ".json");
+        std::string picture;
+        const nlohmann::json t = nlohmann::json::parse(in);
+        for (const auto& c : t["components"])
+            if (c.value("type", "") == "SpriteRenderer") picture = c.value("sprite", "");
+        ASSERT_FALSE(picture.empty()) << pickup;
+        bool carried = false;
+        for (auto* img : root->object()->GetComponentsInChildren<platform::Image>(true))
+            carried = carried || (img != root && img->sprite == picture);
+        EXPECT_TRUE(carried) << pickup << "'s badge lacks its picture " << picture;
+    }
 }
 
 // The sparks of a hit fly where its damage shows; the number must read over them, and over

@@ -24,7 +24,7 @@ class SenderEcho : public platform::Component {
     static void Register() {
         if (!platform::ComponentRegistry::Get().Find("SenderEcho"))
             platform::ComponentRegistry::Get().Add<SenderEcho>("SenderEcho");
-        platform::net::RegisterRpc<SenderEcho>("Pass", &SenderEcho::Pass);
+        platform::net::RegisterRpc<SenderEcho>("Pass", &SenderEcho::Pass, platform::net::Sender::Anyone);
     }
 };
 

@@ -35,9 +35,9 @@ class NetProbe : public platform::Component, public platform::net::NetStreamed {
     }
     static void Register() {
         platform::ComponentRegistry::Get().Add<NetProbe>("NetProbe");
-        platform::net::RegisterRpc<NetProbe>("Count", &NetProbe::Count);
-        platform::net::RegisterRpc<NetProbe>("Say", &NetProbe::Say);
-        platform::net::RegisterRpc<NetProbe>("Init", &NetProbe::Init);
+        platform::net::RegisterRpc<NetProbe>("Count", &NetProbe::Count, platform::net::Sender::Anyone);
+        platform::net::RegisterRpc<NetProbe>("Say", &NetProbe::Say, platform::net::Sender::Anyone);
+        platform::net::RegisterRpc<NetProbe>("Init", &NetProbe::Init, platform::net::Sender::Anyone);
     }
 };
 

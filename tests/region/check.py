@@ -173,6 +173,12 @@ def final(run):
                 problems.append(f"peer {name} did not end by itself (exit {p['rc']})")
             if len(p["results"]) > 1:
                 problems.append(f"peer {name} has {len(p['results'])} results for one match")
+        per_room = {}
+        for r in p["results"]:
+            per_room[r["room"]] = per_room.get(r["room"], 0) + 1
+        for room, n in per_room.items():
+            if n > 1:
+                problems.append(f"peer {name} was paid {n} times for room {room}")
     played, one_sided = 0, 0
     for room, results in rooms.items():
         winners = {r["winner"] for _, r in results}
@@ -207,6 +213,8 @@ def final(run):
     for t, ev, args in events(run):
         if ev == "recovered":
             figures[f"recovered after {args[0]} (s)"] = float(args[1])
+        if ev == "rtt":
+            figures[f"round trip from {args[0]} (ms, before and with the delay)"] = f"{args[1]} / {args[2]}"
         if ev == "unrecovered":
             problems.append(f"not recovered within {args[1]} s after {args[0]}")
     for k, v in figures.items():

@@ -232,6 +232,8 @@ searchers() {  # searchers NAME N: N players searching, each through a node of i
     peer "$h" "$1-s$k" search 150 --search --autoplay --exit-after-match --server "${addr[$n]}:7350"
   done
 }
+# An online bot for the searches to find, through the node that no fault kills.
+bot() { peer "${players[-1]}" "bot" bot "$limit" --online-bot --server "${addr[n3]}:7350"; }
 match_started() {  # match_started PEER [SECS]
   for _ in $(seq 1 $(( ${2:-60} * 10 ))); do
     grep -q '2 of 2 players in "Fight"' "$run/peers/$1.err" 2>/dev/null && return 0
@@ -270,6 +272,24 @@ delay() {
   ip netns exec "$sw" setsid -f sh -c "sleep infinity | wirefilter -v $d/sw:tap://tb-$h -d $ms+$jitter" \
     </dev/null >"$d/wirefilter.log" 2>&1
   note delay "$h" "$ms" "$jitter"
+}
+# rtt HOST: the median of ten TCP connects from HOST to the Redis primary, in ms.
+rtt() {
+  in_host "$1" python3 - "$(primary)" <<'EOF'
+import socket, statistics, sys, time
+times = []
+for _ in range(10):
+    s = socket.socket()
+    s.settimeout(2)
+    t = time.monotonic()
+    try:
+        s.connect((sys.argv[1], 6379))
+        times.append((time.monotonic() - t) * 1000)
+    except OSError:
+        pass
+    s.close()
+print(round(statistics.median(times), 1) if times else "none")
+EOF
 }
 
 # claims FILE: every room name claimed in the primary, as "NAME NODE" lines.
@@ -327,6 +347,7 @@ refused_create() {
 failed=0
 step() { "$@" || failed=1; }
 
+bot
 # 1. A node cut off from Redis: its room plays on, creates there are refused, it comes back.
 pair cut n1 n1 || failed=1
 match_started cut-host 60 || { say "cut: the match never started"; failed=1; }
@@ -385,7 +406,11 @@ if [ "$mode" = long ]; then
   heal n1
   step recovered partition-nodes n1 n2
   # 6. Delay and jitter on the player hosts: matches through 40 ms +- 10 ms.
+  before=$(rtt "${players[0]}")
   for h in "${players[@]}"; do delay "$h" 40 10; done
+  after=$(rtt "${players[0]}")
+  note rtt "${players[0]}" "$before" "$after"
+  say "round trip from ${players[0]} to Redis: $before ms, with the delay $after ms"
   pair slow n2 n1 || failed=1
   searchers slow 4
   match_started slow-host 60 || failed=1
@@ -396,7 +421,9 @@ fi
 say "waiting for the matches to end"
 for _ in $(seq 1 1800); do
   pending=0
-  for r in "$run"/peers/*.role; do [ -f "${r%.role}.rc" ] || pending=1; done
+  for r in "$run"/peers/*.role; do
+    [ "$(cat "$r")" = bot ] || [ -f "${r%.role}.rc" ] || pending=1
+  done
   [ $pending = 0 ] && break
   sleep 0.1
 done

@@ -165,6 +165,7 @@ TEST(WebSocket, ASlowReaderLosesStaleStateNotTheNewestAndIsClosedWhenFarBehind) 
     EXPECT_EQ(left->actor, 2);
     EXPECT_TRUE(b.WaitDisconnected(5000ms));
     EXPECT_NE(b.CloseReason().find("does not keep up"), std::string::npos) << b.CloseReason();
+    EXPECT_EQ(b.CloseCode(), 4000 + int(proto::Code::LimitReached));
 }
 
 TEST(WebSocket, HostileClientsAreRefusedAndLoggedWhileARoomPlaysOn) {
@@ -266,4 +267,46 @@ TEST(WebSocket, HostileClientsAreRefusedAndLoggedWhileARoomPlaysOn) {
         EXPECT_TRUE(server.Logged(k.logged)) << "not logged: " << k.logged;
         ExpectRoomPlaysOn(a, b, n++);
     }
+}
+
+TEST(WebSocket, APlayerIsSentToTheOtherNodesWebSocketPort) {
+    RedisProcess redis;
+    ASSERT_TRUE(redis.Ready());
+    auto region = "ws-test-" + std::to_string(::getpid());
+    auto node = [&](const char* name) {
+        return std::make_unique<ServerProcess>(std::vector<std::string>{
+            "--node", std::string(name) + "-" + region, "--redis", redis.Address(), "--region", region});
+    };
+    auto a = node("a"), b = node("b");
+    ASSERT_TRUE(a->Ready() && b->Ready()) << a->Log() << b->Log();
+    RawClient host;
+    ASSERT_TRUE(host.Connect(a->Port()));
+    ASSERT_TRUE(host.Create("FARWS", 2));
+
+    // Asked at node B, each transport is sent to node A's port of its own kind.
+    WsClient browser;
+    RawClient desktop;
+    ASSERT_TRUE(browser.Connect(b->WsPort()) && desktop.Connect(b->Port()));
+    std::optional<proto::Redirect> toWs, toEnet;
+    ASSERT_TRUE(WaitFor(
+        [&] {  // until node A's first report has reached the directory
+            browser.Send(proto::JoinRoom{"FARWS"});
+            toWs = browser.Expect<proto::Redirect>(200ms);
+            return toWs.has_value();
+        },
+        5000ms));
+    desktop.Send(proto::JoinRoom{"FARWS"});
+    toEnet = desktop.Expect<proto::Redirect>();
+    ASSERT_TRUE(toEnet);
+    EXPECT_EQ(toWs->room, "FARWS");
+    EXPECT_EQ(toWs->host, "127.0.0.1");
+    EXPECT_EQ(toWs->port, a->WsPort());
+    EXPECT_EQ(toEnet->port, a->Port());
+
+    WsClient followed;
+    ASSERT_TRUE(followed.Connect(toWs->port));
+    auto joined = followed.Join("FARWS");
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->players.size(), 2u);
+    EXPECT_TRUE(host.Expect<proto::PlayerEntered>());
 }

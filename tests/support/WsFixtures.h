@@ -115,6 +115,8 @@ class WsClient {
     }
     /// The close frame's reason, once the server closed.
     std::string CloseReason() const { return std::string(ws_.reason().reason.c_str()); }
+    /// The close frame's code: 4000 + the refusal's code when the service refused.
+    std::uint16_t CloseCode() const { return std::uint16_t(ws_.reason().code); }
 
     std::deque<proto::Message> inbox;
     std::vector<std::string> undecodable;
