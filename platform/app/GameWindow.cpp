@@ -12,6 +12,7 @@
 #include "platform/app/AppLifecycle.h"
 #include "platform/app/DisplayCheck.h"
 #include "platform/app/FrameLoop.h"
+#include "platform/app/HostFiles.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/audio/SoundBank.h"
@@ -221,6 +222,7 @@ int GameWindow::Run(Engine& e) {
     outputs_ = std::make_unique<Outputs>(*this);
     Install<SoundOutput>(e, static_cast<SoundOutput*>(outputs_.get()), outputs_->alive);
     Install<DeviceScreen>(e, static_cast<DeviceScreen*>(outputs_.get()), outputs_->alive);
+    if (auto files = MakeHostFiles()) Install<DeviceFiles>(e, files);
     try {
         baseKeys_ = KeyBindings::Load(e.Templates().ResourceDir() + "/Input/Keys.json");
     } catch (const std::exception& ex) {

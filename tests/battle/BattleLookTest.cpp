@@ -232,6 +232,25 @@ TEST_F(LookFixture, EveryEffectBadgeCarriesThePictureOfThePickupThatGivesIt) {
     }
 }
 
+TEST_F(LookFixture, ASegmentRestoredDuringItsFadeIsSeenWholeWhileItBlocks) {
+    battle::Shield* seg = p2->shields[1].get();
+    ASSERT_NE(seg, nullptr);
+    auto* sr = seg->spriteRenderer.get();
+    ASSERT_NE(sr, nullptr);
+    seg->DamageShield();
+    RunUntil(*e, e->Time() + 0.2);
+    ASSERT_LT(sr->animationOpacity, 1.0f) << "the segment is fading out";
+    seg->RestoreShield();
+    ASSERT_TRUE(seg->_collider2D->IsEnabled());
+    float least = 1;
+    for (double end = e->Time() + 0.6; e->Time() < end;) {
+        Frames(*e, 1);
+        if (e->Time() > end - 0.4) least = std::min(least, sr->animationOpacity);
+        ASSERT_TRUE(sr->IsEnabled());
+    }
+    EXPECT_GT(least, 0.95f) << "a blocking segment faded out";
+}
+
 // The sparks of a hit fly where its damage shows; the number must read over them, and over
 // every other effect, like the points and bonus texts.
 TEST_F(LookFixture, FloatingTextsAreDrawnOverTheSparksAndExplosionsOfTheArena) {
