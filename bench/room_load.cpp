@@ -18,10 +18,14 @@
 //                  measuring on a busy machine; negative values need root)
 //                  [--redis HOST:PORT]  (the server joins a region of its own in that Redis, so
 //                  that its directory work runs alongside the relay; give a loopback address)
+//                  [--at HOST:PORT --server-pid PID [--names P]]  (only the live phase, against a
+//                  node already running on one of the region harness's hosts, 198.18.0.0/15, whose
+//                  CPU is read from its process; room names start with P)
 //                  [--lobby-rooms N [--lobby-players 1000] [--churn 50]]  (instead of the above:
 //                  the lobby. N rooms kept open and empty, --churn players who each create a room,
 //                  wait a second or two and leave it, and --lobby-players in the lobby: the bytes
 //                  each lobby player receives per second and the server's CPU)
+#include <arpa/inet.h>
 #include <enet/enet.h>
 #include <sched.h>
 #include <signal.h>
@@ -50,6 +54,10 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 const Clock::time_point kEpoch = Clock::now();
+// Where the clients send: this machine's loopback, or a host of the region harness.
+std::string g_target = "127.0.0.1";
+std::string g_names = "L";
+
 std::int32_t NowUs() {
     return std::int32_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - kEpoch).count());
 }
@@ -60,6 +68,9 @@ struct Args {
     int rooms = 1000, seconds = 6, hz = 20, core = -1, floodRooms = 200, window = 8, threads = 6,
         batchUs = -1, nice = 0, repeats = 3;
     int lobbyRooms = 0, lobbyPlayers = 1000, churn = 50;
+    std::string atHost, names = "L";
+    std::uint16_t atPort = 0;
+    pid_t serverPid = 0;
 };
 
 std::uint16_t FreePort() {
@@ -193,7 +204,7 @@ struct Worker {
     Worker(Mode m, int firstRoom, int rooms, std::uint16_t port) : mode(m) {
         host = enet_host_create(nullptr, std::size_t(rooms) * 2, proto::kChannelCount, 0, 0);
         ENetAddress a{};
-        enet_address_set_host_ip(&a, "127.0.0.1");
+        enet_address_set_host_ip(&a, g_target.c_str());
         a.port = port;
         for (int r = 0; r < rooms; ++r)
             for (int k = 0; k < 2; ++k) {
@@ -260,7 +271,7 @@ struct Worker {
         if (std::holds_alternative<proto::Welcome>(m)) {
             p.welcomed = true;
             if (p.creator)
-                Send(p.peer, proto::Encode(proto::CreateRoom{"L" + std::to_string(p.room), 2, 0}), 0);
+                Send(p.peer, proto::Encode(proto::CreateRoom{g_names + std::to_string(p.room), 2, 0}), 0);
         } else if (auto* j = std::get_if<proto::RoomJoined>(&m)) {
             p.inRoom = true;
             p.actor = j->self;
@@ -290,7 +301,7 @@ struct Worker {
             auto& j = players[i + 1];
             if (c.inRoom && j.welcomed && !j.joinSent) {
                 j.joinSent = true;
-                Send(j.peer, proto::Encode(proto::JoinRoom{"L" + std::to_string(j.room)}), 0);
+                Send(j.peer, proto::Encode(proto::JoinRoom{g_names + std::to_string(j.room)}), 0);
             }
         }
     }
@@ -461,6 +472,15 @@ bool ParseArgs(int argc, char** argv, Args& a) {
                 a.nice = std::stoi(v);
             else if (k == "--redis")
                 a.redis = v;
+            else if (k == "--at") {
+                auto colon = v.rfind(':');
+                if (colon == std::string::npos) return false;
+                a.atHost = v.substr(0, colon);
+                a.atPort = std::uint16_t(std::stoi(v.substr(colon + 1)));
+            } else if (k == "--server-pid")
+                a.serverPid = pid_t(std::stoi(v));
+            else if (k == "--names")
+                a.names = v;
             else if (k == "--lobby-rooms")
                 a.lobbyRooms = std::stoi(v);
             else if (k == "--lobby-players")
@@ -473,7 +493,14 @@ bool ParseArgs(int argc, char** argv, Args& a) {
             return false;
         }
     }
-    // A load tool sends to this machine only.
+    // A load tool sends to this machine only: its loopback, or the region harness's own hosts
+    // (network namespaces of this machine in 198.18.0.0/15, the range set aside for benchmarks).
+    if (!a.atHost.empty()) {
+        in_addr ip{};
+        if (inet_pton(AF_INET, a.atHost.c_str(), &ip) != 1 ||
+            (ntohl(ip.s_addr) & 0xfffe0000u) != 0xc6120000u || a.atPort == 0 || a.serverPid <= 0)
+            return false;
+    }
     if (!a.redis.empty() && a.redis.rfind("127.", 0) != 0 && a.redis.rfind("localhost:", 0) != 0)
         return false;
     if (a.lobbyRooms < 0 || a.lobbyRooms > 19000 || a.lobbyPlayers < 1 || a.lobbyPlayers > 3500 ||
@@ -740,6 +767,24 @@ int main(int argc, char** argv) {
             "room_load: server not pinned (%d cores; its CPU time is counted); %d s per phase; nice %d\n",
             cores, a.seconds, a.nice);
 
+    g_names = a.names;
+    if (!a.atHost.empty()) {
+        // Only the live rooms, against a node of the region harness.
+        g_target = a.atHost;
+        auto live = RunPhase(Mode::Live, a, a.rooms, a.atPort, a.serverPid);
+        if (!live.ok) {
+            std::fprintf(stderr, "live phase: not every room could be set up\n");
+            return 1;
+        }
+        std::printf("live at %s:%u: %d two-player rooms, state at %d Hz\n", a.atHost.c_str(), a.atPort,
+                    a.rooms, a.hz);
+        std::printf("  call round trip      p50 %.2f ms  p99 %.2f ms  max %.2f ms  (%zu calls)\n",
+                    Pct(live.stats.rttUs, 50), Pct(live.stats.rttUs, 99), Pct(live.stats.rttUs, 100),
+                    live.stats.rttUs.size());
+        std::printf("  state relayed        %10.0f packets/s\n", live.stats.received / live.seconds);
+        std::printf("  node CPU             %.1f %% of one core\n", 100 * live.serverCpu / live.seconds);
+        return 0;
+    }
     std::unique_ptr<Child> server;
     auto port = FreePort();
     pid_t pid = StartServer(a, port, server);

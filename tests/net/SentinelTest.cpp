@@ -122,6 +122,9 @@ TEST(Sentinel, NodesFollowAFailoverAndKeepTheirRoomNames) {
         [&] {
             EXPECT_NE(TryCreate(other, "KEPT", host), proto::Code::Ok) << "a second room named KEPT";
             created = TryCreate(other, "AFTER", host) == proto::Code::Ok;
+            // A refusal comes at once while the directory is away: ask again at a player's pace
+            // (a client that asks thousands of times a second is dropped for it).
+            if (!created) WaitFor([] { return false; }, 100ms, [&] { host.Pump(); });
             return created;
         },
         60000ms, [] {}))
@@ -183,7 +186,13 @@ TEST(Sentinel, ARedisThatComesBackEmptyGetsTheRoomsBackAndHandsOutNoTakenName) {
     }
     EXPECT_TRUE(back) << "node B did not put its room back";
     EXPECT_EQ(TryCreate(other, "BACK", host), proto::Code::RoomExists);
-    EXPECT_TRUE(WaitFor([&] { return TryCreate(other, "FRESH", host) == proto::Code::Ok; }, 10000ms));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            if (TryCreate(other, "FRESH", host) == proto::Code::Ok) return true;
+            WaitFor([] { return false; }, 100ms, [&] { host.Pump(); });
+            return false;
+        },
+        10000ms));
     EXPECT_LT(Clock::now() - restarted, 30s);
     a.reset();
     b.reset();

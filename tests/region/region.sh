@@ -8,9 +8,11 @@
 # each, the harness measures how long until every node lists every live room and creates
 # rooms again; at the end check.py reads the nodes' logs and the peers' results.
 #
-# usage: region.sh [--short|--long] [--keep DIR] BUILD_DIR
+# usage: region.sh [--short|--long|--load] [--keep DIR] BUILD_DIR
 #   --short  one partition, one node kill, one failover (a few minutes; the CI form)
 #   --long   every fault, more players, delay on the player hosts (the figures)
+#   --load   no faults: room_load plays 1,000 rooms on each node from three player hosts, then
+#            again with 40 ms +- 10 ms on those hosts (the benchmark's figures)
 # Exit codes: 0 everything held, 1 an invariant broke or a step failed, 77 skipped (not root,
 # no namespaces, a tool missing), 2 refused (198.18.0.0/15 is routed on this machine).
 set -uo pipefail
@@ -20,12 +22,13 @@ while [ $# -gt 1 ]; do
   case $1 in
     --short) mode=short ;;
     --long) mode=long ;;
+    --load) mode=load ;;
     --keep) keep=$2; shift ;;
     *) echo "region: unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
-build=${1:?usage: region.sh [--short|--long] [--keep DIR] BUILD_DIR}
+build=${1:?usage: region.sh [--short|--long|--load] [--keep DIR] BUILD_DIR}
 build=$(cd "$build" && pwd)
 game=$build/spinshot server=$build/spinshot-server probe=$build/region_probe
 
@@ -34,7 +37,7 @@ skip() { echo "region: skipped: $*"; exit 77; }
 for t in ip nft redis-server redis-sentinel redis-cli timeout python3; do
   command -v "$t" >/dev/null || skip "$t is not installed (scripts/setup.sh installs it)"
 done
-if [ "$mode" = long ]; then
+if [ "$mode" != short ]; then
   for t in vde_switch wirefilter; do command -v "$t" >/dev/null || skip "$t is not installed"; done
 fi
 for f in "$game" "$server" "$probe"; do [ -x "$f" ] || { echo "region: $f is not built" >&2; exit 1; }; done
@@ -72,7 +75,7 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 # The whole run is bounded, whatever hangs.
-limit=$([ "$mode" = long ] && echo 1500 || echo 420)
+limit=$([ "$mode" = short ] && echo 420 || echo 1500)
 (
   trap 'kill "$s" 2>/dev/null; exit 0' TERM
   sleep "$limit" &
@@ -192,6 +195,7 @@ all_nodes=${all_nodes%,}
 for n in "${nodes[@]}"; do node_start "$n"; done
 for n in "${nodes[@]}"; do node_wait "$n" || exit 1; done
 say "3 nodes, Redis primary ${addr[r1]} with a replica, 3 Sentinels; ${#players[@]} player hosts ($mode form)"
+
 
 # --- players ---
 seed=100
@@ -343,6 +347,31 @@ refused_create() {
     *) say "FAULT: a create on $1 while cut off from Redis answered: $said"; note fault refused_create "$1"; return 1 ;;
   esac
 }
+
+# --- the load form: no faults, room_load from three player hosts against the three nodes ---
+if [ "$mode" = load ]; then
+  loadtool=$build/room_load
+  [ -x "$loadtool" ] || { echo "region: $loadtool is not built (SPINSHOT_BENCH=ON)" >&2; exit 1; }
+  load() {  # load LABEL ROOMS (on each node)
+    local k pids=()
+    for k in 1 2 3; do
+      in_host "p$k" "$loadtool" --at "${addr[n$k]}:7350" --server-pid "$(ip netns pids "$tag-n$k" | head -1)" \
+        --rooms "$2" --seconds 10 --threads 4 --names "N$k-$1-" >"$run/load-$1-n$k.txt" 2>&1 &
+      pids+=($!)
+    done
+    for k in "${pids[@]}"; do wait "$k" || failed=1; done
+    for k in 1 2 3; do say "$1, n$k:"; cat "$run/load-$1-n$k.txt"; done
+  }
+  failed=0
+  load direct 1000
+  for h in p1 p2 p3; do delay "$h" 40 10; done
+  say "round trip from p1 to the Redis primary through the delay: $(rtt p1) ms"
+  # One wirefilter carries a host's whole link: 40,000 packets a second are more than it
+  # passes on time, so the delayed run is also made with fewer rooms.
+  load delayed 1000
+  load delayed-light 100
+  exit $failed
+fi
 
 failed=0
 step() { "$@" || failed=1; }
