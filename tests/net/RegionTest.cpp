@@ -188,3 +188,27 @@ TEST(Region, ANodeTakesBackTheNameOfARoomItStillHolds) {
     ASSERT_TRUE(f);
     EXPECT_EQ(f->code, proto::Code::RoomExists) << f->reason;
 }
+
+TEST(Region, ANodeLetsGoOfANameItHoldsNoRoomOf) {
+    // A release lost with the connection leaves a name that names a live node and no room of
+    // it: the others would list a room that is not there. Its node takes the name back out.
+    Region region;
+    RawClient watcher;
+    ASSERT_TRUE(watcher.Connect(region.portA));
+    watcher.Send(proto::JoinLobby{});
+    auto key = "spinshot:" + region.region + ":room:GHOST";
+    auto owner = "node-b-" + region.region;
+    ASSERT_EQ(
+        region.redis.Command(
+            {"SET", key, owner + "\n127.0.0.1\n" + std::to_string(region.portB) + "\n1\n2\n1", "EX", "30"}),
+        "+OK\r\n");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return region.redis.Command({"EXISTS", key}) == ":0\r\n";
+        },
+        5000ms))
+        << "node B left a name of no room of its own in the directory";
+    LobbyView lobby;
+    EXPECT_TRUE(Listed(watcher, lobby, "GHOST", false, 3000ms));
+    EXPECT_TRUE(watcher.Create("GHOST", 2));
+}

@@ -94,8 +94,10 @@ say() { echo "region: $*"; }
 sw=$tag-sw
 ip netns add "$sw" || skip "cannot make network namespaces here"
 namespaces+=("$sw")
-ip -n "$sw" link add br0 type bridge
+ip -n "$sw" link add br0 type bridge || skip "cannot make a bridge here"
 ip -n "$sw" link set br0 up
+{ ip netns exec "$sw" nft add table inet probe && ip netns exec "$sw" nft delete table inet probe; } 2>/dev/null ||
+  skip "nftables does not work here (the partitions need it)"
 declare -A addr
 # host NAME ADDRESS: a namespace on the bridge with that address and no other route.
 host() {
