@@ -234,3 +234,22 @@ test('the level editor keeps its level across a reload and EXPORT offers it as a
   await waitLine(lines, /^spinshot: editor: exported as Levels\/my_level and offered as the download my_level.json$/, 10000);
   await context.close();
 });
+
+test('the canvas fills a portrait screen and letterboxes a landscape one', async () => {
+  const cases = [
+    { viewport: { width: 390, height: 844 }, want: { x: 0, y: 0, width: 390, height: 844 } },
+    { viewport: { width: 960, height: 540 }, want: { x: 328, y: 0, width: 304, height: 540 } },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext({ viewport: c.viewport, hasTouch: true });
+    const { page, errors } = await open(context, server.url);
+    await firstFrame(page);
+    const box = await page.locator('#canvas').boundingBox();
+    for (const k of Object.keys(c.want)) assert.ok(Math.abs(box[k] - c.want[k]) <= 1, `${JSON.stringify(c.viewport)}: ${JSON.stringify(box)}`);
+    // The game draws to the whole canvas: its drawing buffer follows the canvas's size.
+    const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+    assert.deepEqual(size, [c.want.width, c.want.height]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  }
+});
