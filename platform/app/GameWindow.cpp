@@ -57,6 +57,11 @@ GameWindow::GameWindow(const Options& opt) : opt_(opt) {
         std::string err;
         renderer_ = Renderer2D::Create(ro, &err);
         if (!renderer_) throw std::runtime_error("cannot open the game window: " + err);
+        if (!opt.headless) {
+            std::string why = DisplayNotAnswering(
+                SDL_GetCurrentVideoDriver(), [](const char* n) -> const char* { return std::getenv(n); });
+            if (!why.empty()) throw std::runtime_error(why);
+        }
         int w = 0, h = 0;
         SDL_GetWindowSize(renderer_->Window(), &w, &h);
         input_->SetWindowSize(w, h);
