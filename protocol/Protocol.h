@@ -138,10 +138,16 @@ struct RoomInfo {
     bool open = true;
     bool operator==(const RoomInfo&) const = default;
 };
+/// The lobby's rooms: a page (delta false: the rooms a player sees, joinable first, replacing
+/// what came before), or what changed since the last list (delta true: rooms added or
+/// changed, given whole, and the names of rooms that left the page). The counts are whole.
 struct RoomList {
     std::vector<RoomInfo> rooms;
     std::uint32_t playersOnline = 0;  // connected and not in a room
     std::uint32_t playersInRooms = 0;
+    bool delta = false;
+    std::vector<std::string> removed;
+    std::uint32_t roomCount = 0;  // rooms in the region, listed or not
 };
 struct RoomJoined {
     std::string name;
@@ -174,6 +180,7 @@ struct Redirect {
 struct Status {
     std::string node;
     std::uint32_t rooms = 0, players = 0, playersInRooms = 0;
+    std::string figures;  // the node's figures in one line of "name=value" words
 };
 /// A buffered call the server relayed to the players in the room but did not keep for later
 /// joiners (the node holds as much kept data as it may); the sender logs it.
