@@ -173,6 +173,7 @@ class RoomServer : private LinkEvents {
     bool lobbyDirty_ = true;
     Clock::time_point lastLobbyPush_{}, lastSweep_{}, lastDirectory_{};
     std::uint64_t relayed_ = 0;
+    std::uint64_t enetIn_ = 0, enetOut_ = 0, enetDatagramsIn_ = 0, enetDatagramsOut_ = 0;
     Clock::time_point roundStart_ = Clock::now();
     ENetPacket* current_ = nullptr;          // the packet being handled
     std::vector<proto::ObjectId> stateIds_;  // objects of the state packet being handled
