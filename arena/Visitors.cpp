@@ -212,7 +212,9 @@ void Astronaut::DestroySelf() {
 }
 
 void Astronaut::DestroyFXOnline() {
-    // An astronaut leaves without a show; the call only says its owner removes it.
+    // Removed online, it leaves with its burst on every peer (locally it just goes).
+    MatchContext::MakeBurst(engine(), object()->Position(), object()->Rotation(), Color::Red(), kBurstSize);
+    PlayClip(engine().Service<PickupLinks>().Catalogue().hitAsteroid);
 }
 
 void RegisterVisitorRpcs() {

@@ -164,6 +164,8 @@ class Astronaut final : public VisitorBase, public IShredable {
   public:
     static constexpr float kPush = 50;
     static constexpr float kBubbleSeconds = 2.0f;
+    /// The burst it leaves with when removed online.
+    static constexpr float kBurstSize = 1.2f;
 
     platform::Ref<platform::Animator> _animator;
     platform::Ref<platform::Text> message;
@@ -184,7 +186,8 @@ class Astronaut final : public VisitorBase, public IShredable {
     void DamageAsteroid(platform::Object* tr) override;
     ObjectType ReturnType() override { return ObjectType::Astronaut; }
     void JustDestroy() override {}
-    /// Removed without the destruction show (the boundary).
+    /// Removed by the boundary: locally without a show, online with its burst on every peer
+    /// ("DestroyFX").
     void DestroySelf() override;
     /// The hit's show and phrase (every peer).
     void HitSelf();

@@ -64,7 +64,9 @@ platform::Routine BattlePlanet::LockStarRoutine() {
 }
 
 platform::Routine BattlePlanet::RespawnRoutine() {
-    health.curHealth -= 1;
+    // Online the owner's state can bring a death to this peer before the master's hit does: a
+    // lives match never counts below no lives.
+    if (health.curHealth > 0 || scoreMode) health.curHealth -= 1;
     if (health.curHealth == 0 && !scoreMode) {
         if (MatchContext::IsTraining(engine())) {
             if (isCampaignPlayer) MatchContext::StopTraining(engine(), 0);

@@ -93,8 +93,7 @@ void Shield::Regenerate() { regenCoroutine = StartRoutine(RegenerateRoutine()); 
 
 platform::Routine Shield::RegenerateRoutine() {
     co_await platform::WaitSeconds{static_cast<double>(regenerateTime)};
-    _alive = true;
-    UpdateColliderAndSprite();
+    ComeBack();
 }
 
 void Shield::ReflectDamage(platform::Object* initPrj) {
@@ -110,14 +109,21 @@ void Shield::ReflectDamage(platform::Object* initPrj) {
 
 void Shield::RestoreShield() {
     if (!destructable) return;
-    _alive = true;
-    UpdateColliderAndSprite();
+    ComeBack();
 }
 
 void Shield::RestoreAfterKill() {
+    ComeBack();
+    regenCoroutine.Stop();
+}
+
+void Shield::ComeBack() {
+    // A segment back in the middle of its "Off" fade grows back in instead of fading on
+    // while it already blocks shots.
+    if (!_alive)
+        if (auto* a = _animator.get(); a && a->HasState("On")) a->Play("On");
     _alive = true;
     UpdateColliderAndSprite();
-    regenCoroutine.Stop();
 }
 
 void Shield::PowerLowShield(float value) {

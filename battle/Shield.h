@@ -68,6 +68,8 @@ class Shield : public platform::Component {
 
   private:
     platform::Routine ShieldOffAnimation();
+    /// Alive again: shown, blocking, and (from a broken segment) grown back in by "On".
+    void ComeBack();
     platform::Routine RegenerateRoutine();
     platform::Routine PowerLowEnd(float value);
     void Play(const std::string& clip);

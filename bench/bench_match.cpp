@@ -2,7 +2,10 @@
 // `spinshot --headless --scene S --autoplay --seed N --exit-after-match` runs
 // them (same window loop, same interface layout each frame). The figure is
 // game seconds per wall second over seeds 1 to 5; run it on one core
-// (`taskset -c 2 build/bench_match`).
+// (`taskset -c 2 build/bench_match`). In the same run each match's processor time is set
+// against that of Box2D's own world steps inside it ("match_per_box2d": 1 would be a match
+// that costs nothing beyond Box2D); every 8th step is timed, which keeps the clock's own cost
+// out of the match.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -51,7 +54,12 @@ struct QuietStdout {
 };
 
 // Plays one match to its end; returns the game seconds it lasted.
-double PlayMatch(const std::string& scene, std::uint64_t seed, const std::string& dataDir) {
+struct Played {
+    double gameSeconds = 0, box2dSeconds = 0;
+    std::uint64_t steps = 0;
+};
+
+Played PlayMatch(const std::string& scene, std::uint64_t seed, const std::string& dataDir) {
     Options opt;
     opt.headless = true;
     flow::GameOptions game;
@@ -74,16 +82,18 @@ double PlayMatch(const std::string& scene, std::uint64_t seed, const std::string
     flow::GameOptions::Set(engine, game);
     menu::InstallGameServices(engine);
     GameWindow window(opt);
+    engine.physics().MeasureBox2D(8);
     engine.LoadSceneNow(scene);
     window.Run(engine);
-    return engine.Time();
+    return {engine.Time(), engine.physics().Box2DSeconds(), static_cast<std::uint64_t>(engine.StepCount())};
 }
 
 void BM_WholeMatch(benchmark::State& state, const char* scene) {
     const std::string dir =
         (std::filesystem::temp_directory_path() / ("spinshot-bench-match-" + std::to_string(getpid())))
             .string();
-    double gameSeconds = 0, wallSeconds = 0, cpuSeconds = 0;
+    double gameSeconds = 0, wallSeconds = 0, cpuSeconds = 0, box2dSeconds = 0;
+    std::uint64_t steps = 0;
     for (auto _ : state) {
         // SPINSHOT_BENCH_VERBOSE=1 shows the match-result lines.
         std::unique_ptr<QuietStdout> quiet;
@@ -91,7 +101,10 @@ void BM_WholeMatch(benchmark::State& state, const char* scene) {
         for (std::uint64_t seed = 1; seed <= 5; ++seed) {
             auto start = std::chrono::steady_clock::now();
             const std::clock_t cpuStart = std::clock();
-            gameSeconds += PlayMatch(scene, seed, dir);
+            const Played played = PlayMatch(scene, seed, dir);
+            gameSeconds += played.gameSeconds;
+            box2dSeconds += played.box2dSeconds;
+            steps += played.steps;
             wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         }
@@ -102,6 +115,8 @@ void BM_WholeMatch(benchmark::State& state, const char* scene) {
     // wall clock also counts the time the match waited for the processor.
     state.counters["game_s_per_cpu_s"] = cpuSeconds > 0 ? gameSeconds / cpuSeconds : 0;
     state.counters["game_s"] = gameSeconds / static_cast<double>(state.iterations());
+    state.counters["match_per_box2d"] = box2dSeconds > 0 ? cpuSeconds / box2dSeconds : 0;
+    state.counters["box2d_us_per_step"] = steps > 0 ? box2dSeconds * 1e6 / static_cast<double>(steps) : 0;
 }
 BENCHMARK_CAPTURE(BM_WholeMatch, Fight2AI, "Fight2AI")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_WholeMatch, Fight2Local, "Fight2Local")->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -42,6 +42,7 @@ void Setup(CLI::App& app, const std::string& program) {
     app.set_version_flag("--version", program + " " + SPINSHOT_VERSION, "print the version and exit");
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.allow_extras();
+    app.allow_config_extras(CLI::config_extras_mode::error);  // a key of a configuration file no option has
     app.formatter(std::make_shared<HelpFormatter>());
 }
 

@@ -3,6 +3,7 @@
 #include "battle/BattlePlanet.h"
 #include "flow/NetworkManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
@@ -29,6 +30,8 @@ void OnlineBot::Reflect(platform::Fields<OnlineBot>& f) {
 void OnlineBot::Awake() {
     platform::Sound::Pause(engine(), true);  // the bot plays silently
     if (!platform::ClaimInstance(Instance, this)) return;
+    // Before the statistics start: the bot neither reads nor writes the player's file.
+    platform::Install<progress::BotRun>(engine(), static_cast<progress::BotRun*>(&run_), Token());
     object()->DontDestroyOnLoad();
     engine().Service<platform::net::Network>().AddListener(this);
     listening_ = true;

@@ -12,6 +12,7 @@
 #include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 #include "platform/net/NetworkListener.h"
+#include "progress/StatManager.h"
 
 namespace platform {
 template <class T>
@@ -64,6 +65,10 @@ class OnlineBot : public platform::Component, public platform::net::NetworkListe
     static std::string GenerateRoomCode();
 
   private:
+    /// Tells this engine's statistics that it runs the bot, whose games count nothing.
+    struct Run final : progress::BotRun {
+        bool IsOnlineBotRun() const override { return true; }
+    } run_;
     bool listening_ = false;
     bool roomPending_ = false;
 };

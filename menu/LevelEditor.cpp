@@ -11,7 +11,9 @@
 #include "flow/TrainingManager.h"
 #include "menu/CampaignLevel.h"
 #include "platform/core/Camera.h"
+#include "platform/core/Device.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Installed.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Registry.h"
@@ -631,7 +633,16 @@ void LevelEditor::Export() {
     const std::string file = platform::DataDir() + "/Levels/" + l.id + ".json";
     try {
         progress::WriteLevelAsset(file, l);
-        Status("exported as Levels/" + l.id + " (" + file + ")");
+        // Where the device hands files to the player (a web page), the asset is offered too.
+        platform::DeviceFiles& files = platform::Use<platform::DeviceFiles>(engine());
+        std::vector<std::uint8_t> bytes;
+        std::string why;
+        if (!files.CanExchange())
+            Status("exported as Levels/" + l.id + " (" + file + ")");
+        else if (platform::ReadFile(file, bytes) && files.Offer(l.id + ".json", bytes, why))
+            Status("exported as Levels/" + l.id + " and offered as the download " + l.id + ".json");
+        else
+            Status("exported as Levels/" + l.id + "; the download failed: " + why);
     } catch (const std::exception& e) {
         Status(std::string("the level could not be exported: ") + e.what());
     }

@@ -1,8 +1,14 @@
 #include "menu/SettingsUI.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/app/WindowSettings.h"
+#include "platform/core/Device.h"
+#include "platform/core/Installed.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Storage.h"
@@ -10,6 +16,7 @@
 #include "platform/input/KeyNames.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiActions.h"
+#include "progress/SaveManager.h"
 
 namespace menu {
 
@@ -25,13 +32,74 @@ void SettingsUI::Reflect(platform::Fields<SettingsUI>& f) {
     f("fullscreenValue", &SettingsUI::fullscreenValue);
     f("keyValues", &SettingsUI::keyValues);
     f("prompt", &SettingsUI::prompt);
+    f("saveFiles", &SettingsUI::saveFiles);
 }
 
 std::string SettingsUI::FireKeySetting(int seat) { return platform::FireKeySetting(seat); }
 
 void SettingsUI::OnEnable() {
     waitingSeat_ = 0;
+    status_.clear();
+    if (platform::Object* o = saveFiles.get())
+        o->SetActive(platform::Use<platform::DeviceFiles>(engine()).CanExchange());
     Refresh();
+}
+
+void SettingsUI::ExportSave() {
+    progress::SaveManager* sm = progress::SaveManager::Instance.get();
+    // The file holds what the screens show, even before the first match wrote one.
+    if (sm && !sm->SaveProgress()) {
+        status_ = "The save could not be written: see the message above";
+        Refresh();
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!platform::ReadFile(progress::SaveManager::FilePath(), bytes))
+        status_ = "There is no save yet";
+    else if (!platform::Use<platform::DeviceFiles>(engine()).Offer("save1.ffr", bytes, error))
+        status_ = "The save could not be handed over: " + error;
+    else
+        status_ = "Your save is in your downloads as save1.ffr";
+    Refresh();
+}
+
+void SettingsUI::ImportSave() {
+    platform::Use<platform::DeviceFiles>(engine()).Pick(".ffr");
+    status_ = "Pick a save file (save1.ffr)";
+    Refresh();
+}
+
+bool SettingsUI::TakeSaveFile(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+    progress::SaveManager* sm = progress::SaveManager::Instance.get();
+    if (!sm) return false;
+    // Read through the same loader as at start-up, from a file of its own beside the save, so
+    // that the save itself is replaced only by something that reads whole.
+    const std::string picked = progress::SaveManager::FilePath() + ".picked";
+    std::string error;
+    bool taken = false;
+    if (!platform::WriteFileAtomic(picked, bytes.data(), bytes.size(), &error)) {
+        status_ = "The file could not be kept: " + error;
+    } else {
+        progress::SaveManager::GameSave save = sm->ToGameSave();
+        if (progress::LoadDataFile(picked, save)) {
+            sm->Apply(save);
+            taken = sm->SaveProgress();
+            status_ =
+                taken ? "Save loaded from " + name + ": " + std::to_string(sm->crystalsCount) + " crystals"
+                      : "The save could not be written: see the message above";
+        } else {
+            status_ = name + " is not a save of this game: your progress is unchanged";
+        }
+    }
+    // Neither the copy nor an unreadable one moved aside stays in the data folder.
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::path(picked).parent_path();
+    const std::string stem = std::filesystem::path(picked).filename().string();
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().filename().string().rfind(stem, 0) == 0) std::filesystem::remove(entry.path(), ec);
+    Refresh();
+    return taken;
 }
 
 void SettingsUI::StepVolume(bool sound, int step) {
@@ -49,6 +117,7 @@ void SettingsUI::ToggleFullscreen() {
 
 void SettingsUI::Rebind(int seat) {
     waitingSeat_ = seat;
+    status_.clear();
     Refresh();
 }
 
@@ -64,6 +133,16 @@ bool SettingsUI::TakeKey(const std::string& key) {
 }
 
 void SettingsUI::Update() {
+    std::vector<std::uint8_t> bytes;
+    std::string name, error;
+    if (platform::Use<platform::DeviceFiles>(engine()).TakePicked(bytes, name, error)) {
+        if (!error.empty()) {
+            status_ = "The file could not be read: " + error;
+            Refresh();
+        } else {
+            TakeSaveFile(bytes, name);
+        }
+    }
     if (waitingSeat_ == 0) return;
     platform::Input* in = platform::CurrentInput();
     if (!in || in->PressedKeys().empty()) return;
@@ -84,7 +163,12 @@ void SettingsUI::Refresh() {
     }
     SetText(prompt, waitingSeat_ ? "Press the new fire key for player " + std::to_string(waitingSeat_) +
                                        " (Escape keeps the old one)"
-                                 : "Tap a player to change their fire key");
+                    : !status_.empty() ? status_
+                                       : "Tap a player to change their fire key");
+    if (status_ != logged_) {
+        logged_ = status_;
+        if (!status_.empty()) platform::LogInfo("menu: settings: " + status_);
+    }
 }
 
 void RegisterSettingsUI() {
@@ -99,6 +183,8 @@ void RegisterSettingsUI() {
     UiActions::Register<SettingsUI>("SettingsUI.RebindSeat2", &SettingsUI::RebindSeat2);
     UiActions::Register<SettingsUI>("SettingsUI.RebindSeat3", &SettingsUI::RebindSeat3);
     UiActions::Register<SettingsUI>("SettingsUI.RebindSeat4", &SettingsUI::RebindSeat4);
+    UiActions::Register<SettingsUI>("SettingsUI.ExportSave", &SettingsUI::ExportSave);
+    UiActions::Register<SettingsUI>("SettingsUI.ImportSave", &SettingsUI::ImportSave);
 }
 
 }  // namespace menu

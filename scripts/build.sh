@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (idempotent). With --game only the game itself, without its
-# tests and benchmarks; otherwise everything. Other arguments go to cmake's configure step.
+# Configures and builds into build/ (idempotent), warnings as errors (SPINSHOT_WERROR). With
+# --game only the game itself, without its tests and benchmarks; with --clang the game and its
+# libraries with clang 14 into build-clang/ (the check that the tree builds with both
+# compilers); otherwise everything. Other arguments go to cmake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -10,9 +12,16 @@ if [ "${1:-}" = "--game" ]; then
   # script already configured keeps its settings.
   extra=()
   [ -f build/CMakeCache.txt ] || extra=(-DSPINSHOT_TESTS=OFF -DSPINSHOT_BENCH=OFF)
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" "$@" >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPINSHOT_WERROR=ON "${extra[@]}" "$@" >/dev/null
   cmake --build build -j"$jobs" --target spinshot
+elif [ "${1:-}" = "--clang" ]; then
+  shift
+  # Unoptimised and without debug information: the compiler's own checks, at the least cost.
+  cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0 \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DSPINSHOT_TESTS=OFF -DSPINSHOT_BENCH=OFF \
+    -DSPINSHOT_WERROR=ON "$@" >/dev/null
+  cmake --build build-clang -j"$jobs" --target spinshot
 else
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPINSHOT_TESTS=ON -DSPINSHOT_BENCH=ON "$@" >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPINSHOT_TESTS=ON -DSPINSHOT_BENCH=ON -DSPINSHOT_WERROR=ON "$@" >/dev/null
   cmake --build build -j"$jobs"
 fi

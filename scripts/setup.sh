@@ -5,9 +5,9 @@
 # redis-server themselves.
 set -euo pipefail
 game=(build-essential cmake pkg-config libbox2d-dev nlohmann-json3-dev libsdl2-dev libsdl2-ttf-dev
-      fonts-dejavu-core libpng-dev zlib1g-dev libenet-dev libhiredis-dev libcli11-dev libspdlog-dev libfmt-dev
-      libboost-dev)
-tests=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format-14 mono-mcs mono-runtime redis-server redis-sentinel
+      libpng-dev zlib1g-dev libenet-dev libhiredis-dev libcli11-dev libspdlog-dev libfmt-dev
+      libboost-dev libfontconfig-dev)
+tests=(clang-14 dpkg-dev fonts-dejavu-core googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format-14 mono-mcs mono-runtime redis-server redis-sentinel
        nftables vde-switch vde-wirefilter iproute2)
 # The browser build (scripts/build-web.sh) and its tests in headless Chromium; its libraries are
 # built from Debian's source packages (apt-get source, which needs dpkg-dev and a deb-src entry).

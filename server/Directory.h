@@ -107,6 +107,7 @@ struct RedisPlace {
     std::string address;                 // HOST:PORT of Redis itself, or else
     std::vector<std::string> sentinels;  // HOST:PORT of Sentinels that know the primary
     std::string master;                  // the primary's name at the Sentinels
+    std::string password;                // AUTH with it after connecting to Redis (never logged)
     int nodeTtlSeconds = 5;              // a node and its rooms are listed this long after its last refresh
     int claimTtlSeconds = 30;  // a room's name stays claimed this long after its node's last refresh
 };

@@ -174,12 +174,12 @@ class RedisDirectory : public Directory {
         // is safe: the jobs after it were asked before the newer report was made, and none of
         // them adds a room to it (a claim's room exists only once its answer came back).
         for (auto& j : jobs_)
-            if (j.kind == Job::Refresh) {
+            if (j.kind == Job::RefreshNode) {
                 j.report = self;
                 return;
             }
         if (jobs_.size() >= kMaxQueued) return;
-        jobs_.push_back({Job::Refresh, 0, {}, self});
+        jobs_.push_back({Job::RefreshNode, 0, {}, self});
         wake_.notify_one();
     }
 
@@ -200,7 +200,7 @@ class RedisDirectory : public Directory {
 
     void Leave() override {
         std::unique_lock lock(mutex_);
-        jobs_.push_back({Job::Leave, 0, {}, {}});
+        jobs_.push_back({Job::LeaveRegion, 0, {}, {}});
         wake_.notify_one();
         // Each Redis call gives up after its time-out, so this is a short wait even when
         // Redis stalls; past it, whatever is left expires by itself.
@@ -214,7 +214,7 @@ class RedisDirectory : public Directory {
 
   private:
     struct Job {
-        enum Kind { Claim, Release, Find, Refresh, Leave } kind;
+        enum Kind { Claim, Release, Find, RefreshNode, LeaveRegion } kind;
         std::uint64_t ticket = 0;
         std::string name;
         NodeReport report;
@@ -276,11 +276,11 @@ class RedisDirectory : public Directory {
                 case Job::Release:
                     DoRelease(job.name);
                     break;
-                case Job::Refresh:
+                case Job::RefreshNode:
                     lastReport_ = job.report;
                     DoRefresh(job.report);
                     break;
-                case Job::Leave: {
+                case Job::LeaveRegion: {
                     DoLeave();
                     std::lock_guard lock(mutex_);
                     left_ = true;
@@ -458,6 +458,15 @@ class RedisDirectory : public Directory {
         auto started = Clock::now();
         ctx_ = Open(*at);
         if (!ctx_) return Took(started, false), false;
+        if (!place_.password.empty()) {
+            Reply auth(redisCommand(ctx_, "AUTH %b", place_.password.data(), place_.password.size()));
+            if (!auth || auth.r->type == REDIS_REPLY_ERROR) {
+                spdlog::error("room directory: Redis refused the password (at {}:{})", at->host, at->port);
+                redisFree(ctx_);
+                ctx_ = nullptr;
+                return Took(started, false), false;
+            }
+        }
         if (!sentinels_.empty()) {
             // A Sentinel's word may be old: write only to a Redis that says it is the primary.
             Reply role(redisCommand(ctx_, "ROLE"));

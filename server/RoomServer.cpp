@@ -114,6 +114,13 @@ void RoomServer::AddSource(std::unique_ptr<LinkSource> source) {
     if (source_) source_->Start(*this);
 }
 
+void RoomServer::SetLimits(const Limits& limits) {
+    const std::size_t clients = cfg_.limits.maxClients;
+    cfg_.limits = limits;
+    cfg_.limits.maxClients = clients;
+    host_->maximumPacketSize = std::max<std::size_t>(65536, cfg_.limits.maxMessageBytes * 4);
+}
+
 void RoomServer::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;

@@ -60,6 +60,11 @@ class RoomServer : private LinkEvents {
     /// directory. Poll must not be called afterwards.
     void Shutdown();
 
+    /// New limits while the node runs (a reload): each check reads them from the next message
+    /// on. The number of clients stays what the node started with (its socket is made for it).
+    void SetLimits(const Limits& limits);
+    const Limits& CurrentLimits() const { return cfg_.limits; }
+
     /// Puts the node behind a region directory; call before the first Poll.
     void SetDirectory(std::unique_ptr<Directory> d) {
         directory_ = d ? std::move(d) : std::make_unique<LocalDirectory>();

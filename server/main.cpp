@@ -4,7 +4,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "cmdline/CommandLine.h"
 #include "server/HealthCheck.h"
@@ -13,8 +16,9 @@
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+volatile std::sig_atomic_t g_stop = 0, g_reload = 0;
+void OnStop(int) { g_stop = 1; }
+void OnHangUp(int) { g_reload = 1; }
 
 bool SplitHostPort(const std::string& s, std::string& host, std::uint16_t& port) {
     auto colon = s.rfind(':');
@@ -31,176 +35,283 @@ bool SplitHostPort(const std::string& s, std::string& host, std::uint16_t& port)
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    CLI::App app{"spinshot-server: rooms, remote calls and network objects for Spinshot online matches"};
-    cmdline::Setup(app, "spinshot-server");
+// What the command line and the configuration file set.
+struct Settings {
     server::ServerConfig cfg;
-    auto& lim = cfg.limits;
     std::string redis, region = "eu", logLevel = "info", check, advertise, sentinels, master, wsBind;
+    std::string passwordFile, configFile;
     int wsPort = -1;
     server::WebSocketConfig ws;
-    app.add_option("--port", cfg.port, "UDP port to listen on")->type_name("N")->capture_default_str();
-    app.add_option("--bind", cfg.bind, "IPv4 address to listen on")
+};
+
+void AddOptions(CLI::App& app, Settings& s) {
+    app.set_config("--config", "",
+                   "read options from FILE: \"name = value\" a line, the long names without \"--\"; the\n"
+                   "command line wins; SIGHUP reads it again (log level and limits)")
+        ->type_name("FILE");
+    app.add_option("--port", s.cfg.port, "UDP port to listen on")->type_name("N")->capture_default_str();
+    app.add_option("--bind", s.cfg.bind, "IPv4 address to listen on")
         ->type_name("ADDRESS")
         ->capture_default_str();
-    app.add_option("--app-id", cfg.appId, "application id that clients must present")
+    app.add_option("--app-id", s.cfg.appId, "application id that clients must present")
         ->type_name("ID")
         ->capture_default_str();
-    app.add_option("--ws-port", wsPort,
+    app.add_option("--ws-port", s.wsPort,
                    "TCP port for WebSocket players and the web build's files (0: any free one)")
         ->type_name("N")
         ->check(CLI::Range(0, 65535).description(""));
-    app.add_option("--ws-bind", wsBind, "IPv4 address of the WebSocket port (default: --bind)")
+    app.add_option("--ws-bind", s.wsBind, "IPv4 address of the WebSocket port (default: --bind)")
         ->type_name("ADDRESS");
-    app.add_option("--web", ws.webDir, "folder of the web build, served over HTTP on the WebSocket port")
+    app.add_option("--web", s.ws.webDir, "folder of the web build, served over HTTP on the WebSocket port")
         ->type_name("DIR");
     app.add_option(
-           "--allow-origin", ws.allowOrigins,
+           "--allow-origin", s.ws.allowOrigins,
            "page origin (http://host:port) whose WebSocket upgrades are taken; repeatable, '*' for any "
            "(default: the server's own page)")
         ->type_name("ORIGIN");
-    app.add_option("--request-timeout-ms", ws.requestTimeoutMs,
+    app.add_option("--request-timeout-ms", s.ws.requestTimeoutMs,
                    "an HTTP request or WebSocket handshake must come whole within this (100 to 60000)")
         ->type_name("MS")
         ->capture_default_str()
         ->check(CLI::Range(100, 60000).description(""));
-    app.add_option("--advertise-ws-port", cfg.advertiseWsPort,
+    app.add_option("--advertise-ws-port", s.cfg.advertiseWsPort,
                    "WebSocket port other nodes send WebSocket players to (default: --ws-port)")
         ->type_name("N");
-    app.add_option("--node", cfg.node, "this node's name in the region (default: bind:port)")
+    app.add_option("--node", s.cfg.node, "this node's name in the region (default: bind:port)")
         ->type_name("NAME");
-    app.add_option("--advertise", advertise, "HOST:PORT other nodes send players to (default: bind:port)")
+    app.add_option("--advertise", s.advertise, "HOST:PORT other nodes send players to (default: bind:port)")
         ->type_name("HOST:PORT");
-    app.add_option("--redis", redis, "Redis HOST:PORT of the region's room directory (default: run alone)")
+    app.add_option("--redis", s.redis, "Redis HOST:PORT of the region's room directory (default: run alone)")
         ->type_name("HOST:PORT");
     app.add_option(
-           "--redis-sentinel", sentinels,
+           "--redis-sentinel", s.sentinels,
            "Sentinels HOST:PORT[,HOST:PORT...] that name the region's Redis primary (instead of --redis)")
         ->type_name("LIST");
-    app.add_option("--redis-master", master, "the primary's name at the Sentinels")->type_name("NAME");
-    app.add_option("--region", region, "region name, the key prefix in Redis")
+    app.add_option("--redis-master", s.master, "the primary's name at the Sentinels")->type_name("NAME");
+    app.add_option("--redis-password-file", s.passwordFile,
+                   "read the Redis password from FILE (else from $SPINSHOT_REDIS_PASSWORD, if set)")
+        ->type_name("FILE");
+    app.add_option("--region", s.region, "region name, the key prefix in Redis")
         ->type_name("NAME")
         ->capture_default_str();
-    app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")
+    app.add_option("--log-level", s.logLevel, "trace, debug, info, warn, error or off")
         ->type_name("LEVEL")
         ->capture_default_str()
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}).description(""));
-    app.add_option("--check", check, "ask the node at HOST:PORT for its status and exit (0: it answered)")
+    app.add_option("--check", s.check, "ask the node at HOST:PORT for its status and exit (0: it answered)")
         ->type_name("HOST:PORT");
-    app.add_option("--max-clients", lim.maxClients, "connected clients (1 to 4095)")
+    app.add_option("--max-clients", s.cfg.limits.maxClients, "connected clients (1 to 4095)")
         ->type_name("N")
         ->capture_default_str()
         ->check(CLI::Range(1, 4095).description(""));
-    app.add_option("--max-message", lim.maxMessageBytes, "bytes in one message (64 to 65536)")
+    app.add_option("--max-message", s.cfg.limits.maxMessageBytes, "bytes in one message (64 to 65536)")
         ->type_name("N")
         ->capture_default_str()
         ->check(CLI::Range(64, 65536).description(""));
-    app.add_option("--max-text", lim.maxTextBytes, "bytes in one text argument (1 to 1024)")
+    app.add_option("--max-text", s.cfg.limits.maxTextBytes, "bytes in one text argument (1 to 1024)")
         ->type_name("N")
         ->capture_default_str()
         ->check(CLI::Range(1, 1024).description(""));
-    app.add_option("--max-buffered", lim.maxBufferedPerRoom, "buffered calls per room")
+    app.add_option("--max-buffered", s.cfg.limits.maxBufferedPerRoom, "buffered calls per room")
         ->type_name("N")
         ->capture_default_str();
-    app.add_option("--max-objects", lim.maxObjectsPerRoom, "network objects per room")
+    app.add_option("--max-objects", s.cfg.limits.maxObjectsPerRoom, "network objects per room")
         ->type_name("N")
         ->capture_default_str();
-    app.add_option("--max-rooms-per-client", lim.maxRoomsPerClient, "live rooms one client may create")
+    app.add_option("--max-rooms-per-client", s.cfg.limits.maxRoomsPerClient,
+                   "live rooms one client may create")
         ->type_name("N")
         ->capture_default_str();
-    app.add_option("--max-rooms", lim.maxRooms, "rooms on this node")->type_name("N")->capture_default_str();
-    app.add_option("--rate", lim.messagesPerSecond, "messages per second per client")
+    app.add_option("--max-rooms", s.cfg.limits.maxRooms, "rooms on this node")
+        ->type_name("N")
+        ->capture_default_str();
+    app.add_option("--rate", s.cfg.limits.messagesPerSecond, "messages per second per client")
         ->type_name("N")
         ->capture_default_str()
         ->check(CLI::Validator(CLI::PositiveNumber).description(""));
-    app.add_option("--burst", lim.messageBurst, "messages a client may send at once above the rate")
+    app.add_option("--burst", s.cfg.limits.messageBurst, "messages a client may send at once above the rate")
         ->type_name("N")
         ->capture_default_str()
         ->check(CLI::Validator(CLI::PositiveNumber).description(""));
-    app.add_option("--timeout-ms", lim.peerTimeoutMs,
+    app.add_option("--timeout-ms", s.cfg.limits.peerTimeoutMs,
                    "drop a silent client after this many milliseconds (500 to 120000)")
         ->type_name("MS")
         ->capture_default_str()
         ->check(CLI::Range(500, 120000).description(""));
-    app.add_option("--batch-us", cfg.batchMicros,
+    app.add_option("--batch-us", s.cfg.batchMicros,
                    "shortest loop round in microseconds (0 to 5000; 0: a round per packet)")
         ->type_name("US")
         ->capture_default_str()
         ->check(CLI::Range(0, 5000).description(""));
-    if (auto end = cmdline::Parse(app, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr))
-        return *end;
+}
+
+bool Wildcard(const std::string& address) {
+    return address.empty() || address == "0.0.0.0" || address == "*" || address == "::" || address == "0";
+}
+
+/// args into s. nullopt: run; else the exit code, the messages on out and err.
+std::optional<int> ParseSettings(const std::vector<std::string>& args, Settings& s, std::ostream& out,
+                                 std::ostream& err) {
+    CLI::App app{"spinshot-server: rooms, remote calls and network objects for Spinshot online matches"};
+    cmdline::Setup(app, "spinshot-server");
+    AddOptions(app, s);
+    if (auto end = cmdline::Parse(app, args, out, err)) return end;
+    if (const CLI::Option* config = app.get_config_ptr(); config && config->count() > 0)
+        s.configFile = config->as<std::string>();
+    std::string host;
+    std::uint16_t port = 0;
+    if (!s.check.empty() && !SplitHostPort(s.check, host, port))
+        return cmdline::BadUsage(app, "--check needs HOST:PORT, not \"" + s.check + "\"", err);
+    if (!s.advertise.empty() && !SplitHostPort(s.advertise, s.cfg.advertiseHost, s.cfg.advertisePort))
+        return cmdline::BadUsage(app, "--advertise needs HOST:PORT, not \"" + s.advertise + "\"", err);
+    if (s.wsPort < 0 && (!s.ws.webDir.empty() || !s.ws.allowOrigins.empty() || !s.wsBind.empty()))
+        return cmdline::BadUsage(app, "--web, --allow-origin and --ws-bind need --ws-port", err);
+    if (!s.redis.empty() && !s.sentinels.empty())
+        return cmdline::BadUsage(app, "give --redis or --redis-sentinel, not both", err);
+    // Other nodes would send this node's players to "0.0.0.0", which is nowhere.
+    if ((!s.redis.empty() || !s.sentinels.empty()) && s.advertise.empty() && Wildcard(s.cfg.bind))
+        return cmdline::BadUsage(app,
+                                 "--bind " + s.cfg.bind +
+                                     " is every address of this host: a node of a region needs --advertise "
+                                     "HOST:PORT, the address the other nodes send its players to",
+                                 err);
+    return std::nullopt;
+}
+
+/// The Redis password: the file's first line, else the environment's (which is then cleared,
+/// so that nothing this process starts inherits it). Empty: none. Throws when the file cannot
+/// be read.
+std::string RedisPassword(const std::string& file) {
+    std::string password;
+    if (!file.empty()) {
+        std::ifstream in(file);
+        if (!in || !std::getline(in, password))
+            throw std::runtime_error(file + ": cannot read the Redis password");
+        if (!password.empty() && password.back() == '\r') password.pop_back();
+        if (password.empty()) throw std::runtime_error(file + ": the Redis password is empty");
+    } else if (const char* env = std::getenv("SPINSHOT_REDIS_PASSWORD"); env && *env) {
+        password = env;
+    }
+    ::unsetenv("SPINSHOT_REDIS_PASSWORD");
+    return password;
+}
+
+/// SIGHUP: reads the configuration again and applies what can change while the node runs.
+void Reload(const std::vector<std::string>& args, server::RoomServer& srv, Settings& running) {
+    if (running.configFile.empty()) {
+        spdlog::info("SIGHUP: started without --config, nothing to reload");
+        return;
+    }
+    Settings fresh;
+    std::ostringstream out, err;
+    if (ParseSettings(args, fresh, out, err)) {
+        std::string why = err.str();
+        while (!why.empty() && why.back() == '\n') why.pop_back();
+        spdlog::error("SIGHUP: reload of {} failed, the node keeps its settings: {}", running.configFile,
+                      why);
+        return;
+    }
+    std::string later;
+    auto restart = [&later](bool changed, const char* name) {
+        if (changed) later += std::string(later.empty() ? "" : ", ") + name;
+    };
+    const server::ServerConfig &a = running.cfg, &b = fresh.cfg;
+    restart(a.port != b.port, "port");
+    restart(a.bind != b.bind, "bind");
+    restart(a.appId != b.appId, "app-id");
+    restart(a.node != b.node, "node");
+    restart(running.advertise != fresh.advertise, "advertise");
+    restart(running.redis != fresh.redis || running.sentinels != fresh.sentinels ||
+                running.master != fresh.master,
+            "the room directory");
+    restart(running.region != fresh.region, "region");
+    restart(running.wsPort != fresh.wsPort || running.wsBind != fresh.wsBind ||
+                running.ws.webDir != fresh.ws.webDir,
+            "the WebSocket port");
+    restart(a.limits.maxClients != b.limits.maxClients, "max-clients");
+    restart(a.batchMicros != b.batchMicros, "batch-us");
+    spdlog::warn("SIGHUP: reloaded {}: log level {}, limits applied{}", running.configFile, fresh.logLevel,
+                 later.empty() ? "" : "; " + later + " change at the next start");
+    server::Limits limits = fresh.cfg.limits;
+    limits.maxClients = running.cfg.limits.maxClients;
+    srv.SetLimits(limits);
+    spdlog::set_level(spdlog::level::from_str(fresh.logLevel));
+    running.cfg.limits = limits;
+    running.logLevel = fresh.logLevel;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    Settings s;
+    if (auto end = ParseSettings(args, s, std::cout, std::cerr)) return *end;
 
     auto logger = spdlog::stderr_color_mt("spinshot-server");
     logger->set_pattern("%Y-%m-%d %H:%M:%S.%e %l %v");
     spdlog::set_default_logger(logger);
-    spdlog::set_level(spdlog::level::from_str(logLevel));
+    spdlog::set_level(spdlog::level::from_str(s.logLevel));
     spdlog::flush_on(spdlog::level::info);
 
-    if (!check.empty()) {
+    if (!s.check.empty()) {
         std::string host, error;
         std::uint16_t port = 0;
-        if (!SplitHostPort(check, host, port)) {
-            return cmdline::BadUsage(app, "--check needs HOST:PORT, not \"" + check + "\"", std::cerr);
-        }
+        SplitHostPort(s.check, host, port);
         auto status = server::CheckNode(host, port, 2000, error);
         if (!status) {
-            std::fprintf(stderr, "%s: %s\n", check.c_str(), error.c_str());
-            return 1;
+            std::fprintf(stderr, "spinshot-server: %s: %s\n", s.check.c_str(), error.c_str());
+            return cmdline::kFailed;
         }
         std::printf("node %s: %u rooms, %u players (%u in rooms)\n", status->node.c_str(), status->rooms,
                     status->players, status->playersInRooms);
-        return 0;
+        return cmdline::kDone;
     }
 
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnStop);
+    std::signal(SIGINT, OnStop);
+    std::signal(SIGHUP, OnHangUp);
     try {
-        std::unique_ptr<server::Directory> directory;
-        server::NodeAddress self;
-        if (!advertise.empty() && !SplitHostPort(advertise, cfg.advertiseHost, cfg.advertisePort)) {
-            return cmdline::BadUsage(app, "--advertise needs HOST:PORT, not \"" + advertise + "\"",
-                                     std::cerr);
-        }
-        if (wsPort < 0 && (!ws.webDir.empty() || !ws.allowOrigins.empty() || !wsBind.empty())) {
-            return cmdline::BadUsage(app, "--web, --allow-origin and --ws-bind need --ws-port", std::cerr);
-        }
-        server::RoomServer srv(cfg, nullptr);
-        if (wsPort >= 0) {
-            ws.bind = wsBind.empty() ? cfg.bind : wsBind;
-            ws.port = std::uint16_t(wsPort);
+        const std::string password = RedisPassword(s.passwordFile);
+        server::RoomServer srv(s.cfg, nullptr);
+        if (s.wsPort >= 0) {
+            s.ws.bind = s.wsBind.empty() ? s.cfg.bind : s.wsBind;
+            s.ws.port = std::uint16_t(s.wsPort);
             // Up to four times the message limit the room service sees the frame and says why.
-            ws.maxFrameBytes = lim.maxMessageBytes * 4;
-            ws.maxConnections = lim.maxClients;
-            ws.idleTimeoutMs = lim.peerTimeoutMs;
-            srv.AddSource(std::make_unique<server::WebSocketListener>(ws));
+            s.ws.maxFrameBytes = s.cfg.limits.maxMessageBytes * 4;
+            s.ws.maxConnections = s.cfg.limits.maxClients;
+            s.ws.idleTimeoutMs = s.cfg.limits.peerTimeoutMs;
+            srv.AddSource(std::make_unique<server::WebSocketListener>(s.ws));
         }
-        if (!redis.empty() && !sentinels.empty()) {
-            return cmdline::BadUsage(app, "give --redis or --redis-sentinel, not both", std::cerr);
-        }
-        if (!redis.empty() || !sentinels.empty()) {
+        if (!s.redis.empty() || !s.sentinels.empty()) {
+            server::NodeAddress self;
             self.node = srv.NodeName();
-            self.host = cfg.advertiseHost.empty() ? cfg.bind : cfg.advertiseHost;
-            self.port = cfg.advertisePort ? cfg.advertisePort : srv.Port();
-            self.wsPort = cfg.advertiseWsPort ? cfg.advertiseWsPort : srv.WebSocketPort();
+            self.host = s.cfg.advertiseHost.empty() ? s.cfg.bind : s.cfg.advertiseHost;
+            self.port = s.cfg.advertisePort ? s.cfg.advertisePort : srv.Port();
+            self.wsPort = s.cfg.advertiseWsPort ? s.cfg.advertiseWsPort : srv.WebSocketPort();
             server::RedisPlace place;
-            place.address = redis;
-            for (std::size_t start = 0; !sentinels.empty() && start <= sentinels.size();) {
-                auto comma = sentinels.find(',', start);
-                if (comma == std::string::npos) comma = sentinels.size();
-                place.sentinels.push_back(sentinels.substr(start, comma - start));
+            place.address = s.redis;
+            for (std::size_t start = 0; !s.sentinels.empty() && start <= s.sentinels.size();) {
+                auto comma = s.sentinels.find(',', start);
+                if (comma == std::string::npos) comma = s.sentinels.size();
+                place.sentinels.push_back(s.sentinels.substr(start, comma - start));
                 start = comma + 1;
             }
-            place.master = master;
-            srv.SetDirectory(server::MakeRedisDirectory(place, region, self));
+            place.master = s.master;
+            place.password = password;
+            srv.SetDirectory(server::MakeRedisDirectory(place, s.region, self));
         }
-        while (!g_stop) srv.Poll(5);
+        while (!g_stop) {
+            srv.Poll(5);
+            if (g_reload) {
+                g_reload = 0;
+                Reload(args, srv, s);
+            }
+        }
         spdlog::info("stopping on signal");
         srv.Shutdown();
     } catch (const std::exception& e) {
         spdlog::error("{}", e.what());
-        return 1;
+        return cmdline::kFailed;
     }
-    return 0;
+    return cmdline::kDone;
 }

@@ -1,5 +1,7 @@
 #include "platform/app/DisplayCheck.h"
 
+#include <cstring>
+
 namespace platform {
 
 std::string NoDisplayReason(const char* (*getenv)(const char*)) {
@@ -15,6 +17,18 @@ std::string NoDisplayReason(const char* (*getenv)(const char*)) {
                "run with --headless to play without a window";
 #endif
     return {};
+}
+
+std::string DisplayNotAnswering(const char* driver, const char* (*getenv)(const char*)) {
+    const char* chosen = getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) return {};
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return {};
+    std::string which;
+    for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"})
+        if (const char* v = getenv(name); v && *v)
+            which += std::string(which.empty() ? "" : " or ") + name + "=" + v;
+    return "the display " + (which.empty() ? std::string("of this session") : which) +
+           " does not answer, so the game window cannot open; run with --headless to play without a window";
 }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "platform/app/AppLifecycle.h"
 #include "platform/app/DisplayCheck.h"
 #include "platform/app/FrameLoop.h"
+#include "platform/app/HostFiles.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/audio/SoundBank.h"
@@ -56,6 +57,11 @@ GameWindow::GameWindow(const Options& opt) : opt_(opt) {
         std::string err;
         renderer_ = Renderer2D::Create(ro, &err);
         if (!renderer_) throw std::runtime_error("cannot open the game window: " + err);
+        if (!opt.headless) {
+            std::string why = DisplayNotAnswering(
+                SDL_GetCurrentVideoDriver(), [](const char* n) -> const char* { return std::getenv(n); });
+            if (!why.empty()) throw std::runtime_error(why);
+        }
         int w = 0, h = 0;
         SDL_GetWindowSize(renderer_->Window(), &w, &h);
         input_->SetWindowSize(w, h);
@@ -192,22 +198,36 @@ void GameWindow::Render(Engine& e, bool present) {
     if (present) renderer_->Present();
 }
 
+void GameWindow::SynthesizeSome(double budgetMs) {
+    if (!sounds_ || !music_) return;
+    if (music_->SynthesizeNext(true)) return;  // the track the scene plays: one a frame
+    const auto until = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                          std::chrono::duration<double, std::milli>(budgetMs));
+    bool made = false;
+    while (clock::now() < until && sounds_->SynthesizeNext()) made = true;
+    if (!made) music_->SynthesizeNext();
+}
+
 int GameWindow::Run(Engine& e) {
     // Pictures are read only when something is drawn.
     ui_ = std::make_unique<UiSystem>(renderer_ ? &ViewResources::Get(e).Shapes() : nullptr);
-    // Sounds are synthesised once; every AudioSource plays through the mixer.
+    // Sounds are synthesised once, after the first frame is shown (a few milliseconds a frame,
+    // the scene's music first; a sound played before it is made is made then); every
+    // AudioSource plays through the mixer.
     if (audio_) {
         sounds_ = std::make_unique<SoundBank>();
         std::vector<std::string> errors;
-        sounds_->LoadFolder(e.Templates().ResourceDir() + "/Sounds", errors);
+        sounds_->QueueFolder(e.Templates().ResourceDir() + "/Sounds", errors);
         for (auto& err : errors) LogError(err);
+        errors.clear();
         music_ = std::make_unique<MusicPlayer>();
-        music_->LoadFolder(e.Templates().ResourceDir() + "/Music", errors);
+        music_->QueueFolder(e.Templates().ResourceDir() + "/Music", errors);
         for (auto& err : errors) LogError(err);
     }
     outputs_ = std::make_unique<Outputs>(*this);
     Install<SoundOutput>(e, static_cast<SoundOutput*>(outputs_.get()), outputs_->alive);
     Install<DeviceScreen>(e, static_cast<DeviceScreen*>(outputs_.get()), outputs_->alive);
+    if (auto files = MakeHostFiles()) Install<DeviceFiles>(e, files);
     try {
         baseKeys_ = KeyBindings::Load(e.Templates().ResourceDir() + "/Input/Keys.json");
     } catch (const std::exception& ex) {
@@ -275,6 +295,7 @@ bool GameWindow::Frame(Engine& e) {
     if (music_) music_->Update(*audio_, MusicPlayer::TrackForScene(e.SceneName()), MusicVolume());
     input_->EndFrame();
     if (frameShown) frameShown(e);
+    SynthesizeSome(4.0);
     if (warmer_ && warmer_->Step(*renderer_, 4.0)) {
         LogInfo("prepared " + std::to_string(warmer_->Prepared()) + " pictures by " +
                 std::to_string(static_cast<int>(

@@ -62,6 +62,8 @@ class GameWindow {
     int Finish(Engine& e);
     void PollEvents(Engine& e);
     void Render(Engine& e, bool present);
+    // Makes queued sounds and music for about budgetMs (at least one clip when any is left).
+    void SynthesizeSome(double budgetMs);
     void Shake();
     /// Follows the settings screen: full screen and the seats' own fire keys.
     void ApplySettings();

@@ -1,5 +1,7 @@
-// Background music: one looping track at a time, synthesised at start-up from the recipes in
-// resources/Music like the sound effects. Each frame the game names the track its scene wants
+// Background music: one looping track at a time, synthesised from the recipes in
+// resources/Music like the sound effects (at once with LoadFolder, or queued with QueueFolder
+// and made a track at a time by SynthesizeNext, the track asked for first; a track asked for
+// before it is made starts when it is). Each frame the game names the track its scene wants
 // and the music volume; a change of track starts the new loop from its beginning.
 #pragma once
 
@@ -17,6 +19,11 @@ class MusicPlayer {
   public:
     /// Loads every recipe of `folder`; unreadable ones are skipped and reported in `errors`.
     int LoadFolder(const std::string& folder, std::vector<std::string>& errors);
+    /// Reads and checks every recipe of `folder`; the tracks are made by SynthesizeNext.
+    int QueueFolder(const std::string& folder, std::vector<std::string>& errors);
+    /// Makes one queued track, the one last asked for first when it is queued; false when
+    /// none was left. With wantedOnly, only the track asked for.
+    bool SynthesizeNext(bool wantedOnly = false);
     /// Plays `track` ("" or an unknown name: silence) at `volume` (0 to 1) on `device`.
     void Update(AudioDevice& device, const std::string& track, float volume);
     const std::string& Current() const { return current_; }
@@ -28,6 +35,7 @@ class MusicPlayer {
   private:
     SoundBank tracks_;
     std::string current_;
+    bool waiting_ = false;  // current_ is queued and plays once it is made
     VoiceHandle voice_;
     float volume_ = -1;
 };

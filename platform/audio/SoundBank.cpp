@@ -9,6 +9,13 @@
 namespace platform {
 
 int SoundBank::LoadFolder(const std::string& folder, std::vector<std::string>& errors) {
+    const int loaded = QueueFolder(folder, errors);
+    while (SynthesizeNext()) {
+    }
+    return loaded;
+}
+
+int SoundBank::QueueFolder(const std::string& folder, std::vector<std::string>& errors) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
@@ -26,7 +33,9 @@ int SoundBank::LoadFolder(const std::string& folder, std::vector<std::string>& e
             SynthRecipe recipe = LoadSynthRecipe(p.string());
             // The file name is the clip's name, whatever the recipe calls itself.
             recipe.name = p.stem().string();
-            Add(std::make_shared<const AudioClip>(Synthesize(recipe)));
+            clips_.erase(recipe.name);
+            std::string name = recipe.name;
+            queued_.insert_or_assign(std::move(name), std::move(recipe));
             ++loaded;
         } catch (const RecipeError& e) {
             errors.push_back(e.what());
@@ -35,19 +44,37 @@ int SoundBank::LoadFolder(const std::string& folder, std::vector<std::string>& e
     return loaded;
 }
 
+bool SoundBank::SynthesizeNext(const std::string& first) {
+    if (queued_.empty()) return false;
+    auto it = first.empty() ? queued_.end() : queued_.find(first);
+    if (it == queued_.end()) it = queued_.begin();
+    clips_[it->first] = std::make_shared<const AudioClip>(Synthesize(it->second));
+    queued_.erase(it);
+    return true;
+}
+
 std::shared_ptr<const AudioClip> SoundBank::Get(const std::string& name) const {
-    const auto it = clips_.find(name);
-    return it == clips_.end() ? nullptr : it->second;
+    if (const auto it = clips_.find(name); it != clips_.end()) return it->second;
+    const auto q = queued_.find(name);
+    if (q == queued_.end()) return nullptr;
+    auto clip = std::make_shared<const AudioClip>(Synthesize(q->second));
+    queued_.erase(q);
+    clips_[name] = clip;
+    return clip;
 }
 
 void SoundBank::Add(std::shared_ptr<const AudioClip> clip) {
-    if (clip) clips_[clip->name] = std::move(clip);
+    if (!clip) return;
+    queued_.erase(clip->name);
+    clips_[clip->name] = std::move(clip);
 }
 
 std::vector<std::string> SoundBank::Names() const {
     std::vector<std::string> names;
-    names.reserve(clips_.size());
+    names.reserve(Size());
     for (const auto& [name, clip] : clips_) names.push_back(name);
+    for (const auto& [name, recipe] : queued_) names.push_back(name);
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -385,7 +386,14 @@ void Physics::SyncBodies() {
 void Physics::Step(float dt) {
     SyncBodies();
     solidBegins_.clear();
-    world_->Step(dt, 8, 3);
+    if (measureEvery_ > 0 && ++sinceMeasured_ >= measureEvery_) {
+        sinceMeasured_ = 0;
+        const std::clock_t start = std::clock();
+        world_->Step(dt, 8, 3);
+        box2dSeconds_ += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    } else {
+        world_->Step(dt, 8, 3);
+    }
     for (b2Body* body = world_->GetBodyList(); body; body = body->GetNext()) {
         if (body->GetType() == b2_staticBody || !body->IsEnabled()) continue;
         Object* o = ObjectOf(body);

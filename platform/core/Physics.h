@@ -187,6 +187,17 @@ class Physics {
     void ReleaseBody(Object* o);
     b2Body* EnsureBody(Object* o);
     b2World& World() { return *world_; }
+    /// For benchmarks: from now on, every nth step reads the processor clock around Box2D's
+    /// own world step (0, the default: never), so that Box2DSeconds() can tell what the
+    /// world steps cost without a clock read on every step.
+    void MeasureBox2D(int everyNth) {
+        measureEvery_ = everyNth;
+        box2dSeconds_ = 0;
+        sinceMeasured_ = 0;
+    }
+    /// Processor seconds of Box2D's world steps since MeasureBox2D, estimated from the measured
+    /// ones (each stands for everyNth steps).
+    double Box2DSeconds() const { return box2dSeconds_ * measureEvery_; }
     std::size_t ColliderCount() const { return colliders_.size(); }
 
   private:
@@ -209,6 +220,8 @@ class Physics {
     std::array<std::string, 32> names_;
     std::array<LayerMask, 32> matrix_;
     std::uint64_t nextColliderId_ = 1;
+    int measureEvery_ = 0, sinceMeasured_ = 0;
+    double box2dSeconds_ = 0;  // of the measured steps
 };
 
 }  // namespace platform

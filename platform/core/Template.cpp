@@ -254,7 +254,7 @@ void TemplateLibrary::Discard(std::vector<Object*>& created) {
 
 class TemplateLibrary::PrototypeMap : public CloneMap {
   public:
-    PrototypeMap(const Prototype& p, const std::vector<Object*>& made) : p_(p), made_(made) {
+    PrototypeMap(const Prototype& p, const std::vector<Object*>& made) : made_(made) {
         for (std::size_t i = 0; i < p.objects.size(); ++i) index_.emplace(p.objects[i].get(), i);
     }
     Object* Map(const Object* original) const override {
@@ -271,7 +271,6 @@ class TemplateLibrary::PrototypeMap : public CloneMap {
     }
 
   private:
-    const Prototype& p_;
     const std::vector<Object*>& made_;
     std::unordered_map<const Object*, std::size_t> index_;
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/ResourceDir.h"
 #include "platform/gfx/TextCache.h"
 #include "platform/gfx/TextureCache.h"
 
@@ -123,7 +124,15 @@ std::unique_ptr<Renderer2D> Renderer2D::Create(const RendererOptions& options, s
         r->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::string(info.name) == "software";
     SDL_DisableScreenSaver();
     r->textures_ = std::make_unique<TextureCache>(r->renderer_);
-    r->texts_ = std::make_unique<TextCache>(r->renderer_);
+    const std::string regular =
+        options.regularFont.empty() ? FindFont(FindResourceDir(), false) : options.regularFont;
+    const std::string bold = options.boldFont.empty() ? FindFont(FindResourceDir(), true) : options.boldFont;
+    for (const std::string& font : {regular, bold})
+        if (std::string why = FontProblem(font); !why.empty()) {
+            SetError(error, "cannot load the font " + font + ": " + why);
+            return nullptr;
+        }
+    r->texts_ = std::make_unique<TextCache>(r->renderer_, regular, bold);
     r->keepBackground_ = options.keepBackground;
     r->UpdateViewport();
     return r;

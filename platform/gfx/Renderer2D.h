@@ -37,6 +37,9 @@ struct RendererOptions {
     // Keep the world items at the bottom of the sort that stay the same from frame to frame
     // (starfield, nebulae) drawn in one picture, copied each frame until they change.
     bool keepBackground = true;
+    // The fonts of the interface's texts; empty: FindFont of the resource folder. A font that
+    // cannot be opened fails Create with its path.
+    std::string regularFont, boldFont;
 };
 
 enum class TextAlign { Left, Center, Right };

@@ -4,8 +4,58 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <filesystem>
+
+#ifdef SPINSHOT_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace platform {
+
+namespace {
+// The system's closest font to the family, or "" (no fontconfig, or no font at all).
+std::string SystemFont(bool bold) {
+#ifdef SPINSHOT_HAVE_FONTCONFIG
+    std::string path;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return path;
+    FcPattern* want =
+        FcNameParse(reinterpret_cast<const FcChar8*>(bold ? "DejaVu Sans:bold" : "DejaVu Sans"));
+    if (want) {
+        FcConfigSubstitute(config, want, FcMatchPattern);
+        FcDefaultSubstitute(want);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* found = FcFontMatch(config, want, &result)) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && file)
+                path = reinterpret_cast<const char*>(file);
+            FcPatternDestroy(found);
+        }
+        FcPatternDestroy(want);
+    }
+    FcConfigDestroy(config);
+    return path;
+#else
+    (void)bold;
+    return {};
+#endif
+}
+}  // namespace
+
+std::string FindFont(const std::string& resourceDir, bool bold) {
+    const std::string own = resourceDir + (bold ? "/Fonts/DejaVuSans-Bold.ttf" : "/Fonts/DejaVuSans.ttf");
+    std::error_code ec;
+    if (std::filesystem::exists(own, ec)) return own;
+    const std::string system = SystemFont(bold);
+    return system.empty() ? own : system;
+}
+
+std::string FontProblem(const std::string& path) {
+    TTF_Font* f = TTF_OpenFont(path.c_str(), 16);
+    if (!f) return TTF_GetError();
+    TTF_CloseFont(f);
+    return {};
+}
 
 TextCache::TextCache(SDL_Renderer* renderer, std::string regularPath, std::string boldPath)
     : renderer_(renderer), paths_{std::move(regularPath), std::move(boldPath)} {}

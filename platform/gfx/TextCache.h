@@ -14,8 +14,12 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace platform {
 
-inline constexpr const char* kRegularFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-inline constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+/// The font the game draws with: resources/Fonts/DejaVuSans.ttf (or -Bold) of resourceDir; when
+/// that file is missing, the system's closest match for the family (fontconfig), and with no
+/// match either the resource path, so that opening it fails with the name of what is missing.
+std::string FindFont(const std::string& resourceDir, bool bold);
+/// Opens path to see that it is a font SDL_ttf reads (TTF_Init first); the reason when not.
+std::string FontProblem(const std::string& path);
 
 struct TextTexture {
     SDL_Texture* texture = nullptr;
@@ -26,8 +30,7 @@ struct TextTexture {
 class TextCache {
   public:
     // Needs TTF_Init to have succeeded (Renderer2D does that).
-    TextCache(SDL_Renderer* renderer, std::string regularPath = kRegularFontPath,
-              std::string boldPath = kBoldFontPath);
+    TextCache(SDL_Renderer* renderer, std::string regularPath, std::string boldPath);
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;

@@ -9,7 +9,7 @@ namespace platform {
 
 namespace {
 
-constexpr double kSliceMs = 12;
+constexpr double kSliceMs = 25;
 
 struct PageLoop {
     FrameLoopCalls calls;

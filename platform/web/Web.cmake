@@ -7,7 +7,7 @@ list(APPEND CMAKE_PREFIX_PATH ${SPINSHOT_WEB_PREFIXES})
 list(APPEND CMAKE_FIND_ROOT_PATH ${SPINSHOT_WEB_PREFIXES})
 # The toolchain's gaps (coroutines under std::experimental, no std::bit_cast) in every file.
 add_compile_options(-include ${CMAKE_CURRENT_SOURCE_DIR}/platform/core/Compat.h
-                    -Wno-deprecated-experimental-coroutine -fexceptions)
+                    -Wno-deprecated-experimental-coroutine -Wno-dollar-in-identifier-extension -fexceptions)
 add_link_options(-fexceptions)
 
 # Ours, not the toolchain's stand-in configs that would fetch its own SDL2 at build time.

@@ -40,6 +40,7 @@ if (parsedQuery.bad.length) {
 
 // --- Console: the game's standard output (match-result lines among them) and its messages.
 Module.print = function (line) {
+  if (/^match-result /.test(line)) spinshot.resultMs = performance.now();
   console.log(line);
 };
 Module.printErr = function (line) {
@@ -183,6 +184,37 @@ Module.preMainLoop = function () {
 };
 Module.postMainLoop = function () {
   if (spinshot.frameTimes.length < 100000) spinshot.frameTimes.push(performance.now() - spinshot.frameStart);
+};
+
+// --- Files for the player: a download, and a file picked in the browser's chooser (read
+// whole; the game takes it on its next frame, platform/web/HostFiles.cpp).
+spinshot.maxPickedBytes = 1 << 20;
+spinshot.offerFile = function (name, bytes) {
+  var url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  var a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+};
+spinshot.pickFile = function (accept) {
+  var input = document.createElement('input');
+  input.type = 'file';
+  input.accept = accept;
+  input.addEventListener('change', function () {
+    var f = input.files && input.files[0];
+    if (!f) return;
+    if (f.size > spinshot.maxPickedBytes) {
+      spinshot.picked = { name: f.name, error: f.name + ' is larger than a save can be (1 MB)' };
+      return;
+    }
+    f.arrayBuffer().then(
+      function (buf) { spinshot.picked = { name: f.name, data: new Uint8Array(buf) }; },
+      function (e) { spinshot.picked = { name: f.name, error: String(e && e.message || e) }; });
+  });
+  input.click();
 };
 
 // --- The end of the run and failures.

@@ -86,4 +86,31 @@ TEST(Music, EachSceneHasItsTrackAndAChangeOfTrackStartsTheNewLoop) {
     EXPECT_EQ(dev.ActiveVoices(), 0);
 }
 
+// A window queues its music and makes it after its first frame: the scene's track is made
+// first, starts once it is made, and sounds as the track made at once does.
+TEST(Music, AQueuedTrackIsMadeFirstWhenAskedForAndStartsWhenMade) {
+    MusicPlayer music;
+    std::vector<std::string> errors;
+    EXPECT_EQ(music.QueueFolder(MusicFolder(), errors), 2);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(music.Tracks().Ready("Battle"));
+    AudioDevice dev;
+    music.Update(dev, "Battle", 0.5f);
+    EXPECT_EQ(dev.ActiveVoices(), 0) << "nothing plays before the track is made";
+    EXPECT_FALSE(music.Tracks().Ready("Battle")) << "asking to play it does not make it";
+    ASSERT_TRUE(music.SynthesizeNext(true));
+    EXPECT_TRUE(music.Tracks().Ready("Battle")) << "the track asked for is made first";
+    EXPECT_FALSE(music.Tracks().Ready("Menu"));
+    EXPECT_FALSE(music.SynthesizeNext(true)) << "only the track asked for";
+    music.Update(dev, "Battle", 0.5f);
+    EXPECT_EQ(dev.ActiveVoices(), 1);
+    EXPECT_TRUE(music.SynthesizeNext());
+    EXPECT_FALSE(music.SynthesizeNext());
+
+    MusicPlayer atOnce;
+    atOnce.LoadFolder(MusicFolder(), errors);
+    for (const char* name : {"Menu", "Battle"})
+        EXPECT_EQ(music.Tracks().Get(name)->samples, atOnce.Tracks().Get(name)->samples) << name;
+}
+
 }  // namespace

@@ -43,6 +43,26 @@ TEST_F(ShippedSounds, AllLoadWithoutErrors) {
     for (const char* name : kShippedSounds) EXPECT_NE(bank_->Get(name), nullptr) << name;
 }
 
+// A window queues the sounds and makes them a few a frame after its first one: a sound played
+// before its turn is made when asked for, the same as made at once.
+TEST_F(ShippedSounds, AQueuedClipIsMadeWhenFirstAskedForTheSameAsAtOnce) {
+    SoundBank queued;
+    std::vector<std::string> errors;
+    EXPECT_EQ(queued.QueueFolder(testutil::SoundsFolder(), errors), loaded_);
+    EXPECT_EQ(queued.Names(), bank_->Names()) << "queued clips are known by name";
+    EXPECT_FALSE(queued.Ready("PlanetShot"));
+    const auto shot = queued.Get("PlanetShot");
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(queued.Ready("PlanetShot"));
+    EXPECT_EQ(shot->samples, bank_->Get("PlanetShot")->samples);
+    EXPECT_EQ(queued.Get("NoSuchSound"), nullptr);
+    int made = 0;
+    while (queued.SynthesizeNext()) ++made;
+    EXPECT_EQ(made, loaded_ - 1);
+    EXPECT_FALSE(queued.Pending());
+    EXPECT_EQ(queued.Size(), bank_->Size());
+}
+
 TEST_F(ShippedSounds, AreAudibleCleanAndAsLongAsTheirRecipes) {
     for (const std::string& name : bank_->Names()) {
         SCOPED_TRACE(name);

@@ -13,6 +13,7 @@
 #include "battle/BonusCanvas.h"
 #include "battle/BonusText.h"
 #include "battle/DamageText.h"
+#include "battle/HudRoom.h"
 #include "battle/LifePanel.h"
 #include "battle/PlayerColor.h"
 #include "battle/ScoreText.h"
@@ -230,6 +231,25 @@ TEST_F(LookFixture, EveryEffectBadgeCarriesThePictureOfThePickupThatGivesIt) {
             carried = carried || (img != root && img->sprite == picture);
         EXPECT_TRUE(carried) << pickup << "'s badge lacks its picture " << picture;
     }
+}
+
+TEST_F(LookFixture, ASegmentRestoredDuringItsFadeIsSeenWholeWhileItBlocks) {
+    battle::Shield* seg = p2->shields[1].get();
+    ASSERT_NE(seg, nullptr);
+    auto* sr = seg->spriteRenderer.get();
+    ASSERT_NE(sr, nullptr);
+    seg->DamageShield();
+    RunUntil(*e, e->Time() + 0.2);
+    ASSERT_LT(sr->animationOpacity, 1.0f) << "the segment is fading out";
+    seg->RestoreShield();
+    ASSERT_TRUE(seg->_collider2D->IsEnabled());
+    float least = 1;
+    for (double end = e->Time() + 0.6; e->Time() < end;) {
+        Frames(*e, 1);
+        if (e->Time() > end - 0.4) least = std::min(least, sr->animationOpacity);
+        ASSERT_TRUE(sr->IsEnabled());
+    }
+    EXPECT_GT(least, 0.95f) << "a blocking segment faded out";
 }
 
 // The sparks of a hit fly where its damage shows; the number must read over them, and over
@@ -527,16 +547,23 @@ TEST_F(LookFixture, AFloatingTextBornAtTheScreensEdgeIsHeldInsideTheView) {
         text->SetText("SNIPER MODE", platform::Color::White());
         for (int i = 0; i < 20; ++i) {
             e->Tick(e->Config().frameStep);
-            // The label box is 3.2 x 0.7 world units about the text's centre, turned with it.
+            // The text's canvas is 4.4 x 0.84 world units about its centre, turned with it.
             const platform::Vec3 p = o->Position();
             const float a = o->Rotation() * 0.01745329f;
-            const float ex = std::abs(std::cos(a)) * 1.6f + std::abs(std::sin(a)) * 0.35f;
-            const float ey = std::abs(std::sin(a)) * 1.6f + std::abs(std::cos(a)) * 0.35f;
+            const float ex = std::abs(std::cos(a)) * 2.2f + std::abs(std::sin(a)) * 0.42f;
+            const float ey = std::abs(std::sin(a)) * 2.2f + std::abs(std::cos(a)) * 0.42f;
             ASSERT_LE(std::abs(p.x) + ex, cam->HalfWidth() + 1e-3f) << "frame " << i;
             ASSERT_LE(std::abs(p.y) + ey, cam->HalfHeight() + 1e-3f) << "frame " << i;
         }
         e->Destroy(o);
     }
+    // A shot's mark at the edge (a planet in a corner, read upside down) is read whole too.
+    platform::Object* o = e->Instantiate("Texts/DamageText", {2.75f, 4.0f, 0}, 180);
+    ASSERT_NE(o, nullptr);
+    o->GetComponent<battle::DamageText>()->Show("BLOCKED", platform::Color::White());
+    e->Tick(e->Config().frameStep);
+    const battle::WorldBox box = battle::LabelBox(*o);
+    EXPECT_LE(std::abs(box.center.x) + box.half.x, cam->HalfWidth() + 1e-3f);
 }
 
 }  // namespace

@@ -62,8 +62,17 @@ cmp -s <(head -c 12 "$tmp/corrupt/stat1.ffr.unreadable-1") <(printf 'not a strea
 # No display and no --headless: one line that says so and suggests --headless, a non-zero exit
 # (no driver warnings, no window-less game left running).
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$bin" --data-dir "$tmp" 2>&1); rc=$?
-if [ "$rc" = 0 ] || [ "$rc" = 124 ] || [ "$(wc -l <<<"$out")" != 1 ] || ! grep -q -- '--headless' <<<"$out"; then
+if [ "$rc" != 1 ] || [ "$(wc -l <<<"$out")" != 1 ] || ! grep -q -- '--headless' <<<"$out"; then
   echo "FAIL: without a display -> rc=$rc, output: $out"; fail=1
+fi
+# A display that does not answer: the same, naming it (SDL would fall back to a window nobody sees).
+# XDG_RUNTIME_DIR as a desktop session has it (else the Wayland library complains first).
+if [ ! -e /tmp/.X11-unix/X93 ]; then
+  mkdir -m 700 "$tmp/xdg"
+  out=$(env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$tmp/xdg" DISPLAY=:93 timeout 20 "$bin" --data-dir "$tmp" 2>&1); rc=$?
+  if [ "$rc" != 1 ] || [ "$(wc -l <<<"$out")" != 1 ] || ! grep -qF -- 'DISPLAY=:93' <<<"$out" || ! grep -q -- '--headless' <<<"$out"; then
+    echo "FAIL: with a display that does not answer -> rc=$rc, output: $out"; fail=1
+  fi
 fi
 
 # A shot template that cannot be made: the match ends at once with a message, and

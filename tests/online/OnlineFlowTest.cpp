@@ -15,6 +15,7 @@
 #include "arena/Absorber.h"
 #include "arena/BaseAsteroid.h"
 #include "arena/BotDefender.h"
+#include "arena/Visitors.h"
 #include "battle/BattlePlanet.h"
 #include "battle/OnlineRoster.h"
 #include "battle/Projectile.h"
@@ -33,6 +34,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/view/ParticleEmitter.h"
 #include "progress/SaveManager.h"
 
 namespace {
@@ -477,6 +479,49 @@ TEST_F(OnlineFlow, ShieldBonusesAndTheYellowCrystalActThroughThePlanetsOwnerAlon
     EXPECT_TRUE(theirs->_fullPower);
     Call(modShield, "PowerLowShield", {Value::Float(2)});
     EXPECT_TRUE(Until([&] { return !theirs->_fullPower; }, 1000ms)) << "the owner's own call was refused";
+}
+
+TEST_F(OnlineFlow, ADeathThePlanetsOwnStateBroughtFirstLeavesItAtNoLivesNotBelow) {
+    // The modified client is the master client and owns its planet: its state says the last
+    // life is gone before its hit arrives, as an unreliable stream may overtake a call.
+    JoinModsRoom();
+    if (HasFatalFailure()) return;
+    battle::BattlePlanet* theirs = nullptr;
+    for (auto* p : game->Service<battle::OnlineRoster>().Planets())
+        if (p != GamePlanet()) theirs = p;
+    ASSERT_NE(theirs, nullptr);
+    proto::StreamWriter w;
+    w.Int(0);
+    w.Int(0);
+    w.Int(0);
+    mod.Send(proto::State{0, {{modPlanet, w.Bytes()}}});
+    ASSERT_TRUE(Until([&] { return theirs->health.curHealth == 0; }, 2000ms));
+    Call(modPlanet, "HitPlanet", {Value::Int(100)});
+    ASSERT_TRUE(Until([&] { return !theirs->_isPlaying; }, 2000ms)) << "the hit never arrived";
+    EXPECT_EQ(theirs->health.curHealth, 0);
+    testing::internal::CaptureStdout();
+    Call(kNetworkManagerId, "SendCrystalsToPlayer", {Value::Int(Net().LocalPlayer().actorNumber)});
+    Until([] { return false; }, 200ms);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("match-result "), std::string::npos) << out;
+    EXPECT_EQ(out.find("\"lives\":-"), std::string::npos) << out;
+}
+
+TEST_F(OnlineFlow, AnAstronautItsOwnerRemovesLeavesWithItsBurstOnTheOtherPeer) {
+    JoinModsRoom();
+    if (HasFatalFailure()) return;
+    const proto::ObjectId astronaut = proto::MakeObjectId(proto::Actor(modActor), 5);
+    mod.Send(proto::Create{0, astronaut, "Visitors/Astronaut1", 1, 0, 0, 0});
+    ASSERT_TRUE(Until([&] { return Net().Find(astronaut) != nullptr; }));
+    auto bursts = [&] {
+        int n = 0;
+        for (auto* pe : game->FindAll<platform::ParticleEmitter>())
+            if (std::abs(pe->object()->LocalScale().x - arena::Astronaut::kBurstSize) < 1e-4f) ++n;
+        return n;
+    };
+    const int before = bursts();
+    Call(astronaut, "DestroyFX");
+    EXPECT_TRUE(Until([&] { return bursts() > before; }, 2000ms)) << "no burst where the astronaut left";
 }
 
 TEST_F(OnlineFlow, PausingTheGameEndsTheOnlineMatchAndResumingConnectsAgain) {

@@ -3,6 +3,10 @@
 // read by the desktop game.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { serve, launch, open, waitLine, firstFrame, pictureStats } from './harness.mjs';
 
 let server;
@@ -17,6 +21,8 @@ after(async () => {
 });
 
 const portrait = { viewport: { width: 540, height: 960 }, hasTouch: true };
+// The result screen after a match: what it earned and the crystals in all.
+const crystals = /^spinshot: menu: result screen: .*crystals earned (\d+), crystals (\d+)$/;
 
 // Touches at once, given as fractions of the canvas, held for a moment and lifted together.
 async function touch(page, points, holdMs = 60) {
@@ -107,7 +113,6 @@ test('two touches at once fire both seats of a two-player match', async () => {
 test('crystals won stay after a reload', async () => {
   const context = await browser.newContext(portrait);
   const url = `${server.url}?scene=Fight2AI&autoplay&headless&seed=3&exit-after-match&verbose`;
-  const crystals = /^spinshot: menu: result screen: .*crystals earned (\d+), crystals (\d+)$/;
   const { page, lines } = await open(context, url);
   const [, earned1, total1] = crystals.exec(await waitLine(lines, crystals));
   assert.equal(Number(total1), Number(earned1));
@@ -118,4 +123,69 @@ test('crystals won stay after a reload', async () => {
   const [, earned2, total2] = crystals.exec(await waitLine(lines, crystals));
   assert.equal(Number(total2), Number(total1) + Number(earned2));
   await context.close();
+});
+
+test('the save goes from the page to the desktop game and back, and a file that is no save changes nothing', async () => {
+  const bin = process.env.SPINSHOT_BIN;
+  assert.ok(bin && fs.existsSync(bin), `the desktop game is needed at SPINSHOT_BIN (${bin}): scripts/build.sh`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'spinshot-web-save-'));
+  const context = await browser.newContext(portrait);
+  const match = `${server.url}?scene=Fight2AI&autoplay&headless&seed=3&exit-after-match&verbose`;
+  const { page, lines } = await open(context, match);
+  const [, , inPage] = crystals.exec(await waitLine(lines, crystals));
+  assert.equal(await page.evaluate(() => Module.spinshot.flushed()), true);
+
+  // SETTINGS > SAVE TO A FILE: a download the desktop game plays on with.
+  lines.length = 0;
+  await page.goto(`${server.url}?verbose`);
+  await firstFrame(page);
+  await touch(page, [[0.3426, 0.957]]);  // SETTINGS
+  await waitLine(lines, /^spinshot: menu: screen Settings$/, 10000);
+  const [download] = await Promise.all([page.waitForEvent('download'), touch(page, [[0.2907, 0.9667]])]);
+  assert.equal(download.suggestedFilename(), 'save1.ffr');
+  await download.saveAs(path.join(dir, 'save1.ffr'));
+  const desktop = spawnSync(bin, ['--headless', '--scene', 'Fight2AI', '--autoplay', '--seed', '3', '--exit-after-match',
+    '--verbose', '--data-dir', dir], { encoding: 'utf8', timeout: 120000 });
+  assert.equal(desktop.status, 0, desktop.stderr);
+  const onDesktop = crystals.exec(desktop.stderr.split('\n').find((l) => crystals.test(l)) || '');
+  assert.ok(onDesktop, `the desktop game printed no result screen:\n${desktop.stderr.slice(-2000)}`);
+  assert.equal(Number(onDesktop[2]), Number(inPage) + Number(onDesktop[1]));
+
+  // LOAD A SAVE: the desktop's save comes back into the page.
+  const pick = async (file) => {
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), touch(page, [[0.7093, 0.9667]])]);
+    await chooser.setFiles(file);
+  };
+  await pick(path.join(dir, 'save1.ffr'));
+  await waitLine(lines, new RegExp(`^spinshot: menu: settings: Save loaded from save1.ffr: ${onDesktop[2]} crystals$`), 10000);
+
+  // A file that is no save is refused in words and leaves the progress as it was.
+  fs.writeFileSync(path.join(dir, 'notes.ffr'), 'not a save at all');
+  await pick(path.join(dir, 'notes.ffr'));
+  await waitLine(lines, /^spinshot: menu: settings: notes.ffr is not a save of this game: your progress is unchanged$/, 10000);
+  assert.equal(await page.evaluate(() => Module.spinshot.flushed()), true);
+  lines.length = 0;
+  await page.goto(match);
+  const [, earned, total] = crystals.exec(await waitLine(lines, crystals));
+  assert.equal(Number(total), Number(onDesktop[2]) + Number(earned));
+  await context.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('what stops or limits the page is said on it in words', async () => {
+  const cases = [
+    { query: '?scene=Fight2AI&data-dir=/x', says: /does not know the option data-dir/, starts: false },
+    // IndexedDB refused (a private window, a full disk): the game still plays, and says so.
+    { query: '', refuse: true, says: /refused its storage/, starts: true },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext(portrait);
+    if (c.refuse) await context.addInitScript(() => { indexedDB.open = () => { throw new Error('storage refused'); }; });
+    const { page } = await open(context, server.url + c.query);
+    await page.waitForFunction(() => window.Module && Module.spinshot.message() !== '', null, { timeout: 30000 });
+    assert.match(await page.evaluate(() => Module.spinshot.message()), c.says);
+    if (c.starts) await firstFrame(page);
+    else assert.equal(await page.evaluate(() => Module.spinshot.firstFrameMs), undefined);
+    await context.close();
+  }
 });

@@ -42,7 +42,8 @@ export async function launch() {
     headless: true,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-      '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
+      '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+      ...(process.env.SPINSHOT_CHROMIUM_ARGS || '').split(' ').filter(Boolean)],
   });
 }
 

@@ -1,0 +1,85 @@
+// The browser game's figures (not a test; scripts/bench-web.sh runs it): simulated match speed
+// in the page against the desktop game on the same scenes and seeds, the frame times of a
+// four-player match drawn at 540x960, the download size gzip-compressed and the time to the
+// first menu frame. Prints one line per figure.
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { serve, launch, open, waitLine, firstFrame, buildDir } from './harness.mjs';
+
+const bin = process.env.SPINSHOT_BIN;
+const runs = [['Fight2AI', 1], ['Fight2AI', 2], ['Fight2AI', 3], ['Fight2Local', 3], ['Fight4Local', 3]];
+const server = await serve();
+const browser = await launch();
+const pct = (xs, p) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
+};
+
+try {
+  let pageSim = 0, pageWall = 0, deskSim = 0, deskWall = 0;
+  for (const [scene, seed] of runs) {
+    const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+    const { page, lines } = await open(context, `${server.url}?scene=${scene}&autoplay&headless&seed=${seed}&exit-after-match`);
+    const result = JSON.parse((await waitLine(lines, /^match-result /, 300000)).slice(13));
+    const ms = await page.evaluate(() => Module.spinshot.resultMs - Module.spinshot.firstFrameMs);
+    pageSim += result.seconds;
+    pageWall += ms / 1000;
+    await context.close();
+    let line = `speed ${scene} seed ${seed}: page ${(result.seconds / (ms / 1000)).toFixed(0)}x real time`;
+    if (bin) {
+      const t0 = process.hrtime.bigint();
+      const d = spawnSync(bin, ['--headless', '--scene', scene, '--autoplay', '--seed', String(seed), '--exit-after-match'], { encoding: 'utf8' });
+      const s = Number(process.hrtime.bigint() - t0) / 1e9;
+      const r = JSON.parse(d.stdout.split('\n').find((l) => l.startsWith('match-result ')).slice(13));
+      deskSim += r.seconds;
+      deskWall += s;
+      line += `, desktop ${(r.seconds / s).toFixed(0)}x (whole process)`;
+    }
+    console.log(line);
+  }
+  if (bin) console.log(`speed overall: page ${(pageSim / pageWall).toFixed(0)}x, desktop ${(deskSim / deskWall).toFixed(0)}x, page/desktop ${((pageSim / pageWall) / (deskSim / deskWall)).toFixed(2)}`);
+
+  // A four-player match with its hazards, drawn in real time at 540x960, after 5 s of warm-up.
+  {
+    const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+    const { page } = await open(context, `${server.url}?scene=Fight4Local&autoplay&seed=3`);
+    await firstFrame(page);
+    await page.waitForTimeout(5000);
+    await page.evaluate(() => { Module.spinshot.frameTimes.length = 0; });
+    const stamps = await page.evaluate(() => new Promise((resolve) => {
+      const t = [];
+      const step = (now) => { t.push(now); if (t.length < 1200) requestAnimationFrame(step); else resolve(t); };
+      requestAnimationFrame(step);
+    }));
+    const work = await page.evaluate(() => Module.spinshot.frameTimes.slice());
+    const gaps = stamps.slice(1).map((t, i) => t - stamps[i]);
+    console.log(`Fight4Local 540x960, ${work.length} frames: script per frame p50 ${pct(work, 50).toFixed(2)} ms, p99 ${pct(work, 99).toFixed(2)} ms, max ${Math.max(...work).toFixed(2)} ms; frame interval p50 ${pct(gaps, 50).toFixed(2)} ms, p99 ${pct(gaps, 99).toFixed(2)} ms`);
+    await context.close();
+  }
+
+  // Time to the first menu frame from the page's navigation (loopback, nothing cached).
+  {
+    const times = [];
+    for (let i = 0; i < 5; i++) {
+      const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+      const { page } = await open(context, server.url);
+      await firstFrame(page);
+      times.push(await page.evaluate(() => Module.spinshot.firstFrameMs));
+      await context.close();
+    }
+    console.log(`first menu frame: ${times.map((t) => t.toFixed(0)).join(', ')} ms after navigation (median ${pct(times, 50).toFixed(0)} ms)`);
+  }
+
+  let raw = 0, gz = 0;
+  for (const f of ['index.html', 'index.js', 'index.wasm', 'index.data']) {
+    const b = fs.readFileSync(path.join(buildDir, f));
+    raw += b.length;
+    gz += zlib.gzipSync(b, { level: 9 }).length;
+  }
+  console.log(`download: ${(raw / 1e6).toFixed(2)} MB, ${(gz / 1e6).toFixed(2)} MB gzip -9 (index.html, .js, .wasm, .data)`);
+} finally {
+  await browser.close();
+  server.stop();
+}
