@@ -226,6 +226,21 @@ TEST(WebSocket, HostileClientsAreRefusedAndLoggedWhileARoomPlaysOn) {
          [&] { return wsCase([](WsClient& c) {
                    c.SendBytes({0xEE, 1, 2, 3});
                }); }, "malformed message"},
+        {"a frame the protocol forbids (a client's frame unmasked)",
+         [&] {
+             TcpProbe p(port);
+             p.Send(
+                 "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+             auto handshake = p.ReadAll(300ms);
+             p.Send(
+                 std::string("\x82\x03"
+                             "abc",
+                             5));
+             p.ReadAll();
+             return handshake.find(" 101 ") != std::string::npos && p.closedByServer;
+         },
+         "The WebSocket frame was unmasked"},
         {"a flood of pings",
          [&] {
              return wsCase([](WsClient& c) {

@@ -47,7 +47,7 @@ function run(bin, args) {
 
 // spinshot-server on free loopback ports (ENet and WebSocket) serving the page.
 async function startServer() {
-  const srv = run(serverBin, ['--port', '0', '--ws-port', '0', '--web', buildDir, '--log-level', 'info']);
+  const srv = run(serverBin, ['--port', '0', '--ws-port', '0', '--web', buildDir, '--log-level', 'debug']);
   const enet = await waitLine(srv.err, /listening on 127\.0\.0\.1:\d+/, 10000);
   const ws = await waitLine(srv.err, /WebSocket players on 127\.0\.0\.1:\d+/, 10000);
   srv.enetPort = Number(/:(\d+) for/.exec(enet)[1]);
@@ -112,4 +112,22 @@ test('a searching page meets the online bot', { timeout: 240000 }, async () => {
   await context.close();
   srv.kill('SIGTERM');
   await srv.done;
+});
+
+test('a page whose room service restarts connects again by itself', { timeout: 120000 }, async () => {
+  const srv = await startServer();
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  const { page } = await open(context, `http://127.0.0.1:${srv.wsPort}/`);
+  await waitLine(srv.err, /connected from .* \(WebSocket\)/, 60000);
+  // The service goes away (the page is told why) and comes back on the same ports.
+  srv.kill('SIGTERM');
+  await srv.done;
+  const again = run(serverBin, ['--port', String(srv.enetPort), '--ws-port', String(srv.wsPort), '--web', buildDir,
+    '--log-level', 'debug']);
+  await waitLine(again.err, /WebSocket players on/, 10000);
+  await waitLine(again.err, /connected from .* \(WebSocket\)/, 40000);
+  await page.close();
+  await context.close();
+  again.kill('SIGTERM');
+  await again.done;
 });
