@@ -246,6 +246,7 @@ class RoomServer : private LinkEvents {
     std::vector<HandshakeSeen> handshakes_;  // by ENet peer slot
     Clock::time_point lastDoorSweep_{};
     std::map<std::pair<std::string, proto::Code>, RefusalWindow> refusalLog_;
+    std::uint64_t enetIn_ = 0, enetOut_ = 0, enetDatagramsIn_ = 0, enetDatagramsOut_ = 0;
     // For the figures.
     std::uint64_t messagesIn_ = 0, messagesOut_ = 0, bytesIn_ = 0, bytesOut_ = 0, lobbyBytes_ = 0;
     std::map<proto::Code, std::uint64_t> refusals_;
