@@ -60,11 +60,7 @@ struct OnlinePeer {
 
     OnlinePeer() {
         auto& r = platform::ComponentRegistry::Get();
-        platform::RegisterViewComponents(r);
-        platform::RegisterUiComponents(r);
-        RegisterBattleComponents(r);
-        arena::RegisterArenaComponents(r);
-        arena::RegisterPickupComponents(r);
+        arena::RegisterArenaComponents(r);  // and the battle's and the engine's below it
         platform::net::RegisterNetComponents();
         platform::EngineConfig cfg;
         cfg.resourceDir = SPINSHOT_TEST_DATA "/arena";

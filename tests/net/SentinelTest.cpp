@@ -14,15 +14,16 @@ using namespace nettest;
 
 namespace {
 
-std::unique_ptr<ChildProcess> StartNode(const std::string& node, std::uint16_t port,
+/// A node on a port it picks itself (port, on return), answering by its name.
+std::unique_ptr<ChildProcess> StartNode(const std::string& node, std::uint16_t& port,
                                         std::vector<std::string> directory) {
-    bool logs = std::getenv("SPINSHOT_SERVER_LOG") != nullptr;
-    std::vector<std::string> argv{
-        SPINSHOT_SERVER_BIN,   "--port", std::to_string(port), "--node", node, "--log-level",
-        logs ? "info" : "warn"};
-    argv.insert(argv.end(), directory.begin(), directory.end());
-    auto p = std::make_unique<ChildProcess>(argv, !logs);
-    EXPECT_TRUE(WaitFor(
+    std::vector<std::string> args{"--node", node};
+    args.insert(args.end(), directory.begin(), directory.end());
+    DaemonNode d = StartDaemon(SPINSHOT_SERVER_BIN, args);
+    port = d.port;
+    auto& p = d.process;
+    EXPECT_TRUE(port != 0 &&
+                WaitFor(
                     [&] {
                         if (!p->Running()) return true;
                         RawClient probe;
@@ -34,7 +35,7 @@ std::unique_ptr<ChildProcess> StartNode(const std::string& node, std::uint16_t p
                     10000ms) &&
                 p->Running())
         << node << " does not answer on port " << port;
-    return p;
+    return std::move(d.process);
 }
 
 /// Creates name and returns the failure's code, or Ok when the room was created (and left).
@@ -87,7 +88,7 @@ TEST(Sentinel, NodesFollowAFailoverAndKeepTheirRoomNames) {
     ASSERT_TRUE(sentinel.Ready());
     std::vector<std::string> viaSentinel{"--redis-sentinel", sentinel.Address(), "--redis-master",
                                          "region",           "--region",         region};
-    auto portA = FreePort(), portB = FreePort();
+    std::uint16_t portA = 0, portB = 0;
     auto a = StartNode("a-" + region, portA, viaSentinel);
     auto b = StartNode("b-" + region, portB, viaSentinel);
 
@@ -140,7 +141,7 @@ TEST(Sentinel, ARedisThatComesBackEmptyGetsTheRoomsBackAndHandsOutNoTakenName) {
     RedisProcess redis;
     ASSERT_TRUE(redis.Ready());
     std::vector<std::string> direct{"--redis", redis.Address(), "--region", region};
-    auto portA = FreePort(), portB = FreePort();
+    std::uint16_t portA = 0, portB = 0;
     auto a = StartNode("a-" + region, portA, direct);
     auto b = StartNode("b-" + region, portB, direct);
     RawClient host, other;
