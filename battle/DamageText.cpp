@@ -26,6 +26,7 @@ void DamageText::Show(const std::string& text, platform::Color clr) {
 void DamageText::Start() {
     // Straight out from the planet, through the place the shot landed.
     if (platform::Object* planet = clearOf.get()) StepOff(*object(), *planet, HudBoxes(*planet, 0), 3.0f);
+    HoldInView(*object());
 }
 
 void DamageText::Update() {

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 
 #include "battle/BattlePlanet.h"
 #include "battle/HudRoom.h"
-#include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Template.h"
@@ -62,14 +60,7 @@ FireHint* FireHint::Show(platform::Engine& e, BattlePlanet& planet, const std::s
     hint->planet = platform::MakeRef(&planet);
     if (platform::Text* t = hint->label.get()) t->text = words;
     // A planet in a corner: its words held inside the view, read whole.
-    if (const platform::Camera* cam = platform::Camera::Main(e)) {
-        const WorldBox box = LabelBox(*o);
-        const float a = box.rotation * 0.01745329f;
-        const float ex = std::abs(std::cos(a)) * box.half.x + std::abs(std::sin(a)) * box.half.y;
-        const float room = std::max(0.0f, cam->HalfWidth() - ex);
-        const float x = std::clamp(p.x, cam->Center().x - room, cam->Center().x + room);
-        o->SetPosition({x, p.y, o->Position().z});
-    }
+    HoldInView(*o);
     return hint;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Camera.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/ui/Bar.h"
 #include "platform/ui/Canvas.h"
@@ -97,6 +99,27 @@ std::vector<WorldBox> HudBoxes(platform::Object& planet, float bodyRadius) {
     if (bodyRadius > 0) out.push_back({planet.Position().xy(), {bodyRadius, bodyRadius}, 0});
     CollectHud(planet, nullptr, out);
     return out;
+}
+
+void HoldInView(platform::Object& text) {
+    const platform::Camera* cam = platform::Camera::Main(text.engine());
+    if (!cam) return;
+    const WorldBox box = LabelBox(text);
+    const float a = box.rotation * 0.01745329f;
+    // The box's extent along the screen's axes.
+    const float ex = std::abs(std::cos(a)) * box.half.x + std::abs(std::sin(a)) * box.half.y;
+    const float ey = std::abs(std::sin(a)) * box.half.x + std::abs(std::cos(a)) * box.half.y;
+    auto hold = [](float v, float centre, float half, float extent) {
+        const float room = std::max(0.0f, half - extent);
+        return std::clamp(v, centre - room, centre + room);
+    };
+    const platform::Vec2 c = cam->Center();
+    // The label box is about the canvas centre; the text's position may be off it.
+    const platform::Vec2 off = box.center - text.Position().xy();
+    const platform::Vec3 p = text.Position();
+    const float x = hold(box.center.x, c.x, cam->HalfWidth(), ex) - off.x;
+    const float y = hold(box.center.y, c.y, cam->HalfHeight(), ey) - off.y;
+    if (x != p.x || y != p.y) text.SetPosition({x, y, p.z});
 }
 
 bool OverlapsAny(const WorldBox& box, const std::vector<WorldBox>& boxes) {

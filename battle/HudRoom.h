@@ -37,6 +37,11 @@ WorldBox LabelBox(platform::Object& o);
 /// centre (none for a radius of 0).
 std::vector<WorldBox> HudBoxes(platform::Object& planet, float bodyRadius);
 
+/// Moves a text (with a world canvas and a label) the least way that holds its letters inside
+/// the main camera's view, so that a mark born at a screen edge is read whole. Nothing
+/// without a camera.
+void HoldInView(platform::Object& text);
+
 /// True when box overlaps any of boxes.
 bool OverlapsAny(const WorldBox& box, const std::vector<WorldBox>& boxes);
 

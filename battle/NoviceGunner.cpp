@@ -45,6 +45,20 @@ void NoviceGunner::Update() {
     BattlePlanet* target = nullptr;
     for (BattlePlanet* p : MatchContext::LocalPlanets(engine()))
         if (p && p != me) target = p;
+    // A campaign level lists no local match: the nearest planet of another player that still
+    // plays is the one a new player aims at.
+    if (!target) {
+        float best = 1e30f;
+        const platform::Vec3 at = me->object()->Position();
+        for (BattlePlanet* p : engine().FindAll<BattlePlanet>()) {
+            if (p == me || p->layer == me->layer || !p->_isPlaying) continue;
+            const platform::Vec3 d = p->object()->Position() - at;
+            if (const float k = d.x * d.x + d.y * d.y; k < best) {
+                best = k;
+                target = p;
+            }
+        }
+    }
     if (!target || !target->_isPlaying) return;
     const float t = SecondsToTarget(*me, *target, static_cast<float>(engine().FixedDeltaTime()));
     if (t > timing.planAhead) return;

@@ -3,7 +3,8 @@
 // gun turn toward the opponent and means to press when the gun points at it, but presses late
 // by its reaction delay and off by a random timing error. It has learnt that a slow gun is
 // easier to time, so it waits until the gun has slowed down, but it taps whether or not the gun
-// has energy. It fires through Fire like a tap.
+// has energy. It fires through Fire like a tap. In a campaign level it aims at the nearest
+// planet of another player.
 #pragma once
 
 #include "platform/core/Component.h"

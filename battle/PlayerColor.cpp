@@ -2,16 +2,18 @@
 
 namespace battle {
 
+// Picked to stay apart (CIEDE2000 above 19) in normal vision and under simulated deuteranopia,
+// protanopia and tritanopia, and bright on the dark arena (tests/battle/PlayerColorTest.cpp).
 platform::Color PlayerColor(int layer) {
     switch (layer) {
         case 6:
-            return {0.35f, 0.75f, 1.0f, 1.0f};
+            return {0.2f, 0.6f, 1.0f, 1.0f};
         case 7:
-            return {1.0f, 0.5f, 0.28f, 1.0f};
+            return {1.0f, 0.45f, 0.2f, 1.0f};
         case 8:
-            return {0.88f, 0.5f, 1.0f, 1.0f};
+            return {0.0f, 1.0f, 0.9f, 1.0f};
         case 9:
-            return {0.45f, 1.0f, 0.45f, 1.0f};
+            return {1.0f, 1.0f, 0.6f, 1.0f};
         default:
             return platform::Color::White();
     }

@@ -6,7 +6,8 @@
 
 namespace battle {
 
-/// Blue, orange, violet and green for layers 6 to 9; white for any other layer.
+/// Blue, orange, aqua and pale yellow for layers 6 to 9 (told apart by colour-blind players
+/// too); white for any other layer.
 platform::Color PlayerColor(int layer);
 
 }  // namespace battle

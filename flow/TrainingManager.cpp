@@ -8,6 +8,7 @@
 #include "arena/CSpawner.h"
 #include "battle/BattlePlanet.h"
 #include "battle/FireHint.h"
+#include "battle/NoviceGunner.h"
 #include "battle/Shield.h"
 #include "battle/TapZone.h"
 #include "flow/GameOptions.h"
@@ -185,6 +186,9 @@ bool TrainingManager::ReLoadLevel() {
         planet->facesOpponentSeat = !d.isHuman;
         planet->readerSeat = humanSeat;
         planet->autoGunner = autoplay && d.isHuman;
+        // --novice: the person's planet plays like a new human (measuring a level's difficulty).
+        if (d.isHuman && !autoplay && GameOptions::Of(engine()).novice)
+            planet->object()->AddComponent<battle::NoviceGunner>();
         planet->gunner.autoCoolDown = d.autoCoolDown;
         planet->gunner.autoRange = d.autoRange;
         planet->isCampaignPlayer = d.isCampaignPlayer;

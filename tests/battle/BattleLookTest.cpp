@@ -13,6 +13,7 @@
 #include "battle/BonusCanvas.h"
 #include "battle/BonusText.h"
 #include "battle/DamageText.h"
+#include "battle/HudRoom.h"
 #include "battle/LifePanel.h"
 #include "battle/PlayerColor.h"
 #include "battle/ScoreText.h"
@@ -546,16 +547,23 @@ TEST_F(LookFixture, AFloatingTextBornAtTheScreensEdgeIsHeldInsideTheView) {
         text->SetText("SNIPER MODE", platform::Color::White());
         for (int i = 0; i < 20; ++i) {
             e->Tick(e->Config().frameStep);
-            // The label box is 3.2 x 0.7 world units about the text's centre, turned with it.
+            // The text's canvas is 4.4 x 0.84 world units about its centre, turned with it.
             const platform::Vec3 p = o->Position();
             const float a = o->Rotation() * 0.01745329f;
-            const float ex = std::abs(std::cos(a)) * 1.6f + std::abs(std::sin(a)) * 0.35f;
-            const float ey = std::abs(std::sin(a)) * 1.6f + std::abs(std::cos(a)) * 0.35f;
+            const float ex = std::abs(std::cos(a)) * 2.2f + std::abs(std::sin(a)) * 0.42f;
+            const float ey = std::abs(std::sin(a)) * 2.2f + std::abs(std::cos(a)) * 0.42f;
             ASSERT_LE(std::abs(p.x) + ex, cam->HalfWidth() + 1e-3f) << "frame " << i;
             ASSERT_LE(std::abs(p.y) + ey, cam->HalfHeight() + 1e-3f) << "frame " << i;
         }
         e->Destroy(o);
     }
+    // A shot's mark at the edge (a planet in a corner, read upside down) is read whole too.
+    platform::Object* o = e->Instantiate("Texts/DamageText", {2.75f, 4.0f, 0}, 180);
+    ASSERT_NE(o, nullptr);
+    o->GetComponent<battle::DamageText>()->Show("BLOCKED", platform::Color::White());
+    e->Tick(e->Config().frameStep);
+    const battle::WorldBox box = battle::LabelBox(*o);
+    EXPECT_LE(std::abs(box.center.x) + box.half.x, cam->HalfWidth() + 1e-3f);
 }
 
 }  // namespace
