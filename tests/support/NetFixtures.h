@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -99,7 +100,7 @@ class ChildProcess {
         if (pid_ == 0) {
             if (quiet || !log.empty()) {
                 int out = log.empty() ? ::open("/dev/null", O_WRONLY)
-                                      : ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                                      : ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
                 ::dup2(out, 1);
                 ::dup2(out, 2);
             }
@@ -150,11 +151,16 @@ struct DaemonNode {
     std::unique_ptr<ChildProcess> process;
     std::uint16_t port = 0;
 };
+/// Its log goes to keepLog when one is named (added to it), else to a file that goes at once.
 inline DaemonNode StartDaemon(const std::string& program, std::vector<std::string> args,
-                              std::uint16_t port = 0, std::chrono::milliseconds timeout = 10000ms) {
+                              std::uint16_t port = 0, std::chrono::milliseconds timeout = 10000ms,
+                              const std::string& keepLog = "") {
     static std::atomic<int> started{0};
-    const std::string log =
-        "/tmp/spinshot-daemon-" + std::to_string(::getpid()) + "-" + std::to_string(started++) + ".log";
+    const std::string log = !keepLog.empty() ? keepLog
+                                             : "/tmp/spinshot-daemon-" + std::to_string(::getpid()) + "-" +
+                                                   std::to_string(started++) + ".log";
+    std::error_code ec;
+    const std::size_t before = std::filesystem::exists(log, ec) ? std::filesystem::file_size(log, ec) : 0;
     std::vector<std::string> argv{program, "--port", std::to_string(port)};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.insert(argv.end(), {"--log-level", "info"});  // the start line names the port
@@ -164,14 +170,14 @@ inline DaemonNode StartDaemon(const std::string& program, std::vector<std::strin
         [&] {
             std::ifstream in(log);
             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const auto at = text.find(" listening on ");
+            const auto at = text.find(" listening on ", before);  // this run's line, not an earlier one's
             const auto colon = at == std::string::npos ? at : text.find(':', at);
             if (colon != std::string::npos)
                 d.port = std::uint16_t(std::strtoul(text.c_str() + colon + 1, nullptr, 10));
             return d.port != 0 || !d.process->Running();
         },
         timeout);
-    ::unlink(log.c_str());  // the node writes on into the file it has open
+    if (keepLog.empty()) ::unlink(log.c_str());  // the node writes on into the file it has open
     return d;
 }
 
