@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Ref.h"
+#include "platform/core/Signal.h"
 
 namespace platform {
 class Engine;
@@ -44,20 +45,16 @@ class ArenaLinks {
     explicit ArenaLinks(platform::Engine&) {}
 
     std::function<ArenaCatalogue()> catalogue;
-    /// Campaign kill counts (the campaign manager installs them).
-    std::function<void()> asteroidKilled;
-    std::function<void()> ufoKilled;
+    /// Campaign kill counts (the campaign manager connects while it lives).
+    platform::Signal<> asteroidKilled;
+    platform::Signal<> ufoKilled;
 
     /// The scene's hazard scheduler; empty when the scene has none.
     platform::Ref<AsteroidManager> asteroidManager;
 
     ArenaCatalogue Catalogue() const { return catalogue ? catalogue() : ArenaCatalogue{}; }
-    void AsteroidKilled() const {
-        if (asteroidKilled) asteroidKilled();
-    }
-    void UfoKilled() const {
-        if (ufoKilled) ufoKilled();
-    }
+    void AsteroidKilled() { asteroidKilled.Emit(); }
+    void UfoKilled() { ufoKilled.Emit(); }
 };
 
 }  // namespace arena

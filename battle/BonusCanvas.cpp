@@ -41,34 +41,44 @@ void SetLabel(const platform::Ref<platform::Text>& label, const std::string& s) 
 
 std::string BonusCanvas::SecondsText(float value) { return std::to_string(static_cast<int>(value)) + " sec"; }
 
+void BonusCanvas::SetNumber(const platform::Ref<platform::Text>& label, Shown& shown, int value,
+                            const char* suffix) {
+    platform::Text* t = label.get();
+    if (!t) return;
+    if (!shown.set || value != shown.value) {
+        shown = {value, true, std::to_string(value) + suffix};
+    }
+    if (t->text != shown.text) t->text = shown.text;
+}
+
 void BonusCanvas::PierceShot(int value) {
     _pierceShot = value;
-    SetLabel(pierceDisplay, std::to_string(value));
+    SetNumber(pierceDisplay, pierceShown_, value, "");
     ShowRoot(pierceRoot, value > 0);
 }
 void BonusCanvas::DoubleShot(int value) {
     _doubleShot = value;
-    SetLabel(doubleDisplay, std::to_string(value));
+    SetNumber(doubleDisplay, doubleShown_, value, "");
     ShowRoot(doubleRoot, value > 0);
 }
 void BonusCanvas::ShieldOff(float value) {
     _shieldOff = value;
-    SetLabel(shieldOffDisplay, SecondsText(value));
+    SetNumber(shieldOffDisplay, shieldOffShown_, static_cast<int>(value), " sec");
     ShowRoot(shieldOffRoot, value > 0);
 }
 void BonusCanvas::SniperMode(float value) {
     _sniperMode = value;
-    SetLabel(sniperModeDisplay, SecondsText(value));
+    SetNumber(sniperModeDisplay, sniperShown_, static_cast<int>(value), " sec");
     ShowRoot(sniperModeRoot, value > 0);
 }
 void BonusCanvas::BrakeEffectiveness(float value) {
     _brakeEffectiveness = value;
-    SetLabel(brakeEffectivenessDisplay, SecondsText(value));
+    SetNumber(brakeEffectivenessDisplay, brakeShown_, static_cast<int>(value), " sec");
     ShowRoot(brakeEffectivenessRoot, value > 0);
 }
 void BonusCanvas::InfiniteAmmo(float value) {
     _infiniteAmmo = value;
-    SetLabel(infiniteAmmoDisplay, SecondsText(value));
+    SetNumber(infiniteAmmoDisplay, ammoShown_, static_cast<int>(value), " sec");
     ShowRoot(infiniteAmmoRoot, value > 0);
 }
 void BonusCanvas::SetEnergy(int value) {

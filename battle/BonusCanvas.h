@@ -67,6 +67,16 @@ class BonusCanvas : public platform::Component {
     static std::string SecondsText(float value);
 
   private:
+    // The number a label was last set to and its text, so that a number set again every
+    // physics step is not formatted again while it stays the same.
+    struct Shown {
+        int value = 0;
+        bool set = false;
+        std::string text;
+    };
+    Shown pierceShown_, doubleShown_, shieldOffShown_, sniperShown_, brakeShown_, ammoShown_;
+    static void SetNumber(const platform::Ref<platform::Text>& label, Shown& shown, int value,
+                          const char* suffix);
     platform::Routine ManageSlowTime();
 };
 

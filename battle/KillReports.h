@@ -5,6 +5,11 @@
 // listening a report does nothing. Main thread only.
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include "platform/core/Signal.h"
+
 namespace platform {
 class Engine;
 }
@@ -21,25 +26,16 @@ enum class Kill {
 
 class KillReports {
   public:
-    class Listener {
-      public:
-        virtual ~Listener() = default;
-        virtual void OnKill(Kill k) = 0;
-    };
-
     explicit KillReports(platform::Engine&) {}
 
-    void Listen(Listener* l) { listener_ = l; }
-    /// Stops listening if `l` is the listener.
-    void Forget(Listener* l) {
-        if (listener_ == l) listener_ = nullptr;
+    /// fn hears every kill while owner lives.
+    void Listen(const std::weak_ptr<platform::LifeToken>& owner, std::function<void(Kill)> fn) {
+        kills_.Connect(owner, std::move(fn));
     }
-    void Report(Kill k) {
-        if (listener_) listener_->OnKill(k);
-    }
+    void Report(Kill k) { kills_.Emit(k); }
 
   private:
-    Listener* listener_ = nullptr;
+    platform::Signal<Kill> kills_;
 };
 
 }  // namespace battle

@@ -1,5 +1,7 @@
 #include "battle/TapZone.h"
 
+#include <algorithm>
+
 #include "battle/BattlePlanet.h"
 #include "battle/MatchContext.h"
 #include "platform/core/Camera.h"
@@ -29,13 +31,18 @@ void TapZone::ManageMultiTouch() {
     BattlePlanet* planet = battlePlanet.get();
     platform::Input* input = platform::CurrentInput();
     if (!planet || !input) return;
+    const auto& touches = input->Touches();
+    // The zone, the camera and the interface are looked up only when a touch began (this runs
+    // every frame for every zone).
+    const bool began = std::any_of(touches.begin(), touches.end(),
+                                   [](const auto& t) { return t.phase == platform::TouchPhase::Began; });
     auto& physics = engine().physics();
-    int zoneLayer = physics.NameToLayer("tapZone");
-    platform::LayerMask mask = zoneLayer >= 0 ? (1u << zoneLayer) : 0u;
-    platform::Camera* cam = platform::Camera::Main(engine());
-    platform::UiSystem* ui = platform::UiSystem::Current();
+    const int zoneLayer = began ? physics.NameToLayer("tapZone") : -1;
+    const platform::LayerMask mask = zoneLayer >= 0 ? (1u << zoneLayer) : 0u;
+    platform::Camera* cam = mask ? platform::Camera::Main(engine()) : nullptr;
+    platform::UiSystem* ui = cam ? platform::UiSystem::Current() : nullptr;
     if (cam && mask) {
-        for (const auto& t : input->Touches()) {
+        for (const auto& t : touches) {
             if (t.phase != platform::TouchPhase::Began) continue;
             if (ui && ui->TouchConsumed(t.id)) continue;  // a tap on a button is not a shot
             platform::Vec2 world = cam->ScreenToWorld({t.x, t.y});

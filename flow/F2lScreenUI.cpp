@@ -44,7 +44,7 @@ void F2lScreenUI::Update() {
 void F2lScreenUI::OnStopButton() {
     NetworkManager* nm = NetworkManager::Instance.get();
     // Online matches keep running while one player looks at the menu.
-    if (!nm || nm->isLocal) engine().timeScale = 0;
+    if (!nm || nm->IsLocalPlay()) engine().timeScale = 0;
     Show(stopScreen, false);
     Show(menuScreen, true);
     if (scoreMode) Show(timerScreen, false);

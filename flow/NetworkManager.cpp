@@ -9,6 +9,7 @@
 #include "battle/NetCalls.h"
 #include "flow/GameManagerLocal2.h"
 #include "flow/GameOptions.h"
+#include "flow/OnlineServices.h"
 #include "platform/core/Device.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Installed.h"
@@ -20,7 +21,6 @@
 #include "progress/LevelRecord.h"
 #include "progress/PrefabManager.h"
 #include "progress/SaveManager.h"
-#include "server/EmbeddedService.h"
 
 namespace flow {
 
@@ -44,7 +44,6 @@ std::string LocalMatchResult::ToJson() const {
 }
 
 void NetworkManager::Reflect(platform::Fields<NetworkManager>& f) {
-    f("isLocal", &NetworkManager::isLocal);
     f("isOnlineBot", &NetworkManager::isOnlineBot);
 }
 
@@ -60,48 +59,38 @@ void NetworkManager::Awake() {
 
 void NetworkManager::StartLocalGame() {
     FreshStart();
-    isLocal = true;
-    isAIChallenge = false;
-    isTraining = false;
+    mode = MatchMode::Local;
 }
 
 void NetworkManager::StartLocalAIGame() {
     FreshStart();
-    isLocal = true;
-    isAIChallenge = true;
-    isTraining = false;
+    mode = MatchMode::LocalAI;
 }
 
 void NetworkManager::StartTraining() {
     FreshStart();
-    isLocal = true;
-    isAIChallenge = false;
-    isTraining = true;
+    mode = MatchMode::Training;
 }
 
 void NetworkManager::StartOnlineGame() {
     const bool searched = isSearchingOnlineGame;
     FreshStart();
-    isLocal = false;
-    isAIChallenge = false;
-    isTraining = false;
-    matchFromSearch = searched;
+    mode = MatchMode::Online;
+    engine().Service<SearchRetry>().matchFromSearch = searched;
 }
 
 void NetworkManager::FreshStart() {
     winner.clear();
-    isLocal = false;
-    isAIChallenge = false;
+    mode = MatchMode::Online;
     gameEnded = false;
     reJoinAccepted = false;
     hostReAccepted = false;
     isPlaying = true;
     platform::Device::KeepScreenOn(engine(), true);
-    isTraining = false;
     // The desktop window never dims the screen, so there is no sleep timeout to lift.
     isSearchingOnlineGame = false;
-    matchFromSearch = false;
-    searchAgainInLobby = false;
+    engine().Service<SearchRetry>().matchFromSearch = false;
+    engine().Service<SearchRetry>().againInLobby = false;
     SaveLinks::ResetRound(engine());
     engine().timeScale = 1;
     _matchStart = engine().Time();
@@ -134,21 +123,16 @@ void NetworkManager::FixedUpdate() {
 }
 
 void NetworkManager::Update() {
-    if (_exitWhenInLobby && engine().SceneName() == "Lobby") {
-        // A game that serves "This computer" stays a moment, so that what it relays for the
-        // other player (the way back to the menu) still reaches it.
-        if (_localServer && _exitAt == 0) _exitAt = engine().RealTime() + 1.0;
-        if (_localServer && engine().RealTime() < _exitAt) return;
-        _exitWhenInLobby = false;
-        engine().exitCode = _exitCodeInLobby;
-        engine().quitRequested = true;
+    if (CommandLineDriver* driver = engine().FindService<CommandLineDriver>()) {
+        const OnlineSession* session = engine().FindService<OnlineSession>();
+        driver->Update(session && session->ServesHere());
     }
 }
 
 // ------------------------------------------------------------------ leader and winner
 
 void NetworkManager::UpdateLeader() {
-    if (isTraining) return;
+    if (IsTraining()) return;
     GameManagerLocal2* gm = GameManagerLocal2::Instance.get();
     if (!gm) return;
     std::vector<BattlePlanet*> planets = gm->Planets();
@@ -200,8 +184,9 @@ void NetworkManager::StopLocalGame() {
     BattlePlanet* won = w >= 0 ? planets[static_cast<std::size_t>(w)] : nullptr;
     Award(planets, won);
     lastResult.isLevel = false;
-    lastResult.startScreen = isAIChallenge ? StartScreen::AI2Mode
-                                           : (gm->split4 ? StartScreen::Split4Mode : StartScreen::Split2Mode);
+    lastResult.startScreen = IsAIChallenge()
+                                 ? StartScreen::AI2Mode
+                                 : (gm->split4 ? StartScreen::Split4Mode : StartScreen::Split2Mode);
     Report(planets, w);
     if (won) {
         won->ShowCrown();
@@ -224,7 +209,7 @@ void NetworkManager::ResultTexts(const std::vector<BattlePlanet*>& planets, cons
                                  std::string& title, std::string& detail) const {
     title.clear();
     detail.clear();
-    if (isAIChallenge) {
+    if (IsAIChallenge()) {
         // The human is told how they did, not which planet won.
         title = won && !won->isBot ? "YOU WIN" : "YOU LOSE";
         return;
@@ -266,7 +251,7 @@ void NetworkManager::Award(const std::vector<BattlePlanet*>& planets, BattlePlan
     rv.isLocal = true;
     rv.skinId = won ? won->skinId : (planets.empty() ? 1 : planets.front()->skinId);
     lastResult.unlockedPlanet = 0;
-    if (isAIChallenge && won && !won->isBot) {
+    if (IsAIChallenge() && won && !won->isBot) {
         // The player beat the computer: its planet's prize, and its planet is unlocked.
         for (BattlePlanet* p : planets) {
             if (p == won || !p->isBot) continue;
@@ -290,10 +275,10 @@ void NetworkManager::Award(const std::vector<BattlePlanet*>& planets, BattlePlan
     } else {
         // A two- or four-player match, or the computer won (or nobody): one crystal.
         SaveLinks::AddAndSaveCrystals(engine(), 1);
-        SaveLinks::CountLocalGame(engine(), {1, isAIChallenge, false});
+        SaveLinks::CountLocalGame(engine(), {1, IsAIChallenge(), false});
         rv.crystalsCount = 1;
         rv.yellowCrystalsCount = SaveLinks::YellowCrystalsOnRound(engine());
-        if (isAIChallenge) SaveLinks::SetStartScreen(engine(), StartScreen::AI2Mode);
+        if (IsAIChallenge()) SaveLinks::SetStartScreen(engine(), StartScreen::AI2Mode);
         SaveLinks::SetLocalResult(engine(), rv);
     }
     lastResult.crystals = rv.crystalsCount;
@@ -311,7 +296,7 @@ void NetworkManager::Report(const std::vector<BattlePlanet*>& planets, int winne
     hasResult = true;
     std::printf("match-result %s\n", lastResult.ToJson().c_str());
     std::fflush(stdout);
-    if (GameOptions::Of(engine()).exitAfterMatch) _exitWhenInLobby = true;
+    if (GameOptions::Of(engine()).exitAfterMatch) engine().Service<CommandLineDriver>().ExitInLobby();
 }
 
 platform::Routine NetworkManager::Salute(platform::Ref<BattlePlanet> winnerPlanet) {
@@ -408,10 +393,7 @@ void NetworkManager::AbortLocalMatch(const std::string& why) {
     isPlaying = false;
     SaveLinks::SetStartScreen(engine(), StartScreen::ModeSelectScreen);
     progress::SaveManager::RestartValue->matchMessage = why;
-    if (GameOptions::Of(engine()).exitAfterMatch) {
-        _exitWhenInLobby = true;
-        _exitCodeInLobby = 1;
-    }
+    if (GameOptions::Of(engine()).exitAfterMatch) engine().Service<CommandLineDriver>().ExitInLobby(true);
     ChangeScene("Lobby");
 }
 
@@ -436,19 +418,19 @@ void NetworkManager::ChangeScene(const std::string& sceneName) {
 }
 
 void NetworkManager::OnButtonStartLocal2() {
-    isLocal = true;
+    if (mode == MatchMode::Online) mode = MatchMode::Local;
     LeaveRoom();  // a match on this device ends any room the player was still in
     ChangeScene("Fight2Local");
 }
 
 void NetworkManager::OnButtonStartLocal4() {
-    isLocal = true;
+    if (mode == MatchMode::Online) mode = MatchMode::Local;
     LeaveRoom();  // a match on this device ends any room the player was still in
     ChangeScene("Fight4Local");
 }
 
 void NetworkManager::OnButtonStartAI2() {
-    isLocal = true;
+    if (mode == MatchMode::Online) mode = MatchMode::Local;
     LeaveRoom();  // a match on this device ends any room the player was still in
     ChangeScene("Fight2AI");
 }

@@ -18,6 +18,7 @@
 #include "platform/core/PerEngine.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
+#include "platform/core/Signal.h"
 #include "platform/net/NetworkListener.h"
 #include "progress/SaveLinks.h"
 
@@ -30,9 +31,6 @@ class BattlePlanet;
 }
 namespace progress {
 struct LevelRecord;
-}
-namespace server {
-class EmbeddedService;
 }
 
 namespace flow {
@@ -72,17 +70,22 @@ class NetworkManager : public platform::Component, public platform::net::Network
     static inline platform::PerEngineRef<NetworkManager> Instance;
 
     bool connectedToNetwork = false;
-    /// The running or next match is played on this device only; true until online play
-    /// starts a match.
-    bool isLocal = true;
-    bool isAIChallenge = false;
+    /// The kind of the running or next match; the mode flags below derive from it. Local
+    /// until online play starts a match.
+    enum class MatchMode { Local, LocalAI, Training, Online };
+    MatchMode mode = MatchMode::Local;
+    /// The match is played on this device only (every mode but Online).
+    bool IsLocalPlay() const { return mode != MatchMode::Online; }
+    /// Against the computer (split screen "Fight2AI").
+    bool IsAIChallenge() const { return mode == MatchMode::LocalAI; }
+    /// A campaign level.
+    bool IsTraining() const { return mode == MatchMode::Training; }
     std::string winner;
     bool gameEnded = false;
     bool reJoinAccepted = false;
     bool hostReAccepted = false;
     bool isPlaying = false;
     bool inLobby = false;
-    bool isTraining = false;
     bool isSearchingOnlineGame = false;
     bool isOnlineBot = false;  // scene data
     bool desirableDisconnect = false;
@@ -107,7 +110,6 @@ class NetworkManager : public platform::Component, public platform::net::Network
     ~NetworkManager() override;
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
     void FixedUpdate() override;
     void Update() override;
 
@@ -133,8 +135,8 @@ class NetworkManager : public platform::Component, public platform::net::Network
     void SendStopGame();
     /// Receives the controller's remote calls (once per run).
     static void RegisterRpcs();
-    /// Set by the menu while it lives: back to its mode selection (LobbyUI.BackToLobby).
-    std::function<void()> backToLobby;
+    /// The menu connects while it lives: back to its mode selection (LobbyUI.BackToLobby).
+    platform::Signal<> backToLobby;
 
     // --- online: end of a match (remote calls) ---
     void StopGame();
@@ -158,27 +160,10 @@ class NetworkManager : public platform::Component, public platform::net::Network
 
     /// The last connection problem in words for the menu ("" when none).
     std::string connectionProblem;
-    /// The online action the command line asked for (--host, --join, --search) was taken.
-    bool commandLineActionDone = false;
-
-    // --- online: the search's second chances ---
-    /// How often one search may start again because the opponent it found went away before
-    /// the match began (two searchers' room moves cross); then it ends alone.
-    static constexpr int kSearchRetries = 3;
-    /// The running online match was found by the search.
-    bool matchFromSearch = false;
-    /// Retries taken by the search the player started last.
-    int searchRetries = 0;
-    /// The menu starts the search again once the lobby is reached.
-    bool searchAgainInLobby = false;
-    /// Takes one retry of the search; false once they are used up.
-    bool TakeSearchRetry() { return ++searchRetries <= kSearchRetries; }
     /// "Fight" was reached, but the other player is gone (or never came) before the match
-    /// began: a match found by the search searches again, any other ends without a result.
+    /// began: a match found by the search searches again (SearchRetry), any other ends
+    /// without a result.
     void MatchNeverBegan(const std::string& why);
-    /// --rematch: whether the result screen should still press its rematch button once (and
-    /// takes that press).
-    bool TakeCommandLineRematch();
 
     // --- mode starts (each first calls FreshStart) ---
     void StartLocalGame();
@@ -233,8 +218,6 @@ class NetworkManager : public platform::Component, public platform::net::Network
     platform::Routine ReconnectLater(double seconds);
     /// The online match ends for this peer without a result: back to the mode selection.
     void EndWithoutResult(const std::string& why);
-    /// "This computer": serve the room service here when nothing holds its port.
-    bool ServeHereIfFree(const std::string& host, std::uint16_t port);
     platform::Routine DelayedConnect();
     platform::Routine UpdateConnection();
     platform::Routine ChangeSceneDelayed();
@@ -242,33 +225,24 @@ class NetworkManager : public platform::Component, public platform::net::Network
 
     double _matchStart = 0;
     bool _matchStopped = false;
-    bool _exitWhenInLobby = false;
 
     // The engine's match flow while this is the instance.
     struct Links final : battle::MatchFlow {
         explicit Links(NetworkManager& m) : nm(m) {}
-        bool IsLocal() const override { return nm.isLocal; }
-        bool IsTraining() const override { return nm.isTraining; }
+        bool IsLocal() const override { return nm.IsLocalPlay(); }
+        bool IsTraining() const override { return nm.IsTraining(); }
         float TimeSlowTimer() const override { return nm.timeSlowTimer; }
         void StopLocalGame() override { nm.StopLocalGame(); }
         void StopOnlineGame() override { nm.SendStopGame(); }
-        bool IsMasterClient() const override { return !nm.isLocal && nm.IsMasterClient(); }
+        bool IsMasterClient() const override { return !nm.IsLocalPlay() && nm.IsMasterClient(); }
         void StopTraining(int isWin) override { nm.StopTraining(isWin); }
         void UpdateLeader() override { nm.UpdateLeader(); }
         void ManageSlowTime() override { nm.ManageSlowTime(); }
         NetworkManager& nm;
     };
     Links links_{*this};
-    int _exitCodeInLobby = 0;
-    // The room service this game serves itself for "This computer" (null when none).
-    std::unique_ptr<server::EmbeddedService> _localServer;
-    bool _listening = false;
     bool _crystalsSent = false;
     bool _stopSent = false;
-    bool _reconnectPending = false;
-    bool _appPaused = false;
-    int _rematchesLeft = -1;  // --rematch: presses left (-1 until the options are read)
-    double _exitAt = 0;
 };
 
 /// Five capital letters: the code a player reads out to a friend.

@@ -13,6 +13,7 @@
 #include "flow/GameManager.h"
 #include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
+#include "flow/OnlineServices.h"
 #include "flow/ServerManager.h"
 #include "platform/app/AppLifecycle.h"
 #include "platform/core/Device.h"
@@ -22,7 +23,6 @@
 #include "platform/net/Rpc.h"
 #include "progress/SaveManager.h"
 #include "progress/StatManager.h"
-#include "server/EmbeddedService.h"
 
 namespace flow {
 
@@ -35,8 +35,6 @@ namespace {
 
 /// The fixed network id of the controller's object in every peer's run.
 constexpr int kNetworkManagerSceneId = 1;
-
-bool Loopback(const std::string& host) { return host == "127.0.0.1" || host == "localhost"; }
 
 }  // namespace
 
@@ -64,14 +62,13 @@ void NetworkManager::JoinNetwork() {
     v->sceneId = kNetworkManagerSceneId;
     n.Adopt(*v);
     // --net-sim is applied by the network client itself.
-    n.AddListener(this);
-    _listening = true;
+    n.AddListener(Token(), *this);
     engine().Service<platform::AppLifecycle>().Listen(Token(),
                                                       [this](bool paused) { OnApplicationPause(paused); });
 }
 
 void NetworkManager::OnApplicationPause(bool paused) {
-    _appPaused = paused;
+    engine().Service<OnlineSession>().appPaused = paused;
     Network& n = engine().Service<Network>();
     if (!paused) {
         platform::LogInfo("online: the game is back");
@@ -92,9 +89,9 @@ void NetworkManager::OnApplicationPause(bool paused) {
             progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ModeSelectScreen;
             ChangeScene("Lobby");
         }
-    } else if (onlineInMenu && backToLobby) {
+    } else if (onlineInMenu) {
         // A hosted room, a search or the result screen's rematch is gone with the connection.
-        backToLobby();
+        backToLobby.Emit();
     }
 }
 
@@ -108,11 +105,6 @@ void NetworkManager::Start() {
     StartRoutine(UpdateConnection());
 }
 
-void NetworkManager::OnDestroy() {
-    if (_listening) engine().Service<Network>().RemoveListener(this);
-    _listening = false;
-}
-
 // ------------------------------------------------------------------ connection
 
 platform::Routine NetworkManager::DelayedConnect() {
@@ -122,27 +114,15 @@ platform::Routine NetworkManager::DelayedConnect() {
 
 platform::Routine NetworkManager::UpdateConnection() {
     co_await platform::WaitRealSeconds{30};
-    if (!connectedToNetwork && !desirableDisconnect && !_appPaused) Connect();
+    if (!connectedToNetwork && !desirableDisconnect && !engine().Service<OnlineSession>().appPaused)
+        Connect();
 }
 
 platform::Routine NetworkManager::ReconnectLater(double seconds) {
     co_await platform::WaitRealSeconds{seconds};
-    _reconnectPending = false;
-    if (!connectedToNetwork && !_appPaused && !engine().Service<Network>().IsConnecting()) Connect();
-}
-
-bool NetworkManager::ServeHereIfFree(const std::string& host, std::uint16_t port) {
-    if (_localServer) return true;
-    if (!Loopback(host)) return false;
-    std::string why;
-    _localServer = server::EmbeddedService::Start(port, why);
-    // A held port: somebody there answers, or nobody does (reported later).
-    if (!_localServer) return false;
-    // Pumped between frames with the network client, before it.
-    engine().beforeFrame.Connect(
-        Token(), [s = _localServer.get()] { s->Pump(); }, platform::Engine::kServicePump);
-    platform::LogInfo("serving \"This computer\" on 127.0.0.1:" + std::to_string(port));
-    return true;
+    OnlineSession& session = engine().Service<OnlineSession>();
+    session.reconnectPending = false;
+    if (!connectedToNetwork && !session.appPaused && !engine().Service<Network>().IsConnecting()) Connect();
 }
 
 void NetworkManager::Connect() {
@@ -160,7 +140,7 @@ void NetworkManager::Connect() {
         platform::LogWarningOnce("online: " + why);
         return;
     }
-    if (region.servedHere) ServeHereIfFree(host, port);
+    if (region.servedHere) engine().Service<OnlineSession>().ServeHereIfFree(host, port);
     Network& n = engine().Service<Network>();
     if (n.IsConnected() || n.IsConnecting()) return;
     if (!n.Connect(host, port)) {
@@ -218,7 +198,7 @@ void NetworkManager::OnDisconnected(DisconnectCause cause, const std::string& re
         // A run from the command line that was to host, join or search and end after its
         // match never reached the lobby: nothing answers, so it ends instead of waiting forever.
         const GameOptions& opt = GameOptions::Of(engine());
-        if (opt.exitAfterMatch && !isOnlineBot && !commandLineActionDone &&
+        if (opt.exitAfterMatch && !isOnlineBot && !engine().Service<CommandLineDriver>().actionDone &&
             (opt.host || opt.search || !opt.join.empty()) && engine().SceneName() == "Lobby") {
             platform::LogWarning("online: cannot reach the room service; giving up");
             engine().exitCode = 1;
@@ -226,14 +206,14 @@ void NetworkManager::OnDisconnected(DisconnectCause cause, const std::string& re
             return;
         }
         // Connect again soon; a server that refused us is asked again only after a while.
-        if (!_reconnectPending) {
-            _reconnectPending = true;
+        if (OnlineSession& session = engine().Service<OnlineSession>(); !session.reconnectPending) {
+            session.reconnectPending = true;
             StartRoutine(ReconnectLater(cause == DisconnectCause::Refused ? 10.0 : 1.0));
         }
     }
     desirableDisconnect = false;
     // A game in the background stays away until it comes back.
-    if (wanted && !_appPaused) Connect();
+    if (wanted && !engine().Service<OnlineSession>().appPaused) Connect();
 }
 
 void NetworkManager::OnCreateRoomFailed(int code, const std::string& message) {
@@ -241,8 +221,7 @@ void NetworkManager::OnCreateRoomFailed(int code, const std::string& message) {
     // A room hosted from the command line that was to end after its match has none to play.
     const GameOptions& opt = GameOptions::Of(engine());
     if (opt.exitAfterMatch && opt.host && !isOnlineBot && !isSearchingOnlineGame) {
-        _exitWhenInLobby = true;
-        _exitCodeInLobby = 1;
+        engine().Service<CommandLineDriver>().ExitInLobby(true);
     }
 }
 
@@ -297,44 +276,37 @@ void NetworkManager::RejoinAccepted() {
                              " while a match runs");
         return;
     }
-    isLocal = false;
+    mode = MatchMode::Online;
     reJoinAccepted = true;
     if (hostReAccepted) ChangeSceneForAll("Fight");
 }
 
 void NetworkManager::HostReAccepted() {
-    isLocal = false;
+    mode = MatchMode::Online;
     hostReAccepted = true;
     if (reJoinAccepted) ChangeSceneForAll("Fight");
-}
-
-bool NetworkManager::TakeCommandLineRematch() {
-    if (_rematchesLeft < 0) _rematchesLeft = GameOptions::Of(engine()).rematchDelay >= 0 ? 1 : 0;
-    if (_rematchesLeft == 0) return false;
-    --_rematchesLeft;
-    return true;
 }
 
 void NetworkManager::OnPlayerLeftRoom(const platform::net::NetPlayer& player) {
     if (!isPlaying) {
         // The menu goes back to the mode selection itself. A run that waited for a rematch
         // from the command line has nothing more to play.
-        if (GameOptions::Of(engine()).exitAfterMatch && !isLocal && gameEnded && !_exitWhenInLobby) {
+        CommandLineDriver& driver = engine().Service<CommandLineDriver>();
+        if (GameOptions::Of(engine()).exitAfterMatch && !IsLocalPlay() && gameEnded &&
+            !driver.ExitingInLobby()) {
             platform::LogWarning("online: the other player left instead of a rematch");
-            _exitWhenInLobby = true;
-            _exitCodeInLobby = 1;
+            driver.ExitInLobby(true);
         }
         // A room joined or hosted from the command line that loses its other player before a
         // match has nothing to play either; a search looks on by itself.
-        if (GameOptions::Of(engine()).exitAfterMatch && commandLineActionDone && !isOnlineBot &&
-            !isSearchingOnlineGame && !_exitWhenInLobby) {
+        if (GameOptions::Of(engine()).exitAfterMatch && driver.actionDone && !isOnlineBot &&
+            !isSearchingOnlineGame && !driver.ExitingInLobby()) {
             platform::LogWarning("online: the other player left before the match began");
-            _exitWhenInLobby = true;
-            _exitCodeInLobby = 1;
+            driver.ExitInLobby(true);
         }
         return;
     }
-    if (isLocal) {
+    if (IsLocalPlay()) {
         ChangeScene("Lobby");
         return;
     }
@@ -352,17 +324,18 @@ void NetworkManager::MatchNeverBegan(const std::string& why) {
     LeaveRoom();
     // A player who pressed search wants an opponent, not the mode selection: the one it met
     // went away (its own search moved on at the same moment), so it looks for another.
-    if (!matchFromSearch || !TakeSearchRetry()) {
-        EndWithoutResult(matchFromSearch ? why + "; the search found no opponent" : why);
+    SearchRetry& search = engine().Service<SearchRetry>();
+    if (!search.matchFromSearch || !search.Take()) {
+        EndWithoutResult(search.matchFromSearch ? why + "; the search found no opponent" : why);
         return;
     }
     platform::LogInfo("online: " + why + "; searching again");
-    matchFromSearch = false;
+    search.matchFromSearch = false;
     _matchStopped = true;
     isPlaying = false;
     platform::Device::KeepScreenOn(engine(), false);
     isSearchingOnlineGame = true;
-    searchAgainInLobby = true;
+    search.againInLobby = true;
     progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ModeSelectScreen;
     ChangeScene("Lobby");
 }
@@ -374,8 +347,7 @@ void NetworkManager::EndWithoutResult(const std::string& why) {
     isPlaying = false;
     platform::Device::KeepScreenOn(engine(), false);
     if (GameOptions::Of(engine()).exitAfterMatch) {
-        _exitWhenInLobby = true;
-        _exitCodeInLobby = 1;
+        engine().Service<CommandLineDriver>().ExitInLobby(true);
     }
     MovePlayersToStartScreen();
 }
@@ -396,8 +368,8 @@ void NetworkManager::MovePlayersToStartScreen() {
     progress::SaveManager::RestartValue->StartScreen = progress::StartScreen::ModeSelectScreen;
     if (engine().SceneName() == "Fight") {
         ChangeScene("Lobby");
-    } else if (engine().SceneName() == "Lobby" && backToLobby) {
-        backToLobby();
+    } else if (engine().SceneName() == "Lobby") {
+        backToLobby.Emit();
     }
 }
 
@@ -484,8 +456,8 @@ void NetworkManager::ReportOnline(int winnerId, int crystals) {
     std::printf("match-result %s\n", j.dump().c_str());
     std::fflush(stdout);
     // With --rematch the run plays the rematch before it ends.
-    if (_rematchesLeft < 0) _rematchesLeft = GameOptions::Of(engine()).rematchDelay >= 0 ? 1 : 0;
-    if (GameOptions::Of(engine()).exitAfterMatch && _rematchesLeft == 0) _exitWhenInLobby = true;
+    CommandLineDriver& driver = engine().Service<CommandLineDriver>();
+    if (driver.RematchesLeft() == 0 && GameOptions::Of(engine()).exitAfterMatch) driver.ExitInLobby();
 }
 
 }  // namespace flow

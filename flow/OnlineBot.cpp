@@ -33,19 +33,13 @@ void OnlineBot::Awake() {
     // Before the statistics start: the bot neither reads nor writes the player's file.
     platform::Install<progress::BotRun>(engine(), static_cast<progress::BotRun*>(&run_), Token());
     object()->DontDestroyOnLoad();
-    engine().Service<platform::net::Network>().AddListener(this);
-    listening_ = true;
+    engine().Service<platform::net::Network>().AddListener(Token(), *this);
 }
 
 void OnlineBot::Start() {
     // The bot's first scene only switches bot mode on; the menu is where it waits.
     if (Instance.get() == this && engine().SceneName() == "OnlineBot")
         if (NetworkManager* nm = NetworkManager::Instance.get()) nm->ChangeScene("Lobby");
-}
-
-void OnlineBot::OnDestroy() {
-    if (listening_) engine().Service<platform::net::Network>().RemoveListener(this);
-    listening_ = false;
 }
 
 void OnlineBot::OnJoinedLobby() {

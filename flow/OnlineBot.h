@@ -48,7 +48,6 @@ class OnlineBot : public platform::Component, public platform::net::NetworkListe
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
     void OnJoinedLobby() override;
     void OnJoinedRoom() override;
@@ -69,7 +68,6 @@ class OnlineBot : public platform::Component, public platform::net::NetworkListe
     struct Run final : progress::BotRun {
         bool IsOnlineBotRun() const override { return true; }
     } run_;
-    bool listening_ = false;
     bool roomPending_ = false;
 };
 

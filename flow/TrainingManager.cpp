@@ -55,24 +55,12 @@ std::string TrainingManager::LevelFilePath() { return platform::DataDir() + "/le
 
 void TrainingManager::Awake() {
     platform::ClaimInstance(Instance, this);
-    engine().Service<battle::KillReports>().Listen(this);
-    // The arena reports its kills through its own links.
+    // Pickups, Teslas and planets report through KillReports, the arena through its links;
+    // each connection ends with this manager.
+    engine().Service<battle::KillReports>().Listen(Token(), [this](battle::Kill k) { OnKill(k); });
     auto& links = engine().Service<arena::ArenaLinks>();
-    platform::Ref<TrainingManager> self = platform::MakeRef(this);
-    links.asteroidKilled = [self] {
-        if (TrainingManager* t = self.get()) t->AsteroidKilled();
-    };
-    links.ufoKilled = [self] {
-        if (TrainingManager* t = self.get()) t->UfoKilled();
-    };
-    // Pickups and Teslas report through KillReports (OnKill).
-}
-
-void TrainingManager::OnDestroy() {
-    engine().Service<battle::KillReports>().Forget(this);
-    auto& links = engine().Service<arena::ArenaLinks>();
-    links.asteroidKilled = {};
-    links.ufoKilled = {};
+    links.asteroidKilled.Connect(Token(), [this] { AsteroidKilled(); });
+    links.ufoKilled.Connect(Token(), [this] { UfoKilled(); });
 }
 
 void TrainingManager::Start() {

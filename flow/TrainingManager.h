@@ -31,7 +31,7 @@ class TapZone;
 
 namespace flow {
 
-class TrainingManager : public platform::Component, public battle::KillReports::Listener {
+class TrainingManager : public platform::Component {
   public:
     using CampaignWinCriteria = progress::saved::CampaignWinCriteria;
     using LevelDescription = progress::saved::LevelDescription;
@@ -61,7 +61,6 @@ class TrainingManager : public platform::Component, public battle::KillReports::
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
     /// Checks Level and builds the arena from it; false (and nothing built) when the level is
     /// refused, with the reason in RefusedBecause().
@@ -81,7 +80,7 @@ class TrainingManager : public platform::Component, public battle::KillReports::
     void UfoKilled();
     void AsteroidKilled();
     void BonusKilled();
-    void OnKill(battle::Kill k) override;
+    void OnKill(battle::Kill k);
 
     /// The path of the level file: DataDir() + "/level1.ffr".
     static std::string LevelFilePath();

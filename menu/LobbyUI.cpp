@@ -7,6 +7,7 @@
 #include "battle/SoundManager.h"
 #include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
+#include "flow/OnlineServices.h"
 #include "menu/CampaignLevel.h"
 #include "menu/SkinIdUI.h"
 #include "platform/core/Engine.h"
@@ -211,7 +212,7 @@ platform::Object* LobbyUI::StartScreenObject() {
             SetText(crystalDisplayOnline, std::to_string(crystals));
             screen = restartScreenOnline.get();
             if (flow::NetworkManager* nm = flow::NetworkManager::Instance.get();
-                nm && nm->TakeCommandLineRematch())
+                nm && engine().Service<flow::CommandLineDriver>().TakeRematch())
                 StartRoutine(PressRematchLater(flow::GameOptions::Of(engine()).rematchDelay));
             break;
         case progress::StartScreen::Split2Mode:

@@ -118,7 +118,6 @@ class LobbyUI : public platform::Component, public platform::net::NetworkListene
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
     /// The screen the menu opens on for the stored StartScreen (filling its result labels).
     platform::Object* StartScreenObject();

@@ -8,6 +8,7 @@
 #include "battle/SoundManager.h"
 #include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
+#include "flow/OnlineServices.h"
 #include "flow/ServerManager.h"
 #include "menu/LobbyUI.h"
 #include "platform/core/Engine.h"
@@ -52,18 +53,15 @@ void LobbyUI::ButtonSound() {
 }
 
 void LobbyUI::StartOnline() {
-    engine().Service<Network>().AddListener(this);
-    if (NetworkManager* nm = NetworkManager::Instance.get()) nm->backToLobby = [this] { BackToLobby(); };
+    engine().Service<Network>().AddListener(Token(), *this);
+    if (NetworkManager* nm = NetworkManager::Instance.get())
+        nm->backToLobby.Connect(Token(), [this] { BackToLobby(); });
     if (platform::Text* e = joinErrorText.get()) e->object()->SetActive(false);
-    if (NetworkManager* nm = NetworkManager::Instance.get(); nm && nm->searchAgainInLobby)
+    if (NetworkManager* nm = NetworkManager::Instance.get();
+        nm && engine().Service<flow::SearchRetry>().againInLobby)
         SetScreen(searchScreen.get());
     StartRoutine(CheckConnectionStatus());
     StartRoutine(ServeConnectionStatusUpdate());
-}
-
-void LobbyUI::OnDestroy() {
-    engine().Service<Network>().RemoveListener(this);
-    if (NetworkManager* nm = NetworkManager::Instance.get()) nm->backToLobby = nullptr;
 }
 
 // ------------------------------------------------------------------ status
@@ -93,22 +91,24 @@ platform::Routine LobbyUI::CheckConnectionStatus() {
         UpdateOnlineNotes(ready, named);
         // The command line's online action, once per run, as soon as the lobby is reached.
         // A match found by the search that never began sends the player searching again.
-        if (ready && nm && nm->searchAgainInLobby && !nm->InRoom() && !Searching()) {
-            nm->searchAgainInLobby = false;
+        if (ready && nm && engine().Service<flow::SearchRetry>().againInLobby && !nm->InRoom() &&
+            !Searching()) {
+            engine().Service<flow::SearchRetry>().againInLobby = false;
             gameSearchProcess = StartRoutine(SearchRoutine());
         }
         const flow::GameOptions& opt = flow::GameOptions::Of(engine());
-        if (ready && nm && !nm->commandLineActionDone && !nm->isOnlineBot && !nm->InRoom()) {
+        if (ready && nm && !engine().Service<flow::CommandLineDriver>().actionDone && !nm->isOnlineBot &&
+            !nm->InRoom()) {
             if (opt.host) {
-                nm->commandLineActionDone = true;
+                engine().Service<flow::CommandLineDriver>().actionDone = true;
                 OnHostGame();
             } else if (!opt.join.empty()) {
-                nm->commandLineActionDone = true;
+                engine().Service<flow::CommandLineDriver>().actionDone = true;
                 OnJoinGame();
                 if (platform::InputField* in = codeTextInput.get()) in->SetText(opt.join);
                 nm->JoinRoom(ToUpper(opt.join));
             } else if (opt.search) {
-                nm->commandLineActionDone = true;
+                engine().Service<flow::CommandLineDriver>().actionDone = true;
                 OnButtonSearchGame();
                 OnSearchRoom();
             }
@@ -183,7 +183,7 @@ void LobbyUI::OnButtonSearchGame() {
 
 void LobbyUI::OnSearchRoom() {
     if (Searching()) return;
-    if (NetworkManager* nm = NetworkManager::Instance.get()) nm->searchRetries = 0;
+    engine().Service<flow::SearchRetry>().taken = 0;
     gameSearchProcess = StartRoutine(SearchRoutine());
 }
 
@@ -269,7 +269,7 @@ void LobbyUI::SearchEndedAlone() {
     NetworkManager* nm = NetworkManager::Instance.get();
     if (!nm) return;
     nm->isSearchingOnlineGame = false;
-    nm->searchAgainInLobby = false;
+    engine().Service<flow::SearchRetry>().againInLobby = false;
     const flow::GameOptions& opt = flow::GameOptions::Of(engine());
     if (opt.search && opt.exitAfterMatch) {
         // A search from the command line that ends alone ends the run.
@@ -290,7 +290,7 @@ void LobbyUI::SearchAgain(const std::string& why) {
     joinPending_ = false;
     searchJoin_.clear();
     nm->LeaveRoom();
-    if (!nm->TakeSearchRetry()) {
+    if (!engine().Service<flow::SearchRetry>().Take()) {
         SearchEndedAlone();
         return;
     }
@@ -304,7 +304,7 @@ void LobbyUI::StopSearch() {
     gameSearchProcess = {};
     if (NetworkManager* nm = NetworkManager::Instance.get()) {
         nm->isSearchingOnlineGame = false;
-        nm->searchAgainInLobby = false;
+        engine().Service<flow::SearchRetry>().againInLobby = false;
     }
 }
 

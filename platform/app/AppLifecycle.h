@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/Ref.h"
+#include "platform/core/Signal.h"
 
 namespace platform {
 
@@ -20,27 +20,20 @@ class AppLifecycle {
     explicit AppLifecycle(Engine&) {}
 
     /// fn(paused) is called on every change while owner lives.
-    void Listen(std::weak_ptr<LifeToken> owner, std::function<void(bool paused)> fn) {
-        listeners_.push_back({std::move(owner), std::move(fn)});
+    void Listen(const std::weak_ptr<LifeToken>& owner, std::function<void(bool paused)> fn) {
+        changes_.Connect(owner, std::move(fn));
     }
     /// Reports the application paused (true) or resumed (false); the state it is already in
     /// is not reported again.
     void SetPaused(bool paused) {
         if (paused == paused_) return;
         paused_ = paused;
-        std::erase_if(listeners_, [](const Listener& l) { return l.owner.expired(); });
-        auto copy = listeners_;
-        for (const Listener& l : copy)
-            if (!l.owner.expired()) l.fn(paused);
+        changes_.Emit(paused);
     }
     bool Paused() const { return paused_; }
 
   private:
-    struct Listener {
-        std::weak_ptr<LifeToken> owner;
-        std::function<void(bool)> fn;
-    };
-    std::vector<Listener> listeners_;
+    Signal<bool> changes_;
     bool paused_ = false;
 };
 

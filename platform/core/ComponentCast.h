@@ -4,10 +4,10 @@
 // instead of a walk over the class hierarchy with type-name comparisons.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <typeinfo>
-#include <vector>
 
 namespace platform {
 
@@ -18,12 +18,12 @@ namespace detail {
 
 enum CastState : std::uint8_t { kCastUnknown = 0, kCastNo = 1, kCastYes = 2 };
 
-// Per thread, so that engines on other threads (tests) never share a table being filled.
+// Per thread, so that engines on other threads (tests) never share a table being filled. A
+// fixed array with nothing to construct, so that reading it is one load (a slot past its end,
+// which no game comes near, is answered by dynamic_cast).
+inline constexpr std::size_t kCastSlots = 1024;
 template <class T>
-std::vector<std::uint8_t>& CastTable() {
-    thread_local std::vector<std::uint8_t> table;
-    return table;
-}
+thread_local std::uint8_t castTable[kCastSlots] = {};
 
 /// c as a T, or null; C is Component (a template parameter so that it may still be incomplete
 /// where this header is read).
@@ -33,17 +33,15 @@ T* ComponentAs(C* c) {
         return c;
     } else {
         const int slot = c->TypeSlot();
-        if (slot < 0) return dynamic_cast<T*>(c);
-        auto& table = CastTable<T>();
-        const auto i = static_cast<std::size_t>(slot);
-        if (i >= table.size()) table.resize(i + 1, kCastUnknown);
-        const std::uint8_t state = table[i];
+        if (slot < 0 || static_cast<std::size_t>(slot) >= kCastSlots) return dynamic_cast<T*>(c);
+        std::uint8_t& entry = castTable<T>[static_cast<std::size_t>(slot)];
+        const std::uint8_t state = entry;
         if (state == kCastNo) return nullptr;
         if constexpr (std::is_base_of_v<C, T>) {
             if (state == kCastYes) return static_cast<T*>(c);
         }
         T* t = dynamic_cast<T*>(c);  // interfaces beside Component are cross-casts: only misses are cached
-        table[i] = t ? kCastYes : kCastNo;
+        entry = t ? kCastYes : kCastNo;
         return t;
     }
 }

@@ -184,7 +184,7 @@ void Engine::LoadSceneNow(const std::string& name) {
     FlushDestroyed();
     sceneName_ = name;
     templates_->BuildScene(def);
-    for (auto& cb : sceneLoaded) cb(name);
+    sceneLoaded.Emit(name);
 }
 
 void Engine::WakeComponent(Component* c) {

@@ -135,8 +135,8 @@ class Engine {
     /// Loads a scene at once (start-up and tests). Throws DataError on a bad scene file.
     void LoadSceneNow(const std::string& name);
     const std::string& SceneName() const { return sceneName_; }
-    /// Called after every scene load with the scene's name.
-    std::vector<std::function<void(const std::string&)>> sceneLoaded;
+    /// Emitted after every scene load with the scene's name.
+    Signal<const std::string&> sceneLoaded;
 
     // --- time ---
     double timeScale = 1.0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <unordered_map>
 
 #include "platform/core/Engine.h"
@@ -40,6 +41,31 @@ bool TemplateLibrary::Exists(std::string_view path) const {
     return fs::exists(FilePath(path));
 }
 
+namespace {
+
+// Parsed template files, shared by every engine of the process (a benchmark or a test plays
+// many matches, each with an engine of its own): each engine still reads the file, and a text
+// that is the same as when it was parsed is not parsed again. The trees are never changed.
+std::shared_ptr<const Json> ParsedOnce(const std::string& file, const std::string& text) {
+    struct Parsed {
+        std::string text;
+        std::shared_ptr<const Json> json;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Parsed> parsed;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (auto it = parsed.find(file); it != parsed.end() && it->second.text == text)
+            return it->second.json;
+    }
+    auto json = std::make_shared<const Json>(ParseJsonText(text));
+    const std::lock_guard<std::mutex> lock(mutex);
+    parsed[file] = {text, json};
+    return json;
+}
+
+}  // namespace
+
 TemplateLibrary::~TemplateLibrary() = default;
 
 const Json& TemplateLibrary::Load(std::string_view path) {
@@ -50,14 +76,14 @@ const Json& TemplateLibrary::Load(std::string_view path) {
         throw DataError(file + ": no such template (resource path \"" + std::string(path) + "\")");
     std::string text;
     if (!ReadTextFile(file, text)) throw DataError(file + ": cannot read the file");
-    Json j;
+    std::shared_ptr<const Json> j;
     try {
-        j = ParseJsonText(text);
+        j = ParsedOnce(file, text);
     } catch (const JsonTextError& e) {
         throw DataError(file + ": not valid JSON: " + e.what());
     }
-    if (!j.is_object()) throw DataError(file + ": expected an object at the top");
-    return *cache_.emplace(std::string(path), std::make_unique<Json>(std::move(j))).first->second;
+    if (!j->is_object()) throw DataError(file + ": expected an object at the top");
+    return *cache_.emplace(std::string(path), std::move(j)).first->second;
 }
 
 const char* const TemplateLibrary::kDataFolders[] = {"Scenes", "Shapes",     "Sounds",    "Music",

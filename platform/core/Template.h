@@ -75,7 +75,7 @@ class TemplateLibrary {
 
     Engine& engine_;
     std::string dir_;
-    std::map<std::string, std::unique_ptr<Json>, std::less<>> cache_;  // parsed files, by resource path
+    std::map<std::string, std::shared_ptr<const Json>, std::less<>> cache_;  // parsed files, by resource path
     std::map<std::string, SceneDef, std::less<>> scenes_;
     std::map<std::string, std::unique_ptr<Prototype>, std::less<>> prototypes_;
     std::map<std::string, bool, std::less<>> reported_;

@@ -31,7 +31,7 @@ Network::Network(Engine& engine) : engine_(engine) {
         else
             LogWarning("--net-sim: " + error + "; playing without simulation");
     }
-    engine_.sceneLoaded.push_back([this](const std::string&) { loading_ = false; });
+    engine_.sceneLoaded.Connect(life_, [this](const std::string&) { loading_ = false; });
     engine_.beforeFrame.Connect(
         life_, [this] { Poll(); }, Engine::kClientPump);
 }
@@ -40,16 +40,15 @@ Network::~Network() { conn_.Close(); }
 
 template <class F>
 void Network::Notify(F&& f) {
-    auto copy = listeners_;
-    for (auto* l : copy)
-        if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) f(*l);
+    notices_.Emit(Notice(std::ref(f)));
 }
 
-void Network::AddListener(NetworkListener* l) {
-    if (l && std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) listeners_.push_back(l);
+void Network::AddListener(const std::weak_ptr<LifeToken>& owner, NetworkListener& l) {
+    notices_.Disconnect(owner);  // one listener per owner
+    notices_.Connect(owner, [&l](const Notice& notice) { notice(l); });
 }
 
-void Network::RemoveListener(NetworkListener* l) { std::erase(listeners_, l); }
+void Network::RemoveListener(const std::weak_ptr<LifeToken>& owner) { notices_.Disconnect(owner); }
 
 // --- connection ---
 

@@ -116,8 +116,11 @@ class Network {
     /// Runs before every frame of the engine (Engine::beforeFrame); a test that waits without
     /// running frames may call it itself.
     void Poll();
-    void AddListener(NetworkListener* l);
-    void RemoveListener(NetworkListener* l);
+    /// l hears the notifications while owner lives (a component passes its Token()); a second
+    /// call for the same owner replaces its listener.
+    void AddListener(const std::weak_ptr<LifeToken>& owner, NetworkListener& l);
+    /// Ends owner's listening before its life does.
+    void RemoveListener(const std::weak_ptr<LifeToken>& owner);
 
     // --- used by NetworkView ---
     void Adopt(NetworkView& v);
@@ -141,7 +144,8 @@ class Network {
     Engine& engine_;
     std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();  // ends its pump connection
     Connection conn_;
-    std::vector<NetworkListener*> listeners_;
+    using Notice = std::function<void(NetworkListener&)>;
+    Signal<const Notice&> notices_;
     std::string host_;
     std::uint16_t port_ = 0;
     bool welcomed_ = false, inLobby_ = false, lobbyAsked_ = false, wantLobby_ = false, inRoom_ = false,

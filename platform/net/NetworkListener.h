@@ -1,6 +1,6 @@
 // Notifications of the network client. They arrive on the main thread, from Network::Poll
-// between frames. Register with Network::AddListener and remove before the listener dies
-// (a component does both in OnEnable/OnDisable or Awake/OnDestroy).
+// between frames. Register with Network::AddListener(owner's life token, listener): the
+// listening ends by itself with the owner (a component passes its own Token()).
 #pragma once
 
 #include <string>

@@ -261,8 +261,9 @@ TEST(BaseAsteroid, CampaignCountsKillsByKind) {
         battletest::Fake(*a.e).isTraining = [] { return true; };
         int asteroids = 0, ufos = 0;
         auto& links = a.e->Service<arena::ArenaLinks>();
-        links.asteroidKilled = [&] { ++asteroids; };
-        links.ufoKilled = [&] { ++ufos; };
+        auto life = std::make_shared<platform::LifeToken>();
+        links.asteroidKilled.Connect(life, [&] { ++asteroids; });
+        links.ufoKilled.Connect(life, [&] { ++ufos; });
         a.Asteroid(c.path)->DamageAsteroid();
         EXPECT_EQ(asteroids, c.asteroids) << c.path;
         EXPECT_EQ(ufos, c.ufos) << c.path;

@@ -186,24 +186,19 @@ TEST(Skills, NoAssistantsForTheComputerNorInCampaignLevels) {
 
 namespace {
 
-struct Counter : battle::KillReports::Listener {
-    std::vector<battle::Kill> kills;
-    void OnKill(battle::Kill k) override { kills.push_back(k); }
-};
-
 TEST(Visitors, CampaignCountsATeslaAndAPickup) {
     PickupArena a;
     battletest::Fake(*a.e).isTraining = [] { return true; };
-    Counter c;
-    a.e->Service<battle::KillReports>().Listen(&c);
+    std::vector<battle::Kill> kills;
+    auto life = std::make_shared<platform::LifeToken>();
+    a.e->Service<battle::KillReports>().Listen(life, [&](battle::Kill k) { kills.push_back(k); });
     BattlePlanet* planet = a.Planet({0, -5.6f}, 0, 6);
     auto* tesla = a.Make<arena::Tesla>("Visitors/Tesla", {0, 0});
     auto* pickup = a.Make<arena::Bonus>("Pickups/Heal", {2, 0});
     a.Run(0.3);
     tesla->DamageAsteroid();
     pickup->DamageAsteroid(planet->object());
-    EXPECT_EQ(c.kills, (std::vector<battle::Kill>{battle::Kill::Tesla, battle::Kill::Bonus}));
-    a.e->Service<battle::KillReports>().Forget(&c);
+    EXPECT_EQ(kills, (std::vector<battle::Kill>{battle::Kill::Tesla, battle::Kill::Bonus}));
 }
 
 TEST(Visitors, TheBoundaryRemovesAllButTheShuttle) {

@@ -114,8 +114,8 @@ TEST(CampaignLevel, SetUpBuildsThePlanetsFromTheDescriptionInOrder) {
     EXPECT_EQ(bot->skinId, 2);
     EXPECT_EQ(bot->layer, 7);
     EXPECT_NEAR(bot->object()->Rotation(), 180.f, 1e-3);
-    EXPECT_TRUE(NetworkManager::Instance->isTraining);
-    EXPECT_TRUE(NetworkManager::Instance->isLocal);
+    EXPECT_TRUE(NetworkManager::Instance->IsTraining());
+    EXPECT_TRUE(NetworkManager::Instance->IsLocalPlay());
     // The scene's touch zone fires the human planet.
     EXPECT_EQ(m.e->FindFirst<battle::TapZone>()->battlePlanet.get(), me);
 }

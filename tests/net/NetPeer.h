@@ -93,6 +93,7 @@ struct Peer {
     std::unique_ptr<platform::Engine> engine;
     platform::net::Network* net = nullptr;
     Recorder rec;
+    std::shared_ptr<platform::LifeToken> life = std::make_shared<platform::LifeToken>();  // rec's
 
     /// netSim: the engine's simulated bad network (EngineConfig::netSim).
     explicit Peer(const std::string& scene = "Menu", const std::string& netSim = "") {
@@ -106,10 +107,10 @@ struct Peer {
         cfg.netSim = netSim;
         engine = std::make_unique<platform::Engine>(cfg);
         net = &engine->Service<platform::net::Network>();
-        net->AddListener(&rec);
+        net->AddListener(life, rec);
         if (!scene.empty()) engine->LoadSceneNow(scene);
     }
-    ~Peer() { net->RemoveListener(&rec); }
+    ~Peer() { net->RemoveListener(life); }
     /// One frame (the engine pumps the network first).
     void Step() { engine->Tick(engine->Config().frameStep); }
     NetProbe* Manager() {

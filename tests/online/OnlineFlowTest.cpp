@@ -23,6 +23,7 @@
 #include "flow/GameManager.h"
 #include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
+#include "flow/OnlineServices.h"
 #include "flow/ServerManager.h"
 #include "menu/LobbyUI.h"
 #include "platform/app/AppLifecycle.h"
@@ -968,7 +969,8 @@ TEST_P(AThirdPlayer, LeavesWithAClearLineAndLeavesTheTwoAlone) {
     ASSERT_TRUE(Until([&] {
         lobby = menu::LobbyUI::Instance.get();
         second.Pump();
-        return Nm().commandLineActionDone && lobby && lobby->joinErrorText->object()->ActiveSelf();
+        return game->Service<flow::CommandLineDriver>().actionDone && lobby &&
+               lobby->joinErrorText->object()->ActiveSelf();
     })) << "no word on the join screen";
     Frames(30);
     second.Pump();
