@@ -62,7 +62,7 @@ void F2lScreenUI::OnExitButton() {
     engine().timeScale = 1;
     NetworkManager* nm = NetworkManager::Instance.get();
     // A level tried from the editor goes back to the editor, as its end does.
-    if (nm && nm->isTraining && nm->trainingReturnScene != "Lobby") {
+    if (nm && nm->IsTraining() && nm->trainingReturnScene != "Lobby") {
         nm->ChangeScene(nm->trainingReturnScene);
         return;
     }
