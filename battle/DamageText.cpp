@@ -39,7 +39,7 @@ void DamageText::Update() {
     const platform::Vec2 up = object()->Up();
     const platform::Vec2 step = up * (rise / lifeTime * dt);
     platform::Object* planet = clearOf.get();
-    if (!planet || !OverlapsAny(LabelBox(*object()).MovedBy(step), HudBoxes(*planet, 0)))
+    if (!planet || !OverlapsHud(LabelBox(*object()).MovedBy(step), *planet, 0))
         object()->SetPosition(object()->Position() + platform::Vec3{step.x, step.y, 0});
     // Fully visible for the first half, then fading.
     const float k = std::clamp(2.0f * (1.0f - age_ / lifeTime), 0.0f, 1.0f);

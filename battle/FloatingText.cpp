@@ -104,7 +104,7 @@ void FloatingText::Update() {
                 break;
             }
         }
-        if (!blocked) blocked = OverlapsAny(moved, HudBoxes(*t, keepClear));
+        if (!blocked) blocked = OverlapsHud(moved, *t, keepClear);
         if (!blocked) object()->SetPosition(me + step);
     }
     KeepOnScreen();

@@ -37,9 +37,11 @@ bool Drawn(platform::Object& e) {
 }
 
 // The boxes of o's subtree: every drawn element of a world canvas that is shown (its owner
-// canvas is the nearest one at or above it, once inside the planet), in one walk.
-void CollectHud(platform::Object& o, const platform::Canvas* owner, std::vector<WorldBox>& out) {
-    if (!o.ActiveInHierarchy()) return;
+// canvas is the nearest one at or above it, once inside the planet), in one walk. Each box is
+// handed to take; the walk stops when take answers true.
+template <class Take>
+bool WalkHud(platform::Object& o, const platform::Canvas* owner, Take& take) {
+    if (!o.ActiveInHierarchy()) return false;
     if (const auto* c = o.GetComponent<platform::Canvas>()) owner = c;
     if (owner && owner->worldSpace && owner->IsEnabled()) {
         int drawn = -1;  // worked out at the first rectangle
@@ -48,10 +50,12 @@ void CollectHud(platform::Object& o, const platform::Canvas* owner, std::vector<
             if (!rt) continue;
             if (drawn < 0) drawn = Drawn(o) ? 1 : 0;
             if (drawn == 0) break;
-            out.push_back(BoxOf(*owner->object(), *owner, rt->Rect()));
+            if (take(BoxOf(*owner->object(), *owner, rt->Rect()))) return true;
         }
     }
-    for (platform::Object* child : o.Children()) CollectHud(*child, owner, out);
+    for (platform::Object* child : o.Children())
+        if (WalkHud(*child, owner, take)) return true;
+    return false;
 }
 
 }  // namespace
@@ -97,8 +101,18 @@ WorldBox LabelBox(platform::Object& o) {
 std::vector<WorldBox> HudBoxes(platform::Object& planet, float bodyRadius) {
     std::vector<WorldBox> out;
     if (bodyRadius > 0) out.push_back({planet.Position().xy(), {bodyRadius, bodyRadius}, 0});
-    CollectHud(planet, nullptr, out);
+    auto take = [&](const WorldBox& b) {
+        out.push_back(b);
+        return false;
+    };
+    WalkHud(planet, nullptr, take);
     return out;
+}
+
+bool OverlapsHud(const WorldBox& box, platform::Object& planet, float bodyRadius) {
+    if (bodyRadius > 0 && box.Overlaps({planet.Position().xy(), {bodyRadius, bodyRadius}, 0})) return true;
+    auto take = [&](const WorldBox& b) { return box.Overlaps(b); };
+    return WalkHud(planet, nullptr, take);
 }
 
 void HoldInView(platform::Object& text) {

@@ -42,6 +42,10 @@ std::vector<WorldBox> HudBoxes(platform::Object& planet, float bodyRadius);
 /// without a camera.
 void HoldInView(platform::Object& text);
 
+/// OverlapsAny(box, HudBoxes(planet, bodyRadius)), without gathering the boxes: it stops at
+/// the first one that box overlaps.
+bool OverlapsHud(const WorldBox& box, platform::Object& planet, float bodyRadius);
+
 /// True when box overlaps any of boxes.
 bool OverlapsAny(const WorldBox& box, const std::vector<WorldBox>& boxes);
 

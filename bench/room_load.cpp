@@ -5,9 +5,6 @@
 //   live:       --rooms two-player rooms; each player streams state at --hz and the second
 //               player sends the master client a "Ping" call now and then, which the master
 //               answers with "Pong": the round trip of a remote call through the server.
-//               Played twice: all players on ENet, then the second player of every room on
-//               a WebSocket (half of the players on each transport), with the bytes each
-//               player puts on the wire per second on either (IP packets, headers included).
 //   relay:      --flood-rooms rooms play state back and forth as fast as the server relays
 //               (a window of packets in flight per room): the server's relayed packets/s.
 //   echo:       a bare ENet echo server on the same core, the same number of peers and
@@ -21,8 +18,15 @@
 //                  measuring on a busy machine; negative values need root)
 //                  [--redis HOST:PORT]  (the server joins a region of its own in that Redis, so
 //                  that its directory work runs alongside the relay; give a loopback address)
+//                  [--at HOST:PORT --server-pid PID [--names P]]  (only the live phase, against a
+//                  node already running on one of the region harness's hosts, 198.18.0.0/15, whose
+//                  CPU is read from its process; room names start with P)
+//                  [--lobby-rooms N [--lobby-players 1000] [--churn 50]]  (instead of the above:
+//                  the lobby. N rooms kept open and empty, --churn players who each create a room,
+//                  wait a second or two and leave it, and --lobby-players in the lobby: the bytes
+//                  each lobby player receives per second and the server's CPU)
+#include <arpa/inet.h>
 #include <enet/enet.h>
-#include <netinet/tcp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -32,19 +36,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/posix/stream_descriptor.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <fstream>
-#include <functional>
-#include <optional>
 #include <random>
-#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -58,6 +54,10 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 const Clock::time_point kEpoch = Clock::now();
+// Where the clients send: this machine's loopback, or a host of the region harness.
+std::string g_target = "127.0.0.1";
+std::string g_names = "L";
+
 std::int32_t NowUs() {
     return std::int32_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - kEpoch).count());
 }
@@ -67,6 +67,10 @@ struct Args {
     std::string redis;
     int rooms = 1000, seconds = 6, hz = 20, core = -1, floodRooms = 200, window = 8, threads = 6,
         batchUs = -1, nice = 0, repeats = 3;
+    int lobbyRooms = 0, lobbyPlayers = 1000, churn = 50;
+    std::string atHost, names = "L";
+    std::uint16_t atPort = 0;
+    pid_t serverPid = 0;
 };
 
 std::uint16_t FreePort() {
@@ -180,82 +184,6 @@ double Pct(std::vector<int>& v, double p) {
 enum class Mode { Live, Flood, Echo };
 const std::uint8_t kStateType = proto::TypeOf(proto::State{});
 
-namespace beast = boost::beast;
-namespace asio = boost::asio;
-
-/// Bytes and IP packets one way and the other: what a player costs on the wire.
-struct Wire {
-    double bytes = 0, packets = 0;  // payload bytes of UDP or TCP, and IP packets, both ways
-    Wire operator-(const Wire& o) const { return {bytes - o.bytes, packets - o.packets}; }
-};
-
-/// A player on a WebSocket: one protocol message per binary frame, writes one at a time.
-struct WsPeer {
-    beast::websocket::stream<beast::tcp_stream> ws;
-    beast::flat_buffer in;
-    std::deque<std::vector<std::uint8_t>> out;
-    bool writing = false, open = false;
-    std::function<void(std::span<const std::uint8_t>)> onMessage;
-
-    WsPeer(asio::io_context& ioc, std::uint16_t port) : ws(ioc) {
-        beast::error_code ec;
-        beast::get_lowest_layer(ws).socket().connect({asio::ip::make_address("127.0.0.1"), port}, ec);
-        if (!ec) beast::get_lowest_layer(ws).socket().set_option(asio::ip::tcp::no_delay(true), ec);
-        if (!ec) ws.handshake("127.0.0.1:" + std::to_string(port), "/", ec);
-        ws.binary(true);
-        open = !ec;
-    }
-    void Read() {
-        ws.async_read(in, [this](beast::error_code ec, std::size_t) {
-            if (ec) {
-                open = false;
-                return;
-            }
-            auto d = in.cdata();
-            onMessage({static_cast<const std::uint8_t*>(d.data()), d.size()});
-            in.consume(in.size());
-            Read();
-        });
-    }
-    void Send(const std::vector<std::uint8_t>& b) {
-        if (!open) return;
-        out.push_back(b);
-        if (!writing) WriteNext();
-    }
-    void WriteNext() {
-        if (out.empty()) {
-            writing = false;
-            return;
-        }
-        writing = true;
-        ws.async_write(asio::buffer(out.front()), [this](beast::error_code ec, std::size_t) {
-            out.pop_front();
-            if (ec) {
-                open = false;
-                out.clear();
-            }
-            WriteNext();
-        });
-    }
-    /// TCP payload bytes and segments both ways so far, as the kernel counted them.
-    Wire Counted() {
-        // The start of Linux's struct tcp_info up to the segment counts (its layout is the
-        // kernel's ABI; the C library's older copy of the struct lacks these fields).
-        struct {
-            std::uint8_t flags[8];
-            std::uint32_t words[24];
-            std::uint64_t pacingRate, maxPacingRate, bytesAcked, bytesReceived;
-            std::uint32_t segsOut, segsIn;
-        } ti{};
-        socklen_t len = sizeof ti;
-        if (getsockopt(beast::get_lowest_layer(ws).socket().native_handle(), IPPROTO_TCP, TCP_INFO, &ti,
-                       &len) != 0 ||
-            len < sizeof ti)
-            return {};
-        return {double(ti.bytesAcked + ti.bytesReceived), double(ti.segsOut + ti.segsIn)};
-    }
-};
-
 /// One client thread: its own ENet host and the players of its rooms (both of each room).
 struct Worker {
     struct Player {
@@ -266,81 +194,36 @@ struct Worker {
         std::uint32_t object = 0;
         std::vector<std::uint8_t> state;  // a state packet of its object, for flood and echo
         Clock::time_point nextState, nextPing, lastRecv;
-        std::unique_ptr<WsPeer> ws;  // the joiners of a mixed run
     };
     Mode mode;
     std::vector<Player> players;
     ENetHost* host = nullptr;
     Stats stats;
     std::mt19937 rng{7};
-    asio::io_context ioc;
-    std::optional<asio::posix::stream_descriptor> enetWake;  // ENet's socket, watched by ioc
-    bool wakeArmed = false;
-    int wsPlayers = 0;
 
-    /// wsPort: the joiner of each room plays on a WebSocket (0: everyone on ENet).
-    Worker(Mode m, int firstRoom, int rooms, std::uint16_t port, std::uint16_t wsPort = 0) : mode(m) {
+    Worker(Mode m, int firstRoom, int rooms, std::uint16_t port) : mode(m) {
         host = enet_host_create(nullptr, std::size_t(rooms) * 2, proto::kChannelCount, 0, 0);
         ENetAddress a{};
-        enet_address_set_host_ip(&a, "127.0.0.1");
+        enet_address_set_host_ip(&a, g_target.c_str());
         a.port = port;
         for (int r = 0; r < rooms; ++r)
             for (int k = 0; k < 2; ++k) {
                 Player p;
                 p.room = firstRoom + r;
                 p.creator = k == 0;
-                players.push_back(std::move(p));
+                players.push_back(p);
             }
         for (std::size_t i = 0; i < players.size(); ++i) {
-            if (wsPort && !players[i].creator) {
-                players[i].ws = std::make_unique<WsPeer>(ioc, wsPort);
-                players[i].ws->onMessage = [this, i](std::span<const std::uint8_t> b) {
-                    OnPacket(i, b, measuring_);
-                };
-                ++wsPlayers;
-                if (players[i].ws->open) {
-                    players[i].ws->Read();
-                    OnConnect(i);
-                }
-                continue;
-            }
             players[i].peer = enet_host_connect(host, &a, proto::kChannelCount, 0);
             players[i].peer->data = reinterpret_cast<void*>(i);
         }
-        if (wsPlayers) enetWake.emplace(ioc, ::dup(host->socket));
     }
     ~Worker() {
-        for (auto& p : players) {
-            p.ws.reset();  // before the io_context it runs on
+        for (auto& p : players)
             if (p.peer) enet_peer_disconnect_now(p.peer, 0);
-        }
-        enetWake.reset();
         enet_host_flush(host);
         enet_host_destroy(host);
     }
-    void SendTo(Player& p, const std::vector<std::uint8_t>& b, std::uint8_t channel) {
-        if (p.ws)
-            p.ws->Send(b);
-        else
-            Send(p.peer, b, channel);
-    }
-    /// Both ways so far: the ENet players' UDP datagrams and the WebSocket players' TCP segments.
-    Wire EnetCounted() const {
-        return {double(host->totalSentData) + double(host->totalReceivedData),
-                double(host->totalSentPackets) + double(host->totalReceivedPackets)};
-    }
-    Wire WsCounted() {
-        Wire w;
-        for (auto& p : players)
-            if (p.ws) {
-                auto c = p.ws->Counted();
-                w.bytes += c.bytes;
-                w.packets += c.packets;
-            }
-        return w;
-    }
-    bool measuring_ = false;
-    Wire wireEnet, wireWs;
     Player& Partner(std::size_t i) { return players[i ^ 1]; }
     bool Ready() const {
         for (auto& p : players)
@@ -350,26 +233,12 @@ struct Worker {
 
     void Service(bool measuring) {
         ENetEvent ev;
-        measuring_ = measuring;
-        if (wsPlayers) {
-            // Wait for either: a WebSocket message or a datagram on ENet's socket.
-            if (ioc.poll() == 0) {
-                if (!wakeArmed) {
-                    wakeArmed = true;
-                    enetWake->async_wait(asio::posix::stream_descriptor::wait_read,
-                                         [this](beast::error_code) { wakeArmed = false; });
-                }
-                ioc.run_one_for(1ms);
-                ioc.poll();
-            }
-        }
-        int r = enet_host_service(host, &ev, wsPlayers ? 0 : 1);
+        int r = enet_host_service(host, &ev, 1);
         for (int n = 0; r > 0 && n < 100000; ++n) {
             if (ev.type == ENET_EVENT_TYPE_CONNECT)
                 OnConnect(std::size_t(reinterpret_cast<std::uintptr_t>(ev.peer->data)));
             if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                OnPacket(std::size_t(reinterpret_cast<std::uintptr_t>(ev.peer->data)),
-                         {ev.packet->data, ev.packet->dataLength}, measuring);
+                OnPacket(std::size_t(reinterpret_cast<std::uintptr_t>(ev.peer->data)), ev.packet, measuring);
                 enet_packet_destroy(ev.packet);
             }
             r = enet_host_check_events(host, &ev);
@@ -380,16 +249,16 @@ struct Worker {
         auto& p = players[i];
         p.connected = true;
         bool echo = mode == Mode::Echo;
-        if (!echo) SendTo(p, proto::Encode(proto::Hello{"spinshot", proto::kProtocolVersion}), 0);
+        if (!echo) Send(p.peer, proto::Encode(proto::Hello{"spinshot", proto::kProtocolVersion}), 0);
         if (echo) {
             p.inRoom = true;
             p.state = StatePacket(proto::MakeObjectId(1, 1), 0);
         }
     }
-    void OnPacket(std::size_t i, std::span<const std::uint8_t> packet, bool measuring) {
+    void OnPacket(std::size_t i, ENetPacket* packet, bool measuring) {
         auto& p = players[i];
         p.lastRecv = Clock::now();
-        if (mode != Mode::Live && p.inRoom && !packet.empty() && packet[0] == kStateType) {
+        if (mode != Mode::Live && p.inRoom && packet->dataLength > 0 && packet->data[0] == kStateType) {
             // Flood and echo: only count and send the next packet; nothing else to read.
             if (measuring) ++stats.received;
             Send(p.peer, p.state, 1);
@@ -398,16 +267,17 @@ struct Worker {
         }
         proto::Message m;
         std::string err;
-        if (!proto::Decode(packet, m, err)) return;
+        if (!proto::Decode({packet->data, packet->dataLength}, m, err)) return;
         if (std::holds_alternative<proto::Welcome>(m)) {
             p.welcomed = true;
-            if (p.creator) SendTo(p, proto::Encode(proto::CreateRoom{"L" + std::to_string(p.room), 2, 0}), 0);
+            if (p.creator)
+                Send(p.peer, proto::Encode(proto::CreateRoom{g_names + std::to_string(p.room), 2, 0}), 0);
         } else if (auto* j = std::get_if<proto::RoomJoined>(&m)) {
             p.inRoom = true;
             p.actor = j->self;
             p.object = proto::MakeObjectId(j->self, 1);
             p.state = StatePacket(p.object, 0);
-            SendTo(p, proto::Encode(proto::Create{0, p.object, "Planets/Planet1", 0, 0, 0, 0}), 0);
+            Send(p.peer, proto::Encode(proto::Create{0, p.object, "Planets/Planet1", 0, 0, 0, 0}), 0);
         } else if (auto* st = std::get_if<proto::State>(&m)) {
             if (!measuring) return;
             ++stats.received;
@@ -418,7 +288,7 @@ struct Worker {
             }
         } else if (auto* c = std::get_if<proto::Call>(&m)) {
             if (c->method == "Ping" && !c->args.empty())
-                SendTo(p, proto::Encode(proto::Call{0, 7, proto::Target::Others, "Pong", c->args}), 0);
+                Send(p.peer, proto::Encode(proto::Call{0, 7, proto::Target::Others, "Pong", c->args}), 0);
             else if (c->method == "Pong" && !c->args.empty() && measuring)
                 stats.rttUs.push_back(NowUs() - c->args[0].i);
         }
@@ -431,7 +301,7 @@ struct Worker {
             auto& j = players[i + 1];
             if (c.inRoom && j.welcomed && !j.joinSent) {
                 j.joinSent = true;
-                SendTo(j, proto::Encode(proto::JoinRoom{"L" + std::to_string(j.room)}), 0);
+                Send(j.peer, proto::Encode(proto::JoinRoom{g_names + std::to_string(j.room)}), 0);
             }
         }
     }
@@ -457,16 +327,16 @@ struct Worker {
             if (mode == Mode::Live) {
                 if (now >= p.nextState) {
                     p.nextState += std::chrono::microseconds(1000000 / hz);
-                    SendTo(p, StatePacket(p.object, NowUs()), 1);
+                    Send(p.peer, StatePacket(p.object, NowUs()), 1);
                     ++stats.sent;
                 }
                 if (!p.creator && now >= p.nextPing) {
                     p.nextPing =
                         now + std::chrono::milliseconds(std::uniform_int_distribution<int>(500, 1500)(rng));
-                    SendTo(p,
-                           proto::Encode(proto::Call{
-                               0, 7, proto::Target::Master, "Ping", {proto::Value::Int(NowUs())}}),
-                           0);
+                    Send(p.peer,
+                         proto::Encode(
+                             proto::Call{0, 7, proto::Target::Master, "Ping", {proto::Value::Int(NowUs())}}),
+                         0);
                 }
             } else if (now - p.lastRecv > 100ms) {
                 // Unreliable packets lost under load are put back, so the window stays full.
@@ -481,19 +351,16 @@ struct PhaseResult {
     Stats stats;
     double seconds = 0, serverCpu = 0;
     bool ok = false;
-    Wire enet, ws;  // during the measurement, all players of each transport
-    int enetPlayers = 0, wsPlayers = 0;
 };
 
-PhaseResult RunPhase(Mode mode, const Args& a, int rooms, std::uint16_t port, pid_t serverPid,
-                     std::uint16_t wsPort = 0) {
+PhaseResult RunPhase(Mode mode, const Args& a, int rooms, std::uint16_t port, pid_t serverPid) {
     PhaseResult res;
     int threads = std::max(1, std::min(a.threads, rooms));
     std::vector<std::unique_ptr<Worker>> workers;
     int per = rooms / threads, extra = rooms % threads, first = 0;
     for (int t = 0; t < threads; ++t) {
         int n = per + (t < extra ? 1 : 0);
-        workers.push_back(std::make_unique<Worker>(mode, first, n, port, wsPort));
+        workers.push_back(std::make_unique<Worker>(mode, first, n, port));
         first += n;
     }
     std::atomic<int> ready{0};
@@ -524,15 +391,11 @@ PhaseResult RunPhase(Mode mode, const Args& a, int rooms, std::uint16_t port, pi
             ++ready;
             while (!go && !failed) w->Service(false);
             w->Start(a.hz, a.window);
-            auto enet0 = w->EnetCounted();
-            auto ws0 = w->WsCounted();
             auto end = Clock::now() + std::chrono::seconds(a.seconds);
             while (Clock::now() < end) {
                 w->Service(true);
                 w->Tick(a.hz, a.window);
             }
-            w->wireEnet = w->EnetCounted() - enet0;
-            w->wireWs = w->WsCounted() - ws0;
         });
     while (ready < int(workers.size())) std::this_thread::sleep_for(10ms);
     if (!failed) {
@@ -548,15 +411,7 @@ PhaseResult RunPhase(Mode mode, const Args& a, int rooms, std::uint16_t port, pi
         for (auto& t : pool) t.join();
     }
     res.seconds = std::chrono::duration<double>(measureEnd - measureStart).count();
-    for (auto& w : workers) {
-        res.stats.Merge(w->stats);
-        res.enet.bytes += w->wireEnet.bytes;
-        res.enet.packets += w->wireEnet.packets;
-        res.ws.bytes += w->wireWs.bytes;
-        res.ws.packets += w->wireWs.packets;
-        res.wsPlayers += w->wsPlayers;
-        res.enetPlayers += int(w->players.size()) - w->wsPlayers;
-    }
+    for (auto& w : workers) res.stats.Merge(w->stats);
     res.ok = !failed;
     return res;
 }
@@ -617,42 +472,263 @@ bool ParseArgs(int argc, char** argv, Args& a) {
                 a.nice = std::stoi(v);
             else if (k == "--redis")
                 a.redis = v;
+            else if (k == "--at") {
+                auto colon = v.rfind(':');
+                if (colon == std::string::npos) return false;
+                a.atHost = v.substr(0, colon);
+                a.atPort = std::uint16_t(std::stoi(v.substr(colon + 1)));
+            } else if (k == "--server-pid")
+                a.serverPid = pid_t(std::stoi(v));
+            else if (k == "--names")
+                a.names = v;
+            else if (k == "--lobby-rooms")
+                a.lobbyRooms = std::stoi(v);
+            else if (k == "--lobby-players")
+                a.lobbyPlayers = std::stoi(v);
+            else if (k == "--churn")
+                a.churn = std::stoi(v);
             else
                 return false;
         } catch (const std::exception&) {
             return false;
         }
     }
-    // A load tool sends to this machine only.
+    // A load tool sends to this machine only: its loopback, or the region harness's own hosts
+    // (network namespaces of this machine in 198.18.0.0/15, the range set aside for benchmarks).
+    if (!a.atHost.empty()) {
+        in_addr ip{};
+        if (inet_pton(AF_INET, a.atHost.c_str(), &ip) != 1 ||
+            (ntohl(ip.s_addr) & 0xfffe0000u) != 0xc6120000u || a.atPort == 0 || a.serverPid <= 0)
+            return false;
+    }
     if (!a.redis.empty() && a.redis.rfind("127.", 0) != 0 && a.redis.rfind("localhost:", 0) != 0)
+        return false;
+    if (a.lobbyRooms < 0 || a.lobbyRooms > 19000 || a.lobbyPlayers < 1 || a.lobbyPlayers > 3500 ||
+        a.churn < 0 || a.churn > 500)
         return false;
     return a.rooms > 0 && a.rooms <= 1900 && a.seconds > 0 && a.seconds <= 120 && a.hz > 0 &&
            a.floodRooms > 0 && a.floodRooms <= 1900 && a.window > 1 && a.threads > 0 && a.repeats > 0 &&
            a.repeats <= 9;
 }
 
-std::uint16_t FreeTcpPort() {
-    asio::io_context ioc;
-    asio::ip::tcp::acceptor acc(ioc, {asio::ip::make_address("127.0.0.1"), 0});
-    return acc.local_endpoint().port();
+/// The lobby phase: rooms kept open and empty, players whose rooms come and go, and players
+/// in the lobby who count what the lobby sends them.
+int RunLobby(const Args& a, std::uint16_t port, pid_t serverPid) {
+    ENetAddress addr{};
+    enet_address_set_host_ip(&addr, "127.0.0.1");
+    addr.port = port;
+    auto connect = [&](ENetHost* h, int n) {
+        std::vector<ENetPeer*> peers;
+        for (int i = 0; i < n; ++i) peers.push_back(enet_host_connect(h, &addr, proto::kChannelCount, 0));
+        return peers;
+    };
+    // Rooms: one filler creates them all (its limit is lifted) and leaves each; they stay.
+    ENetHost* fillHost = enet_host_create(nullptr, 1, proto::kChannelCount, 0, 0);
+    ENetPeer* filler = connect(fillHost, 1)[0];
+    int made = 0, asked = 0;
+    bool welcomed = false;
+    auto deadline = Clock::now() + 60s;
+    while (made < a.lobbyRooms && Clock::now() < deadline) {
+        ENetEvent ev;
+        while (enet_host_service(fillHost, &ev, 1) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT)
+                Send(filler, proto::Encode(proto::Hello{"spinshot", proto::kProtocolVersion}), 0);
+            if (ev.type != ENET_EVENT_TYPE_RECEIVE) continue;
+            proto::Message m;
+            std::string err;
+            if (proto::Decode({ev.packet->data, ev.packet->dataLength}, m, err)) {
+                if (std::holds_alternative<proto::Welcome>(m)) welcomed = true;
+                if (std::holds_alternative<proto::RoomLeft>(m)) ++made;
+                if (auto* f = std::get_if<proto::RoomFailed>(&m))
+                    std::fprintf(stderr, "lobby: a room was refused: %s\n", f->reason.c_str());
+            }
+            enet_packet_destroy(ev.packet);
+        }
+        for (int k = 0; welcomed && k < 200 && asked < a.lobbyRooms && asked - made < 1000; ++k, ++asked) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%05dROOM", asked);
+            Send(filler, proto::Encode(proto::CreateRoom{name, 2, 300000}), 0);
+            Send(filler, proto::Encode(proto::LeaveRoom{}), 0);
+        }
+        enet_host_flush(fillHost);
+    }
+    if (made < a.lobbyRooms) {
+        std::fprintf(stderr, "lobby: only %d of %d rooms were made\n", made, a.lobbyRooms);
+        return 1;
+    }
+    // The lobby players and the churn, on threads of their own.
+    struct Listener {
+        std::uint64_t bytes = 0, lists = 0, pages = 0, largest = 0, wire = 0;
+    };
+    std::atomic<bool> measuring{false}, stop{false};
+    std::atomic<int> inLobby{0};
+    int threads = std::max(1, std::min(a.threads, 8));
+    std::vector<Listener> counts(static_cast<std::size_t>(threads));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            PinAwayFrom(a.core);
+            int n = a.lobbyPlayers / threads + (t < a.lobbyPlayers % threads ? 1 : 0);
+            ENetHost* h = enet_host_create(nullptr, std::size_t(n) + 1, proto::kChannelCount, 0, 0);
+            auto peers = connect(h, n);
+            Listener& mine = counts[std::size_t(t)];
+            bool counting = false;
+            std::uint32_t wireAt = 0;
+            while (!stop) {
+                // ENet's count of the UDP bytes this host received, headers and acknowledgements included.
+                if (measuring != counting) {
+                    counting = measuring;
+                    if (counting)
+                        wireAt = h->totalReceivedData;
+                    else
+                        mine.wire += std::uint32_t(h->totalReceivedData - wireAt);
+                }
+                ENetEvent ev;
+                for (int r = enet_host_service(h, &ev, 2); r > 0; r = enet_host_service(h, &ev, 0)) {
+                    if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                        Send(ev.peer, proto::Encode(proto::Hello{"spinshot", proto::kProtocolVersion}), 0);
+                        Send(ev.peer, proto::Encode(proto::JoinLobby{}), 0);
+                    }
+                    if (ev.type != ENET_EVENT_TYPE_RECEIVE) continue;
+                    if (measuring) {
+                        mine.bytes += ev.packet->dataLength;
+                        mine.largest = std::max<std::uint64_t>(mine.largest, ev.packet->dataLength);
+                    }
+                    proto::Message m;
+                    std::string err;
+                    if (proto::Decode({ev.packet->data, ev.packet->dataLength}, m, err)) {
+                        if (std::holds_alternative<proto::LobbyJoined>(m)) ++inLobby;
+                        if (auto* l = std::get_if<proto::RoomList>(&m); l && measuring) {
+                            ++mine.lists;
+                            mine.pages += !l->delta;
+                        }
+                    }
+                    enet_packet_destroy(ev.packet);
+                }
+            }
+            for (auto* p : peers) enet_peer_disconnect_now(p, 0);
+            enet_host_flush(h);
+            enet_host_destroy(h);
+        });
+    std::uint64_t churned = 0;
+    std::thread churner([&] {
+        PinAwayFrom(a.core);
+        ENetHost* h = enet_host_create(nullptr, std::size_t(a.churn) + 1, proto::kChannelCount, 0, 0);
+        auto peers = connect(h, a.churn);
+        std::vector<Clock::time_point> next(peers.size(), Clock::now() + 1s);
+        std::vector<int> round(peers.size(), 0);
+        std::vector<bool> ready(peers.size(), false), inRoom(peers.size(), false);
+        std::mt19937 rng(11);
+        while (!stop) {
+            ENetEvent ev;
+            for (int r = enet_host_service(h, &ev, 2); r > 0; r = enet_host_service(h, &ev, 0)) {
+                auto k = std::size_t(std::find(peers.begin(), peers.end(), ev.peer) - peers.begin());
+                if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                    Send(ev.peer, proto::Encode(proto::Hello{"spinshot", proto::kProtocolVersion}), 0);
+                    ready[k] = true;
+                }
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+            }
+            auto now = Clock::now();
+            for (std::size_t k = 0; k < peers.size(); ++k) {
+                if (!ready[k] || now < next[k]) continue;
+                next[k] =
+                    now + std::chrono::milliseconds(std::uniform_int_distribution<int>(1000, 2000)(rng));
+                if (inRoom[k]) {
+                    Send(peers[k], proto::Encode(proto::LeaveRoom{}), 0);
+                } else {
+                    Send(peers[k],
+                         proto::Encode(proto::CreateRoom{
+                             "C" + std::to_string(k) + "-" + std::to_string(round[k]++), 2, 0}),
+                         0);
+                    if (measuring) ++churned;
+                }
+                inRoom[k] = !inRoom[k];
+            }
+            enet_host_flush(h);
+        }
+        for (auto* p : peers) enet_peer_disconnect_now(p, 0);
+        enet_host_flush(h);
+        enet_host_destroy(h);
+    });
+    deadline = Clock::now() + 60s;
+    while (inLobby < a.lobbyPlayers && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
+    bool allIn = inLobby >= a.lobbyPlayers;
+    std::this_thread::sleep_for(2s);  // the first pages are out; from here on the steady state
+    double c0 = CpuSeconds(serverPid);
+    auto t0 = Clock::now();
+    measuring = true;
+    std::this_thread::sleep_for(std::chrono::seconds(a.seconds));
+    measuring = false;
+    double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    double cpu = CpuSeconds(serverPid) - c0;
+    std::this_thread::sleep_for(100ms);  // every thread has seen the end of the measurement
+    stop = true;
+    for (auto& t : pool) t.join();
+    churner.join();
+    enet_peer_disconnect_now(filler, 0);
+    enet_host_flush(fillHost);
+    enet_host_destroy(fillHost);
+    Listener all;
+    for (auto& c : counts) {
+        all.bytes += c.bytes;
+        all.lists += c.lists;
+        all.pages += c.pages;
+        all.largest = std::max(all.largest, c.largest);
+        all.wire += c.wire;
+    }
+    // What one whole list of these rooms would weigh, as the lobby used to push it.
+    proto::RoomList whole;
+    for (int k = 0; k < std::min<int>(a.lobbyRooms + a.churn / 2, int(proto::kMaxListItems)); ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%05dROOM", k);
+        whole.rooms.push_back({name, 0, 2, true});
+    }
+    whole.playersOnline = std::uint32_t(a.lobbyPlayers);
+    double perPlayer = double(all.bytes) / seconds / a.lobbyPlayers;
+    double listsPerPlayer = double(all.lists) / seconds / a.lobbyPlayers;
+    std::printf(
+        "\nlobby: %d rooms kept, %d players whose rooms come and go (%.0f new rooms/s), %d players in the "
+        "lobby%s\n",
+        a.lobbyRooms, a.churn, double(churned) / seconds, a.lobbyPlayers, allIn ? "" : " (NOT all in)");
+    std::printf(
+        "  received per lobby player   %8.0f bytes/s  (%.2f lists/s, %llu pages in %.0f s, largest %llu "
+        "bytes)\n",
+        perPlayer, listsPerPlayer, static_cast<unsigned long long>(all.pages), seconds,
+        static_cast<unsigned long long>(all.largest));
+    std::printf("  on the wire (UDP, ENet's)   %8.0f bytes/s\n", double(all.wire) / seconds / a.lobbyPlayers);
+    std::printf(
+        "  whole lists instead          %8.0f bytes/s  (%zu bytes a list of %zu rooms, at the same "
+        "lists/s)\n",
+        double(proto::Encode(whole).size()) * listsPerPlayer, proto::Encode(whole).size(),
+        whole.rooms.size());
+    std::printf("  server CPU                   %8.1f %% of one core\n", 100 * cpu / seconds);
+    std::printf("\ngoal: at most 2 KB/s per lobby player: %s (%.0f bytes/s)\n",
+                perPlayer <= 2048 ? "met" : "NOT met", perPlayer);
+    return allIn ? 0 : 1;
 }
 
-/// wsPort: the server also takes WebSocket players there (0: ENet only).
-pid_t StartServer(const Args& a, std::uint16_t port, std::unique_ptr<Child>& child,
-                  std::uint16_t wsPort = 0) {
+pid_t StartServer(const Args& a, std::uint16_t port, std::unique_ptr<Child>& child) {
     child = std::make_unique<Child>(a.core, [&] {
-        std::string p = std::to_string(port), batch = std::to_string(a.batchUs), ws = std::to_string(wsPort),
-                    maxClients = std::to_string(std::max(a.rooms, a.floodRooms) * 2 + 64);
-        std::vector<const char*> argv{a.server.c_str(),   "--port",      p.c_str(), "--max-clients",
-                                      maxClients.c_str(), "--rate",      "100000",  "--burst",
-                                      "100000",           "--log-level", "warn"};
+        std::string p = std::to_string(port), batch = std::to_string(a.batchUs),
+                    maxClients = std::to_string(std::min(
+                        4095, std::max({a.rooms, a.floodRooms}) * 2 + a.lobbyPlayers + a.churn + 64));
+        std::vector<const char*> argv{a.server.c_str(),
+                                      "--port",
+                                      p.c_str(),
+                                      "--max-clients",
+                                      maxClients.c_str(),
+                                      "--rate",
+                                      "100000",
+                                      "--burst",
+                                      "100000",
+                                      "--log-level",
+                                      "warn",
+                                      "--max-rooms-per-client",
+                                      "20000"};
         if (a.batchUs >= 0) {
             argv.push_back("--batch-us");
             argv.push_back(batch.c_str());
-        }
-        if (wsPort) {
-            argv.push_back("--ws-port");
-            argv.push_back(ws.c_str());
         }
         std::string region = "room-load-" + std::to_string(getpid());
         if (!a.redis.empty()) {
@@ -691,57 +767,48 @@ int main(int argc, char** argv) {
             "room_load: server not pinned (%d cores; its CPU time is counted); %d s per phase; nice %d\n",
             cores, a.seconds, a.nice);
 
-    // 1. Live rooms at the game's rate.
+    g_names = a.names;
+    if (!a.atHost.empty()) {
+        // Only the live rooms, against a node of the region harness.
+        g_target = a.atHost;
+        auto live = RunPhase(Mode::Live, a, a.rooms, a.atPort, a.serverPid);
+        if (!live.ok) {
+            std::fprintf(stderr, "live phase: not every room could be set up\n");
+            return 1;
+        }
+        std::printf("live at %s:%u: %d two-player rooms, state at %d Hz\n", a.atHost.c_str(), a.atPort,
+                    a.rooms, a.hz);
+        std::printf("  call round trip      p50 %.2f ms  p99 %.2f ms  max %.2f ms  (%zu calls)\n",
+                    Pct(live.stats.rttUs, 50), Pct(live.stats.rttUs, 99), Pct(live.stats.rttUs, 100),
+                    live.stats.rttUs.size());
+        std::printf("  state relayed        %10.0f packets/s\n", live.stats.received / live.seconds);
+        std::printf("  node CPU             %.1f %% of one core\n", 100 * live.serverCpu / live.seconds);
+        return 0;
+    }
     std::unique_ptr<Child> server;
     auto port = FreePort();
     pid_t pid = StartServer(a, port, server);
+    if (a.lobbyRooms > 0) return RunLobby(a, port, pid);
+
+    // 1. Live rooms at the game's rate.
     auto live = RunPhase(Mode::Live, a, a.rooms, port, pid);
     server.reset();
     if (!live.ok) {
         std::fprintf(stderr, "live phase: not every room could be set up\n");
         return 1;
     }
-    // 1b. The same rooms with the second player of each on a WebSocket.
-    port = FreePort();
-    auto wsPort = FreeTcpPort();
-    pid = StartServer(a, port, server, wsPort);
-    auto mixed = RunPhase(Mode::Live, a, a.rooms, port, pid, wsPort);
-    server.reset();
-    if (!mixed.ok) {
-        std::fprintf(stderr, "live phase with WebSocket players: not every room could be set up\n");
-        return 1;
-    }
-    double liveCpu = live.serverCpu / live.seconds, mixedCpu = mixed.serverCpu / mixed.seconds;
+    double liveCpu = live.serverCpu / live.seconds;
     std::printf(
         "\nlive: %d two-player rooms, state at %d Hz, a Ping/Pong call about once a second per room\n",
         a.rooms, a.hz);
-    std::printf("                       all on ENet                        half on WebSocket\n");
-    std::printf("  state relayed        %10.0f packets/s                %10.0f packets/s\n",
-                live.stats.received / live.seconds, mixed.stats.received / mixed.seconds);
-    std::printf("  call round trip p50  %8.2f ms                        %8.2f ms\n",
-                Pct(live.stats.rttUs, 50), Pct(mixed.stats.rttUs, 50));
-    std::printf("  call round trip p99  %8.2f ms                        %8.2f ms\n",
-                Pct(live.stats.rttUs, 99), Pct(mixed.stats.rttUs, 99));
-    std::printf("  call round trip max  %8.2f ms  (%6zu calls)         %8.2f ms  (%zu calls)\n",
-                Pct(live.stats.rttUs, 100), live.stats.rttUs.size(), Pct(mixed.stats.rttUs, 100),
-                mixed.stats.rttUs.size());
-    std::printf("  state one way p99    %8.2f ms                        %8.2f ms\n",
-                Pct(live.stats.oneWayUs, 99), Pct(mixed.stats.oneWayUs, 99));
-    std::printf("  server CPU           %8.1f %% of one core              %8.1f %%\n", 100 * liveCpu,
-                100 * mixedCpu);
-    std::printf("  rooms per core       %8.0f                           %8.0f\n",
-                a.rooms / std::max(liveCpu, 1e-3), a.rooms / std::max(mixedCpu, 1e-3));
-    // On the wire: payload plus the IP and transport headers of every packet (UDP 8 + IP 20;
-    // TCP with timestamps 32 + IP 20), both ways, per player.
-    auto perPlayer = [&](const Wire& w, int players, double header) {
-        return (w.bytes + w.packets * header) / std::max(players, 1) / mixed.seconds;
-    };
-    std::printf("  wire per player (the half-and-half run, both ways, IP packets):\n");
-    std::printf("    ENet       %8.0f bytes/s  (%.1f packets/s)\n",
-                perPlayer(mixed.enet, mixed.enetPlayers, 28),
-                mixed.enet.packets / std::max(mixed.enetPlayers, 1) / mixed.seconds);
-    std::printf("    WebSocket  %8.0f bytes/s  (%.1f packets/s)\n", perPlayer(mixed.ws, mixed.wsPlayers, 52),
-                mixed.ws.packets / std::max(mixed.wsPlayers, 1) / mixed.seconds);
+    std::printf("  state relayed        %10.0f packets/s (sent %.0f/s)\n", live.stats.received / live.seconds,
+                live.stats.sent / live.seconds);
+    std::printf("  call round trip      p50 %.2f ms  p99 %.2f ms  max %.2f ms  (%zu calls)\n",
+                Pct(live.stats.rttUs, 50), Pct(live.stats.rttUs, 99), Pct(live.stats.rttUs, 100),
+                live.stats.rttUs.size());
+    std::printf("  state one way        p50 %.2f ms  p99 %.2f ms\n", Pct(live.stats.oneWayUs, 50),
+                Pct(live.stats.oneWayUs, 99));
+    std::printf("  server CPU           %.1f %% of one core\n", 100 * liveCpu);
 
     // 2 and 3. The relay at full speed and raw ENet echo with the same peers and packets,
     // alternated --repeats times so that a busy moment of the machine hits both alike; the
@@ -785,15 +852,12 @@ int main(int argc, char** argv) {
     std::printf("  relay / raw                  %9.1f %%   %9.1f %%\n", 100 * relayRate / echoRate,
                 100 * relayCpuRate / echoCpuRate);
 
-    double p99 = Pct(live.stats.rttUs, 99), mixedP99 = Pct(mixed.stats.rttUs, 99);
+    double p99 = Pct(live.stats.rttUs, 99);
     bool roomsOk = liveCpu < 1.0 && p99 < 5.0 && !live.stats.rttUs.empty();
-    bool mixedOk = mixedCpu < 1.0 && mixedP99 < 5.0 && !mixed.stats.rttUs.empty();
     bool rateOk = relayCpuRate >= 0.8 * echoCpuRate;
     std::printf(
         "\ngoal: %d live rooms on one core with p99 round trip < 5 ms: %s (p99 %.2f ms, CPU %.0f %%)\n",
         a.rooms, roomsOk ? "met" : "NOT met", p99, 100 * liveCpu);
-    std::printf("goal: the same with half of the players on WebSocket: %s (p99 %.2f ms, CPU %.0f %%)\n",
-                mixedOk ? "met" : "NOT met", mixedP99, 100 * mixedCpu);
     std::printf("goal: relay >= 80 %% of raw ENet on the same core: %s (%.1f %% per CPU-second)\n",
                 rateOk ? "met" : "NOT met", 100 * relayCpuRate / echoCpuRate);
     return 0;

@@ -243,6 +243,10 @@ void Fields(IO& io, RoomList& m) {
     List(io, m.rooms, kMaxListItems, "rooms", [&](RoomInfo& r) { Fields(io, r); });
     Num(io, m.playersOnline);
     Num(io, m.playersInRooms);
+    Num(io, m.delta);
+    List(io, m.removed, kMaxListItems, "removed rooms",
+         [&](std::string& n) { Str(io, n, kMaxNameBytes, "room name"); });
+    Num(io, m.roomCount);
 }
 template <class IO>
 void Fields(IO& io, RoomJoined& m) {
@@ -287,6 +291,7 @@ void Fields(IO& io, Status& m) {
     Num(io, m.rooms);
     Num(io, m.players);
     Num(io, m.playersInRooms);
+    Str(io, m.figures, kMaxTextBytes, "figures");
 }
 template <class IO>
 void ValueFields(IO& io, Value& v) {

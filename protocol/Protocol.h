@@ -20,7 +20,7 @@
 
 namespace proto {
 
-inline constexpr std::uint16_t kProtocolVersion = 1;
+inline constexpr std::uint16_t kProtocolVersion = 2;
 inline constexpr std::uint8_t kReliableChannel = 0;
 inline constexpr std::uint8_t kStreamChannel = 1;
 inline constexpr std::uint8_t kChannelCount = 2;
@@ -132,10 +132,16 @@ struct RoomInfo {
     bool open = true;
     bool operator==(const RoomInfo&) const = default;
 };
+/// The lobby's rooms: a page (delta false: the rooms a player sees, joinable first, replacing
+/// what came before), or what changed since the last list (delta true: rooms added or
+/// changed, given whole, and the names of rooms that left the page). The counts are whole.
 struct RoomList {
     std::vector<RoomInfo> rooms;
     std::uint32_t playersOnline = 0;  // connected and not in a room
     std::uint32_t playersInRooms = 0;
+    bool delta = false;
+    std::vector<std::string> removed;
+    std::uint32_t roomCount = 0;  // rooms in the region, listed or not
 };
 struct RoomJoined {
     std::string name;
@@ -168,6 +174,7 @@ struct Redirect {
 struct Status {
     std::string node;
     std::uint32_t rooms = 0, players = 0, playersInRooms = 0;
+    std::string figures;  // the node's figures in one line of "name=value" words
 };
 
 // --- relayed both ways; the server overwrites sender with the player it saw ---

@@ -36,6 +36,9 @@ class Link {
     virtual const std::string& Address() const = 0;
     /// Whether the link is a WebSocket (a Redirect sends it to the other node's WebSocket port).
     virtual bool IsWebSocket() const = 0;
+    /// Messages on their way to the other end that it has not taken yet (queued, or sent and
+    /// not acknowledged): how far a slow reader is behind.
+    virtual std::size_t Backlog() const { return 0; }
 
     void* user = nullptr;  // the room service's client on this link
 };

@@ -25,6 +25,7 @@
 #include <hiredis/hiredis.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -378,15 +379,29 @@ class RedisDirectory : public Directory {
             view.playersInRooms += inRooms;
         }
         if (!ctx_) return;
+        std::unordered_set<std::string> held;
+        for (auto& r : self.rooms) held.insert(r.name);
+        std::vector<std::string> stale;
         for (auto& [name, v] : ScanValues(prefix_ + "room:*")) {
             auto f = Split(v);
             proto::RoomInfo info;
             info.name = name;
             int open = 0;
+            // A name of ours that names no room of ours (its release was lost with the
+            // connection) would be listed as a live room by the others until it expired.
+            if (f.size() >= 6 && f[0] == self_.node && !held.count(name) &&
+                std::find(mine_.begin(), mine_.end(), name) == mine_.end())
+                stale.push_back(name);
             if (f.size() < 6 || f.size() > 7 || f[0] == self_.node || !alive.count(f[0])) continue;
             if (!ToNum(f[3], info.players) || !ToNum(f[4], info.maxPlayers) || !ToNum(f[5], open)) continue;
             info.open = open != 0;
             view.rooms.push_back(std::move(info));
+        }
+        for (auto& name : stale) {
+            if (!ctx_) return;
+            Reply r(Command({"EVAL", kDeleteIfOurs, "1", prefix_ + "room:" + name, self_.node + "\n"}));
+            if (r && r.r->type == REDIS_REPLY_INTEGER && r.r->integer == 1)
+                spdlog::info("room directory: released '{}', whose release had been lost", name);
         }
         if (!ctx_) return;
         std::lock_guard lock(mutex_);

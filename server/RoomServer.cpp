@@ -16,6 +16,10 @@ namespace {
 
 using Clock = RoomServer::Clock;
 
+// Reliable messages waiting for a lobby player (queued or not yet acknowledged) past which it
+// is behind: about two seconds of pushes.
+constexpr std::size_t kLobbyBacklog = 8;
+
 long long MsSince(Clock::time_point t, Clock::time_point now) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(now - t).count();
 }
@@ -52,6 +56,9 @@ class EnetLink final : public Link {
     }
     const std::string& Address() const override { return address_; }
     bool IsWebSocket() const override { return false; }
+    std::size_t Backlog() const override {
+        return enet_list_size(&peer_->outgoingCommands) + enet_list_size(&peer_->sentReliableCommands);
+    }
 
   private:
     ENetPeer* peer_;
@@ -68,7 +75,7 @@ bool ValidRoomName(const std::string& name) {
 }
 
 RoomServer::RoomServer(ServerConfig cfg, std::unique_ptr<Directory> directory)
-    : cfg_(std::move(cfg)), directory_(std::move(directory)) {
+    : cfg_(std::move(cfg)), directory_(std::move(directory)), lobby_(cfg_.lobbyPageRooms) {
     static std::once_flag once;
     std::call_once(once, [] {
         if (enet_initialize() != 0) throw std::runtime_error("ENet could not be initialised");
@@ -171,6 +178,7 @@ void RoomServer::Poll(int timeoutMs) {
     }
     int r = enet_host_service(host_, &ev, std::uint32_t(timeoutMs));
     auto started = roundStart_ = Clock::now();
+    auto relayedAtStart = relayed_;
     int handled = 0;
     for (; r > 0 && handled < 16384; ++handled) {
         Handle(ev);
@@ -179,6 +187,14 @@ void RoomServer::Poll(int timeoutMs) {
     if (r < 0) spdlog::warn("ENet service failed");
     Periodic();
     enet_host_flush(host_);
+    if (auto n = relayed_ - relayedAtStart) {
+        // What this round relayed left with the flush: each message waited at most this long.
+        double s = std::chrono::duration<double>(Clock::now() - started).count();
+        std::size_t b = 0;
+        while (b < NodeFigures::kRelayBounds.size() && s > NodeFigures::kRelayBounds[b]) ++b;
+        relayLatency_[b] += n;
+        relayLatencySum_ += s * double(n);
+    }
     // A light round waits a moment for more packets to gather; a busy one does not, so that
     // nothing piles up in the socket (a connection storm would lose packets there).
     if (cfg_.batchMicros > 0 && handled < 64) {
@@ -252,6 +268,7 @@ void RoomServer::OnLinkClosed(Link& link) {
 void RoomServer::Kick(Client& c, proto::Code code, const std::string& reason) {
     if (c.leaving) return;
     spdlog::warn("client {} ({}) dropped: {}: {}", c.id, c.address, proto::CodeName(code), reason);
+    ++refusals_[code];
     Send(c, proto::Refused{code, reason});
     if (c.room) LeaveRoom(c, false);
     c.leaving = true;
@@ -272,12 +289,17 @@ void RoomServer::Send(Client& c, const proto::Message& m) {
 
 void RoomServer::SendBytes(Client& c, std::span<const std::uint8_t> bytes, std::uint8_t channel) {
     Outgoing out{bytes, channel};
-    c.link->Send(out);
+    if (c.link->Send(out)) {
+        ++messagesOut_;
+        bytesOut_ += bytes.size();
+    }
     FreeUntaken(out);
 }
 
 void RoomServer::OnPacket(Client& c, std::span<const std::uint8_t> raw, std::uint8_t channel) {
     const auto& lim = cfg_.limits;
+    ++messagesIn_;
+    bytesIn_ += raw.size();
     auto now = roundStart_;  // one clock read per round of the loop is precise enough here
     c.tokens =
         std::min(lim.messageBurst,
@@ -316,7 +338,7 @@ void RoomServer::Apply(Client& c, proto::Message& m, std::span<const std::uint8_
     if (std::holds_alternative<StatusRequest>(m)) {  // the health check, before or after Hello
         auto n = Counts();
         Send(c, Status{cfg_.node, std::uint32_t(n.rooms), std::uint32_t(n.clients),
-                       std::uint32_t(n.playersInRooms)});
+                       std::uint32_t(n.playersInRooms), FiguresLine(Figures())});
         return;
     }
     if (!c.hello) {
@@ -347,9 +369,9 @@ void RoomServer::Apply(Client& c, proto::Message& m, std::span<const std::uint8_
             if constexpr (std::is_same_v<T, proto::JoinLobby>) {
                 c.wantsLobby = true;
                 Send(c, LobbyJoined{});
-                if (!c.room) Send(c, BuildRoomList());
+                if (!c.room) SendLobbyPage(c);
             } else if constexpr (std::is_same_v<T, proto::LeaveLobby>) {
-                c.wantsLobby = false;
+                c.wantsLobby = c.lobbySynced = false;
                 Send(c, LobbyLeft{});
             } else if constexpr (std::is_same_v<T, proto::CreateRoom>) {
                 OnCreateRoom(c, msg);
@@ -386,6 +408,7 @@ void RoomServer::Apply(Client& c, proto::Message& m, std::span<const std::uint8_
 void RoomServer::RoomRequestFailed(Client& c, bool create, const std::string& name, proto::Code code,
                                    std::string why) {
     if (create) spdlog::info("client {} could not create room '{}': {}", c.id, name, why);
+    ++refusals_[code];
     Send(c, proto::RoomFailed{create, code, std::move(why)});
 }
 
@@ -479,7 +502,7 @@ void RoomServer::OnDirectoryAnswer(const Directory::Answer& a) {
     } else if (a.where) {
         // A player goes to the other node on the transport it came with.
         auto port = c->link->IsWebSocket() ? a.where->wsPort : a.where->port;
-        spdlog::debug("client {} sent to node {} for room '{}'", c->id, a.where->node, name);
+        spdlog::info("client {} sent to node {} for room '{}'", c->id, a.where->node, name);
         Send(*c, Redirect{a.where->host, port, name});
     } else {
         RoomRequestFailed(*c, false, name, Code::RoomMissing, "no room named '" + name + "'");
@@ -514,6 +537,7 @@ void RoomServer::CreateNow(Client& c, const proto::CreateRoom& m) {
     spdlog::info("room '{}' created by client {} (max {} players, empty-room time to live {} ms)", r.name,
                  c.id, r.maxPlayers, r.emptyTtlMs);
     c.room = &r;
+    c.lobbySynced = false;
     c.actor = r.nextActor++;
     r.master = c.actor;
     r.players.push_back(&c);
@@ -530,6 +554,7 @@ void RoomServer::JoinNow(Client& c, Room& r) {
     if (r.players.size() >= r.maxPlayers || r.nextActor > kMaxActor)
         return fail(Code::RoomFull, "room '" + r.name + "' is full");
     c.room = &r;
+    c.lobbySynced = false;
     c.actor = r.nextActor++;
     bool becameMaster = r.players.empty();
     if (becameMaster) r.master = c.actor;
@@ -574,7 +599,7 @@ void RoomServer::LeaveRoom(Client& c, bool tellLeaver) {
         Send(c, RoomLeft{});
         if (c.wantsLobby) {
             Send(c, LobbyJoined{});
-            Send(c, BuildRoomList());
+            SendLobbyPage(c);
         }
     }
     if (r.players.empty()) {
@@ -627,7 +652,11 @@ void RoomServer::Relay(Room& r, const Client* except, std::span<const std::uint8
     Outgoing out{raw, channel, reuse ? current_ : nullptr};
     for (auto* p : r.players) {
         if (p == except || (only && p != only)) continue;
-        if (p->link->Send(out)) ++relayed_;
+        if (p->link->Send(out)) {
+            ++relayed_;
+            ++messagesOut_;
+            bytesOut_ += raw.size();
+        }
     }
     if (!reuse) FreeUntaken(out);
 }
@@ -755,47 +784,109 @@ proto::RoomInfo RoomServer::InfoOf(const Room& r) {
     return {r.name, std::uint16_t(r.players.size()), r.maxPlayers, r.open};
 }
 
-proto::RoomList RoomServer::BuildRoomList() const {
-    proto::RoomList list;
-    for (auto& r : rooms_) list.rooms.push_back(InfoOf(*r));
+std::vector<proto::RoomInfo> RoomServer::AllRooms() const {
+    std::vector<proto::RoomInfo> all;
     const auto& region = directory_->Region();
+    all.reserve(rooms_.size() + region.rooms.size());
+    for (auto& r : rooms_) all.push_back(InfoOf(*r));
     for (auto& r : region.rooms)
-        if (!roomsByName_.count(r.name)) list.rooms.push_back(r);
-    // A list carries at most kMaxListItems rooms. A busy region lists first the rooms a
-    // player can join and play at once (open, someone waiting), then open rooms with a free
-    // place, then the rest, in creation order within each, so that a search never misses a
-    // waiting player behind thousands of full or closed rooms. The counts stay whole.
-    auto rank = [](const proto::RoomInfo& r) {
-        if (!r.open || r.players >= r.maxPlayers) return 2;
-        return r.players == 1 ? 0 : 1;
-    };
-    std::stable_sort(list.rooms.begin(), list.rooms.end(),
-                     [&](const proto::RoomInfo& a, const proto::RoomInfo& b) { return rank(a) < rank(b); });
-    if (list.rooms.size() > proto::kMaxListItems) list.rooms.resize(proto::kMaxListItems);
-    auto n = Counts();
-    list.playersOnline = std::uint32_t(n.clients - n.playersInRooms) + region.playersOnline;
-    list.playersInRooms = std::uint32_t(n.playersInRooms) + region.playersInRooms;
-    return list;
+        if (!roomsByName_.count(r.name)) all.push_back(r);
+    return all;
+}
+
+void RoomServer::SendLobbyPage(Client& c) {
+    // The page as the others in the lobby hold it, so that the next delta fits it too; it is
+    // at most one push old, and that push is due when anything changed.
+    auto bytes = proto::Encode(lobby_.Page());  // a page fits: its rooms are within the codec's limits
+    SendBytes(c, bytes, proto::kReliableChannel);
+    lobbyBytes_ += bytes.size();
+    c.lobbySynced = true;
+    c.lobbyBehind = false;
 }
 
 void RoomServer::PushLobby() {
+    // The page is kept current whether anyone listens or not: a player who comes to the
+    // lobby gets it as it stands and the deltas from there.
+    auto n = Counts();
+    const auto& region = directory_->Region();
+    auto delta = lobby_.Update(AllRooms(), std::uint32_t(n.clients - n.playersInRooms) + region.playersOnline,
+                               std::uint32_t(n.playersInRooms) + region.playersInRooms);
+    bool news = !delta.rooms.empty() || !delta.removed.empty() || delta.roomCount != lastDelta_.roomCount ||
+                delta.playersOnline != lastDelta_.playersOnline ||
+                delta.playersInRooms != lastDelta_.playersInRooms;
+    lastDelta_.roomCount = delta.roomCount;
+    lastDelta_.playersOnline = delta.playersOnline;
+    lastDelta_.playersInRooms = delta.playersInRooms;
     std::vector<Client*> listeners;
-    for (auto& [p, c] : clients_)
-        if (c->hello && c->wantsLobby && !c->room && !c->leaving) listeners.push_back(c.get());
+    for (auto& [p, c] : clients_) {
+        if (!c->hello || !c->wantsLobby || c->room || c->leaving) continue;
+        // A player whose link does not keep up gets no backlog: it skips deltas until its
+        // queue drains, then gets the page whole.
+        bool slow = c->link->Backlog() > kLobbyBacklog;
+        if (slow) {
+            c->lobbySynced = false;
+            c->lobbyBehind = true;
+            lobbyDirty_ = true;  // looked at again next push, whether anything changes or not
+        } else if (!c->lobbySynced) {
+            if (c->lobbyBehind) SendLobbyPage(*c);
+        } else if (news) {
+            listeners.push_back(c.get());
+        }
+    }
     if (listeners.empty()) return;
     std::vector<std::uint8_t> bytes;
     std::string error;
-    if (!proto::Encode(BuildRoomList(), bytes, error)) {
+    if (!proto::Encode(delta, bytes, error)) {
         spdlog::error("lobby not pushed: {}", error);
         return;
     }
     Outgoing out{bytes, proto::kReliableChannel};
-    for (auto* c : listeners) c->link->Send(out);
+    for (auto* c : listeners)
+        if (c->link->Send(out)) {
+            ++messagesOut_;
+            bytesOut_ += bytes.size();
+            lobbyBytes_ += bytes.size();
+        }
     FreeUntaken(out);  // every listener was leaving
+}
+
+NodeFigures RoomServer::Figures() const {
+    NodeFigures f;
+    f.node = cfg_.node;
+    for (auto& [link, c] : clients_) {
+        if (!c->hello || c->leaving) continue;
+        ++f.clients;
+        if (c->room)
+            ++f.inRooms;
+        else if (c->wantsLobby)
+            ++f.inLobby;
+    }
+    f.rooms = rooms_.size();
+    f.regionRooms = lobby_.Page().roomCount;
+    f.messagesIn = messagesIn_;
+    f.messagesOut = messagesOut_;
+    f.bytesIn = bytesIn_;
+    f.bytesOut = bytesOut_;
+    f.lobbyBytes = lobbyBytes_;
+    f.bytesInPerSecond = bytesInPerSecond_;
+    f.bytesOutPerSecond = bytesOutPerSecond_;
+    f.refusals = refusals_;
+    f.relay = relayLatency_;
+    f.relaySum = relayLatencySum_;
+    f.directory = directory_->Health();
+    f.uptimeSeconds = std::chrono::duration<double>(Clock::now() - startedAt_).count();
+    return f;
 }
 
 void RoomServer::Periodic() {
     auto now = Clock::now();
+    if (double dt = std::chrono::duration<double>(now - rateAt_).count(); dt >= 1.0) {
+        bytesInPerSecond_ = double(bytesIn_ - rateBytesIn_) / dt;
+        bytesOutPerSecond_ = double(bytesOut_ - rateBytesOut_) / dt;
+        rateBytesIn_ = bytesIn_;
+        rateBytesOut_ = bytesOut_;
+        rateAt_ = now;
+    }
     if (MsSince(lastSweep_, now) >= 100) {
         lastSweep_ = now;
         for (auto& [peer, c] : clients_)
@@ -818,7 +909,7 @@ void RoomServer::Periodic() {
         directory_->Refresh(report);  // queued: the region's view comes with a later answer
     }
     if (lobbyDirty_ && MsSince(lastLobbyPush_, now) >= cfg_.limits.lobbyPushIntervalMs) {
-        lobbyDirty_ = false;
+        lobbyDirty_ = false;  // before the push, which may set it again
         lastLobbyPush_ = now;
         PushLobby();
     }

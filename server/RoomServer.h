@@ -25,6 +25,8 @@
 #include "server/Directory.h"
 #include "server/Limits.h"
 #include "server/Link.h"
+#include "server/Lobby.h"
+#include "server/Metrics.h"
 
 namespace server {
 
@@ -37,6 +39,7 @@ struct ServerConfig {
     std::uint16_t advertisePort = 0;    // port when 0
     std::uint16_t advertiseWsPort = 0;  // the WebSocket port others send players to; the listener's when 0
     int batchMicros = 250;              // the shortest round of the loop; packets gather meanwhile
+    std::size_t lobbyPageRooms = 100;   // rooms a lobby player is shown (joinable ones first)
     Limits limits;
 };
 
@@ -81,6 +84,8 @@ class RoomServer : private LinkEvents {
     ServerCounts Counts() const;
     /// Packets relayed to peers so far (calls, creations, removals and state).
     std::uint64_t RelayedPackets() const { return relayed_; }
+    /// What a host scrapes (see Metrics.h).
+    NodeFigures Figures() const;
 
   private:
     struct Room;
@@ -90,6 +95,9 @@ class RoomServer : private LinkEvents {
         std::uint32_t id = 0;
         std::string address;
         bool hello = false, wantsLobby = false, leaving = false;
+        // Holds the lobby's current page (and gets its deltas); else it gets the page whole
+        // when it next comes to the lobby or catches up.
+        bool lobbySynced = false, lobbyBehind = false;
         Room* room = nullptr;
         proto::Actor actor = 0;
         Clock::time_point connectedAt;
@@ -159,7 +167,8 @@ class RoomServer : private LinkEvents {
                std::uint8_t channel, Client* only = nullptr);
     void Periodic();
     void PushLobby();
-    proto::RoomList BuildRoomList() const;
+    void SendLobbyPage(Client& c);
+    std::vector<proto::RoomInfo> AllRooms() const;
     static proto::RoomInfo InfoOf(const Room& r);
     static Client* Find(Link& link) { return static_cast<Client*>(link.user); }
 
@@ -175,9 +184,19 @@ class RoomServer : private LinkEvents {
     std::unordered_map<std::uint64_t, Pending> pending_;  // by ticket
     std::unordered_set<std::string> claiming_;            // names whose claim is under way
     std::uint64_t nextTicket_ = 1;
+    LobbyFeed lobby_;
+    proto::RoomList lastDelta_;  // its counts, to skip a push that would change nothing
     bool lobbyDirty_ = true;
     Clock::time_point lastLobbyPush_{}, lastSweep_{}, lastDirectory_{};
     std::uint64_t relayed_ = 0;
+    // For the figures.
+    std::uint64_t messagesIn_ = 0, messagesOut_ = 0, bytesIn_ = 0, bytesOut_ = 0, lobbyBytes_ = 0;
+    std::map<proto::Code, std::uint64_t> refusals_;
+    std::array<std::uint64_t, NodeFigures::kRelayBounds.size() + 1> relayLatency_{};
+    double relayLatencySum_ = 0;
+    Clock::time_point startedAt_ = Clock::now(), rateAt_ = Clock::now();
+    std::uint64_t rateBytesIn_ = 0, rateBytesOut_ = 0;
+    double bytesInPerSecond_ = 0, bytesOutPerSecond_ = 0;
     Clock::time_point roundStart_ = Clock::now();
     ENetPacket* current_ = nullptr;          // the packet being handled
     std::vector<proto::ObjectId> stateIds_;  // objects of the state packet being handled

@@ -189,6 +189,7 @@ class WsSession final : public Link, public std::enable_shared_from_this<WsSessi
 
     const std::string& Address() const override { return address_; }
     bool IsWebSocket() const override { return true; }
+    std::size_t Backlog() const override { return queue_.size(); }
 
     /// Ends the session: the socket is closed, the room service told (once).
     void Finish(const std::string& why) {

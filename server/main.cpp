@@ -39,7 +39,7 @@ bool SplitHostPort(const std::string& s, std::string& host, std::uint16_t& port)
 struct Settings {
     server::ServerConfig cfg;
     std::string redis, region = "eu", logLevel = "info", check, advertise, sentinels, master, wsBind;
-    std::string passwordFile, configFile;
+    std::string passwordFile, configFile, metrics;
     int wsPort = -1;
     server::WebSocketConfig ws;
 };
@@ -100,6 +100,10 @@ void AddOptions(CLI::App& app, Settings& s) {
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}).description(""));
     app.add_option("--check", s.check, "ask the node at HOST:PORT for its status and exit (0: it answered)")
         ->type_name("HOST:PORT");
+    app.add_option(
+           "--metrics", s.metrics,
+           "serve Prometheus metrics over HTTP at [HOST:]PORT (/metrics; HOST 127.0.0.1 when left out)")
+        ->type_name("[HOST:]PORT");
     app.add_option("--max-clients", s.cfg.limits.maxClients, "connected clients (1 to 4095)")
         ->type_name("N")
         ->capture_default_str()
@@ -262,8 +266,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "spinshot-server: %s: %s\n", s.check.c_str(), error.c_str());
             return cmdline::kFailed;
         }
-        std::printf("node %s: %u rooms, %u players (%u in rooms)\n", status->node.c_str(), status->rooms,
-                    status->players, status->playersInRooms);
+        std::printf("node %s: %u rooms, %u players (%u in rooms)%s%s\n", status->node.c_str(), status->rooms,
+                    status->players, status->playersInRooms, status->figures.empty() ? "" : "; ",
+                    status->figures.c_str());
         return cmdline::kDone;
     }
 
@@ -300,8 +305,19 @@ int main(int argc, char** argv) {
             place.password = password;
             srv.SetDirectory(server::MakeRedisDirectory(place, s.region, self));
         }
+        std::unique_ptr<server::MetricsEndpoint> endpoint;
+        if (!s.metrics.empty()) {
+            std::string host = "127.0.0.1", at = s.metrics;
+            std::uint16_t port = 0;
+            if (at.find(':') == std::string::npos) at = host + ":" + at;
+            if (!SplitHostPort(at, host, port))
+                throw std::runtime_error("--metrics needs [HOST:]PORT, not \"" + s.metrics + "\"");
+            endpoint = std::make_unique<server::MetricsEndpoint>(host, port);
+            spdlog::info("metrics at http://{}:{}/metrics", host, endpoint->Port());
+        }
         while (!g_stop) {
             srv.Poll(5);
+            if (endpoint) endpoint->Serve([&] { return server::PrometheusText(srv.Figures()); });
             if (g_reload) {
                 g_reload = 0;
                 Reload(args, srv, s);

@@ -245,9 +245,29 @@ void Network::Apply(proto::Message& msg) {
         inLobby_ = lobbyAsked_ = false;
         Notify([](NetworkListener& l) { l.OnLeftLobby(); });
     } else if (auto* list = std::get_if<proto::RoomList>(&msg)) {
-        roomList_.clear();
-        for (auto& room : list->rooms)
-            roomList_.push_back(NetRoomInfo{room.name, int(room.players), int(room.maxPlayers), room.open});
+        // A page replaces the list; a delta changes it: rooms that left the page go, rooms
+        // added or changed come whole. The rooms a search can join stay in front.
+        if (!list->delta) roomList_.clear();
+        for (auto& gone : list->removed)
+            std::erase_if(roomList_, [&](const NetRoomInfo& x) { return x.name == gone; });
+        for (auto& room : list->rooms) {
+            NetRoomInfo info{room.name, int(room.players), int(room.maxPlayers), room.open};
+            auto at = std::find_if(roomList_.begin(), roomList_.end(),
+                                   [&](const NetRoomInfo& x) { return x.name == room.name; });
+            if (at != roomList_.end())
+                *at = info;
+            else
+                roomList_.push_back(info);
+        }
+        if (list->delta) {
+            auto rank = [](const NetRoomInfo& x) {
+                if (!x.isOpen || x.playerCount >= x.maxPlayers) return 2;
+                return x.playerCount == 1 ? 0 : 1;
+            };
+            std::stable_sort(roomList_.begin(), roomList_.end(),
+                             [&](const NetRoomInfo& a, const NetRoomInfo& b) { return rank(a) < rank(b); });
+        }
+        roomsInRegion_ = int(list->roomCount);
         playersOnMaster_ = int(list->playersOnline);
         playersInRooms_ = int(list->playersInRooms);
         Notify([&](NetworkListener& l) { l.OnRoomListUpdate(roomList_); });

@@ -59,7 +59,9 @@ class Network {
     void LeaveLobby();
     bool InLobby() const { return inLobby_; }
     /// The last room list received in the lobby.
+    /// The lobby's page of rooms (joinable ones first); RoomsInRegion counts them all.
     const std::vector<NetRoomInfo>& RoomList() const { return roomList_; }
+    int RoomsInRegion() const { return roomsInRegion_; }
     int PlayersOnMaster() const { return playersOnMaster_; }
     int PlayersInRooms() const { return playersInRooms_; }
     std::uint32_t RoundTripMs() const { return conn_.RoundTripMs(); }
@@ -158,6 +160,7 @@ class Network {
     bool redirecting_ = false;
     std::string redirectRoom_;
     std::vector<NetRoomInfo> roomList_;
+    int roomsInRegion_ = 0;
     int playersOnMaster_ = 0, playersInRooms_ = 0;
     std::string roomName_;
     int roomMaxPlayers_ = 0;

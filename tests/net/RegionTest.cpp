@@ -44,15 +44,12 @@ struct Region {
     }
 };
 
-bool Listed(RawClient& watcher, std::optional<proto::RoomList>& last, const std::string& name, bool present,
+bool Listed(RawClient& watcher, LobbyView& lobby, const std::string& name, bool present,
             std::chrono::milliseconds timeout) {
     return WaitFor(
         [&] {
-            for (auto& l : watcher.Collect<proto::RoomList>(0ms)) last = l;
-            if (!last) return false;
-            bool found = false;
-            for (auto& r : last->rooms) found = found || r.name == name;
-            return found == present;
+            for (auto& l : watcher.Collect<proto::RoomList>(0ms)) lobby.Apply(l);
+            return lobby.lists > 0 && (lobby.Find(name) != nullptr) == present;
         },
         timeout);
 }
@@ -154,7 +151,7 @@ TEST(Region, AKilledNodeLeavesTheListsAndHoldsItsNamesUntilItComesBack) {
     ASSERT_TRUE(host.Create("DOOMED", 2));
     ASSERT_TRUE(watcher.Connect(region.portA));
     watcher.Send(proto::JoinLobby{});
-    std::optional<proto::RoomList> last;
+    LobbyView last;
     ASSERT_TRUE(Listed(watcher, last, "DOOMED", true, 5000ms));
 
     region.b->Signal(SIGKILL);
@@ -190,4 +187,28 @@ TEST(Region, ANodeTakesBackTheNameOfARoomItStillHolds) {
     auto f = rival.Expect<proto::RoomFailed>(10000ms);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->code, proto::Code::RoomExists) << f->reason;
+}
+
+TEST(Region, ANodeLetsGoOfANameItHoldsNoRoomOf) {
+    // A release lost with the connection leaves a name that names a live node and no room of
+    // it: the others would list a room that is not there. Its node takes the name back out.
+    Region region;
+    RawClient watcher;
+    ASSERT_TRUE(watcher.Connect(region.portA));
+    watcher.Send(proto::JoinLobby{});
+    auto key = "spinshot:" + region.region + ":room:GHOST";
+    auto owner = "node-b-" + region.region;
+    ASSERT_EQ(
+        region.redis.Command(
+            {"SET", key, owner + "\n127.0.0.1\n" + std::to_string(region.portB) + "\n1\n2\n1", "EX", "30"}),
+        "+OK\r\n");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return region.redis.Command({"EXISTS", key}) == ":0\r\n";
+        },
+        5000ms))
+        << "node B left a name of no room of its own in the directory";
+    LobbyView lobby;
+    EXPECT_TRUE(Listed(watcher, lobby, "GHOST", false, 3000ms));
+    EXPECT_TRUE(watcher.Create("GHOST", 2));
 }

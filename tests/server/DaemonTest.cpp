@@ -70,6 +70,11 @@ TEST(Daemon, RefusesBadOptionsWithAMessage) {
              std::to_string(FreePort()),
          "cannot reach Redis"},
         {"--no-such-option", "no-such-option"},
+        {"--redis-sentinel 127.0.0.1:" + std::to_string(FreePort(SOCK_STREAM)) + " --port " +
+             std::to_string(FreePort()),
+         "--redis-master"},
+        {"--redis-sentinel nowhere --redis-master m --port " + std::to_string(FreePort()), "HOST:PORT"},
+        {"--metrics 127.0.0.1:notaport --port " + std::to_string(FreePort()), "--metrics"},
         {"--web /tmp", "need --ws-port"},
         {"--ws-port 0 --web /no/such/folder --port " + std::to_string(FreePort()), "is not a folder"},
         {"--node " + std::string(65, 'n') + " --port " + std::to_string(FreePort()), "longer than 64 bytes"},

@@ -260,41 +260,32 @@ TEST(RoomServer, LobbyListsRoomsAndCountsAndEmptyRoomsEnd) {
     ASSERT_TRUE(watcher.Expect<proto::LobbyJoined>());
     ASSERT_TRUE(a.Create("GONE1", 2, 0));
     ASSERT_TRUE(b.Create("KEPT1", 2, 400));
-    std::optional<proto::RoomList> last;
-    auto listed = [&](const std::string& name, int players) {
+    LobbyView lobby;
+    auto until = [&](const std::function<bool()>& pred) {
         return WaitFor(
             [&] {
-                for (auto& l : watcher.Collect<proto::RoomList>(0ms)) last = l;
-                if (last)
-                    for (auto& room : last->rooms)
-                        if (room.name == name && room.players == players) return true;
-                return false;
+                for (auto& l : watcher.Collect<proto::RoomList>(0ms)) lobby.Apply(l);
+                return pred();
             },
             2000ms);
     };
-    EXPECT_TRUE(listed("GONE1", 1));
-    EXPECT_TRUE(listed("KEPT1", 1));
+    auto listed = [&](const std::string& name, int players) {
+        auto* r = lobby.Find(name);
+        return r && r->players == players;
+    };
+    EXPECT_TRUE(until([&] { return listed("GONE1", 1) && listed("KEPT1", 1); }));
     a.Send(proto::LeaveRoom{});
     b.Send(proto::LeaveRoom{});
     // The room with no time to live ends at once; the other is kept empty, then ends.
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            for (auto& l : watcher.Collect<proto::RoomList>(0ms)) last = l;
-            return last && last->rooms.size() == 1;
-        },
-        2000ms));
-    EXPECT_EQ(last->rooms[0].name, "KEPT1");
-    EXPECT_EQ(last->rooms[0].players, 0);
-    EXPECT_EQ(last->playersOnline, 3u);
-    EXPECT_EQ(last->playersInRooms, 0u);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            for (auto& l : watcher.Collect<proto::RoomList>(0ms)) last = l;
-            return last->rooms.empty();
-        },
-        2000ms));
+    ASSERT_TRUE(until([&] { return lobby.rooms.size() == 1 && listed("KEPT1", 0); }));
+    EXPECT_EQ(lobby.playersOnline, 3u);
+    EXPECT_EQ(lobby.playersInRooms, 0u);
+    EXPECT_EQ(lobby.roomCount, 1u);
+    ASSERT_TRUE(until([&] { return lobby.rooms.empty() && lobby.roomCount == 0; }));
+    // One page, then only what changed.
+    EXPECT_EQ(lobby.pages, 1);
     // Lists come at most a few times a second, however much changes.
-    auto many = watcher.Collect<proto::RoomList>(0ms);
+    watcher.Collect<proto::RoomList>(0ms);
     for (int i = 0; i < 20; ++i) {
         a.Send(proto::CreateRoom{"R" + std::to_string(i), 2, 0});
         a.Send(proto::LeaveRoom{});
@@ -302,10 +293,9 @@ TEST(RoomServer, LobbyListsRoomsAndCountsAndEmptyRoomsEnd) {
     EXPECT_LE(watcher.Collect<proto::RoomList>(600ms).size(), 4u);
 }
 
-TEST(RoomServer, ABusyLobbyListsTheRoomsASearchCanJoinFirst) {
-    // More rooms than one list carries: the list stays within the protocol's limit, the rooms
-    // with a player waiting come first however late they were created, and the counts stay
-    // whole.
+TEST(RoomServer, ABusyLobbyShowsAPageWithTheRoomsASearchCanJoinFirst) {
+    // More rooms than a page: the page holds the rooms with a player waiting first however
+    // late they were created, then open rooms with a free place; the count of rooms is whole.
     server::Limits lim;
     lim.maxRoomsPerClient = 10000;
     lim.messagesPerSecond = lim.messageBurst = 1e6;
@@ -314,42 +304,93 @@ TEST(RoomServer, ABusyLobbyListsTheRoomsASearchCanJoinFirst) {
     ASSERT_TRUE(filler.Connect(server.Port()) && waiting1.Connect(server.Port()) &&
                 waiting2.Connect(server.Port()) && closed.Connect(server.Port()) &&
                 watcher.Connect(server.Port()));
-    const int kEmpty = int(proto::kMaxListItems) + 100;
-    for (int i = 0; i < kEmpty; i += 500) {
-        for (int k = i; k < std::min(kEmpty, i + 500); ++k) {
-            filler.Send(proto::CreateRoom{"EMPTY" + std::to_string(k), 2, 60000});
-            filler.Send(proto::LeaveRoom{});
-        }
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                filler.Pump();
-                return filler.inbox.size() >= std::size_t(2 * std::min(kEmpty - i, 500));
-            },
-            10000ms));
-        for (auto& m : filler.inbox) ASSERT_FALSE(std::holds_alternative<proto::RoomFailed>(m));
-        filler.inbox.clear();
+    const std::size_t kPage = server::ServerConfig{}.lobbyPageRooms;
+    const int kEmpty = int(kPage) + 200;
+    for (int k = 0; k < kEmpty; ++k) {
+        filler.Send(proto::CreateRoom{"EMPTY" + std::to_string(k), 2, 60000});
+        filler.Send(proto::LeaveRoom{});
     }
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            filler.Pump();
+            return filler.inbox.size() >= std::size_t(2 * kEmpty);
+        },
+        10000ms));
+    for (auto& m : filler.inbox) ASSERT_FALSE(std::holds_alternative<proto::RoomFailed>(m));
     ASSERT_TRUE(closed.Create("SHUT", 2));
     closed.Send(proto::SetRoomOpen{false});
     ASSERT_TRUE(waiting1.Create("111WAIT1", 2));
     ASSERT_TRUE(waiting2.Create("111WAIT2", 2));
 
     watcher.Send(proto::JoinLobby{});
-    std::optional<proto::RoomList> last;
+    LobbyView lobby;
     ASSERT_TRUE(WaitFor(
         [&] {
-            for (auto& l : watcher.Collect<proto::RoomList>(0ms)) last = l;
-            return last && last->playersInRooms == 3 && !last->rooms.empty() &&
-                   last->rooms[0].name == "111WAIT1";
+            for (auto& l : watcher.Collect<proto::RoomList>(0ms)) lobby.Apply(l);
+            return lobby.playersInRooms == 3 && lobby.roomCount == std::uint32_t(kEmpty + 3) &&
+                   !lobby.rooms.empty() && lobby.rooms[0].name == "111WAIT1";
         },
         5000ms));
-    ASSERT_EQ(last->rooms.size(), proto::kMaxListItems);
-    EXPECT_EQ(last->rooms[1].name, "111WAIT2");
-    EXPECT_EQ(last->rooms[1].players, 1);
+    ASSERT_EQ(lobby.rooms.size(), kPage);
+    EXPECT_EQ(lobby.rooms[1].name, "111WAIT2");
+    EXPECT_EQ(lobby.rooms[1].players, 1);
     // Then the open rooms with a free place, oldest first; the closed room is left out.
-    for (std::size_t k = 2; k < last->rooms.size(); ++k)
-        ASSERT_EQ(last->rooms[k].name, "EMPTY" + std::to_string(k - 2));
-    EXPECT_EQ(last->playersOnline, 2u);  // the filler and the watcher
+    for (std::size_t k = 2; k < lobby.rooms.size(); ++k)
+        ASSERT_EQ(lobby.rooms[k].name, "EMPTY" + std::to_string(k - 2));
+    EXPECT_EQ(lobby.playersOnline, 2u);  // the filler and the watcher
+
+    // A room that fills leaves the page's front as a delta; one whose player leaves comes in.
+    RawClient second;
+    ASSERT_TRUE(second.Connect(server.Port()));
+    ASSERT_TRUE(second.Join("111WAIT1"));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (auto& l : watcher.Collect<proto::RoomList>(0ms)) lobby.Apply(l);
+            return lobby.rooms[0].name == "111WAIT2" && !lobby.Find("111WAIT1");
+        },
+        2000ms));
+    EXPECT_EQ(lobby.pages, 1);
+    EXPECT_EQ(lobby.rooms.size(), kPage);
+}
+
+TEST(RoomServer, ALobbyPlayerWhoFallsBehindGetsAFreshPageNotABacklog) {
+    server::Limits lim;
+    lim.maxRoomsPerClient = 10000;
+    lim.messagesPerSecond = lim.messageBurst = 1e6;
+    ServerThread server(lim);
+    RawClient busy, slow;
+    ASSERT_TRUE(busy.Connect(server.Port()) && slow.Connect(server.Port()));
+    slow.Send(proto::JoinLobby{});
+    LobbyView lobby;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (auto& l : slow.Collect<proto::RoomList>(0ms)) lobby.Apply(l);
+            return lobby.pages == 1;
+        },
+        2000ms));
+    // The slow player reads (and acknowledges) nothing for a while the lobby changes.
+    for (int i = 0; i < 40; ++i) {
+        busy.Send(proto::CreateRoom{"CHURN" + std::to_string(i), 2, 60000});
+        busy.Send(proto::LeaveRoom{});
+        busy.Pump();
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            busy.Pump();
+            return busy.inbox.size() >= 80u;
+        },
+        5000ms));
+    // Back: at most the few deltas sent before it fell behind, then the page whole, right.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (auto& l : slow.Collect<proto::RoomList>(0ms)) lobby.Apply(l);
+            return lobby.pages == 2 && lobby.rooms.size() == 40;
+        },
+        5000ms))
+        << lobby.pages << " pages, " << lobby.rooms.size() << " rooms";
+    EXPECT_LE(lobby.lists, 14) << "a backlog of deltas";
+    EXPECT_EQ(lobby.roomCount, 40u);
 }
 
 // Players who vanish together: the server tells each one's room about the others while their

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -220,6 +221,41 @@ class RedisProcess {
     std::uint16_t port_ = 0;
     std::unique_ptr<ChildProcess> proc_;
     bool ready_ = false;
+};
+
+/// The lobby as a client holds it: a page replaces it, a delta changes it (joinable rooms
+/// stay in front).
+struct LobbyView {
+    std::vector<proto::RoomInfo> rooms;
+    std::uint32_t playersOnline = 0, playersInRooms = 0, roomCount = 0;
+    int lists = 0, pages = 0;
+    void Apply(const proto::RoomList& l) {
+        ++lists;
+        if (!l.delta) {
+            ++pages;
+            rooms.clear();
+        }
+        for (auto& gone : l.removed) std::erase_if(rooms, [&](auto& r) { return r.name == gone; });
+        for (auto& r : l.rooms) {
+            auto at = std::find_if(rooms.begin(), rooms.end(), [&](auto& x) { return x.name == r.name; });
+            if (at != rooms.end())
+                *at = r;
+            else
+                rooms.push_back(r);
+        }
+        auto rank = [](const proto::RoomInfo& r) {
+            return !r.open || r.players >= r.maxPlayers ? 2 : r.players == 1 ? 0 : 1;
+        };
+        std::stable_sort(rooms.begin(), rooms.end(), [&](auto& a, auto& b) { return rank(a) < rank(b); });
+        playersOnline = l.playersOnline;
+        playersInRooms = l.playersInRooms;
+        roomCount = l.roomCount;
+    }
+    const proto::RoomInfo* Find(const std::string& name) const {
+        for (auto& r : rooms)
+            if (r.name == name) return &r;
+        return nullptr;
+    }
 };
 
 /// A client that speaks the wire protocol by hand.

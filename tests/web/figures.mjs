@@ -18,28 +18,37 @@ const pct = (xs, p) => {
 };
 
 try {
+  // Each run three times, the fastest of each kept: the machine may be busy with other work.
+  const tries = 3;
   let pageSim = 0, pageWall = 0, deskSim = 0, deskWall = 0;
   for (const [scene, seed] of runs) {
-    const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
-    const { page, lines } = await open(context, `${server.url}?scene=${scene}&autoplay&headless&seed=${seed}&exit-after-match`);
-    const result = JSON.parse((await waitLine(lines, /^match-result /, 300000)).slice(13));
-    const ms = await page.evaluate(() => Module.spinshot.resultMs - Module.spinshot.firstFrameMs);
-    pageSim += result.seconds;
-    pageWall += ms / 1000;
-    await context.close();
-    let line = `speed ${scene} seed ${seed}: page ${(result.seconds / (ms / 1000)).toFixed(0)}x real time`;
+    let best = Infinity, seconds = 0;
+    for (let i = 0; i < tries; i++) {
+      const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+      const { page, lines } = await open(context, `${server.url}?scene=${scene}&autoplay&headless&seed=${seed}&exit-after-match`);
+      const result = JSON.parse((await waitLine(lines, /^match-result /, 300000)).slice(13));
+      best = Math.min(best, await page.evaluate(() => Module.spinshot.resultMs - Module.spinshot.firstFrameMs) / 1000);
+      seconds = result.seconds;
+      await context.close();
+    }
+    pageSim += seconds;
+    pageWall += best;
+    let line = `speed ${scene} seed ${seed}: page ${(seconds / best).toFixed(0)}x real time (from its first frame)`;
     if (bin) {
-      const t0 = process.hrtime.bigint();
-      const d = spawnSync(bin, ['--headless', '--scene', scene, '--autoplay', '--seed', String(seed), '--exit-after-match'], { encoding: 'utf8' });
-      const s = Number(process.hrtime.bigint() - t0) / 1e9;
-      const r = JSON.parse(d.stdout.split('\n').find((l) => l.startsWith('match-result ')).slice(13));
-      deskSim += r.seconds;
-      deskWall += s;
-      line += `, desktop ${(r.seconds / s).toFixed(0)}x (whole process)`;
+      let dbest = Infinity, dseconds = 0;
+      for (let i = 0; i < tries; i++) {
+        const t0 = process.hrtime.bigint();
+        const d = spawnSync(bin, ['--headless', '--scene', scene, '--autoplay', '--seed', String(seed), '--exit-after-match'], { encoding: 'utf8' });
+        dbest = Math.min(dbest, Number(process.hrtime.bigint() - t0) / 1e9);
+        dseconds = JSON.parse(d.stdout.split('\n').find((l) => l.startsWith('match-result ')).slice(13)).seconds;
+      }
+      deskSim += dseconds;
+      deskWall += dbest;
+      line += `, desktop ${(dseconds / dbest).toFixed(0)}x (whole process)`;
     }
     console.log(line);
   }
-  if (bin) console.log(`speed overall: page ${(pageSim / pageWall).toFixed(0)}x, desktop ${(deskSim / deskWall).toFixed(0)}x, page/desktop ${((pageSim / pageWall) / (deskSim / deskWall)).toFixed(2)}`);
+  if (bin) console.log(`speed overall (fastest of ${tries}): page ${(pageSim / pageWall).toFixed(0)}x, desktop ${(deskSim / deskWall).toFixed(0)}x, page/desktop ${((pageSim / pageWall) / (deskSim / deskWall)).toFixed(2)}`);
 
   // A four-player match with its hazards, drawn in real time at 540x960, after 5 s of warm-up.
   {

@@ -189,3 +189,67 @@ test('what stops or limits the page is said on it in words', async () => {
     await context.close();
   }
 });
+
+test('keys and the mouse fire their seats as touches do', async () => {
+  const context = await browser.newContext(portrait);
+  const { page, lines, errors } = await open(context, `${server.url}?scene=Fight2Local&verbose`);
+  await firstFrame(page);
+  const cases = [
+    { how: 'Space', seat: 1, act: () => page.keyboard.press('Space') },
+    { how: 'ArrowUp', seat: 2, act: () => page.keyboard.press('ArrowUp') },
+    { how: 'a mouse click on the top half', seat: 2, act: () => page.mouse.click(270, 200) },
+  ];
+  for (const c of cases) {
+    const re = new RegExp(`^spinshot: battle: player ${c.seat} shoots$`);
+    const end = Date.now() + 15000;
+    lines.length = 0;
+    while (!lines.some((l) => re.test(l)) && Date.now() < end) {
+      await c.act();
+      await page.waitForTimeout(300);
+    }
+    assert.ok(lines.some((l) => re.test(l)), `${c.how} did not fire player ${c.seat}`);
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('the level editor keeps its level across a reload and EXPORT offers it as a download', async () => {
+  const context = await browser.newContext(portrait);
+  const { page, lines } = await open(context, `${server.url}?scene=LevelEditor&verbose`);
+  await firstFrame(page);
+  await page.waitForTimeout(300);
+  await touch(page, [[0.5815, 0.0271]]);  // SAVE
+  await waitLine(lines, /^spinshot: editor: saved to .*level1\.ffr$/, 10000);
+  assert.equal(await page.evaluate(() => Module.spinshot.flushed()), true);
+  lines.length = 0;
+  await page.reload();
+  await firstFrame(page);
+  await page.waitForTimeout(300);
+  await touch(page, [[0.4185, 0.0271]]);  // LOAD
+  await waitLine(lines, /^spinshot: editor: loaded "My level" from /, 10000);
+  const [download] = await Promise.all([page.waitForEvent('download'), touch(page, [[0.7426, 0.0271]])]);  // EXPORT
+  assert.equal(download.suggestedFilename(), 'my_level.json');
+  const level = JSON.parse(fs.readFileSync(await download.path(), 'utf8'));
+  assert.equal(level._levelDescription.id, 'my_level');
+  await waitLine(lines, /^spinshot: editor: exported as Levels\/my_level and offered as the download my_level.json$/, 10000);
+  await context.close();
+});
+
+test('the canvas fills a portrait screen and letterboxes a landscape one', async () => {
+  const cases = [
+    { viewport: { width: 390, height: 844 }, want: { x: 0, y: 0, width: 390, height: 844 } },
+    { viewport: { width: 960, height: 540 }, want: { x: 328, y: 0, width: 304, height: 540 } },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext({ viewport: c.viewport, hasTouch: true });
+    const { page, errors } = await open(context, server.url);
+    await firstFrame(page);
+    const box = await page.locator('#canvas').boundingBox();
+    for (const k of Object.keys(c.want)) assert.ok(Math.abs(box[k] - c.want[k]) <= 1, `${JSON.stringify(c.viewport)}: ${JSON.stringify(box)}`);
+    // The game draws to the whole canvas: its drawing buffer follows the canvas's size.
+    const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+    assert.deepEqual(size, [c.want.width, c.want.height]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  }
+});
