@@ -130,6 +130,9 @@ float GameWindow::MusicVolume() {
 }
 
 void GameWindow::FitFirstWindow() {
+    // In a browser the window is the page's canvas, which follows the page by itself.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string(driver) == "emscripten")
+        return;
     SDL_Window* win = renderer_->Window();
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(win), &usable) != 0) return;
