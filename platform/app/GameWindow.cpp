@@ -13,6 +13,7 @@
 #include "platform/app/DisplayCheck.h"
 #include "platform/app/FrameLoop.h"
 #include "platform/app/HostFiles.h"
+#include "platform/app/HostScreen.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/audio/SoundBank.h"
@@ -54,6 +55,7 @@ GameWindow::GameWindow(const Options& opt) : opt_(opt) {
         ro.width = opt.width;
         ro.height = opt.height;
         ro.headless = opt.headless;
+        ro.highDpi = HostDrawsAtPixelDensity();
         std::string err;
         renderer_ = Renderer2D::Create(ro, &err);
         if (!renderer_) throw std::runtime_error("cannot open the game window: " + err);
@@ -303,6 +305,14 @@ bool GameWindow::Frame(Engine& e) {
     if (opt_.maxSeconds && e.Time() >= *opt_.maxSeconds - 1e-9) return false;
     const bool shot = !opt_.screenshot.empty();
     if (recorder_) recorder_->SetTime(e.RealTime());
+    if (renderer_) {
+        // Touches come in drawing pixels, which a page at a phone's pixel density has more of
+        // than its window has units.
+        int w = 0, h = 0;
+        SDL_GetWindowSize(renderer_->Window(), &w, &h);
+        if (w > 0 && renderer_->OutputWidth() > 0)
+            input_->SetPixelScale(static_cast<float>(renderer_->OutputWidth()) / static_cast<float>(w));
+    }
     PollEvents(e);
     input_->BeginFrame();
     if (renderer_) {

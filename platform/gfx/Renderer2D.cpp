@@ -96,6 +96,7 @@ std::unique_ptr<Renderer2D> Renderer2D::Create(const RendererOptions& options, s
     }
     r->ownsTtf_ = true;
     Uint32 flags = options.resizable ? SDL_WINDOW_RESIZABLE : 0;
+    if (options.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.headless) flags |= SDL_WINDOW_HIDDEN;
     r->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   std::max(1, options.width), std::max(1, options.height), flags);

@@ -32,6 +32,9 @@ struct RendererOptions {
     // drawing and ReadPixels work on a machine without a display.
     bool headless = false;
     bool resizable = true;
+    // Draw at the screen's own pixels where the window's size is in points (a phone's page:
+    // CSS pixels times the device pixel ratio).
+    bool highDpi = false;
     float arenaAspect = 540.f / 960.f;  // width / height kept by the letterbox
     Rgba letterbox{0.f, 0.f, 0.f, 1.f};
     // Keep the world items at the bottom of the sort that stay the same from frame to frame

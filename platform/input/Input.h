@@ -51,6 +51,9 @@ class Input {
     static void DisableSdlSynthesis();
 
     void SetWindowSize(int width, int height);
+    // Drawing pixels per window unit (1 unless the window draws at a screen's pixel density,
+    // as a phone's page does): touch positions are in drawing pixels.
+    void SetPixelScale(float scale) { pixelScale_ = scale > 0 ? scale : 1.0f; }
     int WindowWidth() const { return width_; }
     int WindowHeight() const { return height_; }
 
@@ -105,11 +108,12 @@ class Input {
     int FingerId(std::int64_t device, std::int64_t finger, bool create);
     void CancelEverything();
     void Retire();
-    float PixelX(double nx) const { return static_cast<float>(nx * width_); }
-    float PixelY(double ny) const { return static_cast<float>(ny * height_); }
+    float PixelX(double nx) const { return static_cast<float>(nx * width_ * pixelScale_); }
+    float PixelY(double ny) const { return static_cast<float>(ny * height_ * pixelScale_); }
 
     int width_;
     int height_;
+    float pixelScale_ = 1.0f;
     std::function<void(const InputEvent&)> listener_;
     KeyBindings bindings_;
 

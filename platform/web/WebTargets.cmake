@@ -23,20 +23,12 @@ file(GLOB SPINSHOT_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/pla
 target_sources(spinshot_app PRIVATE ${SPINSHOT_WEB_SOURCES})
 set(web ${CMAKE_CURRENT_SOURCE_DIR}/platform/web)
 set(SPINSHOT_WEB_OUTPUT_DIR ${CMAKE_BINARY_DIR} CACHE PATH "Where the page goes")
-# The fonts the text is drawn with, packed at the paths the game reads them from
-# (fonts-dejavu-core).
-set(SPINSHOT_WEB_FONTS)
-foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
-  set(f /usr/share/fonts/truetype/dejavu/${font})
-  if(NOT EXISTS ${f})
-    message(FATAL_ERROR "${f} is missing: install fonts-dejavu-core")
-  endif()
-  list(APPEND SPINSHOT_WEB_FONTS "SHELL:--preload-file ${f}@${f}")
-endforeach()
 file(GLOB_RECURSE SPINSHOT_WEB_RESOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/*)
 set_target_properties(spinshot PROPERTIES OUTPUT_NAME index SUFFIX .html
                       RUNTIME_OUTPUT_DIRECTORY ${SPINSHOT_WEB_OUTPUT_DIR})
 target_link_options(spinshot PRIVATE
+  # The browser's WebSocket for the room service (platform/net/web/).
+  -lwebsocket.js
   -O2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web
   -sEXIT_RUNTIME=0 -sMINIFY_HTML=0 -sFORCE_FILESYSTEM=1 -lidbfs.js -sMIN_WEBGL_VERSION=1
   "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']"
@@ -44,5 +36,5 @@ target_link_options(spinshot PRIVATE
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web}/library-funcs.json
   # (SHELL: keeps CMake from folding the repeated flags into one)
   "SHELL:--shell-file ${web}/shell.html" "SHELL:--pre-js ${web}/pre.js"
-  "SHELL:--preload-file ${CMAKE_CURRENT_SOURCE_DIR}/resources@/resources" ${SPINSHOT_WEB_FONTS})
+  "SHELL:--preload-file ${CMAKE_CURRENT_SOURCE_DIR}/resources@/resources")
 set_property(TARGET spinshot APPEND PROPERTY LINK_DEPENDS ${web}/shell.html ${web}/pre.js ${SPINSHOT_WEB_RESOURCES})

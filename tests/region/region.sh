@@ -49,6 +49,16 @@ if ip -4 route show table all | awk '{print $1}' | grep -Eq '^198\.1[89]\.'; the
   exit 2
 fi
 
+# What a run that was killed outright (SIGKILL: no trap runs) left behind: namespaces named
+# after a process that is gone, and what still runs in them.
+for ns in $(ip netns list 2>/dev/null | awk '{print $1}' | grep -E '^ssr[0-9]+-' || true); do
+  owner=${ns#ssr}
+  owner=${owner%%-*}
+  [ -d "/proc/$owner" ] && continue
+  for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -9 "$pid" 2>/dev/null; done
+  ip netns del "$ns" 2>/dev/null && echo "region: removed $ns, left by a run that was killed"
+done
+
 tag=ssr$$
 run=$(mktemp -d /tmp/spinshot-region.XXXXXX)
 mkdir -p "$run/nodes" "$run/peers" "$run/redis" "$run/probe" "$run/vde"

@@ -235,20 +235,27 @@ test('the level editor keeps its level across a reload and EXPORT offers it as a
   await context.close();
 });
 
-test('the canvas fills a portrait screen and letterboxes a landscape one', async () => {
+test('the canvas fills a portrait screen at its pixel density and letterboxes a landscape one', async () => {
   const cases = [
-    { viewport: { width: 390, height: 844 }, want: { x: 0, y: 0, width: 390, height: 844 } },
-    { viewport: { width: 960, height: 540 }, want: { x: 328, y: 0, width: 304, height: 540 } },
+    { viewport: { width: 390, height: 844 }, dpr: 3, want: { x: 0, y: 0, width: 390, height: 844 } },
+    { viewport: { width: 960, height: 540 }, dpr: 1, want: { x: 328, y: 0, width: 304, height: 540 } },
   ];
   for (const c of cases) {
-    const context = await browser.newContext({ viewport: c.viewport, hasTouch: true });
-    const { page, errors } = await open(context, server.url);
+    const context = await browser.newContext({ viewport: c.viewport, deviceScaleFactor: c.dpr, hasTouch: true });
+    const { page, lines, errors } = await open(context, `${server.url}?verbose`);
     await firstFrame(page);
     const box = await page.locator('#canvas').boundingBox();
     for (const k of Object.keys(c.want)) assert.ok(Math.abs(box[k] - c.want[k]) <= 1, `${JSON.stringify(c.viewport)}: ${JSON.stringify(box)}`);
-    // The game draws to the whole canvas: its drawing buffer follows the canvas's size.
+    // The game draws to the whole canvas at the screen's pixels: its drawing buffer is the
+    // canvas's size times the device pixel ratio.
     const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
-    assert.deepEqual(size, [c.want.width, c.want.height]);
+    assert.deepEqual(size, [c.want.width * c.dpr, c.want.height * c.dpr]);
+    // A touch lands where it is drawn: PLAY, in the game's 9:16 area centred in the canvas.
+    const gameH = Math.min(box.height, (box.width * 16) / 9);
+    const fy = (box.height - gameH) / 2 / box.height + (gameH / box.height) * 0.667;
+    lines.length = 0;
+    await touch(page, [[0.5, fy]]);
+    await waitLine(lines, /^spinshot: menu: screen LocalModes$/, 10000);
     assert.deepEqual(errors, []);
     await context.close();
   }

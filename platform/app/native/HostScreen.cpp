@@ -1,0 +1,7 @@
+#include "platform/app/HostScreen.h"
+
+namespace platform {
+
+bool HostDrawsAtPixelDensity() { return false; }
+
+}  // namespace platform
