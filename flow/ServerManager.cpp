@@ -9,8 +9,13 @@
 #include "platform/core/Log.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Storage.h"
+#include "platform/net/Transport.h"
 
 namespace flow {
+
+namespace {
+constexpr const char* kHomeAlias = "page";  // the room service that served a web page
+}  // namespace
 
 void ServerEntry::Reflect(platform::Fields<ServerEntry>& f) {
     f("alias", &ServerEntry::alias);
@@ -89,6 +94,18 @@ void ServerManager::Awake() {
         return;
     }
     ReadRegions(platform::DataDir() + "/regions.json", servers);
+    // A web page serves no room: "This computer" is not offered there, and the room service
+    // that served the page is the first region and the default one.
+    const auto home = platform::net::DefaultTransportHome();
+    if (!home.canServeRooms) {
+        std::erase_if(servers, [](const ServerEntry& e) { return e.servedHere; });
+        if (server.servedHere) server = {};
+    }
+    if (!home.roomService.empty()) {
+        std::erase_if(servers, [&](const ServerEntry& e) { return e.alias == kHomeAlias; });
+        servers.insert(servers.begin(), ServerEntry{kHomeAlias, home.roomService, home.roomService, false});
+        server = servers.front();
+    }
     if (server.alias.empty() && !servers.empty()) server = servers.front();
     // A preset that the list redefines takes the list's address.
     for (const ServerEntry& e : servers)

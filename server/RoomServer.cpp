@@ -138,8 +138,9 @@ void RoomServer::Shutdown() {
         link->Close(proto::Code::ShuttingDown, "the server is shutting down");
     }
     // Give the goodbyes a moment to leave; peers that do not answer are dropped.
-    auto until = Clock::now() + std::chrono::milliseconds(300);
+    enet_host_flush(host_);
     if (source_) source_->Drain(300);
+    auto until = Clock::now() + std::chrono::milliseconds(300);
     ENetEvent ev;
     while (Clock::now() < until && !clients_.empty()) {
         if (enet_host_service(host_, &ev, 10) > 0) {
@@ -152,6 +153,8 @@ void RoomServer::Shutdown() {
     }
     for (auto& r : rooms_) directory_->ReleaseRoom(r->name);
     directory_->Leave();
+    spdlog::info("ENet traffic: {} bytes in, {} out (UDP payload; {} and {} datagrams)", enetIn_, enetOut_,
+                 enetDatagramsIn_, enetDatagramsOut_);
     spdlog::info("node {} stopped", cfg_.node);
 }
 
@@ -185,6 +188,13 @@ void RoomServer::Poll(int timeoutMs) {
         r = enet_host_check_events(host_, &ev);
     }
     if (r < 0) spdlog::warn("ENet service failed");
+    // ENet's own counters are 32 bits wide: taken into ours every round.
+    enetIn_ += host_->totalReceivedData;
+    enetOut_ += host_->totalSentData;
+    enetDatagramsIn_ += host_->totalReceivedPackets;
+    enetDatagramsOut_ += host_->totalSentPackets;
+    host_->totalReceivedData = host_->totalSentData = host_->totalReceivedPackets = host_->totalSentPackets =
+        0;
     Periodic();
     enet_host_flush(host_);
     if (auto n = relayed_ - relayedAtStart) {

@@ -189,6 +189,7 @@ class RoomServer : private LinkEvents {
     bool lobbyDirty_ = true;
     Clock::time_point lastLobbyPush_{}, lastSweep_{}, lastDirectory_{};
     std::uint64_t relayed_ = 0;
+    std::uint64_t enetIn_ = 0, enetOut_ = 0, enetDatagramsIn_ = 0, enetDatagramsOut_ = 0;
     // For the figures.
     std::uint64_t messagesIn_ = 0, messagesOut_ = 0, bytesIn_ = 0, bytesOut_ = 0, lobbyBytes_ = 0;
     std::map<proto::Code, std::uint64_t> refusals_;

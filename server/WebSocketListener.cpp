@@ -1,5 +1,7 @@
 #include "server/WebSocketListener.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
@@ -42,6 +44,24 @@ std::uint16_t CloseCodeOf(proto::Code code) {
                                    : std::uint16_t(4000 + int(code));
 }
 
+// What the kernel counted on a TCP socket: payload bytes and segments each way. The start of
+// Linux's struct tcp_info up to the segment counts (the kernel's ABI; the C library's older
+// copy of the struct lacks these fields).
+struct TcpCounts {
+    std::uint64_t bytesIn = 0, bytesOut = 0, segmentsIn = 0, segmentsOut = 0;
+};
+TcpCounts CountsOf(int fd) {
+    struct {
+        std::uint8_t flags[8];
+        std::uint32_t words[24];
+        std::uint64_t pacingRate, maxPacingRate, bytesAcked, bytesReceived;
+        std::uint32_t segsOut, segsIn;
+    } ti{};
+    socklen_t len = sizeof ti;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &ti, &len) != 0 || len < sizeof ti) return {};
+    return {ti.bytesReceived, ti.bytesAcked, ti.segsIn, ti.segsOut};
+}
+
 // A log line at most once a second for refusals that may come by the thousand (a socket
 // flood); the others are counted into the next line.
 class Throttled {
@@ -82,6 +102,7 @@ struct WebSocketListener::Impl {
     std::unordered_map<WsSession*, std::shared_ptr<WsSession>> ws;
     std::size_t links = 0;
     std::uint64_t staleDropped = 0, refused = 0;
+    TcpCounts traffic;  // of the WebSocket players that have gone
     // Refusals that may come by the thousand, each kind logged at most once a second.
     Throttled acceptLog, slowLog, badLog, bigLog;
     std::optional<net::posix::stream_descriptor> wake;
@@ -196,7 +217,15 @@ class WsSession final : public Link, public std::enable_shared_from_this<WsSessi
         if (finished_) return;
         finished_ = true;
         beast::error_code ignored;
-        beast::get_lowest_layer(ws_).socket().close(ignored);
+        auto& socket = beast::get_lowest_layer(ws_).socket();
+        if (socket.is_open()) {
+            auto c = CountsOf(socket.native_handle());
+            l_.traffic.bytesIn += c.bytesIn;
+            l_.traffic.bytesOut += c.bytesOut;
+            l_.traffic.segmentsIn += c.segmentsIn;
+            l_.traffic.segmentsOut += c.segmentsOut;
+        }
+        socket.close(ignored);
         closeTimer_.cancel();
         auto self = shared_from_this();  // Forget drops the listener's hold
         if (opened_) {
@@ -253,7 +282,8 @@ class WsSession final : public Link, public std::enable_shared_from_this<WsSessi
                 spdlog::warn("WebSocket {} dropped: a message over {} bytes", address_, l_.cfg.maxFrameBytes);
                 ++l_.refused;
             } else if (ec == websocket::error::closed || ec == net::error::eof ||
-                       ec == net::error::connection_reset || ec == net::error::broken_pipe) {
+                       ec == net::error::connection_reset || ec == net::error::broken_pipe ||
+                       ec == net::error::not_connected) {
                 spdlog::debug("WebSocket {} closed by the client", address_);
             } else if (ec == beast::error::timeout) {
                 spdlog::info("WebSocket {} dropped: silent for {} ms", address_, l_.cfg.idleTimeoutMs);
@@ -398,6 +428,8 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
         // Builds keep their file names, so every file is revalidated (a 304 when unchanged).
         res.set(http::field::cache_control, "no-cache");
         res.set("X-Content-Type-Options", "nosniff");
+        // The page's mark that its server is a room service too (on this very address).
+        res.set("X-Spinshot-Rooms", "websocket");
         res.set("Cross-Origin-Opener-Policy", "same-origin");
         res.set("Cross-Origin-Embedder-Policy", "require-corp");
         if (got.compressible) res.set(http::field::vary, "Accept-Encoding");
@@ -591,6 +623,11 @@ void WebSocketListener::Drain(int timeoutMs) {
         l.ioc.run_one_for(Millis(10));
         l.ioc.poll();
     }
+    for (auto& [k, s] : std::unordered_map<WsSession*, std::shared_ptr<WsSession>>(l.ws))
+        s->Finish("shutting down");
+    const auto& t = l.traffic;
+    spdlog::info("WebSocket traffic: {} bytes in, {} out (TCP payload; {} and {} segments)", t.bytesIn,
+                 t.bytesOut, t.segmentsIn, t.segmentsOut);
 }
 
 }  // namespace server

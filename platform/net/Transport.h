@@ -51,4 +51,11 @@ using TransportFactory = std::function<std::unique_ptr<Transport>()>;
 /// The transport this build links (ENet in the native game).
 std::unique_ptr<Transport> MakeDefaultTransport();
 
+/// What the build's transport tells the game about where it runs.
+struct TransportHome {
+    bool canServeRooms = true;  // the game may serve a room service itself (a web page cannot)
+    std::string roomService;    // HOST:PORT of the room service that served this build (a page's), or empty
+};
+TransportHome DefaultTransportHome();
+
 }  // namespace platform::net

@@ -27,6 +27,8 @@ file(GLOB_RECURSE SPINSHOT_WEB_RESOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURC
 set_target_properties(spinshot PROPERTIES OUTPUT_NAME index SUFFIX .html
                       RUNTIME_OUTPUT_DIRECTORY ${SPINSHOT_WEB_OUTPUT_DIR})
 target_link_options(spinshot PRIVATE
+  # The browser's WebSocket for the room service (platform/net/web/).
+  -lwebsocket.js
   -O2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web
   -sEXIT_RUNTIME=0 -sMINIFY_HTML=0 -sFORCE_FILESYSTEM=1 -lidbfs.js -sMIN_WEBGL_VERSION=1
   "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']"

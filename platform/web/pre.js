@@ -6,9 +6,11 @@
 var spinshot = (Module.spinshot = Module.spinshot || {});
 
 // --- The URL query as options: ?scene=Fight2AI&autoplay&seed=3 -> --scene Fight2AI --autoplay --seed 3
+// Online: ?host, ?join=CODE, ?search, ?server=HOST:PORT (a room service's WebSocket port).
 spinshot.allowedOptions = {
   scene: 'value', seed: 'value', 'max-seconds': 'value', level: 'value', lives: 'value',
   autoplay: 'flag', novice: 'flag', 'exit-after-match': 'flag', headless: 'flag', verbose: 'flag',
+  host: 'flag', join: 'value', search: 'flag', server: 'value', rematch: 'value',
 };
 spinshot.argumentsFromQuery = function (query) {
   var args = [];
@@ -117,7 +119,23 @@ function watchWrites() {
   wrap('unlink', function (p) { return p; });
   wrap('rmdir', function (p) { return p; });
 }
+// --- The room service: a page that spinshot-server served (its files carry the service's mark)
+// has that server as its online region, on the same address (its WebSocket port).
+spinshot.roomService = '';
 Module.preRun = Module.preRun || [];
+Module.preRun.push(function () {
+  if (typeof fetch !== 'function' || !/^https?:$/.test(location.protocol)) return;
+  addRunDependency('spinshot-rooms');
+  fetch(location.href, { method: 'HEAD', cache: 'no-store' })
+    .then(function (r) {
+      if (r.headers.get('X-Spinshot-Rooms') !== 'websocket') return;
+      spinshot.roomService = location.hostname + ':' + (location.port || (location.protocol === 'https:' ? '443' : '80'));
+    })
+    .catch(function () {})
+    .then(function () {
+      removeRunDependency('spinshot-rooms');
+    });
+});
 Module.preRun.push(function () {
   FS.mkdir(spinshot.dataRoot);
   ENV.XDG_DATA_HOME = spinshot.dataRoot;

@@ -44,11 +44,11 @@ proto::State StateWith(proto::ObjectId id, std::int32_t counter, std::size_t siz
 }  // namespace
 
 TEST(WebSocket, PlayersOnBothTransportsMeetInOneRoomAndCannotTell) {
-    DualServerThread server;
+    auto server = std::make_unique<DualServerThread>();
     RawClient a;
     WsClient b;
-    ASSERT_TRUE(a.Connect(server.Port()));
-    ASSERT_TRUE(b.Connect(server.WsPort()));
+    ASSERT_TRUE(a.Connect(server->Port()));
+    ASSERT_TRUE(b.Connect(server->WsPort()));
 
     b.Send(proto::JoinLobby{});
     ASSERT_TRUE(b.Expect<proto::LobbyJoined>());
@@ -110,12 +110,22 @@ TEST(WebSocket, PlayersOnBothTransportsMeetInOneRoomAndCannotTell) {
 
     // The door is the same: another application is refused with the reason.
     WsClient other;
-    ASSERT_TRUE(other.Connect(server.WsPort(), false));
+    ASSERT_TRUE(other.Connect(server->WsPort(), false));
     other.Send(proto::Hello{"othergame", proto::kProtocolVersion});
     auto refused = other.Expect<proto::Refused>();
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->code, proto::Code::WrongApplication);
     EXPECT_TRUE(other.WaitDisconnected());
+
+    // The server going away tells both transports why.
+    server.reset();
+    auto byeA = a.Expect<proto::Refused>();
+    auto byeB = b.Expect<proto::Refused>();
+    ASSERT_TRUE(byeA && byeB);
+    EXPECT_EQ(byeA->code, proto::Code::ShuttingDown);
+    EXPECT_EQ(byeB->code, proto::Code::ShuttingDown);
+    EXPECT_TRUE(b.WaitDisconnected());
+    EXPECT_EQ(b.CloseCode(), 4000 + int(proto::Code::ShuttingDown));
 }
 
 TEST(WebSocket, ASlowReaderLosesStaleStateNotTheNewestAndIsClosedWhenFarBehind) {
@@ -216,6 +226,21 @@ TEST(WebSocket, HostileClientsAreRefusedAndLoggedWhileARoomPlaysOn) {
          [&] { return wsCase([](WsClient& c) {
                    c.SendBytes({0xEE, 1, 2, 3});
                }); }, "malformed message"},
+        {"a frame the protocol forbids (a client's frame unmasked)",
+         [&] {
+             TcpProbe p(port);
+             p.Send(
+                 "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+             auto handshake = p.ReadAll(300ms);
+             p.Send(
+                 std::string("\x82\x03"
+                             "abc",
+                             5));
+             p.ReadAll();
+             return handshake.find(" 101 ") != std::string::npos && p.closedByServer;
+         },
+         "The WebSocket frame was unmasked"},
         {"a flood of pings",
          [&] {
              return wsCase([](WsClient& c) {

@@ -5,4 +5,6 @@ namespace platform::net {
 
 std::unique_ptr<Transport> MakeDefaultTransport() { return MakeEnetTransport(); }
 
+TransportHome DefaultTransportHome() { return {}; }
+
 }  // namespace platform::net

@@ -1,28 +1,19 @@
-// The page's transport. A web page opens no UDP socket, so the page has no online play until
-// its WebSocket transport takes this one's place: every connection fails at once with words
-// the online screens show.
-#include "platform/net/Transport.h"
+// The page's transport: a WebSocket to the room service. A page listens on no port, so it
+// serves no room itself; a page that spinshot-server served (the page's start-up found the
+// service's mark on its own address) has that server as its room service.
+#include <emscripten/emscripten.h>
+
+#include "platform/net/web/WebSocketTransport.h"
 
 namespace platform::net {
 
-namespace {
+std::unique_ptr<Transport> MakeDefaultTransport() { return MakeWebSocketTransport(); }
 
-class NoTransport final : public Transport {
-  public:
-    bool Open(const std::string&, std::uint16_t, std::string& error) override {
-        error = "online play is not in the browser yet: play it in the desktop game";
-        return false;
-    }
-    void Close() override {}
-    bool IsOpen() const override { return false; }
-    bool IsConnected() const override { return false; }
-    void Send(std::span<const std::uint8_t>, std::uint8_t) override {}
-    void Poll(std::vector<TransportEvent>&) override {}
-    std::uint32_t RoundTripMs() const override { return 0; }
-};
-
-}  // namespace
-
-std::unique_ptr<Transport> MakeDefaultTransport() { return std::make_unique<NoTransport>(); }
+TransportHome DefaultTransportHome() {
+    TransportHome home;
+    home.canServeRooms = false;
+    home.roomService = emscripten_run_script_string("(Module.spinshot && Module.spinshot.roomService) || ''");
+    return home;
+}
 
 }  // namespace platform::net
