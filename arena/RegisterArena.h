@@ -8,6 +8,7 @@ class ComponentRegistry;
 
 namespace arena {
 
+/// The arena's components (asteroids, spawners, and the pickups), with the battle's below them.
 void RegisterArenaComponents(platform::ComponentRegistry& r);
 
 }  // namespace arena

@@ -4,11 +4,13 @@
 #include "arena/Bonus.h"
 #include "arena/BotDefender.h"
 #include "arena/Visitors.h"
+#include "battle/RegisterBattle.h"
 #include "platform/core/Registry.h"
 
 namespace arena {
 
 void RegisterPickupComponents(platform::ComponentRegistry& r) {
+    RegisterBattleComponents(r);
     r.Add<Bonus>("Bonus");
     r.Add<Tesla>("Tesla");
     r.Add<Sputnik>("Sputnik");

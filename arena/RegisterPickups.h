@@ -8,6 +8,7 @@ class ComponentRegistry;
 
 namespace arena {
 
+/// The pickups and visitors, with the battle's below them.
 void RegisterPickupComponents(platform::ComponentRegistry& r);
 
 }  // namespace arena

@@ -16,8 +16,13 @@
 #include "battle/UfoRoute.h"
 #include "platform/core/Registry.h"
 #include "platform/net/NetTransform.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/view/RegisterView.h"
 
 void RegisterBattleComponents(platform::ComponentRegistry& r) {
+    platform::RegisterCoreComponents(r);
+    platform::RegisterViewComponents(r);
+    platform::RegisterUiComponents(r);
     r.Add<battle::BattlePlanet>("BattlePlanet");
     r.Add<battle::TapZone>("TapZone");
     r.Add<battle::RotationPoint>("RotationPoint");

@@ -5,4 +5,5 @@ namespace platform {
 class ComponentRegistry;
 }
 
+/// The battle's components, and first the engine's (core, view, interface) it builds on.
 void RegisterBattleComponents(platform::ComponentRegistry& r);

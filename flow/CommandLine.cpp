@@ -93,7 +93,13 @@ void AddOptions(CLI::App& app, CommandLine& c) {
             Reject("--size needs WIDTHxHEIGHT between 64 and 8192, not \"" + v + "\"");
         o.width = static_cast<int>(w);
         o.height = static_cast<int>(h);
+        o.sizeGiven = true;
     });
+    auto* full = app.add_flag_callback(
+        "--fullscreen", [&o] { o.fullscreen = 1; }, "start in full screen, and keep it so");
+    app.add_flag_callback(
+           "--windowed", [&o] { o.fullscreen = 0; }, "start in a window, and keep it so (F11 toggles)")
+        ->excludes(full);
     app.add_flag("--verbose", o.verbose, "print engine messages and analytics events");
     app.add_flag("--list-levels", c.listLevels,
                  "print the campaign levels (id, name, criterion) in map order");

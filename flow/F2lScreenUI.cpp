@@ -61,6 +61,11 @@ void F2lScreenUI::OnExitButton() {
     progress::SaveLinks::SetStartScreen(engine(), progress::StartScreen::ModeSelectScreen);
     engine().timeScale = 1;
     NetworkManager* nm = NetworkManager::Instance.get();
+    // A level tried from the editor goes back to the editor, as its end does.
+    if (nm && nm->IsTraining() && nm->trainingReturnScene != "Lobby") {
+        nm->ChangeScene(nm->trainingReturnScene);
+        return;
+    }
     // Online the player leaves the room first (added with online play).
     if (nm)
         nm->ChangeScene("Lobby");

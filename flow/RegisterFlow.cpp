@@ -9,10 +9,12 @@
 #include "flow/TrainingManager.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/UiActions.h"
+#include "progress/RegisterProgress.h"
 
 namespace flow {
 
 void RegisterFlowComponents() {
+    progress::RegisterProgressComponents();
     auto& r = platform::ComponentRegistry::Get();
     r.Add<NetworkManager>("NetworkManager");
     r.Add<GameManagerLocal2>("GameManagerLocal2");

@@ -5,6 +5,7 @@
 
 namespace flow {
 
+/// The match flow's components, with the progress' below them.
 void RegisterFlowComponents();
 
 }  // namespace flow

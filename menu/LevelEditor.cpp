@@ -96,6 +96,49 @@ std::string OnOff(bool v) { return v ? "on" : "off"; }
 // under the tool bar has room for one line only.
 std::string ShortName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
+}  // namespace
+
+std::string LevelEditor::GoalName(progress::saved::CampaignWinCriteria c) {
+    using C = progress::saved::CampaignWinCriteria;
+    switch (c) {
+        case C::KillBot:
+            return "planets";
+        case C::KillAsteroid:
+            return "asteroids";
+        case C::KillCrystal:
+            return "crystals";
+        case C::KillTesla:
+            return "Teslas";
+        case C::KillUfo:
+            return "UFOs";
+        case C::KillBonus:
+            return "bonuses";
+    }
+    return "?";
+}
+
+std::string LevelEditor::ItemName(const std::string& path) {
+    // What a player calls an arena item: "AsteroidBig1" is a big asteroid, "UfoSmall" a small
+    // UFO, "PierceShot" a pierce shot; the numbers of look variants say nothing.
+    std::string name = ShortName(path);
+    while (!name.empty() && name.back() >= '0' && name.back() <= '9') name.pop_back();
+    std::vector<std::string> words;
+    for (char c : name) {
+        if (words.empty() || (c >= 'A' && c <= 'Z')) words.emplace_back();
+        words.back() += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    if (words.size() == 2 && (words[1] == "big" || words[1] == "small")) std::swap(words[0], words[1]);
+    std::string out;
+    for (std::string w : words) {
+        if (w == "ufo") w = "UFO";
+        if (!out.empty()) out += ' ';
+        out += w;
+    }
+    return out.empty() ? "item" : out;
+}
+
+namespace {
+
 std::string Fixed(float v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
@@ -187,7 +230,7 @@ void LevelEditor::Refresh() {
     auto set = [](const platform::Ref<platform::Text>& t, const std::string& s) {
         if (platform::Text* label = t.get()) label->text = s;
     };
-    set(goalLabel, std::string("Goal: ") + progress::CriteriaName(l.criteria));
+    set(goalLabel, "Goal: " + GoalName(l.criteria));
     set(winCountLabel, std::to_string(l.winCount));
     set(blueLabel, std::to_string(l.winBlueCrystals));
     set(yellowLabel, std::to_string(l.winYellowCrystals));
@@ -204,12 +247,12 @@ void LevelEditor::Refresh() {
                Fixed(p.autoCoolDown);
     } else if (_kind == Kind::Spawner && _index < static_cast<int>(l.spawners.size())) {
         const SpawnerDescription& s = l.spawners[static_cast<std::size_t>(_index)];
-        what = "Spawner of " + (s.prefabs.empty() ? std::string("nothing") : ShortName(s.prefabs.front())) +
+        what = "Spawner of " + (s.prefabs.empty() ? std::string("nothing") : ItemName(s.prefabs.front())) +
                " every " + Fixed(s.pause) + " s, active " + OnOff(s.isActive) + ", UFO attack " +
                OnOff(s.ufoAttacksPlayer);
     } else if (_kind == Kind::Asteroid && _index < static_cast<int>(l.asteroids.size())) {
         const AsteroidDescription& a = l.asteroids[static_cast<std::size_t>(_index)];
-        what = "Asteroid " + ShortName(a.prefab) + ", moving " + OnOff(a.isMoving);
+        what = "Resting " + ItemName(a.prefab) + ", moving " + OnOff(a.isMoving);
     } else {
         _kind = Kind::None;
         _index = -1;
@@ -220,9 +263,10 @@ void LevelEditor::Refresh() {
     if (platform::Object* o = asteroidPanel.get()) o->SetActive(_kind == Kind::Asteroid);
 }
 
-void LevelEditor::Status(const std::string& s) {
+void LevelEditor::Status(const std::string& s, const std::string& logged) {
+    // The screen says what happened; where the files went is for the log.
     if (platform::Text* t = statusLabel.get()) t->text = s;
-    platform::LogInfo("editor: " + s);
+    platform::LogInfo("editor: " + (logged.empty() ? s : logged));
 }
 
 std::vector<std::string> LevelEditor::SpawnerTemplates() const {
@@ -588,7 +632,7 @@ void LevelEditor::Save() {
     if (!runner) return;
     // The capture writes the arena as it stands; the editor's arena is the level itself.
     if (runner->SaveLevel())
-        Status("saved to " + flow::TrainingManager::LevelFilePath());
+        Status("saved", "saved to " + flow::TrainingManager::LevelFilePath());
     else
         Status("the level could not be saved; the old file is kept");
     engine().Service<EditorSession>().level = runner->Level;
@@ -598,7 +642,7 @@ void LevelEditor::Load() {
     if (!runner) return;
     const std::string file = flow::TrainingManager::LevelFilePath();
     if (!platform::FileExists(file)) {
-        Status("no saved level yet (" + file + ")");
+        Status("no saved level yet", "no saved level yet (" + file + ")");
         return;
     }
     const LevelDescription before = runner->Level;
@@ -616,7 +660,7 @@ void LevelEditor::Load() {
     if (platform::InputField* in = nameInput.get()) in->SetText(Model().name);
     if (platform::InputField* in = descriptionInput.get()) in->SetText(Model().description);
     if (platform::InputField* in = idInput.get()) in->SetText(Model().id);
-    Status("loaded \"" + Model().name + "\" from " + file);
+    Status("loaded \"" + Model().name + "\"", "loaded \"" + Model().name + "\" from " + file);
 }
 
 void LevelEditor::Export() {
@@ -638,7 +682,7 @@ void LevelEditor::Export() {
         std::vector<std::uint8_t> bytes;
         std::string why;
         if (!files.CanExchange())
-            Status("exported as Levels/" + l.id + " (" + file + ")");
+            Status("exported as Levels/" + l.id, "exported as Levels/" + l.id + " (" + file + ")");
         else if (platform::ReadFile(file, bytes, std::size_t{1} << 20, &why) &&
                  files.Offer(l.id + ".json", bytes, why))
             Status("exported as Levels/" + l.id + " and offered as the download " + l.id + ".json");

@@ -42,6 +42,10 @@ struct EditorSession {
 class LevelEditor : public platform::Component {
   public:
     static constexpr std::size_t kUndoSteps = 40;
+    /// An item's template path as a player names it ("Hazards/AsteroidBig1": "big asteroid").
+    static std::string ItemName(const std::string& path);
+    /// What the goal button says a level's criterion counts ("planets", "UFOs").
+    static std::string GoalName(progress::saved::CampaignWinCriteria c);
     enum class Kind { None, Planet, Spawner, Asteroid };
 
     platform::Ref<flow::TrainingManager> runner;
@@ -107,7 +111,8 @@ class LevelEditor : public platform::Component {
     void Commit();
     void Rebuild();
     void Refresh();
-    void Status(const std::string& s);
+    /// Shows s; the log gets logged instead when given (with the file's path).
+    void Status(const std::string& s, const std::string& logged = "");
     std::vector<std::string> SpawnerTemplates() const;
     std::vector<std::string> AsteroidTemplates() const;
     progress::saved::PQuaternion* SelectedRotation();

@@ -1,5 +1,6 @@
 #include "menu/RegisterMenu.h"
 
+#include "flow/RegisterFlow.h"
 #include "menu/CampaignLevel.h"
 #include "menu/LevelEditor.h"
 #include "menu/LobbyUI.h"
@@ -19,6 +20,7 @@
 namespace menu {
 
 void RegisterMenuComponents(platform::ComponentRegistry& r) {
+    flow::RegisterFlowComponents();
     using platform::UiActions;
     r.Add<ShieldManager>("ShieldManager");
     r.Add<ShieldManager2>("ShieldManager2");

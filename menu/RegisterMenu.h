@@ -9,6 +9,7 @@ class ComponentRegistry;
 
 namespace menu {
 
+/// The menus' components, with the flow's below them: the whole game's list.
 void RegisterMenuComponents(platform::ComponentRegistry& r);
 
 }  // namespace menu

@@ -4,6 +4,7 @@
 
 namespace progress {
 
+/// The progress' components (catalogue, save and statistics managers), with the arena's below.
 void RegisterProgressComponents();
 
 }  // namespace progress

@@ -27,10 +27,12 @@ one() {  # one PLANET|level:ID SEED: prints "WON SECONDS" (WON 1 when the novice
     --data-dir "$d" 2>/dev/null | grep '^match-result' | head -1 |
     python3 -c 'import json, sys
 line = sys.stdin.read()
-if not line: print(0, 900); sys.exit()
+if not line: sys.stdout.write("0 900\n"); sys.exit()
 r = json.loads(line.split(" ", 1)[1])
 won = r["won"] if "won" in r else r["winner"] == 1
-print(1 if won else 0, r["seconds"])' || echo 0 900
+# One write: the matches run side by side into one pipe, and an unbuffered print
+# (PYTHONUNBUFFERED) writes each of its parts on its own, so lines would mix.
+sys.stdout.write("%d %s\n" % (1 if won else 0, r["seconds"]))' || echo 0 900
 }
 row() {  # row KEY ID NAME: one line of the table
   local results wins median

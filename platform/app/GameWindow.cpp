@@ -64,6 +64,7 @@ GameWindow::GameWindow(const Options& opt) : opt_(opt) {
                 SDL_GetCurrentVideoDriver(), [](const char* n) -> const char* { return std::getenv(n); });
             if (!why.empty()) throw std::runtime_error(why);
         }
+        if (!opt.headless && !opt.sizeGiven) FitFirstWindow();
         int w = 0, h = 0;
         SDL_GetWindowSize(renderer_->Window(), &w, &h);
         input_->SetWindowSize(w, h);
@@ -130,7 +131,25 @@ float GameWindow::MusicVolume() {
     return std::clamp(Settings().GetInt(kMusicVolumeKey, 60), 0, 100) / 100.0f;
 }
 
+void GameWindow::FitFirstWindow() {
+    // In a browser the window is the page's canvas, which follows the page by itself.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string(driver) == "emscripten")
+        return;
+    SDL_Window* win = renderer_->Window();
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(win), &usable) != 0) return;
+    int w = opt_.width, h = opt_.height;
+    FitToDisplay(w, h, usable.h);
+    if (w == opt_.width && h == opt_.height) return;
+    SDL_SetWindowSize(win, w, h);
+    SDL_SetWindowPosition(win, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
 void GameWindow::ApplySettings() {
+    if (!commandLineScreenTaken_) {
+        commandLineScreenTaken_ = true;
+        if (opt_.fullscreen >= 0) Settings().SetInt(kFullscreenKey, opt_.fullscreen);
+    }
     std::string own;
     for (int seat = 1; seat <= 4; ++seat) own += Settings().GetString(FireKeySetting(seat), "") + "\n";
     if (own != appliedKeys_) {
@@ -154,8 +173,25 @@ void GameWindow::ApplySettings() {
     }
     const int full = Settings().GetInt(kFullscreenKey, 0) ? 1 : 0;
     if (renderer_ && !opt_.headless && full != appliedFullscreen_) {
+        SDL_Window* win = renderer_->Window();
         appliedFullscreen_ = full;
-        SDL_SetWindowFullscreen(renderer_->Window(), full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (full) SDL_GetWindowSize(win, &windowedW_, &windowedH_);
+        if (SDL_SetWindowFullscreen(win, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0 && full) {
+            // A choice the window cannot honour is not kept: the next start opens a window too.
+            LogWarning(std::string("full screen failed (") + SDL_GetError() +
+                       "); the game stays in a window");
+            SDL_SetWindowFullscreen(win, 0);
+            Settings().SetInt(kFullscreenKey, 0);
+            appliedFullscreen_ = 0;
+        }
+        // Back in a window, at the window's own size again (not the screen's it was given).
+        if (!appliedFullscreen_ && windowedW_ > 0) {
+            SDL_SetWindowSize(win, windowedW_, windowedH_);
+            SDL_SetWindowPosition(win, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+        int w = 0, h = 0;
+        SDL_GetWindowSize(win, &w, &h);
+        input_->SetWindowSize(w, h);
     }
 }
 
@@ -179,6 +215,16 @@ void GameWindow::PollEvents(Engine& e) {
             e.Service<AppLifecycle>().SetPaused(false);
         if (player_) continue;
         if (pads_ && pads_->HandleEvent(ev, *input_)) continue;
+        if (ev.type == SDL_KEYDOWN && !ev.key.repeat) {
+            const bool alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
+            if (TogglesFullscreen(SDL_GetKeyName(ev.key.keysym.sym), alt)) {
+                Settings().SetInt(kFullscreenKey, Settings().GetInt(kFullscreenKey, 0) ? 0 : 1);
+                continue;  // the window's key, not the game's
+            }
+            // Escape always leaves full screen; the game still sees it (a pause, a menu's back).
+            if (ev.key.keysym.sym == SDLK_ESCAPE && Settings().GetInt(kFullscreenKey, 0))
+                Settings().SetInt(kFullscreenKey, 0);
+        }
         input_->HandleEvent(ev);
     }
 }

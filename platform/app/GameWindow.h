@@ -65,8 +65,11 @@ class GameWindow {
     // Makes queued sounds and music for about budgetMs (at least one clip when any is left).
     void SynthesizeSome(double budgetMs);
     void Shake();
-    /// Follows the settings screen: full screen and the seats' own fire keys.
+    /// Follows the settings screen: full screen and the seats' own fire keys. A full screen the
+    /// window cannot take is turned off again (and so stored).
     void ApplySettings();
+    /// Without --size: the first window at most 90 % of its display's height, same shape.
+    void FitFirstWindow();
 
     // The engine's sound output and screen while this window lives.
     struct Outputs;
@@ -83,6 +86,8 @@ class GameWindow {
     KeyBindings baseKeys_;
     std::string appliedKeys_ = "-";
     int appliedFullscreen_ = 0;
+    bool commandLineScreenTaken_ = false;
+    int windowedW_ = 0, windowedH_ = 0;  // the window's size before it went full screen
     std::unique_ptr<UiSystem> ui_;
     double shakeUntil_ = 0;
     double lastDrawMs_ = 0;

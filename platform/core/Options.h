@@ -27,6 +27,11 @@ struct Options {
     std::string inputScript;
     std::string recordScript;
     int width = 540, height = 960;
+    /// The size came from the command line (kept as given); else the first window fits the
+    /// display it opens on.
+    bool sizeGiven = false;
+    /// Full screen for this run and stored: 1 --fullscreen, 0 --windowed, -1 as stored.
+    int fullscreen = -1;
     std::string netSim;  // LATENCY_MS[,JITTER_MS[,LOSS]]: a bad network for online play
 };
 

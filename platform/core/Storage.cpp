@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "platform/core/Engine.h"
 #include "platform/core/JsonText.h"
@@ -258,7 +259,11 @@ void SettingsStore::Save() {
 }
 
 SettingsStore& Settings(Engine& engine) { return engine.Service<EngineSettings>().store; }
-SettingsStore& Settings() { return Settings(Engine::Current()); }
+SettingsStore& Settings() {
+    Engine* e = Engine::CurrentOrNull();
+    if (!e) throw std::logic_error("the settings belong to an engine, and none is running");
+    return Settings(*e);
+}
 
 std::string Analytics::File() { return DataDir() + "/analytics.jsonl"; }
 

@@ -73,7 +73,7 @@ class SettingsStore {
 
 /// The settings store of engine's data folder (opened on first use, one per engine).
 SettingsStore& Settings(Engine& engine);
-/// The current engine's settings store.
+/// The current engine's settings store (a logic_error when no engine is running).
 SettingsStore& Settings();
 
 /// Analytics sink: one custom event with a name and named integers (kept in their order),

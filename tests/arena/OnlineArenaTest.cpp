@@ -60,11 +60,7 @@ struct OnlinePeer {
 
     OnlinePeer() {
         auto& r = platform::ComponentRegistry::Get();
-        platform::RegisterViewComponents(r);
-        platform::RegisterUiComponents(r);
-        RegisterBattleComponents(r);
-        arena::RegisterArenaComponents(r);
-        arena::RegisterPickupComponents(r);
+        arena::RegisterArenaComponents(r);  // and the battle's and the engine's below it
         platform::net::RegisterNetComponents();
         platform::EngineConfig cfg;
         cfg.resourceDir = SPINSHOT_TEST_DATA "/arena";
@@ -368,7 +364,8 @@ TEST_F(OnlineArena, TheShuttlesFirstShotShowsOnBothPeers) {
         if (!Until(a, b, [&] { return b.net->Find(id) != nullptr; })) return {nullptr, nullptr};
         return {o->GetComponent<arena::Shuttle>(), b.net->Find(id)->object()->GetComponent<arena::Shuttle>()};
     };
-    auto [onA, onB] = make({0, 2, 0});
+    const auto [madeA, madeB] = make({0, 2, 0});
+    arena::Shuttle *onA = madeA, *onB = madeB;  // plain variables: lambdas below capture them
     ASSERT_TRUE(onA && onB);
     const std::uint64_t id = onA->object()->GetComponent<NetworkView>()->Id();
 

@@ -49,12 +49,7 @@ struct PickupArena {
 
     explicit PickupArena(std::uint64_t seed = 1) {
         auto& r = platform::ComponentRegistry::Get();
-        platform::RegisterCoreComponents(r);
-        platform::RegisterViewComponents(r);
-        platform::RegisterUiComponents(r);
-        RegisterBattleComponents(r);
-        arena::RegisterArenaComponents(r);
-        arena::RegisterPickupComponents(r);
+        arena::RegisterArenaComponents(r);  // and the battle's and the engine's below it
         platform::EngineConfig cfg;
         cfg.seed = seed;
         cfg.resourceDir = SPINSHOT_RESOURCE_DIR;

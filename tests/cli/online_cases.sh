@@ -19,10 +19,7 @@ srv=$3
 # shellcheck source=tests/cli/online_lib.sh
 . "$(dirname "$0")/online_lib.sh"
 
-port=$(free_port)
-"$srv" --port "$port" --log-level warn 2>"$tmp/server.err" &
-pids+=($!)
-sleep 0.3
+start_server port "$tmp/server.err"
 
 # agreed NAME MATCHES DIR: both peers (DIR/a.*, DIR/b.*) report MATCHES matches with the same
 # winners and the crystals 25 and 1, each made one planet per match and saw the other's once.
@@ -80,17 +77,6 @@ fails() {
   echo "$name: exit 1 with \"$text\""
 }
 
-# wait_for FILE TEXT: up to 15 s.
-wait_for() {
-  for _ in $(seq 1 150); do
-    grep -qF "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "no \"$2\" in $1"
-  tail -n 20 "$1"
-  exit 1
-}
-
 # start_pair DIR HOST JOINER PORT LIVES SECONDS: hosts a room in the background (DIR/A, logs
 # DIR/HOST.*), joins it by code (DIR/B, DIR/JOINER.*); sets a, b and code.
 start_pair() {
@@ -143,10 +129,7 @@ case $case_name in
     fails no-answer "cannot reach the room service" --host --server "127.0.0.1:$(free_port)" --data-dir "$tmp/mute"
     grep -q "no answer from 127.0.0.1" "$tmp/no-answer.err" || { echo "no-answer: the reason is not shown"; exit 1; }
     # A room service that refuses this game (it serves another application): the reason shows.
-    port3=$(free_port)
-    "$srv" --port "$port3" --app-id other --log-level warn 2>"$tmp/server3.err" &
-    pids+=($!)
-    sleep 0.3
+    start_server port3 "$tmp/server3.err" --app-id other
     mkdir -p "$tmp/refused"
     fails refused "refused by the server: this server does not serve" --host --server "127.0.0.1:$port3" \
       --data-dir "$tmp/refused"
@@ -163,11 +146,8 @@ case $case_name in
     # and keep the crystals the first match gave them.
     before=$(saves "$dir/A" "$dir/B")
     [ -n "$before" ] || { echo "killed: no saves after the first match"; ls -R "$dir"; exit 1; }
-    port2=$(free_port)
-    "$srv" --port "$port2" --log-level warn 2>"$tmp/server2.err" &
-    server2=$!
-    pids+=("$server2")
-    sleep 0.3
+    start_server port2 "$tmp/server2.err"
+    server2=$server_pid
     start_pair "$dir" ka kb "$port2" 9 60
     wait_for "$dir/ka.err" '2 of 2 players in "Fight"'
     sleep 1

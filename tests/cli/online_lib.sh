@@ -8,7 +8,29 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A port nobody listens on (for a game that should find no room service there).
 free_port() { python3 -c 'import socket;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);s.bind(("127.0.0.1",0));print(s.getsockname()[1])'; }
+
+# wait_for FILE TEXT [TENTHS]: until TEXT is in FILE (up to TENTHS tenths of a second, 150).
+wait_for() {
+  for _ in $(seq 1 "${3:-150}"); do
+    grep -qF -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "$(basename "$1"): never said \"$2\""; tail -n 20 "$1"; exit 1
+}
+
+# start_server VAR LOG [ARGS...]: a room service ($srv) on a port it picks itself, with its log
+# in LOG; once it says where it listens, VAR holds the port and server_pid the process.
+start_server() {
+  local var=$1 log=$2
+  shift 2
+  "$srv" --port 0 "$@" --log-level info 2>"$log" &
+  server_pid=$!
+  pids+=("$server_pid")
+  wait_for "$log" " listening on 127.0.0.1:" 100
+  printf -v "$var" '%s' "$(sed -n 's/.* listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log" | head -1)"
+}
 
 # host_then_join HOST_LOG HOST_DATA JOIN_LOG JOIN_DATA HOST_SECS JOIN_SECS "HOST ARGS" "JOIN ARGS"
 # Starts a headless host in the background (--host --autoplay --seed 3 and HOST ARGS, data in

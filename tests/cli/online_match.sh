@@ -45,10 +45,7 @@ print(f"{name}: winner {a['winner']} on both peers after {a['seconds']} s")
 PY
 }
 
-port=$(free_port)
-"$srv" --port "$port" --log-level warn 2>"$tmp/server.err" &
-pids+=($!)
-sleep 0.3
+start_server port "$tmp/server.err"
 play server --server "127.0.0.1:$port"
 
 port=$(free_port)
@@ -57,14 +54,12 @@ printf '[{"alias":"local","name":"This computer","address":"127.0.0.1:%s","serve
 play served-here
 
 # The search finds the online bot.
-port=$(free_port)
-"$srv" --port "$port" --log-level warn 2>"$tmp/server2.err" &
-pids+=($!)
-sleep 0.3
+start_server port "$tmp/server2.err"
 mkdir -p "$tmp/bot" "$tmp/searcher"
-"$bin" --online-bot --server "127.0.0.1:$port" --lives 1 --seed 5 --data-dir "$tmp/bot" >"$tmp/bot.out" 2>"$tmp/bot.err" &
+"$bin" --online-bot --verbose --server "127.0.0.1:$port" --lives 1 --seed 5 --data-dir "$tmp/bot" >"$tmp/bot.out" \
+  2>"$tmp/bot.err" &
 pids+=($!)
-sleep 1
+wait_for "$tmp/bot.err" "online bot: waiting in room"
 rc=0
 timeout 150 "$bin" --headless --search --autoplay --lives 1 --exit-after-match --seed 6 --server "127.0.0.1:$port" \
   --data-dir "$tmp/searcher" >"$tmp/searcher.out" 2>"$tmp/searcher.err" || rc=$?
@@ -84,20 +79,13 @@ PY
 
 # A player who vanishes during the match (killed, so the room service drops them after its
 # short timeout): the other peer ends the match without a result, awards nothing and exits 1.
-port=$(free_port)
-"$srv" --port "$port" --log-level warn --timeout-ms 1500 2>"$tmp/server3.err" &
-pids+=($!)
-sleep 0.3
+start_server port "$tmp/server3.err" --timeout-ms 1500
 # The joiner runs without a time-out: killing one would leave its game running.
 host_then_join "$tmp/stay" "$tmp/stay" "$tmp/quit" "$tmp/quit" 60 0 \
   "--lives 9 --exit-after-match --verbose --server 127.0.0.1:$port" "--lives 9 --server 127.0.0.1:$port"
 stay=$a
 quit=$b
-for _ in $(seq 1 150); do
-  grep -q '2 of 2 players in "Fight"' "$tmp/stay.err" && break
-  sleep 0.1
-done
-grep -q '2 of 2 players in "Fight"' "$tmp/stay.err" || { echo "leave: the match never started"; tail "$tmp"/stay.* "$tmp"/quit.*; exit 1; }
+wait_for "$tmp/stay.err" '2 of 2 players in "Fight"'
 sleep 2
 kill -9 "$quit"
 rc=0

@@ -40,6 +40,16 @@ TEST(CommandLine, WordsLandInTheRunnersOrTheGamesOptions) {
     EXPECT_FALSE(local.cl.run.realTime) << "a local headless run goes as fast as it can";
     EXPECT_EQ(local.cl.run.scene, "Fight2AI");
     EXPECT_TRUE(local.cl.game.autoplay);
+    EXPECT_FALSE(local.cl.run.sizeGiven) << "without --size the first window fits its display";
+    EXPECT_TRUE(p.cl.run.sizeGiven);
+
+    // Full screen: as stored unless a flag says otherwise; the two flags exclude each other.
+    EXPECT_EQ(local.cl.run.fullscreen, -1);
+    EXPECT_EQ(Parse({"--fullscreen"}).cl.run.fullscreen, 1);
+    EXPECT_EQ(Parse({"--windowed"}).cl.run.fullscreen, 0);
+    Parsed both = Parse({"--fullscreen", "--windowed"});
+    EXPECT_EQ(both.end, 2);
+    EXPECT_EQ(both.err, "spinshot: --fullscreen excludes --windowed\n");
 }
 
 TEST(CommandLine, HelpAndVersionEndAtOnceAndBadWordsAreUsageErrors) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "MenuTestSupport.h"
 #include "battle/BattlePlanet.h"
+#include "flow/F2lScreenUI.h"
 #include "flow/NetworkManager.h"
 #include "flow/TrainingManager.h"
 #include "menu/CampaignLevel.h"
@@ -300,3 +302,37 @@ TEST(LevelEditor, ChangesRebuildTheArenaAndUndoStepsBack) {
 }
 
 }  // namespace
+
+TEST(LevelEditor, ItSpeaksThePlayersWordsAndExitWhileTryingALevelComesBackToIt) {
+    struct Named {
+        const char* path;
+        const char* name;
+    };
+    for (const Named& n : {Named{"Hazards/AsteroidBig1", "big asteroid"},
+                           Named{"Hazards/UfoSmall", "small UFO"}, Named{"Hazards/Mine2", "mine"},
+                           Named{"Pickups/PierceShot", "pierce shot"}, Named{"Visitors/Tesla", "tesla"}})
+        EXPECT_EQ(menu::LevelEditor::ItemName(n.path), n.name);
+
+    menutest::MenuRig rig;
+    auto until = [&](const std::function<bool()>& pred, double seconds) {
+        const double end = rig.engine->Time() + seconds;
+        while (!pred() && rig.engine->Time() < end) rig.Frames(1);
+        return pred();
+    };
+    rig.engine->LoadSceneNow("LevelEditor");
+    rig.Frames(2);
+    menu::LevelEditor* ed = rig.engine->FindFirst<menu::LevelEditor>();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->goalLabel->text, "Goal: planets");
+    ed->Save();
+    EXPECT_EQ(ed->statusLabel->text, "saved") << "no file path on the screen";
+
+    ed->Play();
+    ASSERT_TRUE(until([&] { return rig.engine->SceneName() == "FightTraining"; }, 3));
+    rig.Frames(2);
+    auto* pause = rig.engine->FindFirst<flow::F2lScreenUI>();
+    ASSERT_NE(pause, nullptr);
+    pause->OnExitButton();
+    EXPECT_TRUE(until([&] { return rig.engine->SceneName() == "LevelEditor"; }, 3))
+        << "EXIT while trying a level lands on " << rig.engine->SceneName();
+}

@@ -58,3 +58,24 @@ TEST(SettingsScreen, ASeatTakesTheNextKeyPressedAndEscapeOrAnUnknownKeyKeepsTheO
 }
 
 }  // namespace
+
+TEST(WindowSettings, TheFirstWindowFitsItsDisplayAndTheFullScreenKeys) {
+    struct Fit {
+        int w, h, displayH, wantW, wantH;
+    };
+    for (const Fit& f :
+         {Fit{540, 960, 768, 388, 691}, Fit{540, 960, 1080, 540, 960}, Fit{960, 540, 600, 960, 540},
+          Fit{540, 960, 0, 540, 960}, Fit{540, 960, 50, 64, 64}}) {
+        int w = f.w, h = f.h;
+        platform::FitToDisplay(w, h, f.displayH);
+        EXPECT_EQ(w, f.wantW) << f.displayH;
+        EXPECT_EQ(h, f.wantH) << f.displayH;
+    }
+    struct Key {
+        const char* name;
+        bool alt, toggles;
+    };
+    for (const Key& k : {Key{"F11", false, true}, Key{"Return", true, true}, Key{"Keypad Enter", true, true},
+                         Key{"Return", false, false}, Key{"Escape", false, false}, Key{"F", true, false}})
+        EXPECT_EQ(platform::TogglesFullscreen(k.name, k.alt), k.toggles) << k.name << " alt " << k.alt;
+}

@@ -15,19 +15,22 @@ struct Region {
     // Names of their own, so that tests running side by side never share a node's identity.
     std::string region = "test-" + std::to_string(::getpid());
     RedisProcess redis;
-    std::uint16_t portA = FreePort(), portB = FreePort();
+    std::uint16_t portA = 0, portB = 0;  // picked by each node at its first start
     std::unique_ptr<ChildProcess> a, b;
     Region() {
         EXPECT_TRUE(redis.Ready());
         a = Node("node-a", portA);
         b = Node("node-b", portB);
     }
-    std::unique_ptr<ChildProcess> Node(const std::string& name, std::uint16_t port) {
+    /// A node on port, or with 0 on a port it picks itself (port, on return); a node that
+    /// comes back takes its old port again.
+    std::unique_ptr<ChildProcess> Node(const std::string& name, std::uint16_t& port) {
         auto node = name + "-" + region;
-        auto p = std::make_unique<ChildProcess>(
-            std::vector<std::string>{SPINSHOT_SERVER_BIN, "--port", std::to_string(port), "--node", node,
-                                     "--redis", redis.Address(), "--region", region, "--log-level", "warn"});
-        // The port was free a moment ago; it is ours only if our node answers there by name.
+        DaemonNode d = StartDaemon(SPINSHOT_SERVER_BIN,
+                                   {"--node", node, "--redis", redis.Address(), "--region", region}, port);
+        port = d.port;
+        auto& p = d.process;
+        // A port given again was free a moment ago; it is ours only if our node answers there by name.
         EXPECT_TRUE(WaitFor(
                         [&] {
                             if (!p->Running()) return true;
@@ -40,7 +43,7 @@ struct Region {
                         10000ms) &&
                     p->Running())
             << name << " does not answer on port " << port;
-        return p;
+        return std::move(d.process);
     }
 };
 

@@ -14,22 +14,17 @@ using namespace nettest;
 
 namespace {
 
-/// A node whose log goes to log (a file of the test's).
-std::unique_ptr<ChildProcess> StartNode(const std::string& node, std::uint16_t port,
+/// A node on a port it picks itself (port, on return), answering by its name; its log goes to
+/// log (a file of the test's).
+std::unique_ptr<ChildProcess> StartNode(const std::string& node, std::uint16_t& port,
                                         std::vector<std::string> directory, const std::string& log) {
-    std::vector<std::string> argv{"/bin/sh",
-                                  "-c",
-                                  "exec \"$0\" \"$@\" 2>>" + log,
-                                  SPINSHOT_SERVER_BIN,
-                                  "--port",
-                                  std::to_string(port),
-                                  "--node",
-                                  node,
-                                  "--log-level",
-                                  "info"};
-    argv.insert(argv.end(), directory.begin(), directory.end());
-    auto p = std::make_unique<ChildProcess>(argv);
-    EXPECT_TRUE(WaitFor(
+    std::vector<std::string> args{"--node", node};
+    args.insert(args.end(), directory.begin(), directory.end());
+    DaemonNode d = StartDaemon(SPINSHOT_SERVER_BIN, args, 0, 10000ms, log);
+    port = d.port;
+    auto& p = d.process;
+    EXPECT_TRUE(port != 0 &&
+                WaitFor(
                     [&] {
                         if (!p->Running()) return true;
                         RawClient probe;
@@ -41,7 +36,7 @@ std::unique_ptr<ChildProcess> StartNode(const std::string& node, std::uint16_t p
                     10000ms) &&
                 p->Running())
         << node << " does not answer on port " << port;
-    return p;
+    return std::move(d.process);
 }
 
 std::string Slurp(const std::filesystem::path& p) {
@@ -101,7 +96,7 @@ TEST(Sentinel, NodesFollowAFailoverAndKeepTheirRoomNames) {
     ASSERT_TRUE(sentinel.Ready());
     std::vector<std::string> viaSentinel{"--redis-sentinel", sentinel.Address(), "--redis-master",
                                          "region",           "--region",         region};
-    auto portA = FreePort(), portB = FreePort();
+    std::uint16_t portA = 0, portB = 0;
     auto a = StartNode("a-" + region, portA, viaSentinel, (dir / "a.log").string());
     auto b = StartNode("b-" + region, portB, viaSentinel, (dir / "b.log").string());
 
@@ -158,7 +153,7 @@ TEST(Sentinel, ARedisThatComesBackEmptyGetsTheRoomsBackAndHandsOutNoTakenName) {
     RedisProcess redis;
     ASSERT_TRUE(redis.Ready());
     std::vector<std::string> direct{"--redis", redis.Address(), "--region", region};
-    auto portA = FreePort(), portB = FreePort();
+    std::uint16_t portA = 0, portB = 0;
     auto dir = std::filesystem::temp_directory_path() / ("spinshot-sentinel-" + region);
     std::filesystem::create_directories(dir);
     auto a = StartNode("a-" + region, portA, direct, (dir / "a.log").string());

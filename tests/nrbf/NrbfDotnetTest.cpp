@@ -20,6 +20,7 @@
 #include "progress/LevelRecord.h"
 #include "progress/RecordMapping.h"
 #include "progress/SafeFile.h"
+#include "tests/support/SampleRecords.h"
 
 using namespace progress;
 using nlohmann::json;
@@ -151,56 +152,6 @@ saved::StatSave ourStat() {
     s.gamesPlayedWithAI = std::numeric_limits<int32_t>::min();
     s.winAI = 1;
     return s;
-}
-
-saved::LevelDescription ourLevel() {
-    saved::LevelDescription l;
-    l.criteria = saved::CampaignWinCriteria::KillBonus;
-    l.winCount = 5;
-    l.name = "Astéroïdes";
-    l.id = "c1_l3";
-    l.description = "Détruis 5 bonus. " + std::string(200, '~');  // a two-byte length prefix
-    l.messageRus = "Уничтожь";
-    l.winBlueCrystals = 10;
-    l.winYellowCrystals = 3;
-    l.winShieldId = 4;
-    l.winSkinId = 12;
-    l.winSkill.minePunch = true;
-    saved::PlanetDescription human;
-    human.skinID = 3;
-    human.id = 1;
-    human.isHuman = true;
-    human.layer = 6;
-    human.isCampaignPlayer = true;
-    human.position = {-2.5f, 0.25f, 0};
-    human.rotation = {0, 0, 0.7071068f, 0.7071068f};
-    saved::PlanetDescription bot = human;  // a second instance: ClassWithId records
-    bot.isHuman = false;
-    bot.isCampaignPlayer = false;
-    bot.autoCoolDown = 1.25f;
-    bot.autoRange = 0.1f;
-    bot.layer = 7;
-    bot.maxHealth = 1;
-    l.planets = {human, bot};
-    saved::SpawnerDescription s1;
-    s1.pause = -1e-5f;
-    s1.prefabs = {"Asteroids\\Big", "Asteroids\\Small"};
-    s1.position = {0, 5, 0};
-    saved::SpawnerDescription s2;  // empty prefabs, inactive
-    s2.isActive = false;
-    s2.ufoAttacksPlayer = true;
-    saved::SpawnerDescription s3 = s2;  // a second empty list of strings
-    s3.setNormalAsteroidSpeed = true;
-    l.spawners = {s1, s2, s3};
-    for (int i = 0; i < 5; ++i) {  // capacity 8 > size 5
-        saved::AsteroidDescription a;
-        a.prefab = "Asteroids\\Big";
-        a.position = {1e10f, static_cast<float>(i), 0.5f};
-        a.rotation.w = 1;
-        a.isMoving = i % 2 == 0;
-        l.asteroids.push_back(a);
-    }
-    return l;
 }
 
 // ---- What the checker's "write" produces, as our records load it -----------
@@ -404,7 +355,7 @@ TEST_F(DotnetFormatter, ReadsOurThreeRecords) {
     theyReadOurs("save", ourSave());
     theyReadOurs("save", saved::GameSave{});
     theyReadOurs("stat", ourStat());
-    theyReadOurs("level", ourLevel());
+    theyReadOurs("level", samples::SampleLevel());
     theyReadOurs("level", saved::LevelDescription{}, false);  // five empty strings
 }
 

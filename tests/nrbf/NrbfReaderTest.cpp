@@ -6,6 +6,7 @@
 #include "NrbfBytes.h"
 #include "nrbf/NrbfReader.h"
 #include "progress/RecordMapping.h"
+#include "tests/support/SampleRecords.h"
 
 using namespace progress;
 using nrbftest::Bytes;
@@ -14,10 +15,6 @@ using nrbftest::kIntList;
 using nrbftest::kStringList;
 
 namespace {
-
-const char* const kSkills[] = {"obsoletePlasma", "densePlasma",  "selectiveGravityBonus",
-                               "toxicFind",      "droneDefence", "explodeAfterDeath",
-                               "minePunch",      "ufoControl",   "quickLooting"};
 
 Bytes listRecord(int32_t id, const std::string& name, int itemsType, int32_t items, int32_t size,
                  int32_t version) {
@@ -48,7 +45,7 @@ Bytes foreignGameSave() {
     b.add(listRecord(300, kIntList, 7, 600, 0, 0));
     b.u8({0x01}).i32(301).i32(300).ref(600).i32(0).i32(0);
     b.u8({0x05}).i32(400).str("SaveManager+SkillList").i32(9);
-    for (const char* n : kSkills) b.str(n);
+    for (const char* n : samples::kSkillFields) b.str(n);
     b.u8({0, 0, 0, 0, 0, 0, 0, 0, 0}).u8({1, 1, 1, 1, 1, 1, 1, 1, 1}).i32(7);
     b.u8({1, 0, 0, 0, 0, 0, 0, 0, 0});
     b.u8({0x01}).i32(401).i32(400).u8({0, 0, 0, 0, 0, 0, 0, 0, 1});

@@ -8,6 +8,7 @@
 #include "NrbfBytes.h"
 #include "nrbf/NrbfWriter.h"
 #include "progress/RecordMapping.h"
+#include "tests/support/SampleRecords.h"
 
 using namespace progress;
 using nrbftest::Bytes;
@@ -16,10 +17,6 @@ using nrbftest::kIntList;
 using nrbftest::kStringList;
 
 namespace {
-
-const char* const kSkills[] = {"obsoletePlasma", "densePlasma",  "selectiveGravityBonus",
-                               "toxicFind",      "droneDefence", "explodeAfterDeath",
-                               "minePunch",      "ufoControl",   "quickLooting"};
 
 bool contains(const std::vector<uint8_t>& hay, const std::vector<uint8_t>& needle) {
     return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
@@ -86,7 +83,7 @@ TEST(NrbfWriter, GameSaveListsSkillsAndStringsInFormatterOrder) {
     want.u8({0x01}).i32(4).i32(3).ref(9).i32(0).i32(0);
     // SkillList id 5, then id 6 as ClassWithId.
     want.u8({0x05}).i32(5).str("SaveManager+SkillList").i32(9);
-    for (const char* n : kSkills) want.str(n);
+    for (const char* n : samples::kSkillFields) want.str(n);
     want.u8({0, 0, 0, 0, 0, 0, 0, 0, 0}).u8({1, 1, 1, 1, 1, 1, 1, 1, 1}).i32(2);
     want.u8({0, 1, 0, 0, 0, 0, 0, 0, 0});
     want.u8({0x01}).i32(6).i32(5).u8({0, 1, 0, 0, 0, 0, 0, 0, 1});

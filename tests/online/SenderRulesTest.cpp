@@ -117,7 +117,8 @@ TEST(SenderRules, EveryCallIsRegisteredWithItsRuleAndDroppedFromAPeerItRefuses) 
     std::map<std::type_index, std::string> names;
     for (const std::string& n : components.Names()) {
         auto c = components.Find(n)->create();
-        names.emplace(std::type_index(typeid(*c)), n);
+        const platform::Component& made = *c;
+        names.emplace(std::type_index(typeid(made)), n);
     }
     std::map<std::string, Sender> registered;
     const auto calls = platform::net::RpcRegistry::Get().All();

@@ -10,54 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "progress/LevelRecord.h"
+#include "tests/support/SampleRecords.h"
 
 using namespace progress;
 using saved::CampaignWinCriteria;
 using saved::LevelDescription;
 
 namespace {
-
-LevelDescription Sample() {
-    LevelDescription l;
-    l.criteria = CampaignWinCriteria::KillUfo;
-    l.winCount = 4;
-    l.name = "Ufo Alley";
-    l.id = "c2_ufo";
-    l.description = "Shoot the saucers.";
-    l.message = "m";
-    l.messageRus = "сообщение";
-    l.winBlueCrystals = 12;
-    l.winYellowCrystals = 2;
-    l.winShieldId = 5;
-    l.winSkinId = 3;
-    l.winSkill.ufoControl = true;
-    saved::PlanetDescription p;
-    p.skinID = 2;
-    p.id = 3;
-    p.isHuman = true;
-    p.autoCoolDown = 0.75f;
-    p.autoRange = 12;
-    p.layer = 6;
-    p.isCampaignPlayer = true;
-    p.position = {0.5f, -5.5f, 0};
-    p.rotation = {0, 0, 0.25f, 0.75f};
-    p.maxHealth = 4;
-    l.planets = {p, p};
-    l.planets[1].isHuman = false;
-    saved::SpawnerDescription s;
-    s.pause = 2.5f;
-    s.prefabs = {"Asteroids/Ufo", "Asteroids/Big"};
-    s.isActive = false;
-    s.position = {4, 1, 0};
-    s.ufoAttacksPlayer = true;
-    l.spawners = {s};
-    saved::AsteroidDescription a;
-    a.prefab = "Asteroids\\Big";
-    a.position = {1, 2, 0};
-    a.isMoving = true;
-    l.asteroids = {a};
-    return l;
-}
 
 LevelWorld World() {
     LevelWorld w;
@@ -68,7 +27,7 @@ LevelWorld World() {
 }
 
 TEST(LevelAsset, JsonKeepsEveryMember) {
-    const LevelDescription l = Sample();
+    const LevelDescription l = samples::SampleLevel();
     EXPECT_EQ(LevelFromJson(nlohmann::json::parse(LevelToJson(l).dump()), "t"), l);
     EXPECT_EQ(LevelFromJson(nlohmann::json::parse(LevelToJson(LevelDescription{}).dump()), "t"),
               LevelDescription{});
@@ -112,7 +71,7 @@ TEST(LevelAsset, BadJsonNamesTheMember) {
 }
 
 TEST(LevelCheck, RefusesWhatCannotBePlayedAndNamesLevelAndField) {
-    EXPECT_EQ(CheckLevel(Sample(), World()), "");
+    EXPECT_EQ(CheckLevel(samples::SampleLevel(), World()), "");
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::pair<std::function<void(LevelDescription&)>, const char*> cases[] = {
         {[](LevelDescription& l) { l.planets.clear(); }, "planets: the level has no planet"},
@@ -130,7 +89,7 @@ TEST(LevelCheck, RefusesWhatCannotBePlayedAndNamesLevelAndField) {
     };
     for (const auto& [spoil, expected] : cases) {
         SCOPED_TRACE(expected);
-        LevelDescription l = Sample();
+        LevelDescription l = samples::SampleLevel();
         spoil(l);
         const std::string why = CheckLevel(l, World());
         EXPECT_EQ(why.rfind("level \"c2_ufo\": ", 0), 0u) << why;
@@ -168,7 +127,7 @@ namespace {
 
 TEST(LevelAsset, ExportWritesALevelBackAndTextThatIsNotUtf8AsReplaced) {
     const std::string dir = ::testing::TempDir() + "spinshot-level-asset-" + std::to_string(::getpid());
-    LevelDescription l = Sample();
+    LevelDescription l = samples::SampleLevel();
     WriteLevelAsset(dir + "/Levels/c2_ufo.json", l);
     EXPECT_EQ(LoadLevelAsset("Levels/c2_ufo", "/nonexistent", dir)._levelDescription, l);
     // A level file's strings are not checked for UTF-8; exporting such a level still works.

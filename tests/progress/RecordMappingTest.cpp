@@ -11,6 +11,7 @@
 #include "progress/RecordMapping.h"
 #include "progress/SafeFile.h"
 #include "tests/nrbf/NrbfBytes.h"
+#include "tests/support/SampleRecords.h"
 
 using namespace progress;
 using nrbftest::Bytes;
@@ -33,52 +34,6 @@ saved::GameSave sampleSave() {
     g.completedCampaignLevels = {"lev_1", "", "уровень 2", "关卡🚀"};
     g.currentCampaign = -1;
     return g;
-}
-
-saved::LevelDescription sampleLevel() {
-    saved::LevelDescription l;
-    l.criteria = saved::CampaignWinCriteria::KillBonus;
-    l.winCount = 5;
-    l.name = "Astéroïdes";
-    l.id = "c1_l3";
-    l.description = "Détruis 5 bonus";
-    l.messageRus = "Уничтожь";
-    l.winBlueCrystals = 10;
-    l.winYellowCrystals = 3;
-    l.winShieldId = 4;
-    l.winSkinId = 12;
-    l.winSkill.minePunch = true;
-    saved::PlanetDescription human;
-    human.skinID = 3;
-    human.id = 1;
-    human.isHuman = true;
-    human.layer = 6;
-    human.isCampaignPlayer = true;
-    human.position = {-2.5f, 0.25f, 0};
-    human.rotation = {0, 0, 0.7071068f, 0.7071068f};
-    saved::PlanetDescription bot = human;
-    bot.isHuman = false;
-    bot.isCampaignPlayer = false;
-    bot.autoCoolDown = 1.25f;
-    bot.autoRange = 30;
-    bot.layer = 7;
-    bot.maxHealth = 1;
-    l.planets = {human, bot};
-    saved::SpawnerDescription s1;
-    s1.pause = 2;
-    s1.prefabs = {"Asteroids\\Big", "Asteroids\\Small"};
-    s1.position = {0, 5, 0};
-    saved::SpawnerDescription s2;  // empty prefabs, inactive
-    s2.isActive = false;
-    s2.ufoAttacksPlayer = true;
-    saved::SpawnerDescription s3 = s2;  // a second empty list of strings
-    s3.setNormalAsteroidSpeed = true;
-    l.spawners = {s1, s2, s3};
-    saved::AsteroidDescription a;
-    a.prefab = "Asteroids\\Big";
-    a.rotation.w = 1;
-    l.asteroids = {a};
-    return l;
 }
 
 template <class Record>
@@ -106,7 +61,7 @@ TEST(RecordMapping, RoundTripsOfAllThreeRootRecords) {
     st.crystalsAcquired = 5000;
     st.winAI = 2;
     expectRoundTrip(st);
-    expectRoundTrip(sampleLevel());
+    expectRoundTrip(samples::SampleLevel());
     expectRoundTrip(saved::LevelDescription{});
     saved::LevelDescription odd;
     odd.criteria = static_cast<saved::CampaignWinCriteria>(42);  // stored values are not validated
@@ -142,7 +97,7 @@ TEST(RecordMapping, NullListsAndRecordsLoadAsNew) {
 }
 
 TEST(RecordMapping, LevelStreamUsesOneLayoutPerClassAndSharesEmptyArrays) {
-    const std::vector<uint8_t> bytes = saved::encode(sampleLevel());
+    const std::vector<uint8_t> bytes = saved::encode(samples::SampleLevel());
     const nrbf::Document d = nrbf::readDocument(bytes);
     // One full record per class name; every further instance is a ClassWithId.
     std::map<std::string, int> fullRecords;

@@ -10,20 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "arena/RegisterArena.h"
-#include "arena/RegisterPickups.h"
 #include "battle/MatchContext.h"
-#include "battle/RegisterBattle.h"
 #include "nrbf/NrbfWriter.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Storage.h"
 #include "platform/ui/UiSystem.h"
-#include "platform/view/RegisterView.h"
 #include "progress/PrefabManager.h"
 #include "progress/RecordMapping.h"
 #include "progress/RegisterProgress.h"
-#include "progress/RegisterSave.h"
 #include "progress/SaveLinks.h"
 #include "progress/SaveManager.h"
 #include "progress/SettingsKeys.h"
@@ -64,16 +59,8 @@ class SaveManagerTest : public ::testing::Test {
                ("spinshot_save_" + std::to_string(::getpid()) + "_" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
-        // The catalogue planets need the engine's, the battle's and the arena's components.
-        auto& r = platform::ComponentRegistry::Get();
-        platform::RegisterCoreComponents(r);
-        platform::RegisterViewComponents(r);
-        platform::RegisterUiComponents(r);
-        RegisterBattleComponents(r);
-        arena::RegisterArenaComponents(r);
-        arena::RegisterPickupComponents(r);
+        // The catalogue planets need the engine's, the battle's and the arena's components too.
         progress::RegisterProgressComponents();
-        progress::RegisterSaveComponents(r);
     }
     void TearDown() override {
         engine_.reset();

@@ -29,9 +29,11 @@ CommandRun Command(const std::string& args) {
 }  // namespace
 
 TEST(Daemon, AnswersTheHealthCheckAndStopsCleanlyOnSigterm) {
-    auto port = FreePort();
+    DaemonNode daemon = StartDaemon(SPINSHOT_SERVER_BIN, {"--node", "test-node"});
+    const std::uint16_t port = daemon.port;
+    ASSERT_NE(port, 0) << "the node did not say where it listens";
+    ChildProcess& node = *daemon.process;
     auto where = "127.0.0.1:" + std::to_string(port);
-    ChildProcess node({SPINSHOT_SERVER_BIN, "--port", std::to_string(port), "--node", "test-node"});
     CommandRun check;
     ASSERT_TRUE(WaitFor([&] { return (check = Command("--check " + where)).code == 0; }, 5000ms))
         << check.out;

@@ -19,6 +19,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,7 +36,8 @@ namespace nettest {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-/// A port nobody listens on at the moment (UDP or TCP, on 127.0.0.1).
+/// A port nobody listens on at the moment (UDP or TCP, on 127.0.0.1): for a program that
+/// should find nobody there. A server to start picks its own (StartDaemon, ServerThread).
 inline std::uint16_t FreePort(int type = SOCK_DGRAM) {
     int s = ::socket(AF_INET, type, 0);
     sockaddr_in a{};
@@ -91,13 +94,15 @@ class ServerThread {
 /// A child process, killed (SIGTERM, then SIGKILL) and reaped with the object.
 class ChildProcess {
   public:
-    explicit ChildProcess(std::vector<std::string> argv, bool quiet = true) {
+    /// quiet: its output goes nowhere; log: into that file instead.
+    explicit ChildProcess(std::vector<std::string> argv, bool quiet = true, const std::string& log = "") {
         pid_ = ::fork();
         if (pid_ == 0) {
-            if (quiet) {
-                int devnull = ::open("/dev/null", O_WRONLY);
-                ::dup2(devnull, 1);
-                ::dup2(devnull, 2);
+            if (quiet || !log.empty()) {
+                int out = log.empty() ? ::open("/dev/null", O_WRONLY)
+                                      : ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+                ::dup2(out, 1);
+                ::dup2(out, 2);
             }
             std::vector<char*> args;
             for (auto& a : argv) args.push_back(a.data());
@@ -138,6 +143,43 @@ class ChildProcess {
     pid_t pid_ = -1;
     int status_ = -1;
 };
+
+/// spinshot-server (program) with args, on port or, with 0, on a port it picks itself: the
+/// port is the one the node says it listens on, so no other program can take it in between
+/// (as it could a FreePort). port stays 0 when the node did not start within timeout.
+struct DaemonNode {
+    std::unique_ptr<ChildProcess> process;
+    std::uint16_t port = 0;
+};
+/// Its log goes to keepLog when one is named (added to it), else to a file that goes at once.
+inline DaemonNode StartDaemon(const std::string& program, std::vector<std::string> args,
+                              std::uint16_t port = 0, std::chrono::milliseconds timeout = 10000ms,
+                              const std::string& keepLog = "") {
+    static std::atomic<int> started{0};
+    const std::string log = !keepLog.empty() ? keepLog
+                                             : "/tmp/spinshot-daemon-" + std::to_string(::getpid()) + "-" +
+                                                   std::to_string(started++) + ".log";
+    std::error_code ec;
+    const std::size_t before = std::filesystem::exists(log, ec) ? std::filesystem::file_size(log, ec) : 0;
+    std::vector<std::string> argv{program, "--port", std::to_string(port)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), {"--log-level", "info"});  // the start line names the port
+    DaemonNode d;
+    d.process = std::make_unique<ChildProcess>(argv, true, log);
+    WaitFor(
+        [&] {
+            std::ifstream in(log);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto at = text.find(" listening on ", before);  // this run's line, not an earlier one's
+            const auto colon = at == std::string::npos ? at : text.find(':', at);
+            if (colon != std::string::npos)
+                d.port = std::uint16_t(std::strtoul(text.c_str() + colon + 1, nullptr, 10));
+            return d.port != 0 || !d.process->Running();
+        },
+        timeout);
+    if (keepLog.empty()) ::unlink(log.c_str());  // the node writes on into the file it has open
+    return d;
+}
 
 /// redis-server on a free loopback port with nothing saved to disk. A free port can be taken
 /// by another program before redis-server binds it, and whatever then answers there is not

@@ -68,7 +68,7 @@ class WsClient {
             Queue({Op::Piece, {b.begin() + long(at), b.begin() + long(at + n)}, true, at + n == b.size()});
         }
     }
-    void Ping() { Queue({Op::Ping, {}, true, true}); }
+    void Ping() { Queue({Op::PingFrame, {}, true, true}); }
 
     void Pump() { ioc_.poll(); }
 
@@ -141,7 +141,7 @@ class WsClient {
         });
     }
     struct Op {
-        enum Kind { Whole, Piece, Ping } kind;
+        enum Kind { Whole, Piece, PingFrame } kind;
         std::vector<std::uint8_t> bytes;
         bool binary, fin;
     };
@@ -168,7 +168,7 @@ class WsClient {
             WriteNext();
         };
         ws_.binary(op.binary);
-        if (op.kind == Op::Ping)
+        if (op.kind == Op::PingFrame)
             ws_.async_ping({}, [done](beast::error_code ec) { done(ec); });
         else if (op.kind == Op::Piece)
             ws_.async_write_some(op.fin, asio::buffer(op.bytes), done);
