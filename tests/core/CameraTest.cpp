@@ -10,8 +10,15 @@ namespace {
 
 struct VisibilityProbe : Component {
     int seen = 0, lost = 0;
-    void OnBecameVisible() override { ++seen; }
-    void OnBecameInvisible() override { ++lost; }
+    int* calls = nullptr;  // also counts every call here, for a probe that may be destroyed
+    void OnBecameVisible() override {
+        ++seen;
+        if (calls) ++*calls;
+    }
+    void OnBecameInvisible() override {
+        ++lost;
+        if (calls) ++*calls;
+    }
 };
 
 Camera* MakeCamera(Engine& e, bool flipped) {
@@ -116,12 +123,15 @@ TEST(Camera, VisibilityFollowsRenderersSwitchedOffAddedAndDestroyed) {
     a->GetComponent<Renderer>()->SetEnabled(true);
     b->SetActive(true);
     auto [c, pc] = rock("C", {0, -1, 0});
+    // The probe goes with its object: what reaches it after that is counted outside it.
+    int callsAfterDestroy = 0;
+    pa->calls = &callsAfterDestroy;
     e->Destroy(a);
     test::Frames(*e, 1);
     EXPECT_EQ(pb->lost, 1);
     test::Frames(*e, 1);
     EXPECT_EQ(pc->seen, 1) << "a renderer added later is looked at from its start";
-    EXPECT_EQ(pa->lost, 0) << "nor is one of an object destroyed";
+    EXPECT_EQ(callsAfterDestroy, 0) << "nor is one of an object destroyed";
 }
 
 TEST(Camera, MainIsTheFirstActiveTaggedCameraElseTheFirstActiveOne) {
