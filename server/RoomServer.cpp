@@ -687,7 +687,11 @@ void RoomServer::OnJoinRoom(Client& c, const proto::JoinRoom& m) {
     if (c.room)
         return RoomRequestFailed(c, false, m.name, Code::AlreadyInRoom,
                                  "already in room '" + c.room->name + "'");
-    if (auto it = roomsByName_.find(m.name); it != roomsByName_.end()) return JoinNow(c, *it->second);
+    if (Room* r = Listed(m.name)) return JoinNow(c, *r);
+    if (auto it = roomsByName_.find(m.name); it != roomsByName_.end())
+        return RoomRequestFailed(
+            c, false, m.name, Code::DirectoryUnavailable,
+            "room '" + m.name + "' cannot be joined while the room directory does not answer");
     if (!ValidRoomName(m.name))
         return RoomRequestFailed(c, false, m.name, Code::RoomMissing, "no room named '" + m.name + "'");
     Ask(c, false, CreateRoom{m.name, 0, 0});  // perhaps another node holds it
@@ -746,8 +750,8 @@ void RoomServer::OnDirectoryAnswer(const Directory::Answer& a) {
                                   "the room directory does not answer");
                 break;
         }
-    } else if (auto r = roomsByName_.find(name); r != roomsByName_.end()) {
-        JoinNow(*c, *r->second);  // created here while the directory was asked
+    } else if (Room* r = Listed(name)) {
+        JoinNow(*c, *r);  // created here while the directory was asked
     } else if (a.where && c->link->IsWebSocket() && a.where->wsPort == 0) {
         RoomRequestFailed(*c, false, name, Code::RoomMissing,
                           "room '" + name + "' is on a node that serves no WebSocket players");
@@ -760,6 +764,59 @@ void RoomServer::OnDirectoryAnswer(const Directory::Answer& a) {
         RoomRequestFailed(*c, false, name, Code::RoomMissing, "no room named '" + name + "'");
     }
     ReplayHeld(*c);
+}
+
+// Two rooms of one name must never both be in the region. A node that cannot refresh a name
+// for nearly its claim's life takes the room out of the region before the claim can expire:
+// nobody finds or joins it, its players play on; it comes back when the name is kept again.
+// A name another node took meanwhile is gone for good: a room with a match on plays it out
+// unlisted, one that waits for a player (who would be sent to the other room) ends, and its
+// player is told as a failed creation.
+void RoomServer::ApplyClaimNews(const ClaimNews& news) {
+    auto find = [&](const std::string& name) -> Room* {
+        auto it = roomsByName_.find(name);
+        return it == roomsByName_.end() ? nullptr : it->second;
+    };
+    for (auto& name : news.lapsed)
+        if (Room* r = find(name); r && !r->withdrawn) {
+            r->withdrawn = true;
+            lobbyDirty_ = true;
+            spdlog::warn(
+                "room '{}' withdrawn from the region: the room directory has not answered for nearly its "
+                "claim's life; its {} players play on",
+                name, r->players.size());
+        }
+    for (auto& name : news.kept)
+        if (Room* r = find(name); r && r->withdrawn && !r->nameLost) {
+            r->withdrawn = false;
+            lobbyDirty_ = true;
+            spdlog::info("room '{}' back in the region: its name is still this node's", name);
+        }
+    for (auto& name : news.lost) {
+        Room* r = find(name);
+        if (!r || r->nameLost) continue;
+        if (!r->withdrawn)
+            spdlog::warn("room '{}' withdrawn from the region: another node holds its name", name);
+        r->withdrawn = r->nameLost = true;
+        roomsByName_.erase(name);
+        lobbyDirty_ = true;
+        if (r->players.size() >= 2) {
+            spdlog::warn("room '{}' plays on out of the region until its {} players leave", name,
+                         r->players.size());
+            continue;
+        }
+        std::vector<Client*> players = r->players;
+        for (auto* p : players) {
+            Send(*p,
+                 proto::RoomFailed{true, proto::Code::RoomExists,
+                                   "room '" + name +
+                                       "' lost its name to another server while this one was cut off from "
+                                       "the region; host a new room"});
+            LeaveRoom(*p, true);
+        }
+        // Empty now; a room kept for a while after its last player is ended all the same.
+        if (std::any_of(rooms_.begin(), rooms_.end(), [&](auto& x) { return x.get() == r; })) EndRoom(*r);
+    }
 }
 
 void RoomServer::ReplayHeld(Client& c) {
@@ -867,7 +924,7 @@ void RoomServer::RemoveObject(Room& r, proto::ObjectId id, proto::Actor owner, c
 
 void RoomServer::EndRoom(Room& r) {
     spdlog::info("room '{}' ended", r.name);
-    directory_->ReleaseRoom(r.name);
+    if (!r.nameLost) directory_->ReleaseRoom(r.name);
     for (auto& [p, c] : clients_)
         if (c->id == r.creator && c->roomsCreated > 0) --c->roomsCreated;
     Forget(r, [](const Entry&) { return true; });
@@ -877,7 +934,8 @@ void RoomServer::EndRoom(Room& r) {
         p->room = nullptr;
         p->actor = 0;
     }
-    roomsByName_.erase(r.name);
+    if (auto it = roomsByName_.find(r.name); it != roomsByName_.end() && it->second == &r)
+        roomsByName_.erase(it);
     std::erase_if(rooms_, [&](const std::unique_ptr<Room>& x) { return x.get() == &r; });
     lobbyDirty_ = true;
 }
@@ -1081,10 +1139,16 @@ std::vector<proto::RoomInfo> RoomServer::AllRooms() const {
     std::vector<proto::RoomInfo> all;
     const auto& region = directory_->Region();
     all.reserve(rooms_.size() + region.rooms.size());
-    for (auto& r : rooms_) all.push_back(InfoOf(*r));
+    for (auto& r : rooms_)
+        if (!r->withdrawn) all.push_back(InfoOf(*r));
     for (auto& r : region.rooms)
-        if (!roomsByName_.count(r.name)) all.push_back(r);
+        if (!Listed(r.name)) all.push_back(r);
     return all;
+}
+
+RoomServer::Room* RoomServer::Listed(const std::string& name) const {
+    auto it = roomsByName_.find(name);
+    return it == roomsByName_.end() || it->second->withdrawn ? nullptr : it->second;
 }
 
 void RoomServer::SendLobbyPage(Client& c) {
@@ -1204,8 +1268,11 @@ void RoomServer::Periodic() {
     TakeDirectoryAnswers();
     if (MsSince(lastDirectory_, now) >= 1000) {
         lastDirectory_ = now;
+        ApplyClaimNews(directory_->TakeClaimNews());
         NodeReport report;
-        for (auto& r : rooms_) report.rooms.push_back(InfoOf(*r));
+        // A withdrawn room whose name is still free is taken back by the refresh.
+        for (auto& r : rooms_)
+            if (!r->nameLost) report.rooms.push_back(InfoOf(*r));
         auto n = Counts();
         report.playersOnline = std::uint32_t(n.clients - n.playersInRooms);
         report.playersInRooms = std::uint32_t(n.playersInRooms);

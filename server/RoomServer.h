@@ -143,6 +143,10 @@ class RoomServer : private LinkEvents {
         std::size_t bufferedCalls = 0;
         std::size_t keptBytes = 0;  // of kept
         Clock::time_point emptySince;
+        // Out of the region: neither listed nor joined, its players play on. Its name's claim
+        // lapsed (it comes back when a refresh keeps the name) or was lost to another node
+        // (for good: the room is no longer known by its name).
+        bool withdrawn = false, nameLost = false;
     };
     // What one address holds on the node, kept up to date as it changes.
     struct AddressUse {
@@ -196,6 +200,9 @@ class RoomServer : private LinkEvents {
                            std::string why);
     void Ask(Client& c, bool create, const proto::CreateRoom& request);
     void TakeDirectoryAnswers();
+    void ApplyClaimNews(const ClaimNews& news);
+    /// The room of that name that the region sees here, or null.
+    Room* Listed(const std::string& name) const;
     void OnDirectoryAnswer(const Directory::Answer& a);
     void CreateNow(Client& c, const proto::CreateRoom& m);
     void JoinNow(Client& c, Room& r);
