@@ -66,6 +66,8 @@ constexpr std::size_t kDoorSlots = 64;
 constexpr std::size_t kToldPerAddress = 4;
 // An ENet client sent away that does not acknowledge its goodbye is dropped after this.
 constexpr long long kLeaveGraceMs = 1000;
+// How long a room's settled calls are kept for a player whose link was cut (Reclaim).
+constexpr long long kOutcomeKeptMs = 60000;
 // The door's counts of ENet's peers are taken this often.
 constexpr long long kDoorSweepMs = 50;
 
@@ -632,6 +634,8 @@ void RoomServer::Apply(Client& c, proto::Message& m, std::span<const std::uint8_
                 Forget(*c.room, [&](const Entry& e) {
                     return !e.creation && e.sender == c.actor && e.object == msg.object;
                 });
+            } else if constexpr (std::is_same_v<T, proto::Reclaim>) {
+                OnReclaim(c, msg);
             } else if constexpr (std::is_same_v<T, proto::Call>) {
                 OnCall(c, msg, raw);
             } else if constexpr (std::is_same_v<T, proto::Create>) {
@@ -850,10 +854,11 @@ void RoomServer::CreateNow(Client& c, const proto::CreateRoom& m) {
     c.room = &r;
     c.lobbySynced = false;
     c.actor = r.nextActor++;
+    c.seat = NewSeat();
     r.master = c.actor;
     r.players.push_back(&c);
     lobbyDirty_ = true;
-    Send(c, RoomJoined{r.name, c.actor, r.master, r.maxPlayers, true, {c.actor}});
+    Send(c, RoomJoined{r.name, c.actor, r.master, r.maxPlayers, true, {c.actor}, c.seat});
 }
 
 void RoomServer::JoinNow(Client& c, Room& r) {
@@ -867,11 +872,12 @@ void RoomServer::JoinNow(Client& c, Room& r) {
     c.room = &r;
     c.lobbySynced = false;
     c.actor = r.nextActor++;
+    c.seat = NewSeat();
     bool becameMaster = r.players.empty();
     if (becameMaster) r.master = c.actor;
     r.players.push_back(&c);
     lobbyDirty_ = true;
-    RoomJoined joined{r.name, c.actor, r.master, r.maxPlayers, false, {}};
+    RoomJoined joined{r.name, c.actor, r.master, r.maxPlayers, false, {}, c.seat};
     for (auto* p : r.players) joined.players.push_back(p->actor);
     Send(c, joined);
     for (auto& e : r.kept) SendBytes(c, e.bytes, kReliableChannel);
@@ -886,6 +892,7 @@ void RoomServer::LeaveRoom(Client& c, bool tellLeaver) {
     std::erase(r.players, &c);
     c.room = nullptr;
     c.actor = 0;
+    c.seat.clear();
     lobbyDirty_ = true;
     // Its objects go with it, and so do the calls it buffered.
     std::vector<ObjectId> owned;
@@ -986,6 +993,9 @@ void RoomServer::OnCall(Client& c, const proto::Call& m, std::span<const std::ui
         case Target::OthersBuffered:
             OnCallKept(c, r, m, raw);
             break;
+        case Target::Settled:
+            OnSettled(c, r, m, raw);
+            break;
         case Target::Master: {
             auto it = std::find_if(r.players.begin(), r.players.end(),
                                    [&](auto* p) { return p->actor == r.master; });
@@ -993,6 +1003,54 @@ void RoomServer::OnCall(Client& c, const proto::Call& m, std::span<const std::ui
             break;
         }
     }
+}
+
+std::string RoomServer::NewSeat() {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(seats_()));
+    return text;
+}
+
+// An outcome every player of the room learns, or none does: it is relayed only while another
+// player is there to learn it, to the sender as well (whose client runs it only then), and
+// kept for every seat of the room, so that a player whose link was cut while it went out
+// learns it when it comes back. The sender stamps and the bounds are those of a kept call.
+void RoomServer::OnSettled(Client& c, Room& r, const proto::Call& m, std::span<const std::uint8_t> raw) {
+    using namespace proto;
+    if (r.players.size() < 2)
+        return Send(
+            c, CallNotKept{m.object, m.method, Code::NotInRoom, "nobody else is in the room to learn it"});
+    // Few per match: a room that settles more than a match's worth is a client fault.
+    for (auto* p : r.players)
+        if (auto it = outcomes_.find(p->seat);
+            it != outcomes_.end() && it->second.calls.size() >= kMaxSettledCalls)
+            return Kick(c, Code::LimitReached,
+                        "more than " + std::to_string(kMaxSettledCalls) + " settled calls in one room");
+    Call kept = m;
+    kept.sender = c.actor;
+    auto until = roundStart_ + std::chrono::milliseconds(kOutcomeKeptMs);
+    for (auto* p : r.players) {
+        Outcome& o = outcomes_[p->seat];
+        o.calls.push_back(kept);
+        o.until = until;
+    }
+    Relay(r, nullptr, raw, c.actor, kReliableChannel);
+}
+
+void RoomServer::OnReclaim(Client& c, const proto::Reclaim& m) {
+    using namespace proto;
+    if (c.room || m.seat.empty()) return Send(c, Reclaimed{});
+    // The seat's older connection has not timed out yet: it is this player's, and it goes now,
+    // before the answer, so that nothing settled after the answer can leave this player out.
+    for (auto& [link, other] : clients_)
+        if (other.get() != &c && other->room && other->seat == m.seat) {
+            Kick(*other, Code::TimedOut, "the player came back on another connection");
+            break;
+        }
+    auto it = outcomes_.find(m.seat);
+    if (it == outcomes_.end()) return Send(c, Reclaimed{});
+    spdlog::info("client {} learned the outcome of its room on a new connection", c.id);
+    Send(c, Reclaimed{true, it->second.calls});
 }
 
 // The budgets of kept data, checked for every buffered call and creation: the room's and the
@@ -1264,6 +1322,7 @@ void RoomServer::Periodic() {
             if (r->players.empty() && MsSince(r->emptySince, now) >= r->emptyTtlMs)
                 expired.push_back(r.get());
         for (auto* r : expired) EndRoom(*r);
+        std::erase_if(outcomes_, [&](auto& kv) { return kv.second.until <= now; });
     }
     TakeDirectoryAnswers();
     if (MsSince(lastDirectory_, now) >= 1000) {

@@ -192,7 +192,10 @@ def final(run):
             if len(set(mes)) != 2:
                 problems.append(f"room {room}: both results are of player {mes[0]}")
         elif len(results) == 1:
+            # The master's result goes through the room service, which keeps it for a peer
+            # cut off at that moment: one peer with a result and the other without is a fault.
             one_sided += 1
+            problems.append(f"room {room}: only {results[0][0]} has a result")
         else:
             problems.append(f"room {room}: {len(results)} results")
         for n, r in results:
