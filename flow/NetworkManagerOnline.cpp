@@ -488,6 +488,11 @@ platform::Routine NetworkManager::AwaitOutcome() {
     if (!session.settling) co_return;
     session.settling = false;
     EndWithoutResult("the connection was lost");
+    // Back to the ordinary way of connecting again.
+    if (!n.IsConnected() && !n.IsConnecting() && !session.reconnectPending && !session.appPaused) {
+        session.reconnectPending = true;
+        StartRoutine(ReconnectLater(1.0));
+    }
 }
 
 void NetworkManager::OnReclaimed(bool found, const std::vector<SettledCall>& calls) {
