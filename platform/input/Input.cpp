@@ -286,6 +286,12 @@ int Input::FingersDown() const {
 
 bool Input::KeyPressed(std::string_view name) const { return pressed_.count(NormaliseKeyName(name)) > 0; }
 
+void Input::ConsumeKey(std::string_view name) {
+    const std::string norm = NormaliseKeyName(name);
+    if (pressed_.erase(norm) == 0) return;
+    pressedOrder_.erase(std::remove(pressedOrder_.begin(), pressedOrder_.end(), norm), pressedOrder_.end());
+}
+
 bool Input::KeyHeld(std::string_view name) const { return held_.count(NormaliseKeyName(name)) > 0; }
 
 bool Input::FirePressed(int player) const {

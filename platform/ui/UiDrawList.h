@@ -89,8 +89,13 @@ bool UiNodeContains(const UiNode& node, Vec2 at);
 /// Turns a canvas point (y down) about pivot by degrees counter-clockwise as seen on screen.
 Vec2 UiRotateAbout(Vec2 p, Vec2 pivot, float degrees);
 
-/// Builds the frame's drawing. pressed: buttons a finger holds; time: real seconds (caret).
-UiDrawList BuildDrawList(Engine& engine, const std::vector<const Object*>& pressed, double time);
+/// Builds the frame's drawing. pressed: buttons a finger holds; time: real seconds (caret);
+/// focused: the element the keyboard's focus is on, which gets a ring drawn over everything.
+UiDrawList BuildDrawList(Engine& engine, const std::vector<const Object*>& pressed, double time,
+                         const Object* focused = nullptr);
+
+/// The colour of the keyboard focus ring.
+inline constexpr Color kUiFocusRing{1, 1, 1, 1};
 
 /// The placement of a canvas as BuildDrawList computes it.
 UiCanvasPlacement PlacementOf(const Canvas& canvas);

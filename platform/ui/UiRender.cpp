@@ -164,7 +164,7 @@ void UiSystem::Draw(Engine& engine, Renderer2D& r) {
     std::vector<const Object*> pressed;
     for (auto& [id, p] : presses_)
         if (Button* b = p.button.get(); b && !p.finished && !p.dragging) pressed.push_back(b->object());
-    const UiDrawList list = BuildDrawList(engine, pressed, engine.RealTime());
+    const UiDrawList list = BuildDrawList(engine, pressed, engine.RealTime(), FocusedElement());
 
     for (const UiDrawItem& it : list.items) {
         const UiCanvasPlacement& cp = list.canvases[static_cast<std::size_t>(it.canvas)];
