@@ -150,9 +150,15 @@ void GameWindow::ApplySettings() {
         commandLineScreenTaken_ = true;
         if (opt_.fullscreen >= 0) Settings().SetInt(kFullscreenKey, opt_.fullscreen);
     }
+    // Runs every frame: the seats' keys are read again only when the settings changed.
+    const SettingsStore& store = Settings();
+    const bool keysSeen = &store == keysStore_ && store.Stamp() == keysStamp_;
+    keysStore_ = &store;
+    keysStamp_ = store.Stamp();
     std::string own;
-    for (int seat = 1; seat <= 4; ++seat) own += Settings().GetString(FireKeySetting(seat), "") + "\n";
-    if (own != appliedKeys_) {
+    if (!keysSeen)
+        for (int seat = 1; seat <= 4; ++seat) own += Settings().GetString(FireKeySetting(seat), "") + "\n";
+    if (!keysSeen && own != appliedKeys_) {
         appliedKeys_ = own;
         // The seat's own key joins its keys from Keys.json (a bad one is left out).
         nlohmann::json players = nlohmann::json::array();
