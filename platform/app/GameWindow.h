@@ -97,6 +97,8 @@ class GameWindow {
     double lastDrawMs_ = 0;
     bool screenshotDone_ = false;
     std::unique_ptr<PictureWarmer> warmer_;
+    std::string prefetchedScene_;
+    int framesSincePrefetch_ = 0;
     clock::time_point warmStart_, last_, nextFrame_;
     std::optional<int> result_;
 };

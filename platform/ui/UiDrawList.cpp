@@ -46,8 +46,9 @@ UiRect Intersection(const UiRect& a, const UiRect& b) {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-void Visit(Object* o, Canvas& canvas, UiNode ctx, const std::function<void(const UiNode&)>& fn) {
-    if (!o->ActiveSelf() || o->IsDestroying()) return;
+void Visit(Object* o, Canvas& canvas, UiNode ctx, const std::function<void(const UiNode&)>& fn,
+           bool hidden = false) {
+    if ((!hidden && !o->ActiveSelf()) || o->IsDestroying()) return;
     Canvas* own = o->GetComponent<Canvas>();
     if (own && own != &canvas) return;
     UiNode node = ctx;
@@ -66,7 +67,7 @@ void Visit(Object* o, Canvas& canvas, UiNode ctx, const std::function<void(const
         child.clip = node.clipped ? Intersection(node.clip, node.rect) : node.rect;
         child.clipped = true;
     }
-    for (Object* ch : o->Children()) Visit(ch, canvas, child, fn);
+    for (Object* ch : o->Children()) Visit(ch, canvas, child, fn, hidden);
 }
 
 Vec2 PivotOf(const UiNode& n) {
@@ -249,9 +250,11 @@ class Builder {
 
 }  // namespace
 
-std::vector<Canvas*> CanvasesInDrawOrder(Engine& engine) {
+std::vector<Canvas*> CanvasesInDrawOrder(Engine& engine, bool withHiddenWorldCanvases) {
     std::vector<Canvas*> out;
-    for (Canvas* c : engine.FindAll<Canvas>()) {
+    for (Canvas* c : engine.FindAll<Canvas>(withHiddenWorldCanvases)) {
+        // A hidden screen canvas has no fit to the window yet; a world canvas sits where it is.
+        if (!c->IsActiveAndEnabled() && !c->worldSpace) continue;
         // A canvas nested in another one is drawn as part of its own visit, after its parent's.
         out.push_back(c);
     }
@@ -284,37 +287,41 @@ UiCanvasPlacement PlacementOf(const Canvas& c) {
 }
 
 UiDrawList BuildDrawList(Engine& engine, const std::vector<const Object*>& pressed, double time,
-                         const Object* focused) {
+                         bool withHidden, const Object* focused) {
     UiDrawList out;
     Builder b(out, pressed, time);
-    const UiNode* ring = nullptr;
-    UiNode focusNode;
+    UiNode ring;
+    bool ringSeen = false;
     int ringCanvas = 0;
-    for (Canvas* c : CanvasesInDrawOrder(engine)) {
+    for (Canvas* c : CanvasesInDrawOrder(engine, withHidden)) {
         const int index = static_cast<int>(out.canvases.size());
         out.canvases.push_back(PlacementOf(*c));
-        VisitCanvas(*c, [&](const UiNode& n) {
+        auto element = [&](const UiNode& n) {
             b.Element(n, index);
             if (focused && n.object == focused && n.visible) {
-                focusNode = n;
-                ring = &focusNode;
+                ring = n;
+                ringSeen = true;
                 ringCanvas = index;
             }
-        });
+        };
+        if (withHidden)
+            Visit(c->object(), *c, UiNode{}, element, true);
+        else
+            VisitCanvas(*c, element);
     }
-    if (ring) {
+    if (ringSeen) {
         // A bright ring with a dark edge outside it, so it reads on light and dark buttons.
         auto add = [&](float grow, float border, Color color) {
             UiDrawItem& it = out.items.emplace_back();
             it.kind = UiDrawKind::Panel;
             it.canvas = ringCanvas;
-            it.rect = {ring->rect.x - grow, ring->rect.y - grow, ring->rect.w + 2 * grow,
-                       ring->rect.h + 2 * grow};
+            it.rect = {ring.rect.x - grow, ring.rect.y - grow, ring.rect.w + 2 * grow,
+                       ring.rect.h + 2 * grow};
             it.color = {0, 0, 0, 0};
-            it.corner = std::min(24.0f, ring->rect.h * 0.3f) + grow;
+            it.corner = std::min(24.0f, ring.rect.h * 0.3f) + grow;
             it.border = border;
             it.borderColor = color;
-            it.source = ring->object;
+            it.source = ring.object;
         };
         add(9, 3, {0.02f, 0.02f, 0.08f, 0.85f});
         add(6, 4, kUiFocusRing);

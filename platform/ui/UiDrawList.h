@@ -77,7 +77,8 @@ struct UiNode {
 
 /// Active canvases that are not nested in another: world canvases first, then screen
 /// canvases, each group by sortingOrder and then creation order.
-std::vector<Canvas*> CanvasesInDrawOrder(Engine& engine);
+/// withHiddenWorldCanvases: also the inactive world canvases (what is prepared ahead).
+std::vector<Canvas*> CanvasesInDrawOrder(Engine& engine, bool withHiddenWorldCanvases = false);
 
 /// Visits the canvas's active tree in drawing order: parents before children, siblings in
 /// order. Canvases nested inside are left to their own visit.
@@ -89,10 +90,12 @@ bool UiNodeContains(const UiNode& node, Vec2 at);
 /// Turns a canvas point (y down) about pivot by degrees counter-clockwise as seen on screen.
 Vec2 UiRotateAbout(Vec2 p, Vec2 pivot, float degrees);
 
-/// Builds the frame's drawing. pressed: buttons a finger holds; time: real seconds (caret);
-/// focused: the element the keyboard's focus is on, which gets a ring drawn over everything.
+/// Builds the frame's drawing. pressed: buttons a finger holds; time: real seconds (caret).
+/// withHidden: also the inactive elements of the active canvases, as they would be drawn
+/// once shown (what the interface prepares ahead). focused: the element the keyboard's focus
+/// is on, which gets a ring drawn over everything.
 UiDrawList BuildDrawList(Engine& engine, const std::vector<const Object*>& pressed, double time,
-                         const Object* focused = nullptr);
+                         bool withHidden = false, const Object* focused = nullptr);
 
 /// The colour of the keyboard focus ring.
 inline constexpr Color kUiFocusRing{1, 1, 1, 1};

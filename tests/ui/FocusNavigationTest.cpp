@@ -210,7 +210,8 @@ TEST(UiFocus, TheFocusReachesListEntriesOutOfViewAndScrollsThemIn) {
     EXPECT_EQ(clicks, std::vector<std::string>{"I7"});
 
     // The ring is drawn round the focused element, above everything else.
-    const platform::UiDrawList list = platform::BuildDrawList(*rig.engine, {}, 0, rig.ui.FocusedElement());
+    const platform::UiDrawList list =
+        platform::BuildDrawList(*rig.engine, {}, 0, false, rig.ui.FocusedElement());
     ASSERT_FALSE(list.items.empty());
     const platform::UiDrawItem& ring = list.items.back();
     EXPECT_EQ(ring.source, rig.ui.FocusedElement());
