@@ -262,7 +262,7 @@ void TemplateLibrary::Wake(const std::vector<Object*>& created) {
         if (!o || o->IsDestroying() || !o->ActiveInHierarchy()) continue;
         for (std::size_t i = 0; i < o->Components().size(); ++i) {
             Component* c = o->Components()[i].get();
-            if (!c->Token()->destroying) engine_.WakeComponent(c);
+            if (!c->IsDestroying()) engine_.WakeComponent(c);
         }
     }
 }
