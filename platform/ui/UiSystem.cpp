@@ -58,7 +58,8 @@ void UiSystem::Layout(Engine& engine, int windowW, int windowH) {
 }
 
 void UiSystem::FitCanvases(Engine& engine, int windowW, int windowH) {
-    for (Canvas* c : engine.FindAll<Canvas>(true))
+    engine.FindAllInto(canvases_, true);  // every frame: the list keeps its room
+    for (Canvas* c : canvases_)
         if (!c->worldSpace) c->FitToWindow(windowW, windowH);
 }
 

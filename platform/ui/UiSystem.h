@@ -80,6 +80,7 @@ class UiSystem {
     float dragThreshold = 10.0f;
 
   private:
+    std::vector<Canvas*> canvases_;  // FitCanvases' list, kept between frames
     struct Press {
         Ref<Button> button;
         Ref<InputField> field;
