@@ -262,8 +262,14 @@ bool UiSystem::Act(Engine& engine, NavAction action) {
     for (int i = 0; i < static_cast<int>(list.size()); ++i)
         if (list[static_cast<std::size_t>(i)].object == focus_.get()) at = i;
     if (!focusShown_ || at < 0) {
-        // The first key shows where the focus is; it does not act yet.
+        // The first key shows where the focus is (on a text input a tap is editing, if any);
+        // it does not act yet.
         focusShown_ = true;
+        for (int i = 0; i < static_cast<int>(list.size()); ++i)
+            if (const InputField* f = list[static_cast<std::size_t>(i)].field; f && f->focused) {
+                at = i;
+                focus_ = MakeRef(list[static_cast<std::size_t>(i)].object);
+            }
         if (at < 0) MoveFocus(&list[static_cast<std::size_t>(DefaultIndex(list))]);
         return true;
     }

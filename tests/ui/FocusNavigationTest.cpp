@@ -244,6 +244,16 @@ TEST(UiFocus, ATextInputWithTheFocusTakesTheTypingUntilEnter) {
     k.Press({"Down"});
     EXPECT_FALSE(field->focused) << "moving away ends the editing";
     EXPECT_EQ(k.Focus(), "Play");
+
+    // A field a tap is editing is where the first key shows the focus.
+    rig.Tap({270, 300});
+    EXPECT_TRUE(field->focused);
+    k.Press({"Down"});
+    EXPECT_EQ(k.Focus(), "Name");
+    EXPECT_TRUE(field->focused);
+    k.Press({"Down"});
+    EXPECT_EQ(k.Focus(), "Play");
+    EXPECT_FALSE(field->focused);
 }
 
 TEST(UiFocus, AControllersMenuButtonsNavigateAndTakeTheFireKeySentWithThem) {
