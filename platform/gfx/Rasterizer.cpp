@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "platform/gfx/SplitMix.h"
 
@@ -153,6 +156,9 @@ class DotGrid {
 struct Prepared {
     const Layer* layer = nullptr;
     Box bounds;
+    std::optional<ArcOutline> arc;       // a geometry layer's arc, its ends worked out once
+    float turnCos = 1.f, turnSin = 0.f;  // bands and stripes: the turn by their angle
+    int clipGroup = -1;  // the first layer with the same clip outline (its distance is shared)
     DotGrid dots;
     std::vector<float> bandEdges;  // count + 1 ascending edges
     float bandPhase = 0.f;
@@ -161,6 +167,12 @@ struct Prepared {
 
 void Prepare(Prepared& pr, const Layer& l, Float2 box) {
     pr.layer = &l;
+    if (l.kind == LayerKind::Geometry && l.geometry.kind == GeometryKind::Arc) pr.arc.emplace(l.geometry);
+    {
+        const float a = -l.angle * kPi / 180.f;
+        pr.turnCos = std::cos(a);
+        pr.turnSin = std::sin(a);
+    }
     const Box whole{-box.x * 0.5f, -box.y * 0.5f, box.x * 0.5f, box.y * 0.5f};
     Box b = whole;
     Rng rng(l.seed);
@@ -243,10 +255,18 @@ void Prepare(Prepared& pr, const Layer& l, Float2 box) {
     pr.bounds = b;
 }
 
-Float2 Rotate(Float2 p, float degrees) {
-    const float a = -degrees * kPi / 180.f;
-    const float c = std::cos(a), s = std::sin(a);
+Float2 Turn(const Prepared& pr, Float2 p) {
+    const float c = pr.turnCos, s = pr.turnSin;
     return {p.x * c - p.y * s, p.x * s + p.y * c};
+}
+
+bool SameOutline(const Geometry& a, const Geometry& b) {
+    return a.kind == b.kind && a.center.x == b.center.x && a.center.y == b.center.y && a.radius == b.radius &&
+           a.innerRadius == b.innerRadius && a.startAngle == b.startAngle && a.endAngle == b.endAngle &&
+           a.roundCaps == b.roundCaps && a.closed == b.closed && a.width == b.width && a.size.x == b.size.x &&
+           a.size.y == b.size.y && a.cornerRadius == b.cornerRadius && a.points.size() == b.points.size() &&
+           std::equal(a.points.begin(), a.points.end(), b.points.begin(),
+                      [](Float2 u, Float2 v) { return u.x == v.x && u.y == v.y; });
 }
 
 // Straight colour with coverage in `a` (before the layer's opacity).
@@ -255,7 +275,16 @@ Rgba Evaluate(const Prepared& pr, Float2 p, Float2 box) {
     const Rgba none{0.f, 0.f, 0.f, 0.f};
     switch (l.kind) {
         case LayerKind::Geometry: {
-            float d = SignedDistance(l.geometry, p);
+            float d;
+            if (pr.arc) {
+                // Outside the arc's ring by more than the feather nothing is painted, whatever
+                // the angle: the angle (the costly part) is only worked out nearer.
+                const float ring = pr.arc->RingDistance(p);
+                if (l.stroke <= 0.f && ring > 0.f && (l.feather <= 0.f || ring >= l.feather)) return none;
+                d = pr.arc->Distance(p);
+            } else {
+                d = SignedDistance(l.geometry, p);
+            }
             if (l.stroke > 0.f) d = std::fabs(d) - l.stroke * 0.5f;
             float cov = 0.f;
             if (d <= 0.f)
@@ -282,7 +311,7 @@ Rgba Evaluate(const Prepared& pr, Float2 p, Float2 box) {
             return c;
         }
         case LayerKind::Bands: {
-            const Float2 q = Rotate(p, l.angle);
+            const Float2 q = Turn(pr, p);
             const float freq = 2.f * kPi * l.frequency / std::max(box.x, box.y);
             const float v = q.y + l.wobble * std::sin(q.x * freq + pr.bandPhase);
             const auto& e = pr.bandEdges;
@@ -334,7 +363,7 @@ Rgba Evaluate(const Prepared& pr, Float2 p, Float2 box) {
             return c;
         }
         case LayerKind::Stripes: {
-            const float u = Rotate(p, l.angle).x;
+            const float u = Turn(pr, p).x;
             const float period = l.width + l.gap;
             const float m = u - period * std::floor(u / period);
             Rgba c = l.color;
@@ -370,22 +399,60 @@ RasterImage RasterizeShape(const Shape& shape, int pixelW, int pixelH, int sampl
     img.rgba.assign(static_cast<size_t>(pixelW) * pixelH * 4, 0);
 
     std::vector<Prepared> layers(shape.layers.size());
-    for (size_t i = 0; i < layers.size(); ++i) Prepare(layers[i], shape.layers[i], shape.box);
+    for (size_t i = 0; i < layers.size(); ++i) {
+        Prepare(layers[i], shape.layers[i], shape.box);
+        const Geometry& clip = shape.layers[i].clip;
+        if (clip.kind == GeometryKind::None) continue;
+        layers[i].clipGroup = static_cast<int>(i);
+        for (size_t j = 0; j < i; ++j)
+            if (SameOutline(shape.layers[j].clip, clip)) {
+                layers[i].clipGroup = layers[j].clipGroup;
+                break;
+            }
+    }
 
     const float sx = shape.box.x / static_cast<float>(pixelW), sy = shape.box.y / static_cast<float>(pixelH);
     const float inv = 1.f / static_cast<float>(n * n);
     struct Premul {
         float r = 0.f, g = 0.f, b = 0.f, a = 0.f;
     };
+    struct Painted {
+        Rgba s;
+        float sa;
+    };
+    // Per sample: the clip distances worked out so far (by clip group) and the layers that
+    // paint, found from the top down; below a layer that covers the sample fully nothing shows,
+    // so nothing below it is evaluated. They are composited from the bottom up as they would
+    // be layer by layer.
+    std::vector<float> clipDistance(layers.size());
+    std::vector<uint32_t> clipStamp(layers.size(), 0);
+    std::vector<Painted> painted(layers.size());
+    uint32_t stamp = 0;
     auto sample = [&](Float2 p) {
-        Premul c;
-        for (const Prepared& pr : layers) {
+        ++stamp;
+        size_t count = 0;
+        for (size_t i = layers.size(); i-- > 0;) {
+            const Prepared& pr = layers[i];
             if (!pr.bounds.Contains(p)) continue;
             const Layer& l = *pr.layer;
-            if (l.clip.kind != GeometryKind::None && SignedDistance(l.clip, p) > 0.f) continue;
+            if (pr.clipGroup >= 0) {
+                const auto g = static_cast<size_t>(pr.clipGroup);
+                if (clipStamp[g] != stamp) {
+                    clipStamp[g] = stamp;
+                    clipDistance[g] = SignedDistance(l.clip, p);
+                }
+                if (clipDistance[g] > 0.f) continue;
+            }
             const Rgba s = Evaluate(pr, p, shape.box);
             const float sa = std::clamp(s.a * l.opacity, 0.f, 1.f);
             if (sa <= 0.f) continue;
+            painted[count++] = {s, sa};
+            if (sa >= 1.f) break;
+        }
+        Premul c;
+        while (count-- > 0) {
+            const Rgba& s = painted[count].s;
+            const float sa = painted[count].sa;
             c = {s.r * sa + c.r * (1.f - sa), s.g * sa + c.g * (1.f - sa), s.b * sa + c.b * (1.f - sa),
                  sa + c.a * (1.f - sa)};
         }
