@@ -13,7 +13,6 @@ struct TooDeep {};
 // value of the text.
 class BoundedBuilder {
   public:
-    using Json = nlohmann::json;
     BoundedBuilder(Json& out, int maxNesting) : dom_(out), maxNesting_(maxNesting) {}
     bool null() { return dom_.null(); }
     bool boolean(bool v) { return dom_.boolean(v); }
@@ -63,13 +62,13 @@ nlohmann::json ParseJsonText(std::string_view text, int maxNesting) {
     if (auto at = text.find('\0'); at != std::string_view::npos)
         throw JsonTextError("a NUL byte at offset " + std::to_string(at) +
                             " (nothing may follow the JSON text)");
-    Json out;
+    nlohmann::json out;
     BoundedBuilder builder(out, maxNesting);
     try {
-        Json::sax_parse(text.begin(), text.end(), &builder);
+        nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const TooDeep&) {
         throw JsonTextError("nested deeper than " + std::to_string(maxNesting) + " levels");
-    } catch (const Json::exception& e) {
+    } catch (const nlohmann::json::exception& e) {
         throw JsonTextError(e.what());
     }
     return out;

@@ -1,21 +1,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Math.h"
 #include "platform/gfx/Shape.h"
 
 namespace platform {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 float Length(Float2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-float Dot(Float2 a, Float2 b) { return a.x * b.x + a.y * b.y; }
+float DotProduct(Float2 a, Float2 b) { return a.x * b.x + a.y * b.y; }
 
 float SegmentDistance(Float2 p, Float2 a, Float2 b) {
     const Float2 pa = p - a, ba = b - a;
-    const float len2 = Dot(ba, ba);
-    const float h = len2 > 0.f ? std::clamp(Dot(pa, ba) / len2, 0.f, 1.f) : 0.f;
+    const float len2 = DotProduct(ba, ba);
+    const float h = len2 > 0.f ? std::clamp(DotProduct(pa, ba) / len2, 0.f, 1.f) : 0.f;
     return Length(pa - ba * h);
 }
 
