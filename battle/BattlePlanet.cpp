@@ -72,6 +72,7 @@ void BattlePlanet::Reflect(platform::Fields<BattlePlanet>& f) {
     f("projectile", &B::projectile);
     f("botDefender", &B::botDefender);
     f("shieldPrefabs", &B::shieldPrefabs);
+    f("opponentShieldPrefabs", &B::opponentShieldPrefabs);
     f("shieldSpawnPoints", &B::shieldSpawnPoints);
     f("shields", &B::shields);
     f("rotationTimer", &B::gun, &B::Gun::rotationTimer);

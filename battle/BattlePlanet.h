@@ -113,6 +113,10 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     std::string projectile;
     std::string botDefender;
     std::vector<std::string> shieldPrefabs;
+    /// The segments this planet wears as the computer's opponent in the match against the
+    /// computer, one per slot (empty: shieldPrefabs). The starter planet is both the player's
+    /// own and the first opponent; this tunes the opponent without touching the player's.
+    std::vector<std::string> opponentShieldPrefabs;
     std::vector<platform::Ref<platform::Object>> shieldSpawnPoints;
     std::vector<platform::Ref<Shield>> shields;
     platform::Ref<platform::Object> shieldSpawner;

@@ -61,19 +61,22 @@ bool WalkHud(platform::Object& o, const platform::Canvas* owner, Take& take) {
 }  // namespace
 
 bool WorldBox::Overlaps(const WorldBox& o) const {
-    // Two turned rectangles are apart when their shadows on one of their four axes are.
-    const platform::Vec2 axes[4] = {
-        platform::Vec2{1, 0}.Rotated(rotation), platform::Vec2{0, 1}.Rotated(rotation),
-        platform::Vec2{1, 0}.Rotated(o.rotation), platform::Vec2{0, 1}.Rotated(o.rotation)};
-    auto reach = [](const WorldBox& b, platform::Vec2 axis) {
-        const platform::Vec2 u = platform::Vec2{1, 0}.Rotated(b.rotation),
-                             v = platform::Vec2{0, 1}.Rotated(b.rotation);
-        return b.half.x * std::abs(u.x * axis.x + u.y * axis.y) +
-               b.half.y * std::abs(v.x * axis.x + v.y * axis.y);
+    // Two turned rectangles are apart when their shadows on one of their four axes are. Each
+    // box's axes are turned once (this runs for every box of a planet's display, each frame,
+    // for every text near it).
+    struct Axes {
+        platform::Vec2 u, v;
+    };
+    const Axes mine{platform::Vec2{1, 0}.Rotated(rotation), platform::Vec2{0, 1}.Rotated(rotation)};
+    const Axes other{platform::Vec2{1, 0}.Rotated(o.rotation), platform::Vec2{0, 1}.Rotated(o.rotation)};
+    const platform::Vec2 axes[4] = {mine.u, mine.v, other.u, other.v};
+    auto reach = [](const WorldBox& b, const Axes& turned, platform::Vec2 axis) {
+        return b.half.x * std::abs(turned.u.x * axis.x + turned.u.y * axis.y) +
+               b.half.y * std::abs(turned.v.x * axis.x + turned.v.y * axis.y);
     };
     const platform::Vec2 d = o.center - center;
     for (const platform::Vec2& a : axes)
-        if (std::abs(d.x * a.x + d.y * a.y) >= reach(*this, a) + reach(o, a)) return false;
+        if (std::abs(d.x * a.x + d.y * a.y) >= reach(*this, mine, a) + reach(o, other, a)) return false;
     return true;
 }
 

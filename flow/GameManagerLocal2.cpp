@@ -35,6 +35,20 @@ void AimAsDemoPlayer(BattlePlanet& p) {
     if (p.gunner.autoplayCoolDown > 0) p.gunner.autoCoolDown = p.gunner.autoplayCoolDown;
 }
 
+// The computer's planet in the match against the computer wears its own segments where the
+// planet names them (one per slot), so that an opponent is tuned apart from the same planet
+// in a player's hands.
+void WearOpponentShields(BattlePlanet& p) {
+    if (p.opponentShieldPrefabs.empty()) return;
+    if (p.opponentShieldPrefabs.size() != p.shieldPrefabs.size()) {
+        platform::LogWarningOnce(
+            "planet \"" + p.shortDescription + "\": " + std::to_string(p.opponentShieldPrefabs.size()) +
+            " opponent shields for " + std::to_string(p.shieldPrefabs.size()) + " slots; using its own");
+        return;
+    }
+    p.shieldPrefabs = p.opponentShieldPrefabs;
+}
+
 const char* PlanetKey(int player) {
     static const char* keys[] = {"PlanetId", "PlanetId2", "PlanetId3", "PlanetId4"};
     return keys[player - 1];
@@ -139,6 +153,7 @@ void GameManagerLocal2::Start() {
             p->isBot = player == 2 && isAIChallenge;
             p->autoGunner = autoplay && !p->isBot;
             if (p->autoGunner) AimAsDemoPlayer(*p);
+            if (p->isBot) WearOpponentShields(*p);
             // The computer sits nowhere: its crown and texts face the human at the bottom.
             p->facesOpponentSeat = player == 2 && isAIChallenge;
             if (player == 1 && isAIChallenge && GameOptions::Of(engine()).novice && !autoplay)

@@ -7,6 +7,7 @@
 
 #include "nrbf/NrbfReader.h"
 #include "platform/core/JsonText.h"
+#include "progress/RecordFields.h"
 #include "progress/RecordMapping.h"
 #include "progress/SafeFile.h"
 
@@ -115,59 +116,92 @@ class Reader {
         }
     }
 
+    // ---- The record visitor (RecordFields.h): each saved field read under its stream name.
+    void i32(const char* name, int32_t& out) { integer(name, out); }
+    void single(const char* name, float& out) { number(name, out); }
+    void stringList(const char* name, std::vector<std::string>& out) {
+        // The one list of texts in a level is a spawner's prefabs.
+        list(name, out, [](const Json& v, const std::string& at) {
+            if (!v.is_string()) Fail(at, "expected a resource path");
+            return v.get<std::string>();
+        });
+    }
+    void enumeration(const char* name, CampaignWinCriteria& out) {
+        const Json* c = get(name);
+        if (!c) return;
+        int32_t value = -1;
+        if (c->is_string()) {
+            for (int32_t i = 0; i < 6; ++i)
+                if (c->get<std::string>() == kCriteriaNames[i]) value = i;
+            if (value < 0) Fail(at(name), "\"" + c->get<std::string>() + "\" is not a win criterion");
+        } else if (c->is_number_integer()) {
+            value = c->get<int32_t>();
+        } else {
+            Fail(at(name), "expected a criterion name");
+        }
+        out = static_cast<CampaignWinCriteria>(value);
+    }
+    void record(const char* name, PVector& out) { vector(name, out); }
+    void record(const char* name, PQuaternion& out) { rotation(name, out); }
+    template <class T>
+    void record(const char* name, T& out) {
+        if (const Json* v = get(name)) out = Read<T>(*v, at(name));
+    }
+    template <class T>
+    void recordList(const char* name, std::vector<T>& out) {
+        list(name, out, [](const Json& v, const std::string& at) { return Read<T>(v, at); });
+    }
+    /// A record from a JSON object: members left out keep a new record's values.
+    template <class T>
+    static T Read(const Json& j, const std::string& where) {
+        T out;
+        Reader r(j, where);
+        saved::Fields(r, out);
+        r.done();
+        return out;
+    }
+
   private:
     const Json& j_;
     std::string where_;
     std::vector<std::string> seen_;
 };
 
-OJson Vec(const PVector& v) { return OJson::array({v.x, v.y, v.z}); }
-OJson Quat(const PQuaternion& q) { return OJson::array({q.x, q.y, q.z, q.w}); }
+// The JSON writer of the record visitor: a field per member, in stream order.
+class Writer {
+  public:
+    explicit Writer(OJson& j) : j_(j) {}
+    void i32(const char* name, int32_t x) { j_[name] = x; }
+    void boolean(const char* name, bool x) { j_[name] = x; }
+    void single(const char* name, float x) { j_[name] = x; }
+    void text(const char* name, const std::string& x) { j_[name] = x; }
+    void stringList(const char* name, const std::vector<std::string>& x) { j_[name] = x; }
+    void enumeration(const char* name, CampaignWinCriteria c) {
+        j_[name] = CriteriaName(c)[0] ? OJson(CriteriaName(c)) : OJson(static_cast<int32_t>(c));
+    }
+    void record(const char* name, PVector& v) { j_[name] = OJson::array({v.x, v.y, v.z}); }
+    void record(const char* name, PQuaternion& q) { j_[name] = OJson::array({q.x, q.y, q.z, q.w}); }
+    template <class T>
+    void record(const char* name, T& x) {
+        j_[name] = Write(x);
+    }
+    template <class T>
+    void recordList(const char* name, std::vector<T>& list) {
+        OJson a = OJson::array();
+        for (T& x : list) a.push_back(Write(x));
+        j_[name] = std::move(a);
+    }
+    template <class T>
+    static OJson Write(const T& record) {
+        OJson j = OJson::object();
+        Writer w(j);
+        saved::Fields(w, const_cast<T&>(record));  // the writer only reads the fields
+        return j;
+    }
 
-PlanetDescription PlanetFromJson(const Json& j, const std::string& where) {
-    PlanetDescription p;
-    Reader r(j, where);
-    r.integer("skinID", p.skinID);
-    r.integer("id", p.id);
-    r.boolean("isHuman", p.isHuman);
-    r.number("autoCoolDown", p.autoCoolDown);
-    r.number("autoRange", p.autoRange);
-    r.integer("layer", p.layer);
-    r.boolean("isCampaignPlayer", p.isCampaignPlayer);
-    r.vector("position", p.position);
-    r.rotation("rotation", p.rotation);
-    r.integer("maxHealth", p.maxHealth);
-    r.done();
-    return p;
-}
-
-SpawnerDescription SpawnerFromJson(const Json& j, const std::string& where) {
-    SpawnerDescription s;
-    Reader r(j, where);
-    r.number("pause", s.pause);
-    r.list("prefabs", s.prefabs, [](const Json& v, const std::string& at) {
-        if (!v.is_string()) Fail(at, "expected a resource path");
-        return v.get<std::string>();
-    });
-    r.boolean("isActive", s.isActive);
-    r.vector("position", s.position);
-    r.rotation("rotation", s.rotation);
-    r.boolean("setNormalAsteroidSpeed", s.setNormalAsteroidSpeed);
-    r.boolean("ufoAttacksPlayer", s.ufoAttacksPlayer);
-    r.done();
-    return s;
-}
-
-AsteroidDescription AsteroidFromJson(const Json& j, const std::string& where) {
-    AsteroidDescription a;
-    Reader r(j, where);
-    r.text("prefab", a.prefab);
-    r.vector("position", a.position);
-    r.rotation("rotation", a.rotation);
-    r.boolean("isMoving", a.isMoving);
-    r.done();
-    return a;
-}
+  private:
+    OJson& j_;
+};
 
 bool Finite(const PVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const PQuaternion& q) {
@@ -181,91 +215,10 @@ const char* CriteriaName(CampaignWinCriteria c) {
     return i >= 0 && i < 6 ? kCriteriaNames[i] : "";
 }
 
-OJson LevelToJson(const LevelDescription& l) {
-    OJson j;
-    j["criteria"] = CriteriaName(l.criteria)[0] ? OJson(CriteriaName(l.criteria))
-                                                : OJson(static_cast<int32_t>(l.criteria));
-    j["winCount"] = l.winCount;
-    j["name"] = l.name;
-    j["id"] = l.id;
-    j["description"] = l.description;
-    j["message"] = l.message;
-    j["messageRus"] = l.messageRus;
-    j["winBlueCrystals"] = l.winBlueCrystals;
-    j["winYellowCrystals"] = l.winYellowCrystals;
-    j["winShieldId"] = l.winShieldId;
-    j["winSkinId"] = l.winSkinId;
-    OJson skills;
-    saved::SkillList::EachFlag(
-        [&](const char* name, bool saved::SkillList::*flag) { skills[name] = l.winSkill.*flag; });
-    j["winSkill"] = skills;
-    j["planets"] = OJson::array();
-    for (const PlanetDescription& p : l.planets)
-        j["planets"].push_back({{"skinID", p.skinID},
-                                {"id", p.id},
-                                {"isHuman", p.isHuman},
-                                {"autoCoolDown", p.autoCoolDown},
-                                {"autoRange", p.autoRange},
-                                {"layer", p.layer},
-                                {"isCampaignPlayer", p.isCampaignPlayer},
-                                {"position", Vec(p.position)},
-                                {"rotation", Quat(p.rotation)},
-                                {"maxHealth", p.maxHealth}});
-    j["spawners"] = OJson::array();
-    for (const SpawnerDescription& s : l.spawners)
-        j["spawners"].push_back({{"pause", s.pause},
-                                 {"prefabs", s.prefabs},
-                                 {"isActive", s.isActive},
-                                 {"position", Vec(s.position)},
-                                 {"rotation", Quat(s.rotation)},
-                                 {"setNormalAsteroidSpeed", s.setNormalAsteroidSpeed},
-                                 {"ufoAttacksPlayer", s.ufoAttacksPlayer}});
-    j["asteroids"] = OJson::array();
-    for (const AsteroidDescription& a : l.asteroids)
-        j["asteroids"].push_back({{"prefab", a.prefab},
-                                  {"position", Vec(a.position)},
-                                  {"rotation", Quat(a.rotation)},
-                                  {"isMoving", a.isMoving}});
-    return j;
-}
+OJson LevelToJson(const LevelDescription& l) { return Writer::Write(l); }
 
 LevelDescription LevelFromJson(const Json& j, const std::string& where) {
-    LevelDescription l;
-    Reader r(j, where);
-    if (const Json* c = r.get("criteria")) {
-        int32_t value = -1;
-        if (c->is_string()) {
-            for (int32_t i = 0; i < 6; ++i)
-                if (c->get<std::string>() == kCriteriaNames[i]) value = i;
-            if (value < 0) Fail(r.at("criteria"), "\"" + c->get<std::string>() + "\" is not a win criterion");
-        } else if (c->is_number_integer()) {
-            value = c->get<int32_t>();
-        } else {
-            Fail(r.at("criteria"), "expected a criterion name");
-        }
-        l.criteria = static_cast<CampaignWinCriteria>(value);
-    }
-    r.integer("winCount", l.winCount);
-    r.text("name", l.name);
-    r.text("id", l.id);
-    r.text("description", l.description);
-    r.text("message", l.message);
-    r.text("messageRus", l.messageRus);
-    r.integer("winBlueCrystals", l.winBlueCrystals);
-    r.integer("winYellowCrystals", l.winYellowCrystals);
-    r.integer("winShieldId", l.winShieldId);
-    r.integer("winSkinId", l.winSkinId);
-    if (const Json* s = r.get("winSkill")) {
-        Reader sr(*s, r.at("winSkill"));
-        saved::SkillList::EachFlag(
-            [&](const char* name, bool saved::SkillList::*flag) { sr.boolean(name, l.winSkill.*flag); });
-        sr.done();
-    }
-    r.list("planets", l.planets, PlanetFromJson);
-    r.list("spawners", l.spawners, SpawnerFromJson);
-    r.list("asteroids", l.asteroids, AsteroidFromJson);
-    r.done();
-    return l;
+    return Reader::Read<LevelDescription>(j, where);
 }
 
 LevelRecord LoadLevelAsset(const std::string& path, const std::string& resourceDir,

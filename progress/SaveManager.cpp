@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Installed.h"
 #include "platform/core/Log.h"
@@ -12,6 +14,7 @@
 #include "platform/core/Storage.h"
 #include "progress/LevelRecord.h"
 #include "progress/PrefabManager.h"
+#include "progress/RecordFields.h"
 #include "progress/RecordMapping.h"
 #include "progress/SafeFile.h"
 #include "progress/StatSaveRecord.h"
@@ -88,16 +91,31 @@ std::vector<std::string> CorrectLoaded(saved::GameSave& s) {
     return fixes;
 }
 
+// A count both games may have changed since base: the file's with this game's difference on
+// top, never below 0.
+int32_t MergedCount(int32_t base, int32_t mine, int32_t disk) {
+    const long long v = static_cast<long long>(disk) + mine - base;
+    return static_cast<int32_t>(std::clamp<long long>(v, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// The statistics are counts and first-time flags, each field walked as one or the other: a
+// new field of another kind does not compile here until its merge and check are decided.
+struct StatFields {
+    std::vector<std::pair<const char*, int32_t*>> counts;
+    std::vector<bool*> flags;
+    void i32(const char* name, int32_t& x) { counts.emplace_back(name, &x); }
+    void boolean(const char*, bool& x) { flags.push_back(&x); }
+};
+StatFields FieldsOf(saved::StatSave& s) {
+    StatFields f;
+    saved::Fields(f, s);
+    return f;
+}
+
+// No count below zero.
 std::vector<std::string> CorrectLoaded(saved::StatSave& s) {
     std::vector<std::string> fixes;
-    AtLeastZero("gamesPlayed", s.gamesPlayed, fixes);
-    AtLeastZero("gamesPlayedOnline", s.gamesPlayedOnline, fixes);
-    AtLeastZero("gamesPlayedOffline", s.gamesPlayedOffline, fixes);
-    AtLeastZero("crystalsSpend", s.crystalsSpend, fixes);
-    AtLeastZero("onlineWins", s.onlineWins, fixes);
-    AtLeastZero("crystalsAcquired", s.crystalsAcquired, fixes);
-    AtLeastZero("gamesPlayedWithAI", s.gamesPlayedWithAI, fixes);
-    AtLeastZero("winAI", s.winAI, fixes);
+    for (auto [name, count] : FieldsOf(s).counts) AtLeastZero(name, *count, fixes);
     return fixes;
 }
 
@@ -190,20 +208,15 @@ std::optional<Record> SaveMergedDataFile(const std::string& path, Record& base, 
 
 saved::GameSave MergeSaves(const saved::GameSave& base, const saved::GameSave& mine,
                            const saved::GameSave& disk) {
-    auto count = [](std::int32_t b, std::int32_t m, std::int32_t d) {
-        long long v = static_cast<long long>(d) + m - b;
-        return static_cast<std::int32_t>(
-            std::clamp<long long>(v, 0, std::numeric_limits<std::int32_t>::max()));
-    };
     auto together = [](std::vector<std::int32_t> d, const std::vector<std::int32_t>& m) {
         for (auto v : m)
             if (std::find(d.begin(), d.end(), v) == d.end()) d.push_back(v);
         return d;
     };
     saved::GameSave out = disk;
-    out.crystalsCount = count(base.crystalsCount, mine.crystalsCount, disk.crystalsCount);
+    out.crystalsCount = MergedCount(base.crystalsCount, mine.crystalsCount, disk.crystalsCount);
     out.yellowCrystalsCount =
-        count(base.yellowCrystalsCount, mine.yellowCrystalsCount, disk.yellowCrystalsCount);
+        MergedCount(base.yellowCrystalsCount, mine.yellowCrystalsCount, disk.yellowCrystalsCount);
     out.availablePlanetsId = together(disk.availablePlanetsId, mine.availablePlanetsId);
     out.acquiredSkins = together(disk.acquiredSkins, mine.acquiredSkins);
     for (const auto& level : mine.completedCampaignLevels)
@@ -225,20 +238,11 @@ saved::GameSave MergeSaves(const saved::GameSave& base, const saved::GameSave& m
 
 saved::StatSave MergeStats(const saved::StatSave& base, const saved::StatSave& mine,
                            const saved::StatSave& disk) {
-    saved::StatSave out;
-    auto count = [&](std::int32_t saved::StatSave::*f) {
-        long long v = static_cast<long long>(disk.*f) + mine.*f - base.*f;
-        out.*f =
-            static_cast<std::int32_t>(std::clamp<long long>(v, 0, std::numeric_limits<std::int32_t>::max()));
-    };
-    for (auto f :
-         {&saved::StatSave::gamesPlayed, &saved::StatSave::gamesPlayedOnline,
-          &saved::StatSave::gamesPlayedOffline, &saved::StatSave::crystalsSpend, &saved::StatSave::onlineWins,
-          &saved::StatSave::crystalsAcquired, &saved::StatSave::gamesPlayedWithAI, &saved::StatSave::winAI})
-        count(f);
-    for (auto f : {&saved::StatSave::firstTimeConnected, &saved::StatSave::firstGameStarted,
-                   &saved::StatSave::firstGameCompleted})
-        out.*f = disk.*f || mine.*f;
+    saved::StatSave b = base, m = mine, out = disk;
+    const StatFields fb = FieldsOf(b), fm = FieldsOf(m), fo = FieldsOf(out);
+    for (std::size_t i = 0; i < fo.counts.size(); ++i)
+        *fo.counts[i].second = MergedCount(*fb.counts[i].second, *fm.counts[i].second, *fo.counts[i].second);
+    for (std::size_t i = 0; i < fo.flags.size(); ++i) *fo.flags[i] = *fo.flags[i] || *fm.flags[i];
     return out;
 }
 
@@ -388,32 +392,6 @@ bool SaveManager::UnlockPlanet(int id) {
         return false;
     availablePlanetsId.push_back(id);
     return true;
-}
-
-SaveManager::GameSave SaveManager::ToGameSave() const {
-    GameSave s;
-    s.availablePlanetsId = availablePlanetsId;
-    s.acquiredSkins = acquiredSkins;
-    s.crystalsCount = crystalsCount;
-    s.yellowCrystalsCount = yellowCrystalsCount;
-    s.skillList = skillList;
-    s.acquiredSkills = acquiredSkills;
-    s.sockets = sockets;
-    s.completedCampaignLevels = completedCampaignLevels;
-    s.currentCampaign = currentCampaign;
-    return s;
-}
-
-void SaveManager::Apply(const GameSave& save) {
-    availablePlanetsId = save.availablePlanetsId;
-    acquiredSkins = save.acquiredSkins;
-    crystalsCount = save.crystalsCount;
-    yellowCrystalsCount = save.yellowCrystalsCount;
-    skillList = save.skillList;
-    acquiredSkills = save.acquiredSkills;
-    sockets = save.sockets;
-    completedCampaignLevels = save.completedCampaignLevels;
-    currentCampaign = save.currentCampaign;
 }
 
 bool* SaveManager::SkillFlag(SkillList& list, SkillType t) {

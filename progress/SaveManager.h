@@ -55,7 +55,9 @@ struct RestartValues {
     void SkinId(int v);
 };
 
-class SaveManager : public platform::Component {
+/// The saved fields are the record's own (GameSave, a base of the manager): what a save
+/// writes and a load assigns is that record, so no field is copied by hand.
+class SaveManager : public platform::Component, public saved::GameSave {
   public:
     /// The nine skills, each with its flag in SkillList (same order).
     enum class SkillType : std::int32_t {
@@ -88,18 +90,16 @@ class SaveManager : public platform::Component {
     /// First-run socket count when the catalogue has no skin 1.
     static constexpr int kFirstRunSockets = 1;
 
-    // --- fields (saved ones marked); the first-run values come from the scene data ---
-    std::vector<int> availablePlanetsId{1};            // saved; unlock order
-    std::vector<int> availableSkinsId;                 // game data: the skin screen's offer, in order
-    std::vector<int> acquiredSkins{1};                 // saved
-    int crystalsCount = 0;                             // saved; blue crystals
-    int yellowCrystalsCount = 0;                       // saved
-    SkillList skillList;                               // saved; skills in sockets
-    SkillList acquiredSkills;                          // saved; owned skills
-    int sockets = kSocketsFromCatalogue;               // saved
-    std::vector<std::string> completedCampaignLevels;  // saved; LevelDescription ids
-    int currentCampaign = -1;                          // saved; 1 the one campaign, -1 none chosen
-    int yellowCrystalsOnRound = 0;                     // not saved; picked up in the current match
+    // --- fields: the saved ones are GameSave's (GameSaveRecord.h); the first-run values come
+    // from the scene data, else these ---
+    SaveManager() {
+        availablePlanetsId = {1};
+        acquiredSkins = {1};
+        sockets = kSocketsFromCatalogue;
+        currentCampaign = -1;
+    }
+    std::vector<int> availableSkinsId;  // game data: the skin screen's offer, in order
+    int yellowCrystalsOnRound = 0;      // not saved; picked up in the current match
 
     static void Reflect(platform::Fields<SaveManager>& f);
     void Awake() override;
@@ -136,9 +136,9 @@ class SaveManager : public platform::Component {
     /// Appends id to availablePlanetsId when missing (not saved); whether it was added.
     bool UnlockPlanet(int id);
 
-    /// The nine saved fields as a record, and back (every saved field assigned).
-    GameSave ToGameSave() const;
-    void Apply(const GameSave& save);
+    /// The saved fields as a record, and back (every saved field assigned).
+    const GameSave& ToGameSave() const { return *this; }
+    void Apply(const GameSave& save) { static_cast<GameSave&>(*this) = save; }
 
     /// The flag of skill t in list; null for a value outside the enumeration.
     static bool* SkillFlag(SkillList& list, SkillType t);

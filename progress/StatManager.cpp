@@ -131,34 +131,4 @@ bool StatManager::SaveProgress() {
     return true;
 }
 
-StatManager::StatSave StatManager::ToStatSave() const {
-    StatSave s;
-    s.firstTimeConnected = firstTimeConnected;
-    s.firstGameStarted = firstGameStarted;
-    s.firstGameCompleted = firstGameCompleted;
-    s.gamesPlayed = gamesPlayed;
-    s.gamesPlayedOnline = gamesPlayedOnline;
-    s.gamesPlayedOffline = gamesPlayedOffline;
-    s.crystalsSpend = crystalsSpend;
-    s.onlineWins = onlineWins;
-    s.crystalsAcquired = crystalsAcquired;
-    s.gamesPlayedWithAI = gamesPlayedWithAI;
-    s.winAI = winAI;
-    return s;
-}
-
-void StatManager::Apply(const StatSave& s) {
-    firstTimeConnected = s.firstTimeConnected;
-    firstGameStarted = s.firstGameStarted;
-    firstGameCompleted = s.firstGameCompleted;
-    gamesPlayed = s.gamesPlayed;
-    gamesPlayedOnline = s.gamesPlayedOnline;
-    gamesPlayedOffline = s.gamesPlayedOffline;
-    crystalsSpend = s.crystalsSpend;
-    onlineWins = s.onlineWins;
-    crystalsAcquired = s.crystalsAcquired;
-    gamesPlayedWithAI = s.gamesPlayedWithAI;
-    winAI = s.winAI;
-}
-
 }  // namespace progress

@@ -22,7 +22,11 @@ class BotRun {
     virtual bool IsOnlineBotRun() const { return false; }
 };
 
-class StatManager : public platform::Component {
+/// The saved fields are the record's own (StatSave, a base of the manager): what a save writes
+/// and a load assigns is that record, so no field is copied by hand. crystalsSpend is saved
+/// and loaded but nothing changes it; onlineWins, gamesPlayedWithAI and winAI are increased
+/// directly, with no event.
+class StatManager : public platform::Component, public saved::StatSave {
   public:
     /// The saved record of "/stat1.ffr".
     using StatSave = saved::StatSave;
@@ -30,18 +34,6 @@ class StatManager : public platform::Component {
     static inline platform::PerEngineRef<StatManager> Instance;
     /// Whether this engine runs the online bot (its BotRun says so), whose games count nothing.
     bool IsOnlineBotRun();
-
-    bool firstTimeConnected = false;
-    bool firstGameStarted = false;
-    bool firstGameCompleted = false;
-    int gamesPlayed = 0;
-    int gamesPlayedOnline = 0;
-    int gamesPlayedOffline = 0;
-    int crystalsSpend = 0;  // saved and loaded; nothing changes it
-    int onlineWins = 0;     // increased directly, no event
-    int crystalsAcquired = 0;
-    int gamesPlayedWithAI = 0;  // increased directly, no event
-    int winAI = 0;              // increased directly, no event
 
     void Awake() override;
     /// Loads the file; on the first start on this device sets FirstTimeConnected.
@@ -95,8 +87,9 @@ class StatManager : public platform::Component {
     /// the same data folder saved meanwhile (MergeStats); false when nothing was written.
     bool SaveProgress();
 
-    StatSave ToStatSave() const;
-    void Apply(const StatSave& s);
+    /// The saved fields as a record, and back (every saved field assigned).
+    const StatSave& ToStatSave() const { return *this; }
+    void Apply(const StatSave& s) { static_cast<StatSave&>(*this) = s; }
 
   private:
     StatSave base_;  // the file's content as this game last read or wrote it

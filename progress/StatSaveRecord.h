@@ -1,6 +1,7 @@
 #pragma once
 // The statistics as stored in "/stat1.ffr": plain data, members in stream
-// order. StatManager nests it as StatManager::StatSave.
+// order. StatManager holds it as its base (StatManager::StatSave); its fields
+// are listed once more, in RecordFields.h.
 
 #include <cstdint>
 

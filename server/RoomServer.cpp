@@ -947,19 +947,9 @@ void RoomServer::OnCallKept(Client& c, Room& r, const proto::Call& m, std::span<
         return Kick(
             c, Code::LimitReached,
             "room '" + r.name + "' holds " + std::to_string(lim.maxBufferedPerRoom) + " buffered calls");
-    std::size_t n = raw.size() + kEntryOverhead;
-    if (r.keptBytes + n > lim.maxKeptBytesPerRoom)
-        return Kick(c, Code::LimitReached,
-                    "room '" + r.name + "' keeps " + std::to_string(lim.maxKeptBytesPerRoom) +
-                        " bytes of calls and objects for later players");
-    if (Use(c.host).keptBytes + n > lim.maxKeptBytesPerAddress)
-        return Kick(c, Code::TooManyFromYourAddress,
-                    "your address keeps " + std::to_string(lim.maxKeptBytesPerAddress) +
-                        " bytes of calls and objects in this server's rooms");
-    // Kept with the sender stamped, as every receiver gets it.
-    Entry e{m.object, c.actor, false, {raw.begin(), raw.end()}, c.host};
-    e.bytes[1] = std::uint8_t(c.actor);
-    e.bytes[2] = std::uint8_t(c.actor >> 8);
+    const std::size_t n = raw.size() + kEntryOverhead;
+    if (!KeptFits(c, r, n)) return;
+    Entry e = KeptEntry(c, m.object, false, raw);
     Relay(r, &c, raw, c.actor, kReliableChannel);
     if (keptBytes_ + n > lim.maxKeptBytes) {
         LogRefusal(c.host, Code::LimitReached,
@@ -972,6 +962,31 @@ void RoomServer::OnCallKept(Client& c, Room& r, const proto::Call& m, std::span<
         return;
     }
     Keep(r, std::move(e));
+}
+
+bool RoomServer::KeptFits(Client& c, const Room& r, std::size_t n) {
+    const auto& lim = cfg_.limits;
+    if (r.keptBytes + n > lim.maxKeptBytesPerRoom) {
+        Kick(c, proto::Code::LimitReached,
+             "room '" + r.name + "' keeps " + std::to_string(lim.maxKeptBytesPerRoom) +
+                 " bytes of calls and objects for later players");
+        return false;
+    }
+    if (Use(c.host).keptBytes + n > lim.maxKeptBytesPerAddress) {
+        Kick(c, proto::Code::TooManyFromYourAddress,
+             "your address keeps " + std::to_string(lim.maxKeptBytesPerAddress) +
+                 " bytes of calls and objects in this server's rooms");
+        return false;
+    }
+    return true;
+}
+
+RoomServer::Entry RoomServer::KeptEntry(const Client& c, proto::ObjectId object, bool creation,
+                                        std::span<const std::uint8_t> raw) {
+    Entry e{object, c.actor, creation, {raw.begin(), raw.end()}, c.host};
+    e.bytes[1] = std::uint8_t(c.actor);
+    e.bytes[2] = std::uint8_t(c.actor >> 8);
+    return e;
 }
 
 void RoomServer::OnCreate(Client& c, const proto::Create& m, std::span<const std::uint8_t> raw) {
@@ -989,15 +1004,8 @@ void RoomServer::OnCreate(Client& c, const proto::Create& m, std::span<const std
             c, Code::LimitReached,
             "room '" + r.name + "' holds " + std::to_string(cfg_.limits.maxObjectsPerRoom) + " objects");
     const auto& lim = cfg_.limits;
-    std::size_t n = raw.size() + kEntryOverhead;
-    if (r.keptBytes + n > lim.maxKeptBytesPerRoom)
-        return Kick(c, Code::LimitReached,
-                    "room '" + r.name + "' keeps " + std::to_string(lim.maxKeptBytesPerRoom) +
-                        " bytes of calls and objects for later players");
-    if (Use(c.host).keptBytes + n > lim.maxKeptBytesPerAddress)
-        return Kick(c, Code::TooManyFromYourAddress,
-                    "your address keeps " + std::to_string(lim.maxKeptBytesPerAddress) +
-                        " bytes of calls and objects in this server's rooms");
+    const std::size_t n = raw.size() + kEntryOverhead;
+    if (!KeptFits(c, r, n)) return;
     // An object must reach later players with its room, so it cannot be relayed unkept. Objects
     // have a quarter of the budget more than calls, so that the players of a match that only
     // makes its objects play on when buffered calls have used up the node's budget.
@@ -1006,10 +1014,7 @@ void RoomServer::OnCreate(Client& c, const proto::Create& m, std::span<const std
                     "the server keeps no more objects for later players (" +
                         std::to_string(lim.maxKeptBytes) + " bytes)");
     r.objects[m.object] = c.actor;
-    Entry e{m.object, c.actor, true, {raw.begin(), raw.end()}, c.host};
-    e.bytes[1] = std::uint8_t(c.actor);
-    e.bytes[2] = std::uint8_t(c.actor >> 8);
-    Keep(r, std::move(e));
+    Keep(r, KeptEntry(c, m.object, true, raw));
     Relay(r, &c, raw, c.actor, kReliableChannel);
 }
 

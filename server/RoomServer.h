@@ -206,6 +206,13 @@ class RoomServer : private LinkEvents {
     void OnState(Client& c, proto::State& m, std::span<const std::uint8_t> raw);
     void OnStateInPlace(Client& c, std::span<const std::uint8_t> raw);
     void OnCallKept(Client& c, Room& r, const proto::Call& m, std::span<const std::uint8_t> raw);
+    /// Whether n more kept bytes fit the room's and the sender's address's budgets; when they do
+    /// not, the sender is dropped with the budget it went past.
+    bool KeptFits(Client& c, const Room& r, std::size_t n);
+    /// What is kept of raw from c: the bytes with c stamped as their sender, as every receiver
+    /// gets them.
+    static Entry KeptEntry(const Client& c, proto::ObjectId object, bool creation,
+                           std::span<const std::uint8_t> raw);
     void LeaveRoom(Client& c, bool tellLeaver);
     void RemoveObject(Room& r, proto::ObjectId id, proto::Actor owner, const Client* except = nullptr);
     void EndRoom(Room& r);

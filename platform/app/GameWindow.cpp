@@ -27,6 +27,7 @@
 #include "platform/core/Template.h"
 #include "platform/gfx/PngFile.h"
 #include "platform/gfx/Renderer2D.h"
+#include "platform/gfx/TextureCache.h"
 #include "platform/input/CurrentInput.h"
 #include "platform/input/GameControllers.h"
 #include "platform/input/Input.h"
@@ -65,6 +66,9 @@ GameWindow::GameWindow(const Options& opt) : opt_(opt) {
             if (!why.empty()) throw std::runtime_error(why);
         }
         if (!opt.headless && !opt.sizeGiven) FitFirstWindow();
+        // A window's frame never waits for a picture; a screenshot draws every one.
+        // (Where pictures cannot be made on a thread of their own, the frame makes them.)
+        renderer_->SetDeferMisses(!opt.headless && opt.screenshot.empty() && TextureCache::RasterisesAside());
         int w = 0, h = 0;
         SDL_GetWindowSize(renderer_->Window(), &w, &h);
         input_->SetWindowSize(w, h);
@@ -150,9 +154,15 @@ void GameWindow::ApplySettings() {
         commandLineScreenTaken_ = true;
         if (opt_.fullscreen >= 0) Settings().SetInt(kFullscreenKey, opt_.fullscreen);
     }
+    // Runs every frame: the seats' keys are read again only when the settings changed.
+    const SettingsStore& store = Settings();
+    const bool keysSeen = &store == keysStore_ && store.Stamp() == keysStamp_;
+    keysStore_ = &store;
+    keysStamp_ = store.Stamp();
     std::string own;
-    for (int seat = 1; seat <= 4; ++seat) own += Settings().GetString(FireKeySetting(seat), "") + "\n";
-    if (own != appliedKeys_) {
+    if (!keysSeen)
+        for (int seat = 1; seat <= 4; ++seat) own += Settings().GetString(FireKeySetting(seat), "") + "\n";
+    if (!keysSeen && own != appliedKeys_) {
         appliedKeys_ = own;
         // The seat's own key joins its keys from Keys.json (a bad one is left out).
         nlohmann::json players = nlohmann::json::array();
@@ -352,7 +362,19 @@ bool GameWindow::Frame(Engine& e) {
     input_->EndFrame();
     if (frameShown) frameShown(e);
     SynthesizeSome(4.0);
-    if (warmer_ && warmer_->Step(*renderer_, 4.0)) {
+    if (renderer_ && !opt_.headless) {
+        // The pictures of the screens not shown yet are asked for when a scene starts and every
+        // half second after (what is made already costs a look-up), and made textures a few
+        // milliseconds a frame, so that a screen or a scene opens without a long frame.
+        if (TextureCache::RasterisesAside() &&
+            (e.SceneName() != prefetchedScene_ || ++framesSincePrefetch_ >= 30)) {
+            prefetchedScene_ = e.SceneName();
+            framesSincePrefetch_ = 0;
+            ui_->PrefetchHidden(e, *renderer_);
+        }
+        renderer_->CollectPictures(3.0);
+    }
+    if (warmer_ && warmer_->Step(*renderer_)) {
         LogInfo("prepared " + std::to_string(warmer_->Prepared()) + " pictures by " +
                 std::to_string(static_cast<int>(
                     std::chrono::duration<double, std::milli>(clock::now() - warmStart_).count())) +

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@ class MusicPlayer;
 class GameControllers;
 class UiSystem;
 class PictureWarmer;
+class SettingsStore;
 
 class GameWindow {
   public:
@@ -85,6 +87,8 @@ class GameWindow {
     std::unique_ptr<GameControllers> pads_;
     KeyBindings baseKeys_;
     std::string appliedKeys_ = "-";
+    const SettingsStore* keysStore_ = nullptr;  // the store and its stamp appliedKeys_ was read at
+    std::uint64_t keysStamp_ = 0;
     int appliedFullscreen_ = 0;
     bool commandLineScreenTaken_ = false;
     int windowedW_ = 0, windowedH_ = 0;  // the window's size before it went full screen
@@ -93,6 +97,8 @@ class GameWindow {
     double lastDrawMs_ = 0;
     bool screenshotDone_ = false;
     std::unique_ptr<PictureWarmer> warmer_;
+    std::string prefetchedScene_;
+    int framesSincePrefetch_ = 0;
     clock::time_point warmStart_, last_, nextFrame_;
     std::optional<int> result_;
 };

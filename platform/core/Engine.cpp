@@ -92,6 +92,7 @@ Engine::~Engine() {
     routines_.clear();
     invokes_.clear();
     realInvokes_.clear();
+    serviceByKey_.clear();
     services_.clear();
     singletons_.clear();
     values_.clear();
@@ -506,8 +507,17 @@ void Engine::RunInvokes() {
 
 void Engine::UpdateVisibility() {
     // Only objects with a renderer: the first renderer of each object decides.
+    if (visibilityAllAt_ != renderersChanged_) {
+        FindAllInto(visibilityAll_, true);
+        visibilityAllAt_ = renderersChanged_;
+    }
+    // As FindAll would list them now: one destroyed since the list was made is left out.
     std::vector<Renderer*>& renderers = visibilityList_;
-    FindAllInto(renderers);
+    renderers.clear();
+    for (Renderer* r : visibilityAll_) {
+        const Object* o = r->object();
+        if (!o->IsDestroying() && o->ActiveInHierarchy() && r->IsEnabled()) renderers.push_back(r);
+    }
     if (renderers.empty()) return;
     Camera* cam = Camera::Main(*this);
     // The view is worked out once, and again after callbacks (which may move the camera).
@@ -553,6 +563,12 @@ void Engine::IndexComponent(Component* c) {
     }
     auto& list = byType_[slot];
     list.insert(std::upper_bound(list.begin(), list.end(), c, IndexOrder), c);
+    if (detail::ComponentAs<Renderer>(c)) ++renderersChanged_;
+}
+
+std::size_t Engine::NextServiceKey() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
 }
 
 std::size_t Engine::NextKindKey() {
@@ -599,7 +615,10 @@ void Engine::UnindexComponent(Component* c) {
     if (c->typeSlot_ < 0 || static_cast<std::size_t>(c->typeSlot_) >= byType_.size()) return;
     auto& list = byType_[static_cast<std::size_t>(c->typeSlot_)];
     auto it = std::lower_bound(list.begin(), list.end(), c, IndexOrder);
-    if (it != list.end() && *it == c) list.erase(it);
+    if (it != list.end() && *it == c) {
+        list.erase(it);
+        if (detail::ComponentAs<Renderer>(c)) ++renderersChanged_;
+    }
 }
 
 // ---------------------------------------------------------------- destruction

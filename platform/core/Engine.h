@@ -180,8 +180,14 @@ class Engine {
     /// Per-engine services of other modules (made with T(Engine&) on first use, gone with the engine).
     template <class T>
     T& Service() {
+        // Asked for many times a frame: a made service is found by a number of its type's own,
+        // without comparing type names in the map.
+        static const std::size_t key = NextServiceKey();
+        if (key < serviceByKey_.size() && serviceByKey_[key]) return *static_cast<T*>(serviceByKey_[key]);
         auto& p = services_[std::type_index(typeid(T))];
         if (!p) p = std::make_shared<T>(*this);
+        if (key >= serviceByKey_.size()) serviceByKey_.resize(key + 1, nullptr);
+        serviceByKey_[key] = p.get();
         return *static_cast<T*>(p.get());
     }
     /// The service T if it was made, else nullptr (makes nothing).
@@ -285,7 +291,10 @@ class Engine {
     void MergeRuns() const;
     mutable std::vector<Component*> findFound_, findMerged_;
     mutable std::vector<std::size_t> findRuns_, findBounds_, findNext_;
-    std::vector<Renderer*> visibilityList_;
+    // Every renderer of a live object (FindAll with the inactive ones), kept until a renderer
+    // is added or removed; each frame's pass picks the active and enabled ones from it.
+    std::vector<Renderer*> visibilityAll_, visibilityList_;
+    std::uint64_t renderersChanged_ = 1, visibilityAllAt_ = 0;
 
     // The components that may still have FixedUpdate, Update or LateUpdate work, one list per
     // hook, in the order the hooks run (objects in creation order, then attach order). A
@@ -337,6 +346,8 @@ class Engine {
     std::vector<Invoke> invokes_, realInvokes_;
     std::uint64_t nextId_ = 1, invokeSeq_ = 0;
     std::map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<void*> serviceByKey_;  // the made services by NextServiceKey, for Service
+    static std::size_t NextServiceKey();
     std::vector<Singleton> singletons_;
     std::vector<std::shared_ptr<void>> values_;
     std::unique_ptr<Physics> physics_;

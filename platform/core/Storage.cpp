@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -161,7 +162,13 @@ std::string MoveAside(const std::string& path) {
     return {};
 }
 
+void SettingsStore::Touch() {
+    static std::atomic<std::uint64_t> next{1};
+    stamp_ = next++;
+}
+
 SettingsStore::SettingsStore(std::string file) : file_(std::move(file)) {
+    Touch();
     RemoveStaleTemp(file_);
     std::error_code ec;
     const auto st = fs::status(file_, ec);
@@ -224,6 +231,7 @@ std::string SettingsStore::GetString(std::string_view key, const std::string& de
 }
 
 void SettingsStore::SetInt(std::string_view key, int v) {
+    Touch();
     std::string k(key);
     strings_.erase(k);
     auto it = ints_.find(k);
@@ -233,6 +241,7 @@ void SettingsStore::SetInt(std::string_view key, int v) {
 }
 
 void SettingsStore::SetString(std::string_view key, const std::string& v) {
+    Touch();
     std::string k(key);
     ints_.erase(k);
     auto it = strings_.find(k);
@@ -242,6 +251,7 @@ void SettingsStore::SetString(std::string_view key, const std::string& v) {
 }
 
 void SettingsStore::DeleteKey(std::string_view key) {
+    Touch();
     std::string k(key);
     if (ints_.erase(k) + strings_.erase(k) > 0) Save();
 }

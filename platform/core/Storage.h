@@ -62,10 +62,15 @@ class SettingsStore {
     void SetString(std::string_view key, const std::string& v);
     void DeleteKey(std::string_view key);
     const std::string& File() const { return file_; }
+    /// A number that changes whenever a value may have changed, and that no other store of
+    /// the process shares: a per-frame reader skips its work while it stays the same.
+    std::uint64_t Stamp() const { return stamp_; }
 
   private:
     void Save();
+    void Touch();
     std::string file_;
+    std::uint64_t stamp_ = 0;
     bool writable_ = true;  // false when file_ holds something this store could not read
     std::map<std::string, int, std::less<>> ints_;
     std::map<std::string, std::string, std::less<>> strings_;

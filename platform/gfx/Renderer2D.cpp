@@ -226,6 +226,38 @@ void Renderer2D::Prepare(const Shape& shape, Float2 scale) {
     textures_->Get(shape, BucketSize(pw), BucketSize(ph));
 }
 
+void Renderer2D::Prefetch(const Shape& shape, Float2 scale, float rotationDeg) {
+    const float ppu = camera_.PixelsPerUnit(viewport_);
+    const float pw = std::fabs(shape.box.x * scale.x) * ppu, ph = std::fabs(shape.box.y * scale.y) * ppu;
+    if (pw < 1.f || ph < 1.f) return;
+    const bool spriteFlip = scale.x < 0.f && scale.y < 0.f, spriteMirror = (scale.x < 0.f) != (scale.y < 0.f);
+    const bool camFlip = camera_.scaleX < 0.f && camera_.scaleY < 0.f;
+    const bool camMirror = (camera_.scaleX < 0.f) != (camera_.scaleY < 0.f);
+    if (!software_ || spriteMirror || camMirror) {
+        textures_->Prefetch(shape, BucketSize(pw), BucketSize(ph));
+        return;
+    }
+    // The turned copy DrawSprite draws on the software renderer, as it would turn it.
+    const float screenDeg = rotationDeg + (spriteFlip ? 180.f : 0.f) + (camFlip ? 180.f : 0.f);
+    textures_->Prefetch(shape, BucketSize(pw), BucketSize(ph), std::max(1, static_cast<int>(std::lround(pw))),
+                        std::max(1, static_cast<int>(std::lround(ph))), AngleStep(screenDeg, pw, ph));
+}
+
+void Renderer2D::PrefetchScreenSprite(const Shape& shape, const ScreenRect& rect, float rotationDeg) {
+    if (rect.w <= 0.f || rect.h <= 0.f) return;
+    // The pictures DrawScreenSprite asks the cache for.
+    if (software_)
+        textures_->Prefetch(
+            shape, BucketSize(rect.w), BucketSize(rect.h), std::max(1, static_cast<int>(std::lround(rect.w))),
+            std::max(1, static_cast<int>(std::lround(rect.h))), AngleStep(rotationDeg, rect.w, rect.h));
+    else
+        textures_->Prefetch(shape, BucketSize(rect.w), BucketSize(rect.h));
+}
+
+bool Renderer2D::CollectPictures(double budgetMs) { return textures_->Collect(budgetMs); }
+
+void Renderer2D::SetDeferMisses(bool on) { textures_->SetDeferMisses(on); }
+
 void Renderer2D::DrawSprite(const Shape& shape, Float2 position, float rotationDeg, Float2 scale, Rgba tint,
                             int sortingOrder) {
     Sprite(shape, position, rotationDeg, scale, tint, sortingOrder, SizeMode::Exact);
@@ -274,6 +306,10 @@ void Renderer2D::Sprite(const Shape& shape, Float2 position, float rotationDeg, 
             return n;
         };
         SDL_Texture* tex = textures_->Get(shape, pow2(pw), pow2(ph));
+        // While that size is being made (deferred misses), the nearest size made already.
+        for (int k = 1; !tex && k <= 3; ++k)
+            if (!(tex = textures_->Find(shape, pow2(pw) >> k, pow2(ph) >> k)))
+                tex = textures_->Find(shape, pow2(pw) << k, pow2(ph) << k);
         if (!tex) return;
         const float screenDeg = rotationDeg + (spriteFlip ? 180.f : 0.f) + (camFlip ? 180.f : 0.f);
         if (!spriteMirror && !camMirror && AngleStep(screenDeg, pw, ph) % TextureCache::kAngleSteps == 0) {
@@ -353,11 +389,14 @@ void Renderer2D::DrawScreenSprite(const Shape& shape, const ScreenRect& rect, Rg
         const auto t = textures_->GetTransformed(shape, BucketSize(rect.w), BucketSize(rect.h),
                                                  std::max(1, static_cast<int>(std::lround(rect.w))),
                                                  std::max(1, static_cast<int>(std::lround(rect.h))), step);
-        if (!t.texture) return;
-        QueueCopy(1, sortingOrder, t.texture, std::round(rect.x + 0.5f * (rect.w - static_cast<float>(t.w))),
-                  std::round(rect.y + 0.5f * (rect.h - static_cast<float>(t.h))), static_cast<float>(t.w),
-                  static_cast<float>(t.h), tint);
-        return;
+        // A copy still being made (deferred misses) is drawn from the plain picture meanwhile.
+        if (t.texture) {
+            QueueCopy(1, sortingOrder, t.texture,
+                      std::round(rect.x + 0.5f * (rect.w - static_cast<float>(t.w))),
+                      std::round(rect.y + 0.5f * (rect.h - static_cast<float>(t.h))), static_cast<float>(t.w),
+                      static_cast<float>(t.h), tint);
+            return;
+        }
     }
     SDL_Texture* tex = textures_->Get(shape, BucketSize(rect.w), BucketSize(rect.h));
     if (!tex) return;

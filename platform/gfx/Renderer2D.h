@@ -105,6 +105,15 @@ class Renderer2D {
     // Rasterises the shape at the size DrawSprite would give it with this scale, so that its
     // first appearance costs nothing (used to warm the cache when the game starts).
     void Prepare(const Shape& shape, Float2 scale);
+    // Prepare and PrepareScreenSprite away from the frame: the picture is rasterised aside
+    // and becomes a texture in CollectPictures (TextureCache::Prefetch).
+    void Prefetch(const Shape& shape, Float2 scale, float rotationDeg = 0.f);
+    void PrefetchScreenSprite(const Shape& shape, const ScreenRect& rect, float rotationDeg = 0.f);
+    // A window's frames do not wait for a picture drawn for the first time: it is rasterised
+    // aside and shows from the frame it is ready (TextureCache::SetDeferMisses).
+    void SetDeferMisses(bool on);
+    // Makes textures of prefetched pictures for about budgetMs; true when none is waiting.
+    bool CollectPictures(double budgetMs);
     // World text of height style.size world units; `scale` (-1, -1) turns it upside down.
     void DrawText(std::string_view text, Float2 position, float rotationDeg, Float2 scale,
                   const TextStyle& style, int sortingOrder);

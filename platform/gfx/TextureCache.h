@@ -3,8 +3,15 @@
 // size) and owned by the cache. Textures are valid until the cache is cleared
 // or destroyed, or until an entry idles out in Trim().
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/gfx/Rasterizer.h"
 
@@ -44,9 +51,29 @@ class TextureCache {
     // The pre-turned texture if it is made already (nothing is made here).
     Sized FindTransformed(const Shape& shape, int drawW, int drawH, int angleStep);
 
+    // The base texture if it is made already (nothing is made here).
+    SDL_Texture* Find(const Shape& shape, int w, int h);
+    // With deferred misses (a window's frames, which must not wait) a picture that Get or
+    // GetTransformed do not find is prefetched instead of rasterised in the frame, and they
+    // return null until Collect has made it.
+    void SetDeferMisses(bool on) { defer_ = on; }
+
+    // Asks for the shape at w x h pixels (and, with drawW > 0, its turned copy as
+    // GetTransformed makes it) ahead of its first draw: it is rasterised away from the frame
+    // (on a worker thread; where there are none, by Collect) and becomes a texture in
+    // Collect. A picture already made is only marked as used.
+    void Prefetch(const Shape& shape, int w, int h, int drawW = 0, int drawH = 0, int angleStep = 0);
+    // Makes textures of the prefetched pictures that are ready, for about budgetMs (at least
+    // one); call once a frame. Returns true when none is waiting.
+    bool Collect(double budgetMs);
+    // Prefetched pictures not yet textures.
+    int Waiting() const;
+    // Whether prefetched pictures are rasterised on a thread of their own (not in Collect).
+    static bool RasterisesAside();
+
     // Frees textures not used during the last `idleFrames` calls of Trim once
     // the cache holds more than `budgetBytes`. Call once per frame.
-    void Trim(int idleFrames = 300, size_t budgetBytes = 128u << 20);
+    void Trim(int idleFrames = 300, size_t budgetBytes = 192u << 20);
     void Clear();
 
     size_t Count() const { return entries_.size(); }
@@ -80,6 +107,27 @@ class TextureCache {
         uint64_t lastUsed = 0;
     };
     Entry* Base(const Shape& shape, int w, int h);
+    // Stores a rasterised base picture as a texture.
+    Entry* AddBase(const Key& key, RasterImage image);
+    Sized AddTransformed(const Key& key, const RasterImage& image);
+
+    // Prefetching: jobs rasterised by the worker (or by Collect without threads).
+    struct Job {
+        Shape shape;
+        Key base;
+        Key turned;  // angle -1: no turned copy wanted
+        RasterImage baseImage, turnedImage;
+    };
+    static void Rasterise(Job& job);
+    void Work();
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> todo_;                    // guarded by mutex_
+    std::deque<Job> ready_;                   // guarded by mutex_
+    std::unordered_set<Key, KeyHash> asked_;  // main thread: keys queued and not yet collected
+    bool stop_ = false;                       // guarded by mutex_
+    bool defer_ = false;
+    std::thread worker_;
 
     SDL_Renderer* renderer_;
     std::unordered_map<Key, Entry, KeyHash> entries_;

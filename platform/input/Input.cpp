@@ -284,9 +284,14 @@ int Input::FingersDown() const {
         std::count_if(touches_.begin(), touches_.end(), [](const Touch& t) { return !IsEnd(t.phase); }));
 }
 
-bool Input::KeyPressed(std::string_view name) const { return pressed_.count(NormaliseKeyName(name)) > 0; }
+// Asked every frame for every seat's keys: a frame without keys answers without spelling the name.
+bool Input::KeyPressed(std::string_view name) const {
+    return !pressed_.empty() && pressed_.count(NormaliseKeyName(name)) > 0;
+}
 
-bool Input::KeyHeld(std::string_view name) const { return held_.count(NormaliseKeyName(name)) > 0; }
+bool Input::KeyHeld(std::string_view name) const {
+    return !held_.empty() && held_.count(NormaliseKeyName(name)) > 0;
+}
 
 bool Input::FirePressed(int player) const {
     for (const std::string& k : bindings_.Keys(player)) {

@@ -46,8 +46,9 @@ UiRect Intersection(const UiRect& a, const UiRect& b) {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-void Visit(Object* o, Canvas& canvas, UiNode ctx, const std::function<void(const UiNode&)>& fn) {
-    if (!o->ActiveSelf() || o->IsDestroying()) return;
+void Visit(Object* o, Canvas& canvas, UiNode ctx, const std::function<void(const UiNode&)>& fn,
+           bool hidden = false) {
+    if ((!hidden && !o->ActiveSelf()) || o->IsDestroying()) return;
     Canvas* own = o->GetComponent<Canvas>();
     if (own && own != &canvas) return;
     UiNode node = ctx;
@@ -66,7 +67,7 @@ void Visit(Object* o, Canvas& canvas, UiNode ctx, const std::function<void(const
         child.clip = node.clipped ? Intersection(node.clip, node.rect) : node.rect;
         child.clipped = true;
     }
-    for (Object* ch : o->Children()) Visit(ch, canvas, child, fn);
+    for (Object* ch : o->Children()) Visit(ch, canvas, child, fn, hidden);
 }
 
 Vec2 PivotOf(const UiNode& n) {
@@ -249,9 +250,11 @@ class Builder {
 
 }  // namespace
 
-std::vector<Canvas*> CanvasesInDrawOrder(Engine& engine) {
+std::vector<Canvas*> CanvasesInDrawOrder(Engine& engine, bool withHiddenWorldCanvases) {
     std::vector<Canvas*> out;
-    for (Canvas* c : engine.FindAll<Canvas>()) {
+    for (Canvas* c : engine.FindAll<Canvas>(withHiddenWorldCanvases)) {
+        // A hidden screen canvas has no fit to the window yet; a world canvas sits where it is.
+        if (!c->IsActiveAndEnabled() && !c->worldSpace) continue;
         // A canvas nested in another one is drawn as part of its own visit, after its parent's.
         out.push_back(c);
     }
@@ -283,13 +286,18 @@ UiCanvasPlacement PlacementOf(const Canvas& c) {
     return p;
 }
 
-UiDrawList BuildDrawList(Engine& engine, const std::vector<const Object*>& pressed, double time) {
+UiDrawList BuildDrawList(Engine& engine, const std::vector<const Object*>& pressed, double time,
+                         bool withHidden) {
     UiDrawList out;
     Builder b(out, pressed, time);
-    for (Canvas* c : CanvasesInDrawOrder(engine)) {
+    for (Canvas* c : CanvasesInDrawOrder(engine, withHidden)) {
         const int index = static_cast<int>(out.canvases.size());
         out.canvases.push_back(PlacementOf(*c));
-        VisitCanvas(*c, [&](const UiNode& n) { b.Element(n, index); });
+        if (withHidden)
+            Visit(
+                c->object(), *c, UiNode{}, [&](const UiNode& n) { b.Element(n, index); }, true);
+        else
+            VisitCanvas(*c, [&](const UiNode& n) { b.Element(n, index); });
     }
     return out;
 }

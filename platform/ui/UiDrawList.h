@@ -77,7 +77,8 @@ struct UiNode {
 
 /// Active canvases that are not nested in another: world canvases first, then screen
 /// canvases, each group by sortingOrder and then creation order.
-std::vector<Canvas*> CanvasesInDrawOrder(Engine& engine);
+/// withHiddenWorldCanvases: also the inactive world canvases (what is prepared ahead).
+std::vector<Canvas*> CanvasesInDrawOrder(Engine& engine, bool withHiddenWorldCanvases = false);
 
 /// Visits the canvas's active tree in drawing order: parents before children, siblings in
 /// order. Canvases nested inside are left to their own visit.
@@ -90,7 +91,10 @@ bool UiNodeContains(const UiNode& node, Vec2 at);
 Vec2 UiRotateAbout(Vec2 p, Vec2 pivot, float degrees);
 
 /// Builds the frame's drawing. pressed: buttons a finger holds; time: real seconds (caret).
-UiDrawList BuildDrawList(Engine& engine, const std::vector<const Object*>& pressed, double time);
+/// withHidden: also the inactive elements of the active canvases, as they would be drawn
+/// once shown (what the interface prepares ahead).
+UiDrawList BuildDrawList(Engine& engine, const std::vector<const Object*>& pressed, double time,
+                         bool withHidden = false);
 
 /// The placement of a canvas as BuildDrawList computes it.
 UiCanvasPlacement PlacementOf(const Canvas& canvas);

@@ -164,8 +164,14 @@ void UiSystem::Draw(Engine& engine, Renderer2D& r) {
     std::vector<const Object*> pressed;
     for (auto& [id, p] : presses_)
         if (Button* b = p.button.get(); b && !p.finished && !p.dragging) pressed.push_back(b->object());
-    const UiDrawList list = BuildDrawList(engine, pressed, engine.RealTime());
+    Submit(r, BuildDrawList(engine, pressed, engine.RealTime()), false);
+}
 
+void UiSystem::PrefetchHidden(Engine& engine, Renderer2D& r) {
+    Submit(r, BuildDrawList(engine, {}, engine.RealTime(), true), true);
+}
+
+void UiSystem::Submit(Renderer2D& r, const UiDrawList& list, bool prefetch) {
     for (const UiDrawItem& it : list.items) {
         const UiCanvasPlacement& cp = list.canvases[static_cast<std::size_t>(it.canvas)];
         const int order = cp.sortingOrder;
@@ -188,7 +194,13 @@ void UiSystem::Draw(Engine& engine, Renderer2D& r) {
                 rc.x = c.x - 0.5f * rc.w;
                 rc.y = c.y - 0.5f * rc.h;
             }
-            if (cp.world) {
+            if (prefetch) {
+                if (cp.world)
+                    r.Prefetch(s, {rc.w * cp.unit.x / s.box.x, rc.h * cp.unit.y / s.box.y},
+                               cp.rotation + turn);
+                else
+                    r.PrefetchScreenSprite(s, toScreen(rc), turn);
+            } else if (cp.world) {
                 const Vec2 c = rc.Center();
                 r.DrawSprite(s, toWorld(c), cp.rotation + turn,
                              {rc.w * cp.unit.x / s.box.x, rc.h * cp.unit.y / s.box.y}, ToRgba(tint), order);
@@ -218,6 +230,7 @@ void UiSystem::Draw(Engine& engine, Renderer2D& r) {
                 break;
             }
             case UiDrawKind::Text: {
+                if (prefetch) break;  // a text is made in well under a millisecond
                 TextStyle style;
                 style.bold = it.bold;
                 style.align = Horizontal(it.alignment);

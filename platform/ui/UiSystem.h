@@ -23,6 +23,7 @@ class Button;
 class InputField;
 class ScrollRect;
 class Canvas;
+struct UiDrawList;
 
 /// Registers RectTransform, Canvas, Text, Image, Bar, Button, InputField and ScrollRect.
 void RegisterUiComponents(ComponentRegistry& r);
@@ -57,6 +58,10 @@ class UiSystem {
     bool TouchConsumed(int touchId) const;
     /// Draws every active canvas; call between the renderer's BeginFrame and EndFrame.
     void Draw(Engine& engine, Renderer2D& renderer);
+    /// Asks the renderer ahead for the pictures of the hidden elements of the active canvases
+    /// (screens and dialogs not open yet) at the sizes they would be drawn once shown, so
+    /// that opening them costs no long frame (Renderer2D::PrefetchScreenSprite).
+    void PrefetchHidden(Engine& engine, Renderer2D& renderer);
 
     /// Finger movement (window pixels) after which a press on a scroll area becomes a drag.
     float dragThreshold = 10.0f;
@@ -75,6 +80,8 @@ class UiSystem {
     struct RenderCache;
 
     Object* HitTest(Engine& engine, Vec2 windowPx, Canvas** canvasOut = nullptr);
+    /// Draws a list, or with prefetch only asks for its pictures.
+    void Submit(Renderer2D& renderer, const UiDrawList& list, bool prefetch);
     Vec2 ToCanvas(Engine& engine, const Canvas& c, Vec2 windowPx) const;
     void Began(Engine& engine, int id, Vec2 px);
     void Moved(Engine& engine, Press& p, Vec2 px);

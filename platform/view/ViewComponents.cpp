@@ -1,4 +1,5 @@
 // SpriteRenderer, Animator and ParticleEmitter: their data fields and their per-frame work.
+#include <bit>
 #include <cstdint>
 
 #include "platform/core/Engine.h"
@@ -25,6 +26,14 @@ void SpriteRenderer::Reflect(Fields<SpriteRenderer>& f) {
 }
 
 // ---------------------------------------------------------------- Animator
+
+namespace {
+bool SameBits(Vec3 a, Vec3 b) {
+    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
+           std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
+}
+}  // namespace
 
 void Animator::Reflect(Fields<Animator>& f) {
     f("clips", &Animator::clips);
@@ -85,10 +94,17 @@ void Animator::Update() {
 void Animator::Apply() {
     if (!haveRest_) return;
     AnimationPose p = player_->Pose();
-    object()->SetLocalPosition({restPos_.x + p.offset.x, restPos_.y + p.offset.y, restPos_.z});
-    object()->SetLocalRotation(restRot_ + p.rotation);
-    object()->SetLocalScale({restScale_.x * p.scale.x, restScale_.y * p.scale.y, restScale_.z});
-    SetOpacity(*object(), p.opacity);
+    // A pose that leaves the object where it is (most frames of most clips) does not make the
+    // subtree work out its world placement again.
+    Object& o = *object();
+    const Vec3 pos{restPos_.x + p.offset.x, restPos_.y + p.offset.y, restPos_.z};
+    const float rot = restRot_ + p.rotation;
+    const Vec3 scale{restScale_.x * p.scale.x, restScale_.y * p.scale.y, restScale_.z};
+    if (!SameBits(pos, o.LocalPosition())) o.SetLocalPosition(pos);
+    if (std::bit_cast<std::uint32_t>(rot) != std::bit_cast<std::uint32_t>(o.LocalRotation()))
+        o.SetLocalRotation(rot);
+    if (!SameBits(scale, o.LocalScale())) o.SetLocalScale(scale);
+    SetOpacity(o, p.opacity);
 }
 
 // Every renderer of the subtree, shown or not, without listing them first (this runs every

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -11,6 +13,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Template.h"
 #include "platform/gfx/Renderer2D.h"
+#include "platform/gfx/TextureCache.h"
 #include "platform/view/ParticleEmitter.h"
 #include "platform/view/SpriteRenderer.h"
 #include "platform/view/ViewResources.h"
@@ -128,31 +131,44 @@ PictureWarmer::PictureWarmer(Engine& e) : engine_(e) {
             // A bad template is reported when it is created; warming just skips it.
         }
     }
+    // The scenes' own sprites: a match's sky shows at once when its scene loads.
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(lib.ResourceDir() + "/Scenes", ec)) {
+        if (f.path().extension() != ".json") continue;
+        std::ifstream in(f.path());
+        const Json scene = Json::parse(in, nullptr, false);
+        if (auto objects = scene.find("objects");
+            scene.is_object() && objects != scene.end() && objects->is_array())
+            for (const Json& o : *objects) CollectSprites(o, 1, 1, wanted);
+    }
     wanted_.assign(wanted.begin(), wanted.end());
 }
 
-bool PictureWarmer::Step(Renderer2D& r, double budgetMs) {
+bool PictureWarmer::Step(Renderer2D& r) {
+    if (!asked_) {
+        asked_ = true;
+        ViewResources& res = ViewResources::Get(engine_);
+        for (const auto& [name, size] : wanted_)
+            if (const Shape* shape = res.Shapes().Find(name)) {
+                Float2 box = BoxOf(*shape);
+                r.Prefetch(*shape, {size.first / box.x, size.second / box.y});
+                ++prepared_;
+            }
+    }
+    return r.Textures().Waiting() == 0;
+}
+
+int PictureWarmer::PrepareAll(Renderer2D& r) {
     ViewResources& res = ViewResources::Get(engine_);
-    const auto start = std::chrono::steady_clock::now();
-    while (next_ < wanted_.size()) {
-        const auto& [name, size] = wanted_[next_++];
+    for (const auto& [name, size] : wanted_)
         if (const Shape* shape = res.Shapes().Find(name)) {
             Float2 box = BoxOf(*shape);
             r.Prepare(*shape, {size.first / box.x, size.second / box.y});
             ++prepared_;
         }
-        if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >=
-            budgetMs)
-            break;
-    }
-    return next_ >= wanted_.size();
+    return prepared_;
 }
 
-int WarmPictures(Engine& e, Renderer2D& r) {
-    PictureWarmer w(e);
-    while (!w.Step(r, 1e9)) {
-    }
-    return w.Prepared();
-}
+int WarmPictures(Engine& e, Renderer2D& r) { return PictureWarmer(e).PrepareAll(r); }
 
 }  // namespace platform

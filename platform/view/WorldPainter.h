@@ -17,24 +17,26 @@ class Renderer2D;
 void SyncCamera(Engine& e, Renderer2D& r, float shakeX = 0, float shakeY = 0);
 /// Queues the world's sprites and particles.
 void PaintWorld(Engine& e, Renderer2D& r);
-/// Rasterises, at their drawn sizes, the pictures that every template's sprites and particle
-/// effects show, so that nothing stalls when a shot, an explosion or a crown first appears.
-/// Returns the number of pictures prepared.
+/// Rasterises, at their drawn sizes, the pictures that every template's and scene's sprites and
+/// particle effects show, so that nothing stalls when a shot, an explosion, a crown or a scene's
+/// sky first appears. Returns the number of pictures prepared.
 int WarmPictures(Engine& e, Renderer2D& r);
 
-/// WarmPictures in slices: the window shows its first frame at once and prepares the pictures
-/// a few milliseconds a frame after it.
+/// WarmPictures away from the frame: the window shows its first frame at once and the pictures
+/// are rasterised aside (Renderer2D::Prefetch) and made textures a few milliseconds a frame.
 class PictureWarmer {
   public:
     explicit PictureWarmer(Engine& e);
-    /// Prepares pictures for about budgetMs; returns true once all are ready.
-    bool Step(Renderer2D& r, double budgetMs);
+    /// Asks for every picture at the first call; returns true once all are textures.
+    bool Step(Renderer2D& r);
+    /// Rasterises them all now; returns the number prepared.
+    int PrepareAll(Renderer2D& r);
     int Prepared() const { return prepared_; }
 
   private:
     Engine& engine_;
     std::vector<std::pair<std::string, std::pair<float, float>>> wanted_;
-    std::size_t next_ = 0;
+    bool asked_ = false;
     int prepared_ = 0;
 };
 

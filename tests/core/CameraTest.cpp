@@ -91,6 +91,39 @@ TEST(Camera, VisibilityFlagsFollowAnObjectAcrossTheViewEdge) {
     EXPECT_EQ(probe->seen, 2);
 }
 
+// The engine keeps its list of renderers between frames: renderers switched off, added or
+// destroyed since are followed all the same.
+TEST(Camera, VisibilityFollowsRenderersSwitchedOffAddedAndDestroyed) {
+    auto e = test::MakeEngine();
+    MakeCamera(*e, false);
+    auto rock = [&](const char* name, Vec3 at) {
+        Object* o = e->CreateObject(name);
+        o->SetPosition(at);
+        o->AddComponent<Renderer>();
+        return std::pair{o, o->AddComponent<VisibilityProbe>()};
+    };
+    auto [a, pa] = rock("A", {0, 0, 0});
+    auto [b, pb] = rock("B", {0, 1, 0});
+    test::Frames(*e, 2);
+    ASSERT_EQ(pa->seen, 1);
+    ASSERT_EQ(pb->seen, 1);
+    a->GetComponent<Renderer>()->SetEnabled(false);
+    b->SetActive(false);
+    a->SetPosition({0, 20, 0});
+    b->SetPosition({0, 20, 0});
+    test::Frames(*e, 1);
+    EXPECT_EQ(pa->lost + pb->lost, 0) << "a renderer switched off is not looked at";
+    a->GetComponent<Renderer>()->SetEnabled(true);
+    b->SetActive(true);
+    auto [c, pc] = rock("C", {0, -1, 0});
+    e->Destroy(a);
+    test::Frames(*e, 1);
+    EXPECT_EQ(pb->lost, 1);
+    test::Frames(*e, 1);
+    EXPECT_EQ(pc->seen, 1) << "a renderer added later is looked at from its start";
+    EXPECT_EQ(pa->lost, 0) << "nor is one of an object destroyed";
+}
+
 TEST(Camera, MainIsTheFirstActiveTaggedCameraElseTheFirstActiveOne) {
     auto e = test::MakeEngine();
     EXPECT_EQ(Camera::Main(*e), nullptr);

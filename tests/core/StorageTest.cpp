@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
@@ -51,6 +52,26 @@ TEST_F(StorageTest, SettingsSurviveARestart) {
     EXPECT_EQ(Settings().GetInt("Skin", -1), -1);
     EXPECT_FALSE(Settings().HasKey("Region"));
     EXPECT_EQ(Settings().GetInt("Region", 7), 7);
+}
+
+// A per-frame reader (the window's seat keys) skips its work while the stamp stays: every
+// change moves it, and a store made later (a new engine's) never starts at an old stamp.
+TEST_F(StorageTest, TheSettingsStampMovesWithEveryChange) {
+    SettingsStore& s = Settings();
+    std::uint64_t seen = s.Stamp();
+    const std::function<void()> changes[] = {
+        [&] { s.SetInt("Volume", 3); }, [&] { s.SetString("Volume", "loud"); },
+        [&] { s.SetString("FireKey2", "J"); }, [&] { s.DeleteKey("FireKey2"); }};
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        changes[i]();
+        EXPECT_NE(s.Stamp(), seen) << "change " << i;
+        seen = s.Stamp();
+    }
+    (void)s.GetString("Volume");
+    (void)s.GetInt("Missing", 1);
+    EXPECT_EQ(s.Stamp(), seen) << "reading changes nothing";
+    Restart();
+    EXPECT_NE(Settings().Stamp(), seen);
 }
 
 TEST_F(StorageTest, CorruptSettingsAreKeptAsideAndDefaultsUsed) {

@@ -10,6 +10,7 @@
 #include "FlowTestSupport.h"
 #include "battle/BattlePlanet.h"
 #include "battle/BonusCanvas.h"
+#include "battle/Shield.h"
 #include "battle/TapZone.h"
 #include "battle/UfoRoute.h"
 #include "flow/F2lScreenUI.h"
@@ -441,6 +442,32 @@ TEST(LocalSetUp, NoStoredChoicesGivesPlanetOneOnLayersSixAndSevenWithSkinsOneAnd
     EXPECT_NEAR(platform::WrapAngle360(m.planet(2).object()->Rotation()), 180, 1e-3);
     ASSERT_EQ(m.gm().tapZones.size(), 2u);
     EXPECT_EQ(m.gm().tapZones[1]->battlePlanet.get(), &m.planet(2));
+}
+
+TEST(LocalSetUp, TheComputersStarterPlanetWearsItsOpponentSegmentsAndThePlayersKeepsItsOwn) {
+    // Both seats play the starter planet; only the computer's front stays broken for the life.
+    Match m("Fight2AI");
+    m.Start("Fight2AI");
+    BattlePlanet& player = m.planet(1);
+    BattlePlanet& computer = m.planet(2);
+    ASSERT_EQ(player.id, 1);
+    ASSERT_EQ(computer.id, 1);
+    ASSERT_TRUE(computer.isBot);
+    ASSERT_FALSE(computer.opponentShieldPrefabs.empty());
+    EXPECT_EQ(computer.shieldPrefabs, computer.opponentShieldPrefabs);
+    EXPECT_NE(player.shieldPrefabs, computer.opponentShieldPrefabs);
+    computer.isBot = false;  // holds its fire: nothing but the test breaks a segment
+    ASSERT_GE(player.shields.size(), 2u);
+    ASSERT_EQ(computer.shields.size(), player.shields.size());
+    battle::Shield* mine = player.shields[1].get();
+    battle::Shield* its = computer.shields[1].get();
+    ASSERT_TRUE(mine && its);
+    ASSERT_GT(mine->regenerateTime, 0);
+    mine->DamageShield();
+    its->DamageShield();
+    flowtest::Frames(*m.e, 60 * (mine->regenerateTime + 1));
+    EXPECT_TRUE(mine->_alive) << "the player's segment grows back";
+    EXPECT_FALSE(its->_alive) << "the computer's stays broken";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "nrbf/NrbfReader.h"
 #include "nrbf/NrbfWriter.h"
+#include "progress/RecordFields.h"
 #include "progress/RecordMapping.h"
 #include "progress/SafeFile.h"
 #include "tests/nrbf/NrbfBytes.h"
@@ -149,4 +150,83 @@ TEST(RecordMapping, SeedCorpusStreamsDecodeAndEncodeToTheirOwnBytes) {
         ++decoded;
     }
     EXPECT_GE(decoded, 5);
+}
+
+namespace {
+
+// The address of each field that Fields walks, nested records as one.
+struct Walked {
+    std::vector<const void*> at;
+    void i32(const char*, int32_t& x) { at.push_back(&x); }
+    void boolean(const char*, bool& x) { at.push_back(&x); }
+    void single(const char*, float& x) { at.push_back(&x); }
+    void text(const char*, std::string& x) { at.push_back(&x); }
+    void intList(const char*, std::vector<int32_t>& x) { at.push_back(&x); }
+    void stringList(const char*, std::vector<std::string>& x) { at.push_back(&x); }
+    template <class T>
+    void enumeration(const char*, T& x) {
+        at.push_back(&x);
+    }
+    template <class T>
+    void record(const char*, T& x) {
+        at.push_back(&x);
+    }
+    template <class T>
+    void recordList(const char*, std::vector<T>& x) {
+        at.push_back(&x);
+    }
+};
+
+template <class R>
+std::vector<const void*> WalkedFields(R& record) {
+    Walked w;
+    saved::Fields(w, record);
+    return w.at;
+}
+
+using Members = std::vector<const void*>;
+
+}  // namespace
+
+// Every member of every saved record is walked, once and in member order, by its Fields: a
+// member added to a struct but left out of RecordFields.h is never saved, read or merged. The
+// bindings below name each struct's members; a struct with one more member no longer compiles
+// here.
+TEST(RecordFields, EveryMemberOfEverySavedRecordIsASavedField) {
+    saved::SkillList skills;
+    auto& [s1, s2, s3, s4, s5, s6, s7, s8, s9] = skills;
+    EXPECT_EQ(WalkedFields(skills), (Members{&s1, &s2, &s3, &s4, &s5, &s6, &s7, &s8, &s9}));
+
+    saved::GameSave game;
+    auto& [g1, g2, g3, g4, g5, g6, g7, g8, g9] = game;
+    EXPECT_EQ(WalkedFields(game), (Members{&g1, &g2, &g3, &g4, &g5, &g6, &g7, &g8, &g9}));
+
+    saved::StatSave stats;
+    auto& [t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11] = stats;
+    EXPECT_EQ(WalkedFields(stats), (Members{&t1, &t2, &t3, &t4, &t5, &t6, &t7, &t8, &t9, &t10, &t11}));
+
+    saved::PVector v;
+    auto& [v1, v2, v3] = v;
+    EXPECT_EQ(WalkedFields(v), (Members{&v1, &v2, &v3}));
+
+    saved::PQuaternion q;
+    auto& [q1, q2, q3, q4] = q;
+    EXPECT_EQ(WalkedFields(q), (Members{&q1, &q2, &q3, &q4}));
+
+    saved::PlanetDescription p;
+    auto& [p1, p2, p3, p4, p5, p6, p7, p8, p9, p10] = p;
+    EXPECT_EQ(WalkedFields(p), (Members{&p1, &p2, &p3, &p4, &p5, &p6, &p7, &p8, &p9, &p10}));
+
+    saved::SpawnerDescription sp;
+    auto& [sp1, sp2, sp3, sp4, sp5, sp6, sp7] = sp;
+    EXPECT_EQ(WalkedFields(sp), (Members{&sp1, &sp2, &sp3, &sp4, &sp5, &sp6, &sp7}));
+
+    saved::AsteroidDescription a;
+    auto& [a1, a2, a3, a4] = a;
+    EXPECT_EQ(WalkedFields(a), (Members{&a1, &a2, &a3, &a4}));
+
+    saved::LevelDescription l;
+    auto& [l1, l2, l3, l4, l5, l6, l7, l8, l9, l10, l11, l12, l13, l14, l15] = l;
+    EXPECT_EQ(WalkedFields(l),
+              (Members{&l1, &l2, &l3, &l4, &l5, &l6, &l7, &l8, &l9, &l10, &l11, &l12, &l13, &l14, &l15}));
 }

@@ -17,11 +17,13 @@
 #include "platform/core/Storage.h"
 #include "platform/ui/UiSystem.h"
 #include "progress/PrefabManager.h"
+#include "progress/RecordFields.h"
 #include "progress/RecordMapping.h"
 #include "progress/RegisterProgress.h"
 #include "progress/SaveLinks.h"
 #include "progress/SaveManager.h"
 #include "progress/SettingsKeys.h"
+#include "tests/support/SampleRecords.h"
 
 using progress::SaveManager;
 namespace fs = std::filesystem;
@@ -163,6 +165,32 @@ TEST_F(SaveManagerTest, ProgressSurvivesARestart) {
     SaveManager& second = Boot();  // a new engine on the same data folder
     EXPECT_EQ(second.ToGameSave(), Sample());
     EXPECT_EQ(second.yellowCrystalsOnRound, 0);  // the round's count is not saved
+}
+
+// Each saved field alone, changed in the live manager, is what a later run of the game finds:
+// a field that the save, the merge with the file or the load leaves out fails here by name.
+TEST_F(SaveManagerTest, EachSavedFieldChangedAloneSurvivesASaveAndARestart) {
+    saved::GameSave start;  // room for every change: sockets free, all skills but one owned
+    start.availablePlanetsId = {1};
+    start.acquiredSkins = {1};
+    start.sockets = 3;
+    start.currentCampaign = -1;
+    start.acquiredSkills = {true, true, true, true, true, true, true, true, false};
+    const int fields = samples::FieldCount(start);
+    for (int k = 0; k < fields; ++k) {
+        engine_.reset();
+        fs::remove_all(dir_);
+        SaveManager& first = Boot();
+        first.Apply(start);
+        ASSERT_TRUE(first.SaveProgress());
+        samples::NudgeField nudge{k};
+        saved::Fields(nudge, static_cast<saved::GameSave&>(first));
+        SCOPED_TRACE(nudge.name);
+        const saved::GameSave changed = first.ToGameSave();
+        ASSERT_NE(changed, start);
+        ASSERT_TRUE(first.SaveProgress());
+        EXPECT_EQ(Boot().ToGameSave(), changed);
+    }
 }
 
 TEST_F(SaveManagerTest, AbsentSkillRecordsAndLevelListLoadAsNew) {

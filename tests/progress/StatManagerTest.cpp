@@ -16,9 +16,11 @@
 #include "platform/core/Installed.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Storage.h"
+#include "progress/RecordFields.h"
 #include "progress/RecordMapping.h"
 #include "progress/RegisterSave.h"
 #include "progress/StatManager.h"
+#include "tests/support/SampleRecords.h"
 
 using progress::StatManager;
 namespace fs = std::filesystem;
@@ -116,6 +118,31 @@ TEST_F(StatManagerTest, FirstStartSendsFirstLaunchOnceAndCountsSurviveRestarts) 
     EXPECT_EQ(second.crystalsAcquired, 37);
     EXPECT_EQ(second.winAI, 1);
     EXPECT_EQ(second.crystalsSpend, 3);
+}
+
+// Each saved count or flag alone, changed in the live manager, is what a later run finds: a
+// field that the save, the merge with the file or the load leaves out fails here by name. The
+// first start sets its own flag, so that one cannot change.
+TEST_F(StatManagerTest, EachSavedFieldChangedAloneSurvivesASaveAndARestart) {
+    const int fields = samples::FieldCount(saved::StatSave{});
+    std::vector<std::string> setAtStart;
+    for (int k = 0; k < fields; ++k) {
+        engine_.reset();
+        fs::remove_all(dir_);
+        StatManager& first = Boot();
+        const saved::StatSave start = first.ToStatSave();
+        samples::NudgeField nudge{k};
+        saved::Fields(nudge, static_cast<saved::StatSave&>(first));
+        SCOPED_TRACE(nudge.name);
+        const saved::StatSave changed = first.ToStatSave();
+        if (changed == start) {
+            setAtStart.push_back(nudge.name);
+            continue;
+        }
+        ASSERT_TRUE(first.SaveProgress());
+        EXPECT_EQ(Boot().ToStatSave(), changed);
+    }
+    EXPECT_EQ(setAtStart, std::vector<std::string>{"firstTimeConnected"});
 }
 
 TEST_F(StatManagerTest, GameMilestonesFireOnceEachAtTheirExactCount) {

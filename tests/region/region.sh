@@ -4,13 +4,16 @@
 # a Redis primary and replica with three Sentinels, and player hosts that run the real game
 # headless (hosting, joining, searching) and online bots. Faults are laid on one at a time:
 # partitions (nftables), delay and jitter (vde_switch + wirefilter), a node killed and
-# restarted, the Redis primary killed (Sentinel fails over), Redis restarted empty. After
-# each, the harness measures how long until every node lists every live room and creates
+# restarted, the Redis primary killed (Sentinel fails over), Redis restarted empty; --mixed
+# lays several at once. After each, the harness measures how long until every node lists every live room and creates
 # rooms again; at the end check.py reads the nodes' logs and the peers' results.
 #
-# usage: region.sh [--short|--long|--load] [--keep DIR] BUILD_DIR
+# usage: region.sh [--short|--long|--mixed|--load] [--keep DIR] BUILD_DIR
 #   --short  one partition, one node kill, one failover (a few minutes; the CI form)
 #   --long   every fault, more players, delay on the player hosts (the figures)
+#   --mixed  faults laid on together: a failover while a node is cut off from its players,
+#            a node killed while two nodes are split, Redis restarted empty while a node is
+#            cut off from it, a node cut off from Redis while its players are delayed
 #   --load   no faults: room_load plays 1,000 rooms on each node from three player hosts, then
 #            again with 40 ms +- 10 ms on those hosts (the benchmark's figures)
 # Exit codes: 0 everything held, 1 an invariant broke or a step failed, 77 skipped (not root,
@@ -22,13 +25,14 @@ while [ $# -gt 1 ]; do
   case $1 in
     --short) mode=short ;;
     --long) mode=long ;;
+    --mixed) mode=mixed ;;
     --load) mode=load ;;
     --keep) keep=$2; shift ;;
     *) echo "region: unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
-build=${1:?usage: region.sh [--short|--long|--load] [--keep DIR] BUILD_DIR}
+build=${1:?usage: region.sh [--short|--long|--mixed|--load] [--keep DIR] BUILD_DIR}
 build=$(cd "$build" && pwd)
 game=$build/spinshot server=$build/spinshot-server probe=$build/region_probe
 
@@ -128,7 +132,7 @@ host r1 198.18.0.11; host r2 198.18.0.12
 host s1 198.18.0.21; host s2 198.18.0.22; host s3 198.18.0.23
 host probe 198.18.2.1
 players=(p1 p2 p3 p4)
-[ "$mode" = long ] && players+=(p5 p6 p7 p8)
+[ "$mode" = long ] || [ "$mode" = mixed ] && players+=(p5 p6 p7 p8)
 for k in "${!players[@]}"; do host "${players[$k]}" "198.18.1.$((k + 1))"; done
 # Each host reaches the range over its link and nothing else.
 for ns in "${namespaces[@]}"; do
@@ -389,6 +393,64 @@ failed=0
 step() { "$@" || failed=1; }
 
 bot
+if [ "$mode" = mixed ]; then
+  # M1. The Redis primary killed while a node is cut off from its players: the node follows
+  # the failover it can still see, and its players come back to it once healed.
+  pair m1 n2 n2 || failed=1
+  match_started m1-host 60 || { say "m1: the match never started"; failed=1; }
+  partition n2 $(for k in "${!players[@]}"; do printf '198.18.1.%s ' $((k + 1)); done)
+  was=$(primary)
+  pid=$(ip netns pids "$tag-r1" | head -1)
+  note kill r1
+  kill -9 "$pid"
+  sleep 6
+  heal n2
+  most=60 step recovered failover-and-players n1 n2 n3
+  say "primary was $was, now $(primary)"
+  # M2. A node killed while two other nodes are split from each other, with a match
+  # redirected to the node that dies.
+  partition n1 "${addr[n3]}"
+  pair m2 n2 n1 || failed=1
+  match_started m2-host 60 || { say "m2: the match never started"; failed=1; }
+  sleep 2
+  node_kill n2
+  sleep 2
+  node_start n2
+  node_wait n2 || failed=1
+  heal n1
+  step recovered kill-and-split n1 n2 n3
+  # M3. Redis restarted empty while a node is cut off from it: the node puts its rooms back
+  # when it reaches Redis again.
+  pair m3 n3 n3 || failed=1
+  match_started m3-host 60 || { say "m3: the match never started"; failed=1; }
+  partition n3 "${addr[r1]}" "${addr[r2]}"
+  p=$(primary)
+  h=$([ "$p" = "${addr[r2]}" ] && echo r2 || echo r1)
+  pid=$(ip netns pids "$tag-$h" | head -1)
+  note kill "$h"
+  kill -9 "$pid"
+  sleep 0.3
+  redis_start "$h"
+  redis_wait "$h" || failed=1
+  note restart-empty "$h"
+  sleep 4
+  heal n3
+  most=60 step recovered empty-and-cut n1 n2 n3
+  # M4. Delay and jitter on every player host while a node is cut off from Redis.
+  before=$(rtt "${players[0]}")
+  for h in "${players[@]}"; do delay "$h" 40 10; done
+  after=$(rtt "${players[0]}")
+  note rtt "${players[0]}" "$before" "$after"
+  pair m4 n1 n1 || failed=1
+  match_started m4-host 60 || { say "m4: the match never started"; failed=1; }
+  searchers m4 2
+  partition n1 "${addr[r1]}" "${addr[r2]}"
+  sleep 3
+  step refused_create n1 CUTOFF-SLOW
+  sleep 4
+  heal n1
+  step recovered delay-and-cut n1 n2 n3
+else
 # 1. A node cut off from Redis: its room plays on, creates there are refused, it comes back.
 pair cut n1 n1 || failed=1
 match_started cut-host 60 || { say "cut: the match never started"; failed=1; }
@@ -456,6 +518,7 @@ if [ "$mode" = long ]; then
   searchers slow 4
   match_started slow-host 60 || failed=1
   step recovered delayed n1 n2 n3
+fi
 fi
 
 # Every peer ends by itself (each has a time-out of its own, which check.py counts a fault).

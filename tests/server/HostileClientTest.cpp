@@ -330,17 +330,31 @@ TEST(HostileClient, AFullServerSaysSoBeforeDropping) {
 }
 
 // What rooms keep for later joiners has budgets: per room and per address they are limits (the
-// sender is dropped); the node's is not the sender's fault, so its call is relayed, not kept.
+// sender is dropped), for buffered calls and creations alike; the node's is not the sender's
+// fault, so its call is relayed, not kept.
 TEST(HostileClient, KeptDataStaysWithinItsBudgets) {
     const std::vector<proto::Value> args{proto::Value::Text(std::string(30, 'k'))};
     auto buffered = [&](int) { return proto::Call{0, 7, proto::Target::OthersBuffered, "Keep", args}; };
+    // A buffered call or a creation, each kept as about 110 bytes.
+    auto keep = [&](RawClient& c, proto::Actor self, bool objects, int i) {
+        if (objects)
+            c.Send(proto::Create{0, proto::MakeObjectId(self, std::uint32_t(i + 1)),
+                                 "Things/" + std::string(25, 'k'), 0, 0, 0, 0});
+        else
+            c.Send(buffered(i));
+    };
     struct Case {
         const char* what;
+        bool objects;
         std::size_t perRoom, perAddress, node;
         proto::Code code;
     } cases[] = {
-        {"a room's budget", 600, 1 << 20, 1 << 20, proto::Code::LimitReached},
-        {"an address's budget, over two rooms", 1 << 20, 900, 1 << 20, proto::Code::TooManyFromYourAddress},
+        {"a room's budget", false, 600, 1 << 20, 1 << 20, proto::Code::LimitReached},
+        {"an address's budget, over two rooms", false, 1 << 20, 900, 1 << 20,
+         proto::Code::TooManyFromYourAddress},
+        {"a room's budget, by objects", true, 600, 1 << 20, 1 << 20, proto::Code::LimitReached},
+        {"an address's budget, by objects in two rooms", true, 1 << 20, 900, 1 << 20,
+         proto::Code::TooManyFromYourAddress},
     };
     for (auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -352,10 +366,12 @@ TEST(HostileClient, KeptDataStaysWithinItsBudgets) {
         ServerThread server(l);
         RawClient other, bad;
         ASSERT_TRUE(other.Connect(server.Port()) && bad.Connect(server.Port()));
-        ASSERT_TRUE(other.Create("KEEP1", 4));
-        for (int i = 0; i < 4; ++i) other.Send(buffered(i));  // 4 x about 110 bytes
-        ASSERT_TRUE(bad.Create("KEEP2", 4));
-        for (int i = 0; i < 8; ++i) bad.Send(buffered(i));
+        auto first = other.Create("KEEP1", 4);
+        ASSERT_TRUE(first);
+        for (int i = 0; i < 4; ++i) keep(other, first->self, k.objects, i);
+        auto second = bad.Create("KEEP2", 4);
+        ASSERT_TRUE(second);
+        for (int i = 0; i < 8; ++i) keep(bad, second->self, k.objects, i);
         auto r = bad.Expect<proto::Refused>();
         ASSERT_TRUE(r);
         EXPECT_EQ(r->code, k.code) << r->reason;

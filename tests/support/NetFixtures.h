@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -300,8 +301,79 @@ struct LobbyView {
     }
 };
 
+/// What the test clients (RawClient on ENet, WsClient on a WebSocket) do with what they
+/// receive: the messages in arrival order, waits for one of a type, and the room requests.
+/// Client supplies Pump() (receives what has come, through Received) and Send(message).
+template <class Client>
+class Inbox {
+  public:
+    /// The next message of type T (skipping others, which stay in the inbox), within timeout.
+    template <class T>
+    std::optional<T> Expect(std::chrono::milliseconds timeout = 3000ms) {
+        std::optional<T> got;
+        WaitFor(
+            [&] {
+                for (auto it = inbox.begin(); it != inbox.end(); ++it)
+                    if (auto* t = std::get_if<T>(&*it)) {
+                        got = *t;
+                        inbox.erase(it);
+                        return true;
+                    }
+                return false;
+            },
+            timeout, [&] { Self().Pump(); });
+        return got;
+    }
+    /// Receives for a while, keeping everything in the inbox.
+    void Drain(std::chrono::milliseconds during) {
+        WaitFor([] { return false; }, during, [&] { Self().Pump(); });
+    }
+    /// All messages of type T received within the time.
+    template <class T>
+    std::vector<T> Collect(std::chrono::milliseconds during) {
+        Drain(during);
+        std::vector<T> out;
+        for (auto it = inbox.begin(); it != inbox.end();)
+            if (auto* t = std::get_if<T>(&*it)) {
+                out.push_back(*t);
+                it = inbox.erase(it);
+            } else {
+                ++it;
+            }
+        return out;
+    }
+
+    /// Creates (or joins) a room and returns what the server answered.
+    std::optional<proto::RoomJoined> Create(const std::string& name, std::uint16_t max = 0,
+                                            std::uint32_t ttl = 0) {
+        Self().Send(proto::CreateRoom{name, max, ttl});
+        return Expect<proto::RoomJoined>();
+    }
+    std::optional<proto::RoomJoined> Join(const std::string& name) {
+        Self().Send(proto::JoinRoom{name});
+        return Expect<proto::RoomJoined>();
+    }
+
+    std::deque<proto::Message> inbox;
+    std::vector<std::string> undecodable;
+
+  protected:
+    /// One message as it came: into the inbox, or its decoding error into undecodable.
+    void Received(std::span<const std::uint8_t> bytes) {
+        proto::Message m;
+        std::string err;
+        if (proto::Decode(bytes, m, err))
+            inbox.push_back(std::move(m));
+        else
+            undecodable.push_back(err);
+    }
+
+  private:
+    Client& Self() { return static_cast<Client&>(*this); }
+};
+
 /// A client that speaks the wire protocol by hand.
-class RawClient {
+class RawClient : public Inbox<RawClient> {
   public:
     RawClient() {
         enet_initialize();
@@ -347,70 +419,16 @@ class RawClient {
                 disconnectData_ = ev.data;
             }
             if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                proto::Message m;
-                std::string err;
-                if (proto::Decode({ev.packet->data, ev.packet->dataLength}, m, err))
-                    inbox.push_back(std::move(m));
-                else
-                    undecodable.push_back(err);
+                Received({ev.packet->data, ev.packet->dataLength});
                 enet_packet_destroy(ev.packet);
             }
         }
-    }
-    /// The next message of type T (skipping others, which stay in the inbox), within timeout.
-    template <class T>
-    std::optional<T> Expect(std::chrono::milliseconds timeout = 3000ms) {
-        std::optional<T> got;
-        WaitFor(
-            [&] {
-                for (auto it = inbox.begin(); it != inbox.end(); ++it)
-                    if (auto* t = std::get_if<T>(&*it)) {
-                        got = *t;
-                        inbox.erase(it);
-                        return true;
-                    }
-                return false;
-            },
-            timeout, [&] { Pump(); });
-        return got;
-    }
-    /// Receives for a while, keeping everything in the inbox.
-    void Drain(std::chrono::milliseconds during) {
-        WaitFor([] { return false; }, during, [&] { Pump(); });
-    }
-    /// All messages of type T received within the time.
-    template <class T>
-    std::vector<T> Collect(std::chrono::milliseconds during) {
-        WaitFor([] { return false; }, during, [&] { Pump(); });
-        std::vector<T> out;
-        for (auto it = inbox.begin(); it != inbox.end();)
-            if (auto* t = std::get_if<T>(&*it)) {
-                out.push_back(*t);
-                it = inbox.erase(it);
-            } else {
-                ++it;
-            }
-        return out;
     }
     bool WaitDisconnected(std::chrono::milliseconds timeout = 3000ms) {
         return WaitFor([&] { return disconnected_; }, timeout, [&] { Pump(); });
     }
     bool Disconnected() const { return disconnected_; }
     std::uint32_t DisconnectData() const { return disconnectData_; }
-
-    /// Creates (or joins) a room and returns what the server answered.
-    std::optional<proto::RoomJoined> Create(const std::string& name, std::uint16_t max = 0,
-                                            std::uint32_t ttl = 0) {
-        Send(proto::CreateRoom{name, max, ttl});
-        return Expect<proto::RoomJoined>();
-    }
-    std::optional<proto::RoomJoined> Join(const std::string& name) {
-        Send(proto::JoinRoom{name});
-        return Expect<proto::RoomJoined>();
-    }
-
-    std::deque<proto::Message> inbox;
-    std::vector<std::string> undecodable;
 
   private:
     ENetHost* host_ = nullptr;

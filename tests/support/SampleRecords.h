@@ -1,10 +1,16 @@
 // Saved records the tests of the save formats share: a campaign level with something in every
-// field, and the skill list's field names in the order its stream keeps them.
+// field, the skill list's field names in the order its stream keeps them, and a visitor that
+// changes one saved field of a record.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "progress/LevelRecord.h"
+#include "progress/RecordFields.h"
 
 namespace samples {
 
@@ -73,4 +79,90 @@ inline progress::saved::LevelDescription SampleLevel() {
     return l;
 }
 
+/// Walked over a record with Fields, changes field number `which` (in stream order; a nested
+/// record counts as one field) to another value a game could have saved, the way play changes
+/// it: a count to 1 (or 2 when it is 1), a list grows by one entry, a flag is set, a nested
+/// record gets its first clear flag set. The other fields stay. After the walk, `name` is the
+/// changed field's and `at` the number of fields walked. Serves the save and the statistics.
+struct NudgeField {
+    explicit NudgeField(int field = -1) : which(field) {}
+    int which;
+    int at = 0;
+    std::string name;
+
+    void i32(const char* n, int32_t& x) {
+        if (Is(n)) x = x == 1 ? 2 : 1;
+    }
+    void boolean(const char* n, bool& x) {
+        if (Is(n)) x = true;
+    }
+    void intList(const char* n, std::vector<int32_t>& x) {
+        if (Is(n)) x.push_back(x.empty() ? 1 : *std::max_element(x.begin(), x.end()) + 1);
+    }
+    void stringList(const char* n, std::vector<std::string>& x) {
+        if (Is(n)) x.push_back("nudged");
+    }
+    template <class R>
+    void record(const char* n, R& x) {
+        if (!Is(n)) return;
+        struct FirstClearFlag {
+            bool done = false;
+            void boolean(const char*, bool& f) {
+                if (!done && !f) f = done = true;
+            }
+        } v;
+        progress::saved::Fields(v, x);
+    }
+
+  private:
+    bool Is(const char* n) {
+        if (at++ != which) return false;
+        name = n;
+        return true;
+    }
+};
+
+/// How many fields Fields walks in a record (a nested record counts as one).
+template <class R>
+int FieldCount(R record) {
+    NudgeField count;
+    progress::saved::Fields(count, record);
+    return count.at;
+}
+
 }  // namespace samples
+
+namespace progress::saved {
+
+/// Test failures print the save and the statistics field by field.
+struct FieldPrinter {
+    std::ostream& os;
+    void i32(const char* n, int32_t x) { os << n << "=" << x << " "; }
+    void boolean(const char* n, bool x) {
+        if (x) os << n << " ";
+    }
+    void intList(const char* n, const std::vector<int32_t>& x) { list(n, x, ""); }
+    void stringList(const char* n, const std::vector<std::string>& x) { list(n, x, "\""); }
+    template <class T>
+    void list(const char* n, const std::vector<T>& x, const char* quote) {
+        os << n << "=[";
+        for (std::size_t i = 0; i < x.size(); ++i) os << (i ? "," : "") << quote << x[i] << quote;
+        os << "] ";
+    }
+    template <class R>
+    void record(const char* n, R& x) {
+        os << n << "={ ";
+        Fields(*this, x);
+        os << "} ";
+    }
+};
+inline void PrintTo(const GameSave& s, std::ostream* os) {
+    FieldPrinter p{*os};
+    Fields(p, const_cast<GameSave&>(s));
+}
+inline void PrintTo(const StatSave& s, std::ostream* os) {
+    FieldPrinter p{*os};
+    Fields(p, const_cast<StatSave&>(s));
+}
+
+}  // namespace progress::saved

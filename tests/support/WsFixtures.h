@@ -23,7 +23,7 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 /// A player on a WebSocket. Everything runs on the test's thread through Pump().
-class WsClient {
+class WsClient : public Inbox<WsClient> {
   public:
     WsClient() = default;
     WsClient(const WsClient&) = delete;
@@ -72,54 +72,14 @@ class WsClient {
 
     void Pump() { ioc_.poll(); }
 
-    template <class T>
-    std::optional<T> Expect(std::chrono::milliseconds timeout = 3000ms) {
-        std::optional<T> got;
-        WaitFor(
-            [&] {
-                for (auto it = inbox.begin(); it != inbox.end(); ++it)
-                    if (auto* t = std::get_if<T>(&*it)) {
-                        got = *t;
-                        inbox.erase(it);
-                        return true;
-                    }
-                return false;
-            },
-            timeout, [&] { Pump(); });
-        return got;
-    }
-    template <class T>
-    std::vector<T> Collect(std::chrono::milliseconds during) {
-        WaitFor([] { return false; }, during, [&] { Pump(); });
-        std::vector<T> out;
-        for (auto it = inbox.begin(); it != inbox.end();)
-            if (auto* t = std::get_if<T>(&*it)) {
-                out.push_back(*t);
-                it = inbox.erase(it);
-            } else {
-                ++it;
-            }
-        return out;
-    }
     bool WaitDisconnected(std::chrono::milliseconds timeout = 3000ms) {
         return WaitFor([&] { return closed_; }, timeout, [&] { Pump(); });
-    }
-    std::optional<proto::RoomJoined> Create(const std::string& name, std::uint16_t max = 0,
-                                            std::uint32_t ttl = 0) {
-        Send(proto::CreateRoom{name, max, ttl});
-        return Expect<proto::RoomJoined>();
-    }
-    std::optional<proto::RoomJoined> Join(const std::string& name) {
-        Send(proto::JoinRoom{name});
-        return Expect<proto::RoomJoined>();
     }
     /// The close frame's reason, once the server closed.
     std::string CloseReason() const { return std::string(ws_.reason().reason.c_str()); }
     /// The close frame's code: 4000 + the refusal's code when the service refused.
     std::uint16_t CloseCode() const { return std::uint16_t(ws_.reason().code); }
 
-    std::deque<proto::Message> inbox;
-    std::vector<std::string> undecodable;
     std::string handshakeError;
 
   private:
@@ -130,12 +90,7 @@ class WsClient {
                 return;
             }
             auto d = in_.cdata();
-            proto::Message m;
-            std::string err;
-            if (proto::Decode({static_cast<const std::uint8_t*>(d.data()), d.size()}, m, err))
-                inbox.push_back(std::move(m));
-            else
-                undecodable.push_back(err);
+            Received({static_cast<const std::uint8_t*>(d.data()), d.size()});
             in_.consume(in_.size());
             Read();
         });
