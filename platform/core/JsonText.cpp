@@ -56,7 +56,6 @@ class BoundedBuilder {
 }  // namespace
 
 nlohmann::json ParseJsonText(std::string_view text, int maxNesting) {
-    using Json = nlohmann::json;
     // The parser reads a NUL byte as the end of the text and would take what follows for
     // nothing; a JSON text never holds one (a string escapes it), so one is refused.
     if (auto at = text.find('\0'); at != std::string_view::npos)
