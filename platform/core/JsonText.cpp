@@ -13,6 +13,7 @@ struct TooDeep {};
 // value of the text.
 class BoundedBuilder {
   public:
+    using Json = nlohmann::json;
     BoundedBuilder(Json& out, int maxNesting) : dom_(out), maxNesting_(maxNesting) {}
     bool null() { return dom_.null(); }
     bool boolean(bool v) { return dom_.boolean(v); }
