@@ -470,6 +470,33 @@ TEST_F(LookFixture, FloatingTextsGlideToTheirPlanetButNeverOntoItsBars) {
     }
 }
 
+// What a planet shows is looked up from the parts its subtree had when last asked: a part
+// added, switched off or destroyed since counts at once.
+TEST_F(LookFixture, TheBoxesTextsKeepClearOfFollowThePartsThePlanetHasNow) {
+    platform::Object& planet = *p1->object();
+    const platform::Vec2 at = planet.Position().xy() + platform::Vec2{3.5f, 0}.Rotated(planet.Rotation());
+    const battle::WorldBox probe{at, {0.2f, 0.2f}, 0};
+    ASSERT_FALSE(battle::OverlapsHud(probe, planet, 0)) << "nothing of the planet is there yet";
+    const std::size_t before = battle::HudBoxes(planet, 0).size();
+    platform::Object* badge = e->CreateObject("Badge", &planet);
+    badge->SetPosition({at.x, at.y, 0});
+    auto* canvas = badge->AddComponent<platform::Canvas>();
+    canvas->worldSpace = true;
+    canvas->referenceSize = {100, 100};
+    badge->AddComponent<platform::RectTransform>();
+    badge->AddComponent<platform::Image>();
+    EXPECT_TRUE(battle::OverlapsHud(probe, planet, 0)) << "a part added";
+    EXPECT_EQ(battle::HudBoxes(planet, 0).size(), before + 1);
+    badge->SetActive(false);
+    EXPECT_FALSE(battle::OverlapsHud(probe, planet, 0)) << "a part switched off";
+    badge->SetActive(true);
+    EXPECT_TRUE(battle::OverlapsHud(probe, planet, 0));
+    e->Destroy(badge);
+    e->Tick(e->Config().frameStep);
+    EXPECT_FALSE(battle::OverlapsHud(probe, planet, 0)) << "a part destroyed";
+    EXPECT_EQ(battle::HudBoxes(planet, 0).size(), before);
+}
+
 // A pickup's text and its points are made together, half a unit apart, and glide to the same
 // planet: they queue up one behind the other instead of running into each other.
 TEST_F(LookFixture, TheTextsOfOneHitQueueUpOnTheWayToTheirPlanet) {
