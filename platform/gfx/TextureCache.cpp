@@ -50,6 +50,7 @@ TextureCache::Entry* TextureCache::Base(const Shape& shape, int w, int h) {
     }
     if (defer_) {
         Prefetch(shape, w, h);
+        ++deferred_;
         return nullptr;
     }
     RasterImage image = RasterizeShape(shape, w, h);
@@ -115,6 +116,7 @@ TextureCache::Sized TextureCache::GetTransformed(const Shape& shape, int baseW, 
     }
     if (defer_) {
         Prefetch(shape, baseW, baseH, drawW, drawH, angleStep);
+        ++deferred_;
         return {};
     }
     Entry* base = Base(shape, baseW, baseH);

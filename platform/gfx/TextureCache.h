@@ -80,6 +80,7 @@ class TextureCache {
     size_t Bytes() const { return bytes_; }
     int Rasterised() const { return rasterised_; }    // total rasterisations so far
     int Transformed() const { return transformed_; }  // total pre-turned textures made so far
+    int Deferred() const { return deferred_; }        // total draws left out for a missing picture
 
   private:
     struct Key {
@@ -135,6 +136,7 @@ class TextureCache {
     size_t bytes_ = 0;
     int rasterised_ = 0;
     int transformed_ = 0;
+    int deferred_ = 0;
 };
 
 // Creates a static RGBA texture from an image with alpha blending on.
