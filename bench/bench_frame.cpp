@@ -235,7 +235,9 @@ void BM_WindowedFight4Local(benchmark::State& state) {
             if (e.Time() >= nextSample) {
                 nextSample += 10;
                 rss.push_back(ResidentMB());
-                std::fprintf(stderr, "window t=%.0f s rss=%.1f MB cpu=%.0f ms\n", e.Time(), rss.back(),
+                Renderer2D* r = window.WindowRenderer();
+                std::fprintf(stderr, "window t=%.0f s rss=%.1f MB (textures %.1f MB) cpu=%.0f ms\n", e.Time(),
+                             rss.back(), r ? static_cast<double>(r->Textures().Bytes()) / (1 << 20) : 0.0,
                              ProcessCpuMs());
             }
             cpuTo = ProcessCpuMs();
