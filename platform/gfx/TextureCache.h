@@ -62,7 +62,9 @@ class TextureCache {
     // GetTransformed makes it) ahead of its first draw: it is rasterised away from the frame
     // (on a worker thread; where there are none, by Collect) and becomes a texture in
     // Collect. A picture already made is only marked as used.
-    void Prefetch(const Shape& shape, int w, int h, int drawW = 0, int drawH = 0, int angleStep = 0);
+    // A picture a frame left out (now) goes before those only asked ahead.
+    void Prefetch(const Shape& shape, int w, int h, int drawW = 0, int drawH = 0, int angleStep = 0,
+                  bool now = false);
     // Makes textures of the prefetched pictures that are ready, for about budgetMs (at least
     // one); call once a frame. Returns true when none is waiting.
     bool Collect(double budgetMs);
