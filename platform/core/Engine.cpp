@@ -83,7 +83,7 @@ Engine::~Engine() {
     g_current = this;
     // Tear down as if every object were destroyed, so OnDestroy runs and tokens expire.
     for (auto& o : objects_)
-        if (o && !o->parent_) o->token_->destroying = true;
+        if (o && !o->parent_) o->MarkDestroying();
     std::vector<Object*> roots;
     for (auto& o : objects_)
         if (o && !o->parent_) roots.push_back(o.get());
@@ -140,16 +140,16 @@ void Engine::Destroy(Object* obj, double delay) {
     while (!stack.empty()) {
         Object* o = stack.back();
         stack.pop_back();
-        o->token_->destroying = true;
-        for (auto& c : o->components_) c->token_->destroying = true;
+        o->MarkDestroying();
+        for (auto& c : o->components_) c->MarkDestroying();
         for (Object* ch : o->children_) stack.push_back(ch);
     }
     pendingDestroy_.push_back(obj);
 }
 
 void Engine::Destroy(Component* c) {
-    if (!c || c->token_->destroying) return;
-    c->token_->destroying = true;
+    if (!c || c->destroying_) return;
+    c->MarkDestroying();
     pendingComponentDestroy_.push_back(c);
 }
 
@@ -193,7 +193,7 @@ void Engine::WakeComponent(Component* c) {
     if (c->awoken_) return;
     c->awoken_ = true;
     c->Awake();
-    if (c->token_->destroying || !c->object_->ActiveInHierarchy()) return;
+    if (c->destroying_ || !c->object_->ActiveInHierarchy()) return;
     if (c->enabled_ && !c->enableCalled_) {
         c->enableCalled_ = true;
         c->OnEnable();
@@ -226,7 +226,7 @@ void Engine::RunPendingStarts() {
     startFrames_ = std::move(laterFrames);
     for (auto& r : now) {
         Component* c = r.get();
-        if (!c || c->started_ || c->token_->destroying) continue;
+        if (!c || c->started_ || c->destroying_) continue;
         if (!c->IsActiveAndEnabled()) {
             c->startQueued_ = false;  // queued again when it is enabled
             continue;
@@ -290,7 +290,7 @@ void Engine::RunHook(int k, Fn fn) {
             list.holes = true;
             continue;
         }
-        if (c->IsEnabled() && !c->token_->destroying && c->object_->ActiveInHierarchy()) fn(c);
+        if (c->IsEnabled() && !c->destroying_ && c->object_->ActiveInHierarchy()) fn(c);
     }
 }
 
@@ -658,7 +658,7 @@ void Engine::DestroyNow(Object* o) {
     bool active = o->ActiveInHierarchy();
     for (std::size_t k = 0; k < o->components_.size(); ++k) {
         Component* c = o->components_[k].get();
-        c->token_->destroying = true;
+        c->MarkDestroying();
         StopRoutines(c);
         if (c->enableCalled_ && active) {
             c->enableCalled_ = false;

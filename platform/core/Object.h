@@ -32,7 +32,7 @@ class Object {
     Ref<Object> ref() { return Ref<Object>(this, token_); }
     const std::shared_ptr<LifeToken>& Token() const { return token_; }
     std::uint64_t Id() const { return id_; }
-    bool IsDestroying() const { return token_->destroying; }
+    bool IsDestroying() const { return destroying_; }
 
     // --- activity ---
     bool ActiveSelf() const { return activeSelf_; }
@@ -164,6 +164,12 @@ class Object {
         for (auto* ch : children_) ch->CollectInChildren<T>(out, includeInactive);
     }
     void PropagateActive(bool becameActive);
+    // Marks the token, and the copy kept beside the object's other flags (asked for every
+    // object several times a frame; the token lives elsewhere in memory).
+    void MarkDestroying() {
+        token_->destroying = true;
+        destroying_ = true;
+    }
     // A new TreeStamp for this object and every ancestor.
     void TouchTree();
     void RefreshActiveInHierarchy();
@@ -183,6 +189,7 @@ class Object {
     std::uint64_t id_;
     std::size_t slot_ = 0;  // its place in the engine's object list
     std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
+    bool destroying_ = false;  // token_->destroying
     bool activeSelf_ = true;
     // activeSelf_ of this object and every ancestor, kept up to date on every change of
     // either, since it is asked for each component of each object several times a frame.

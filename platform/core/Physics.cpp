@@ -179,7 +179,7 @@ void Physics::LoadLayerSettings(const std::string& path) {
 
 static RigidbodyType2D TypeFor(const Object* o) {
     auto* rb = o->GetComponent<Rigidbody2D>();
-    if (!rb || !rb->IsEnabled() || rb->Token()->destroying) return RigidbodyType2D::Static;
+    if (!rb || !rb->IsEnabled() || rb->IsDestroying()) return RigidbodyType2D::Static;
     return rb->bodyType;
 }
 
@@ -442,7 +442,7 @@ void Physics::Deliver(std::vector<ContactPair>& enters, std::vector<ContactPair>
         const auto& comps = o->Components();
         for (std::size_t k = 0; k < comps.size(); ++k) {
             Component* c = comps[k].get();
-            if (c->Token()->destroying || !c->IsEnabled()) continue;
+            if (c->IsDestroying() || !c->IsEnabled()) continue;
             if (kind == 0)
                 c->OnTriggerEnter2D(*other);
             else if (kind == 1)
@@ -535,7 +535,7 @@ std::vector<Collider2D*> Physics::OverlapCircleAll(Vec2 center, float radius, La
 Rigidbody2D* Collider2D::AttachedRigidbody() const {
     for (Object* o = object(); o; o = o->Parent())
         if (auto* rb = o->GetComponent<Rigidbody2D>())
-            if (rb->IsEnabled() && !rb->Token()->destroying) return rb;
+            if (rb->IsEnabled() && !rb->IsDestroying()) return rb;
     return nullptr;
 }
 

@@ -66,7 +66,7 @@ b2AABB BoxAt(const Vec2& lo, const Vec2& hi, float skin, const b2Vec2& at) {
 }  // namespace
 
 bool CanTouch(const Collider2D* c) {
-    return c && c->fixture && c->IsEnabled() && !c->Token()->destroying && c->object()->ActiveInHierarchy() &&
+    return c && c->fixture && c->IsEnabled() && !c->IsDestroying() && c->object()->ActiveInHierarchy() &&
            !c->object()->IsDestroying();
 }
 
