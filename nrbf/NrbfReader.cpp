@@ -1,5 +1,6 @@
 #include "nrbf/NrbfReader.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -318,12 +319,9 @@ class StreamReader {
                                type == RecordType::ClassWithMembersAndTypes;
             if (typed) {
                 need(static_cast<uint64_t>(n), "the member types");
-                std::vector<BinaryType> kinds;
-                kinds.reserve(static_cast<size_t>(n));
-                for (int32_t i = 0; i < n; ++i) kinds.push_back(binaryType());
-                for (int32_t i = 0; i < n; ++i)
-                    layout.members[static_cast<size_t>(i)].type =
-                        additionalInfo(kinds[static_cast<size_t>(i)]);
+                // All the types come first, then the extra information of each.
+                for (auto& m : layout.members) m.type.type = binaryType();
+                for (auto& m : layout.members) m.type = additionalInfo(m.type.type);
             }
             if (type == RecordType::ClassWithMembers || type == RecordType::ClassWithMembersAndTypes) {
                 const size_t libAt = pos_;
@@ -391,21 +389,27 @@ class StreamReader {
         o.elementType = spec;
         const uint32_t index = define(std::move(o), id, at);
 
-        std::vector<Value> values(static_cast<size_t>(length));
+        const size_t slots = static_cast<size_t>(length);
+        std::vector<Value> values;
         if (spec.type == BinaryType::Primitive) {
+            values.resize(slots);  // the bytes for every element were checked above
             for (auto& v : values) v = Value::of(primitive(spec.primitive));
         } else {
-            size_t i = 0;
-            while (i < values.size()) {
+            // The slots grow as the elements arrive: a short hostile stream that declares a
+            // million elements fails after the few it holds instead of clearing them all first.
+            // Every element record takes a byte at least; a null run, five at most for any count.
+            values.reserve(std::min(slots, remaining()));
+            while (values.size() < slots) {
                 const size_t itemAt = pos_;
                 Item it = item(Where::Element);
                 if (it.kind == Item::Kind::Nulls) {
-                    if (it.nulls > values.size() - i) fail("a null run overruns its array", itemAt);
-                    i += it.nulls;
+                    if (it.nulls > slots - values.size()) fail("a null run overruns its array", itemAt);
+                    values.resize(values.size() + it.nulls);
                 } else if (it.kind == Item::Kind::Ref) {
-                    pending_.push_back({index, static_cast<uint32_t>(i++), it.ref, itemAt});
+                    pending_.push_back({index, static_cast<uint32_t>(values.size()), it.ref, itemAt});
+                    values.emplace_back();
                 } else {
-                    values[i++] = it.value;
+                    values.push_back(it.value);
                 }
             }
         }

@@ -50,8 +50,11 @@ ARTIFACTS=$BUILD_DIR/fuzz-artifacts
 mkdir -p "$WORK" "$ARTIFACTS"
 PARALLEL=""
 [ "$JOBS" -gt 1 ] && PARALLEL="-jobs=$JOBS -workers=$JOBS"
-# libFuzzer writes its per-job logs (fuzz-N.log) into the working folder.
-cd "$BUILD_DIR"
+# libFuzzer writes its per-job logs (fuzz-N.log) into the working folder: one per target, so
+# two targets fuzzed at once do not write into each other's logs.
+LOGS=$BUILD_DIR/fuzz-logs-$TARGET
+mkdir -p "$LOGS"
+cd "$LOGS"
 DICT=""
 [ -f "$ROOT/fuzz/$TARGET.dict" ] && DICT="-dict=$ROOT/fuzz/$TARGET.dict"
 # shellcheck disable=SC2086

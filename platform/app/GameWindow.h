@@ -95,6 +95,12 @@ class GameWindow {
     std::unique_ptr<UiSystem> ui_;
     double shakeUntil_ = 0;
     double lastDrawMs_ = 0;
+    // The start-up synthesis, a little each frame: how many frames it took and its longest share.
+    struct Synthesis {
+        bool done = false;
+        int frames = 0;
+        double totalMs = 0, longestMs = 0;
+    } synthesis_;
     bool screenshotDone_ = false;
     std::unique_ptr<PictureWarmer> warmer_;
     std::string prefetchedScene_;
