@@ -21,6 +21,7 @@
 #include "platform/core/Reflect.h"
 #include "platform/core/Sound.h"
 #include "platform/core/Storage.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/view/Animator.h"
 #include "platform/view/SpriteRenderer.h"
@@ -60,6 +61,7 @@ void BattlePlanet::Reflect(platform::Fields<BattlePlanet>& f) {
     f("_collider2D", &B::_collider2D);
     f("LifePanel", &B::LifePanel);
     f("bonusCanvas", &B::bonusCanvas);
+    f("seatMarker", &B::seatMarker);
     f("scoreDisplay", &B::scoreDisplay);
     f("crown", &B::crown);
     f("smallCrown", &B::smallCrown);
@@ -133,6 +135,12 @@ void BattlePlanet::SetLayer(int lr) {
     object()->SetLayer(lr);
     layer = lr;
     MatchContext::SetAbsorberLayer(engine(), *this, lr);
+    if (platform::Image* m = seatMarker.get()) {
+        const std::string shape = SeatMarker(lr);
+        m->sprite = shape;
+        m->color = PlayerColor(lr);
+        m->object()->SetActive(!shape.empty());
+    }
 }
 
 void BattlePlanet::InitializeLocally() {
@@ -349,7 +357,7 @@ void BattlePlanet::MakeOneProjectile(bool secondary, float dispersion) {
     if (bonuses.pierceShotCount > 0) p->SetPiercing();
     shot->SetLayer(layer);
     p->SetLayer(layer);
-    p->SetOwnerColor(PlayerColor(layer));
+    p->SetOwnerSeat(layer);
     p->localOwner = platform::MakeRef(this);
     energy._projectiles.push_back(platform::MakeRef(p));
 }
@@ -373,7 +381,7 @@ void BattlePlanet::MakeProjectilesBunch() {
         shot->SetLayer(layer);
         if (auto* p = shot->GetComponent<Projectile>()) {
             p->SetLayer(layer);
-            p->SetOwnerColor(PlayerColor(layer));
+            p->SetOwnerSeat(layer);
             p->localOwner = platform::MakeRef(this);
         }
     }

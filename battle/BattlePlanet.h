@@ -20,6 +20,7 @@ class SpriteRenderer;
 class Animator;
 class AudioSource;
 class Camera;
+class Image;
 class Text;
 template <class T>
 class Fields;
@@ -98,6 +99,7 @@ class BattlePlanet : public platform::Component, public platform::net::NetStream
     platform::Ref<platform::Collider2D> _collider2D;
     platform::Ref<battle::LifePanel> LifePanel;
     platform::Ref<BonusCanvas> bonusCanvas;
+    platform::Ref<platform::Image> seatMarker;  // beside the bars: the seat's shape in its colour
     platform::Ref<platform::Text> scoreDisplay;
     platform::Ref<platform::Object> crown;
     platform::Ref<platform::Object> smallCrown;

@@ -1,7 +1,11 @@
 #include "battle/HudRoom.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
@@ -36,39 +40,102 @@ bool Drawn(platform::Object& e) {
     return false;
 }
 
-// The boxes of o's subtree: every drawn element of a world canvas that is shown (its owner
-// canvas is the nearest one at or above it, once inside the planet), in one walk. Each box is
-// handed to take; the walk stops when take answers true.
-template <class Take>
-bool WalkHud(platform::Object& o, const platform::Canvas* owner, Take& take) {
-    if (!o.ActiveInHierarchy()) return false;
+// The parts of a planet's subtree that may show a box: each object with a rectangle below a
+// world canvas (its owner canvas is the nearest one at or above it, once inside the planet),
+// in the order of a walk down the tree, with its rectangles in component order. Worked out
+// again only when the subtree's shape changed (TreeStamp): this is asked every frame for
+// every text near a planet, and the planet's parts seldom come or go.
+struct HudPart {
+    platform::Object* object;
+    const platform::Canvas* owner;
+    std::vector<const platform::RectTransform*> rects;
+};
+struct HudLayout {
+    std::uint64_t stamp = 0;
+    std::vector<HudPart> parts;
+};
+struct HudLayouts {
+    explicit HudLayouts(platform::Engine&) {}
+    std::unordered_map<const platform::Object*, HudLayout> byPlanet;
+};
+
+void Gather(platform::Object& o, const platform::Canvas* owner, std::vector<HudPart>& parts) {
     if (const auto* c = o.GetComponent<platform::Canvas>()) owner = c;
-    if (owner && owner->worldSpace && owner->IsEnabled()) {
-        int drawn = -1;  // worked out at the first rectangle
-        for (const auto& comp : o.Components()) {
-            const auto* rt = platform::detail::ComponentAs<platform::RectTransform>(comp.get());
-            if (!rt) continue;
-            if (drawn < 0) drawn = Drawn(o) ? 1 : 0;
-            if (drawn == 0) break;
-            if (take(BoxOf(*owner->object(), *owner, rt->Rect()))) return true;
-        }
+    if (owner) {
+        HudPart part{&o, owner, {}};
+        for (const auto& comp : o.Components())
+            if (const auto* rt = platform::detail::ComponentAs<platform::RectTransform>(comp.get()))
+                part.rects.push_back(rt);
+        if (!part.rects.empty()) parts.push_back(std::move(part));
     }
-    for (platform::Object* child : o.Children())
-        if (WalkHud(*child, owner, take)) return true;
+    for (platform::Object* child : o.Children()) Gather(*child, owner, parts);
+}
+
+const std::vector<HudPart>& PartsOf(platform::Object& planet) {
+    auto& layouts = planet.engine().Service<HudLayouts>().byPlanet;
+    HudLayout& layout = layouts[&planet];
+    if (layout.stamp != planet.TreeStamp()) {
+        // Planets come and go with matches: the entries of gone ones are dropped now and then.
+        if (layouts.size() > 64) {
+            layouts.clear();
+            return PartsOf(planet);
+        }
+        layout.parts.clear();
+        Gather(planet, nullptr, layout.parts);
+        layout.stamp = planet.TreeStamp();
+    }
+    return layout.parts;
+}
+
+// The boxes of the planet's subtree: every drawn element of a world canvas that is shown.
+// Each box is handed to take; the walk stops when take answers true.
+template <class Take>
+bool WalkHud(platform::Object& planet, Take& take) {
+    for (const HudPart& part : PartsOf(planet)) {
+        // An object below one that is switched off is off itself.
+        if (!part.object->ActiveInHierarchy() || !part.owner->worldSpace || !part.owner->IsEnabled())
+            continue;
+        if (!Drawn(*part.object)) continue;
+        for (const platform::RectTransform* rt : part.rects)
+            if (take(BoxOf(*part.owner->object(), *part.owner, rt->Rect()))) return true;
+    }
     return false;
 }
 
 }  // namespace
 
+namespace {
+
+// A box's own axes, turned with it.
+struct Axes {
+    platform::Vec2 u, v;
+};
+
+// The boxes of one display share their turn, and a text keeps its own: the axes of the last
+// few turns are kept, so that testing a text against a planet's boxes turns no axis again.
+const Axes& AxesOf(float rotation) {
+    constexpr int kKept = 4;
+    thread_local std::uint32_t bits[kKept] = {};
+    thread_local Axes axes[kKept];
+    thread_local bool held[kKept] = {};
+    thread_local int next = 0;
+    const auto b = std::bit_cast<std::uint32_t>(rotation);
+    for (int i = 0; i < kKept; ++i)
+        if (held[i] && bits[i] == b) return axes[i];
+    const int i = next;
+    next = (next + 1) % kKept;
+    bits[i] = b;
+    held[i] = true;
+    axes[i] = {platform::Vec2{1, 0}.Rotated(rotation), platform::Vec2{0, 1}.Rotated(rotation)};
+    return axes[i];
+}
+
+}  // namespace
+
 bool WorldBox::Overlaps(const WorldBox& o) const {
-    // Two turned rectangles are apart when their shadows on one of their four axes are. Each
-    // box's axes are turned once (this runs for every box of a planet's display, each frame,
-    // for every text near it).
-    struct Axes {
-        platform::Vec2 u, v;
-    };
-    const Axes mine{platform::Vec2{1, 0}.Rotated(rotation), platform::Vec2{0, 1}.Rotated(rotation)};
-    const Axes other{platform::Vec2{1, 0}.Rotated(o.rotation), platform::Vec2{0, 1}.Rotated(o.rotation)};
+    // Two turned rectangles are apart when their shadows on one of their four axes are.
+    const Axes mine = AxesOf(rotation);
+    const Axes other = AxesOf(o.rotation);
     const platform::Vec2 axes[4] = {mine.u, mine.v, other.u, other.v};
     auto reach = [](const WorldBox& b, const Axes& turned, platform::Vec2 axis) {
         return b.half.x * std::abs(turned.u.x * axis.x + turned.u.y * axis.y) +
@@ -108,14 +175,14 @@ std::vector<WorldBox> HudBoxes(platform::Object& planet, float bodyRadius) {
         out.push_back(b);
         return false;
     };
-    WalkHud(planet, nullptr, take);
+    WalkHud(planet, take);
     return out;
 }
 
 bool OverlapsHud(const WorldBox& box, platform::Object& planet, float bodyRadius) {
     if (bodyRadius > 0 && box.Overlaps({planet.Position().xy(), {bodyRadius, bodyRadius}, 0})) return true;
     auto take = [&](const WorldBox& b) { return box.Overlaps(b); };
-    return WalkHud(planet, nullptr, take);
+    return WalkHud(planet, take);
 }
 
 void HoldInView(platform::Object& text) {

@@ -40,6 +40,19 @@ void ToAll(platform::Object* obj, const std::string& method, const A&... args) {
     obj->engine().Service<Network>().Rpc(*v, method, RpcTarget::All, args...);
 }
 
+/// The match's outcome, to every peer through the room service (RpcTarget::Settled): it runs
+/// here too, but only once the service has it, and a peer whose link is cut meanwhile learns
+/// it when it comes back; outside a room it runs here at once.
+template <class... A>
+void Settle(platform::Object* obj, const std::string& method, const A&... args) {
+    auto* v = obj ? obj->GetComponent<platform::net::NetworkView>() : nullptr;
+    if (!v) {
+        platform::LogWarningOnce("network: '" + method + "' has no network object to go on");
+        return;
+    }
+    obj->engine().Service<Network>().Rpc(*v, method, RpcTarget::Settled, args...);
+}
+
 /// One operation of the match, whichever way the match is played: in local play fn runs here
 /// on c; online method goes to every peer on c's object's network view (and runs here at once,
 /// through the handler registered under that name).

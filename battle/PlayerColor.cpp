@@ -19,4 +19,19 @@ platform::Color PlayerColor(int layer) {
     }
 }
 
+const char* SeatMarker(int layer) {
+    switch (layer) {
+        case 6:
+            return "seat_circle";
+        case 7:
+            return "seat_triangle";
+        case 8:
+            return "seat_square";
+        case 9:
+            return "seat_diamond";
+        default:
+            return "";
+    }
+}
+
 }  // namespace battle

@@ -10,4 +10,9 @@ namespace battle {
 /// too); white for any other layer.
 platform::Color PlayerColor(int layer);
 
+/// The seat's second cue beside its colour, a marker shape on its bars and shots: a circle,
+/// triangle, square and diamond for layers 6 to 9 ("seat_circle" ... in resources/Shapes);
+/// "" for any other layer.
+const char* SeatMarker(int layer);
+
 }  // namespace battle

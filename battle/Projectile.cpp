@@ -77,6 +77,7 @@ void Projectile::Reflect(platform::Fields<Projectile>& f) {
     f("initialLifeTime", &Projectile::initialLifeTime);
     f("_color", &Projectile::_color);
     f("tintSprite", &Projectile::tintSprite);
+    f("seatMark", &Projectile::seatMark);
     f("skillList", &Projectile::skillList);
 }
 
@@ -149,7 +150,7 @@ void Projectile::SetOwner(int id) {
     BattlePlanet* planet = engine().Service<OnlineRoster>().Get(id);
     if (!planet) return;
     localOwner = platform::MakeRef(planet);
-    SetOwnerColor(PlayerColor(planet->layer));
+    SetOwnerSeat(planet->layer);
     if (!planet->IsMine()) planet->OnRemoteShot();
 }
 
@@ -173,6 +174,16 @@ void Projectile::SetOwnerColor(platform::Color clr) {
         sr->sprite = tintSprite;
         sr->color = clr;
     }
+}
+
+void Projectile::SetOwnerSeat(int layer) {
+    SetOwnerColor(PlayerColor(layer));
+    platform::SpriteRenderer* mark = seatMark.get();
+    if (!mark) return;
+    const std::string shape = SeatMarker(layer);
+    mark->sprite = shape;
+    mark->color = PlayerColor(layer);
+    mark->object()->SetActive(!shape.empty());
 }
 
 void Projectile::ReduceVelocity() {

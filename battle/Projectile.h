@@ -51,6 +51,8 @@ class Projectile : public platform::Component {
     /// A neutral picture of this shot that is tinted with the firing player's colour; empty
     /// keeps the template's own picture.
     std::string tintSprite;
+    /// The seat's marker shape on the shot's head (shown by SetOwnerSeat); may be absent.
+    platform::Ref<platform::SpriteRenderer> seatMark;
     SkillList skillList;
 
     static void Reflect(platform::Fields<Projectile>& f);
@@ -64,6 +66,8 @@ class Projectile : public platform::Component {
     void SetLayer(int layer);
     /// The firing player's colour: the muzzle flash, the picture (with tintSprite) and the hit marks.
     void SetOwnerColor(platform::Color clr);
+    /// The colour and the marker shape of the seat that fires on `layer` (PlayerColor, SeatMarker).
+    void SetOwnerSeat(int layer);
     /// The skills of the shot's player (online only its owner names them).
     void SetObsoletePlasma();
     void SetDensePlasma();

@@ -2,8 +2,10 @@
 // renderer (the offscreen video driver without a display): the main menu, PLAY, VS COMPUTER,
 // FIGHT! (the scene "Fight2AI" loads), the match (the computer plays; its opponent loses its
 // last life after a few seconds), the result screen after the scene change back to "Lobby",
-// MENU, SKINS & SKILLS, SKILLS, BACK, PLAY, CAMPAIGN. A scripted press comes a second after
-// the screen before it opened, as a player's would.
+// MENU, SKINS & SKILLS, SKILLS, BACK, PLAY, CAMPAIGN, the first campaign's map, its first
+// level (played and won the same way), the campaign result, MENU, and a two-player match from
+// SPLIT SCREEN and both READY buttons to its result. A scripted press comes a second after the
+// screen before it opened, as a player's would.
 //
 // For each change the counters give the frames over 33 ms from the press to a second after the
 // next screen showed (`long_<n>`) and the longest of them (`worst_<n>_ms`); `long_total` sums
@@ -25,6 +27,7 @@
 
 #include "battle/BattlePlanet.h"
 #include "flow/GameOptions.h"
+#include "menu/CampaignLevel.h"
 #include "menu/RegisterGame.h"
 #include "platform/app/Demo.h"
 #include "platform/app/GameWindow.h"
@@ -64,15 +67,31 @@ std::function<bool(Engine&)> Press(std::string path) {
     };
 }
 
-// The computer's planet loses its last life (the match ends as it would after a few minutes).
-bool EndMatch(Engine& e) {
-    if (e.SceneName() != "Fight2AI") return false;
-    for (battle::BattlePlanet* p : e.FindAll<battle::BattlePlanet>()) {
-        if (!p->isBot) continue;
-        p->health.curHealth = 1;
-        p->HitPlanet(p->health.maxHealthPoints);
-        return true;
-    }
+// In a match scene, the planet of `seat` (or the computer's, seat 0) loses its last life: the
+// match ends as it would after a few minutes.
+std::function<bool(Engine&)> EndMatch(std::string scene, int seat = 0) {
+    return [scene, seat](Engine& e) {
+        if (e.SceneName() != scene) return false;
+        for (battle::BattlePlanet* p : e.FindAll<battle::BattlePlanet>()) {
+            if (seat ? p->localSeat != seat : !p->isBot) continue;
+            p->health.curHealth = 1;
+            p->HitPlanet(p->health.maxHealthPoints);
+            return true;
+        }
+        return false;
+    };
+}
+
+// Taps the first open level of the campaign map on screen.
+bool FirstLevel(Engine& e) {
+    menu::CampaignMap* map = e.FindFirst<menu::CampaignMap>();
+    if (!map) return false;
+    for (auto& r : map->Levels())
+        if (menu::CampaignLevel* l = r.get())
+            if (Button* b = l->myButton.get(); b && b->interactable && b->object()->ActiveInHierarchy()) {
+                b->Click();
+                return true;
+            }
     return false;
 }
 
@@ -91,7 +110,7 @@ void BM_ScreenChanges(benchmark::State& state) {
         {"computer", Press("Menu/LocalModes/Computer")},
         {"fight", Press("Menu/AI2/Fight")},
         {"in_match", InScene("Fight2AI")},
-        {"match_end", EndMatch},
+        {"match_end", EndMatch("Fight2AI")},
         {"result", InScene("Lobby")},
         {"menu", Press("Menu/Result/Menu")},
         {"shop", Press("Menu/ModeSelect/Shop")},
@@ -99,6 +118,22 @@ void BM_ScreenChanges(benchmark::State& state) {
         {"back", Press("Menu/AbilitySelect/Back")},
         {"play2", Press("Menu/ModeSelect/Play")},
         {"campaign", Press("Menu/LocalModes/Campaign")},
+        {"campaign1", Press("Menu/CampaignsSelect/Campaign1")},
+        {"map", Press("Menu/CampaignsSelect/CampaignPopup/Start")},
+        {"level", FirstLevel},
+        {"level_play", Press("Menu/LevelPopup/Play")},
+        {"in_level", InScene("FightTraining")},
+        {"level_end", EndMatch("FightTraining")},
+        {"level_result", InScene("Lobby")},
+        {"menu2", Press("Menu/CampaignResult/Menu")},
+        {"play3", Press("Menu/ModeSelect/Play")},
+        {"split", Press("Menu/LocalModes/Split")},
+        {"two", Press("Menu/SplitModes/Two")},
+        {"ready1", Press("Menu/Split2/Ready1")},
+        {"ready2", Press("Split2Top/Ready2")},
+        {"in_two", InScene("Fight2Local")},
+        {"two_end", EndMatch("Fight2Local", 2)},
+        {"two_result", InScene("Lobby")},
         {"done", [](Engine&) { return true; }},
     };
     std::string renderer;
@@ -115,7 +150,7 @@ void BM_ScreenChanges(benchmark::State& state) {
         std::filesystem::create_directories(opt.dataDir);
         opt.scene = "Lobby";
         opt.sizeGiven = true;
-        opt.maxSeconds = 120;
+        opt.maxSeconds = 180;
         RegisterDemoComponents(ComponentRegistry::Get());
         menu::RegisterGameComponents();
         EngineConfig cfg;

@@ -153,6 +153,7 @@ class NetworkManager : public platform::Component, public platform::net::Network
     void OnRoomListUpdate(const std::vector<platform::net::NetRoomInfo>& rooms) override;
     void OnCreateRoomFailed(int code, const std::string& message) override;
     void OnPlayerLeftRoom(const platform::net::NetPlayer& player) override;
+    void OnReclaimed(bool found, const std::vector<SettledCall>& calls) override;
     /// The application went to the background (true) or came back (false): paused, it
     /// leaves the room service, and an online match ends for this player without a result;
     /// resumed, it connects again.
@@ -221,7 +222,16 @@ class NetworkManager : public platform::Component, public platform::net::Network
     platform::Routine DelayedConnect();
     platform::Routine UpdateConnection();
     platform::Routine ChangeSceneDelayed();
-    void ReportOnline(int winnerId, int crystals);
+    /// Pays this peer for an online match (25 crystals to the winner's peer, 1 to the other),
+    /// counts it and prints its result line.
+    void PayOnline(bool mine, int winnerId, int me, const std::string& room);
+    void ReportOnline(int winnerId, int crystals, int me, const std::string& room);
+    /// The link was cut while the match's outcome was open: asks the room service for it
+    /// (AwaitOutcome) instead of ending at once. False when there is nothing to ask about.
+    bool SettleCutMatch();
+    platform::Routine AwaitOutcome();
+    /// How many seconds a cut-off match waits for the room service to tell its outcome.
+    static constexpr int kOutcomeWaitSeconds = 20;
 
     double _matchStart = 0;
     bool _matchStopped = false;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "battle/BattlePlanet.h"
 #include "battle/NetCalls.h"
@@ -182,14 +183,21 @@ void NetworkManager::OnDisconnected(DisconnectCause cause, const std::string& re
     const bool wanted = desirableDisconnect || cause == DisconnectCause::ClientRequest;
     connectedToNetwork = false;
     inLobby = false;
+    // A cut-off match asking for its outcome connects by itself (AwaitOutcome).
+    if (!wanted && engine().Service<OnlineSession>().settling) return;
     if (!wanted) {
         connectionProblem = reason.empty() ? platform::net::DisconnectCauseName(cause) : reason;
         platform::LogWarning("online: disconnected (" +
                              std::string(platform::net::DisconnectCauseName(cause)) +
                              (reason.empty() ? "" : ": " + reason) + ")");
-        // A match cut off by the network ends here without a result; after its end the way
-        // back to the menu may never arrive, so this peer goes by itself.
+        // A match cut off by the network, or at its end before its outcome came, asks the
+        // room service how it ended; after the end the way back to the menu may never arrive,
+        // so this peer goes by itself.
         if (engine().SceneName() == "Fight") {
+            if (SettleCutMatch()) {
+                desirableDisconnect = false;
+                return;
+            }
             if (isPlaying)
                 EndWithoutResult("the connection was lost");
             else
@@ -288,6 +296,13 @@ void NetworkManager::HostReAccepted() {
 }
 
 void NetworkManager::OnPlayerLeftRoom(const platform::net::NetPlayer& player) {
+    // The match was stopped here but the room service had not settled its outcome: it never
+    // will (it settles only while the other player is there), so neither peer has a result.
+    if (!isPlaying && _matchStopped && !_crystalsSent && !gameEnded && !IsLocalPlay() &&
+        engine().SceneName() == "Fight" && GameManager::instance) {
+        EndWithoutResult("the other player left before the match's result was settled");
+        return;
+    }
     if (!isPlaying) {
         // The menu goes back to the mode selection itself. A run that waited for a rematch
         // from the command line has nothing more to play.
@@ -398,8 +413,10 @@ void NetworkManager::StopGame() {
         }
     }
     if (won) {
-        net::ToAll(object(), "SetWinnerNameOnline", won->playerName);
-        net::ToAll(object(), "SendCrystalsToPlayer", won->id);
+        // The outcome goes through the room service, which keeps it for a peer cut off
+        // meanwhile: both peers learn it, or neither does.
+        net::Settle(object(), "SetWinnerNameOnline", won->playerName);
+        net::Settle(object(), "SendCrystalsToPlayer", won->id);
         net::ToAll(won->object(), "ShowCrown");
     } else {
         platform::LogWarning("online match: no planet has lives left; nobody wins");
@@ -432,22 +449,92 @@ void NetworkManager::SendCrystalsToPlayer(int playerId) {
                              std::to_string(playerId) + ": no planet of this match has that id");
         return;
     }
+    Network& n = engine().Service<Network>();
+    PayOnline(planet->IsMine(), playerId, n.LocalPlayer().actorNumber, n.RoomName());
+}
+
+void NetworkManager::PayOnline(bool mine, int winnerId, int me, const std::string& room) {
     _crystalsSent = true;
-    const bool mine = planet->IsMine();
     const int crystals = mine ? 25 : 1;
     if (progress::SaveManager* sm = progress::SaveManager::Instance.get()) sm->AddAndSaveCrystals(crystals);
     if (progress::StatManager* st = progress::StatManager::Instance.get()) st->CountOnlineGame(mine);
-    ReportOnline(playerId, crystals);
+    ReportOnline(winnerId, crystals, me, room);
 }
 
-void NetworkManager::ReportOnline(int winnerId, int crystals) {
+bool NetworkManager::SettleCutMatch() {
+    Network& n = engine().Service<Network>();
+    GameManager* gm = GameManager::instance.get();
+    const bool open = isPlaying || (_matchStopped && !_crystalsSent && !gameEnded);
+    if (IsLocalPlay() || !open || !gm || gm->playersInGame < 2 || !n.CanReclaim()) return false;
+    OnlineSession& session = engine().Service<OnlineSession>();
+    if (session.settling) return true;
+    session.settling = true;
+    _matchStopped = true;
+    isPlaying = false;
+    platform::Device::KeepScreenOn(engine(), false);
+    platform::LogWarning(
+        "online match: the connection was lost; asking the room service how the match ended");
+    StartRoutine(AwaitOutcome());
+    return true;
+}
+
+platform::Routine NetworkManager::AwaitOutcome() {
+    OnlineSession& session = engine().Service<OnlineSession>();
+    Network& n = engine().Service<Network>();
+    for (int k = 0; k < kOutcomeWaitSeconds && session.settling; ++k) {
+        if (!n.IsConnected() && !n.IsConnecting() && !n.Reclaim()) break;
+        co_await platform::WaitRealSeconds{1};
+    }
+    if (!session.settling) co_return;
+    session.settling = false;
+    EndWithoutResult("the connection was lost");
+    // Back to the ordinary way of connecting again.
+    if (!n.IsConnected() && !n.IsConnecting() && !session.reconnectPending && !session.appPaused) {
+        session.reconnectPending = true;
+        StartRoutine(ReconnectLater(1.0));
+    }
+}
+
+void NetworkManager::OnReclaimed(bool found, const std::vector<SettledCall>& calls) {
+    OnlineSession& session = engine().Service<OnlineSession>();
+    if (!session.settling) return;
+    session.settling = false;
+    std::optional<std::string> winnerName;
+    std::optional<int> winnerId;
+    for (const SettledCall& c : calls) {
+        if (!c.fromMaster) {
+            platform::LogWarning("network: dropped the settled '" + c.method +
+                                 "': not from the master client");
+        } else if (c.method == "SetWinnerNameOnline" && c.args.size() == 1 &&
+                   c.args[0].kind == proto::Value::Kind::Text) {
+            winnerName = c.args[0].s;
+        } else if (c.method == "SendCrystalsToPlayer" && c.args.size() == 1 &&
+                   c.args[0].kind == proto::Value::Kind::Int) {
+            winnerId = c.args[0].i;
+        }
+    }
+    Network& n = engine().Service<Network>();
+    const int me = n.ReclaimActor();
+    if (!found || !winnerId || (*winnerId != 1 && *winnerId != 2)) {
+        EndWithoutResult("the connection was lost");
+        return;
+    }
+    platform::LogInfo("online match: the room service kept the match's result");
+    SetWinnerNameOnline(winnerName.value_or(""));
+    PayOnline(*winnerId == me, *winnerId, me, n.ReclaimRoom());
+    // The room is gone with the connection: no rematch follows.
+    if (GameOptions::Of(engine()).exitAfterMatch) engine().Service<CommandLineDriver>().ExitInLobby();
+    ChangeScene("Lobby");
+}
+
+void NetworkManager::ReportOnline(int winnerId, int crystals, int me, const std::string& room) {
     nlohmann::ordered_json j;
     j["scene"] = engine().SceneName();
     j["online"] = true;
     j["winner"] = winnerId;
     j["winnerName"] = winner;
-    j["me"] = engine().Service<Network>().LocalPlayer().actorNumber;
-    j["room"] = engine().Service<Network>().RoomName();
+    j["me"] = me;
+    j["room"] = room;
     j["players"] = nlohmann::ordered_json::array();
     for (BattlePlanet* p : engine().Service<battle::OnlineRoster>().Planets())
         j["players"].push_back({{"player", p->id}, {"lives", p->health.curHealth}, {"name", p->playerName}});

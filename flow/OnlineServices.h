@@ -3,7 +3,8 @@
 // NetworkManager keeps the written state and a new addition gets a service, not a flag.
 //
 //   OnlineSession      the connection's own state: "This computer" served here, the
-//                      application in the background, a reconnection on its way.
+//                      application in the background, a reconnection on its way, a cut-off
+//                      match waiting for its outcome.
 //   SearchRetry        the search's second chances when the opponent it found went away.
 //   CommandLineDriver  what the command line asks of a run: its online action once, the
 //                      rematch presses (--rematch), leaving once back in the menu.
@@ -41,6 +42,9 @@ class OnlineSession {
     bool appPaused = false;
     /// A connection attempt is already planned (ReconnectLater runs).
     bool reconnectPending = false;
+    /// The link was cut during an online match (or at its end): the room service is asked how
+    /// the match ended before this peer settles on a result or on "connection lost".
+    bool settling = false;
 
   private:
     platform::Engine& engine_;

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
         proto::SetRoomOpen{true},
         proto::Refused{proto::Code::RateLimited, "slow down"},
         proto::RoomList{{{"111ABCDE", 1, 2, true}}, 3, 2, true, {"GONE"}, 9},
-        proto::RoomJoined{"ABCDE", 2, 1, 2, false, {1, 2}},
+        proto::RoomJoined{"ABCDE", 2, 1, 2, false, {1, 2}, "5f0c2a9e7d1b3c44"},
         proto::RoomFailed{false, proto::Code::RoomFull, "full"},
         proto::Redirect{"127.0.0.1", 7351, "ABCDE"},
         proto::Status{"node", 1, 2, 2, "players=2"},

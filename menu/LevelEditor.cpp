@@ -7,6 +7,8 @@
 
 #include "arena/CSpawner.h"
 #include "battle/BattlePlanet.h"
+#include "battle/BonusCanvas.h"
+#include "battle/LifePanel.h"
 #include "flow/NetworkManager.h"
 #include "flow/TrainingManager.h"
 #include "menu/CampaignLevel.h"
@@ -15,14 +17,18 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Installed.h"
 #include "platform/core/Log.h"
+#include "platform/core/Physics.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Storage.h"
 #include "platform/input/CurrentInput.h"
 #include "platform/input/Input.h"
+#include "platform/ui/Bar.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiActions.h"
+#include "platform/ui/UiDrawList.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/SpriteRenderer.h"
 #include "progress/LevelRecord.h"
@@ -92,6 +98,98 @@ LevelDescription StarterLevel() {
 }
 
 std::string OnOff(bool v) { return v ? "on" : "off"; }
+
+bool Near(const PVector& p, platform::Vec2 at) {
+    return std::fabs(p.x - at.x) < 1e-3f && std::fabs(p.y - at.y) < 1e-3f;
+}
+
+// How far a box reaching from lo to hi must move to lie inside [-half, half] (0 when it does).
+float IntoView(float lo, float hi, float half) {
+    if (hi - lo > 2 * half) return -0.5f * (lo + hi);  // wider than the view: centred
+    if (lo < -half) return -half - lo;
+    if (hi > half) return half - hi;
+    return 0;
+}
+
+}  // namespace
+
+LevelEditor::Footprint LevelEditor::SeenOf(platform::Object* o) {
+    Footprint f;
+    auto add = [&f](platform::Vec2 c, float r) {
+        f.x0 = std::min(f.x0, c.x - r), f.y0 = std::min(f.y0, c.y - r);
+        f.x1 = std::max(f.x1, c.x + r), f.y1 = std::max(f.y1, c.y + r);
+    };
+    const platform::Vec2 at = o->Position().xy();
+    const float scale = std::fabs(o->LossyScale().x);
+    if (auto* c = o->GetComponent<platform::CircleCollider2D>()) add(at, c->radius * scale);
+    if (auto* sr = o->GetComponent<platform::SpriteRenderer>();
+        sr && !o->GetComponent<platform::Collider2D>())
+        add(at, 0.5f * std::max(sr->size.x, sr->size.y) * scale);
+    auto* p = o->GetComponent<battle::BattlePlanet>();
+    if (!p) return f;
+    // The gun turns all the way round: its muzzle's circle.
+    if (platform::Object* muzzle = p->firePoint.get()) add(at, (muzzle->Position().xy() - at).Length());
+    if (battle::LifePanel* lives = p->LifePanel.get())
+        for (auto& l : lives->lifes)
+            if (platform::Object* d = l.get(); d && d->ActiveInHierarchy())
+                if (auto* sr = d->GetComponent<platform::SpriteRenderer>())
+                    add(d->Position().xy(), 0.5f * sr->size.x * std::fabs(d->LossyScale().x));
+    // The bars, on the planet's own world canvas.
+    if (battle::BonusCanvas* hud = p->bonusCanvas.get())
+        if (auto* canvas = hud->object()->GetComponent<platform::Canvas>()) {
+            const platform::UiCanvasPlacement cp = platform::PlacementOf(*canvas);
+            for (platform::Object* bar : hud->object()->Children()) {
+                auto* rt = bar->GetComponent<platform::RectTransform>();
+                if (!rt || !bar->GetComponent<platform::Bar>() || !bar->ActiveSelf()) continue;
+                const platform::UiRect r = rt->Rect();
+                for (platform::Vec2 c : {platform::Vec2{r.x, r.y}, platform::Vec2{r.x + r.w, r.y + r.h},
+                                         platform::Vec2{r.x + r.w, r.y}, platform::Vec2{r.x, r.y + r.h}}) {
+                    const platform::Vec2 local{(c.x - 0.5f * cp.referenceSize.x) * cp.unit.x,
+                                               -(c.y - 0.5f * cp.referenceSize.y) * cp.unit.y};
+                    add(cp.origin + local.Rotated(cp.rotation), 0);
+                }
+            }
+        }
+    return f;
+}
+
+bool LevelEditor::KeepOnScreen() {
+    if (!runner) return false;
+    LevelDescription& l = runner->Level;
+    bool moved = false;
+    auto pull = [&](platform::Object* o, PVector& p) {
+        const Footprint f = SeenOf(o);
+        if (f.x0 > f.x1) return;
+        const float dx = IntoView(f.x0, f.x1, kHalfW), dy = IntoView(f.y0, f.y1, kHalfH);
+        if (dx == 0 && dy == 0) return;
+        p.x += dx;
+        p.y += dy;
+        moved = true;
+    };
+    std::vector<bool> planetDone(l.planets.size()), rockDone(l.asteroids.size());
+    for (battle::BattlePlanet* bp : engine().FindAll<battle::BattlePlanet>(true)) {
+        platform::Object* o = bp->object();
+        for (std::size_t i = 0; i < l.planets.size(); ++i)
+            if (!planetDone[i] && Near(l.planets[i].position, o->Position().xy())) {
+                planetDone[i] = true;
+                pull(o, l.planets[i].position);
+                break;
+            }
+    }
+    // Resting asteroids: the arena's objects made from the level's asteroid templates.
+    for (std::size_t i = 0; i < l.asteroids.size(); ++i)
+        for (platform::Collider2D* c : engine().FindAll<platform::Collider2D>()) {
+            platform::Object* o = c->object();
+            if (o->GetComponent<battle::BattlePlanet>() || !Near(l.asteroids[i].position, o->Position().xy()))
+                continue;
+            if (!rockDone[i]) pull(o, l.asteroids[i].position);
+            rockDone[i] = true;
+            break;
+        }
+    return moved;
+}
+
+namespace {
 // A template by its own name, without its folder ("Hazards/Mine1" -> "Mine1"): the line
 // under the tool bar has room for one line only.
 std::string ShortName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
@@ -210,6 +308,15 @@ void LevelEditor::Rebuild() {
         runner->Clean();
         Status(runner->RefusedBecause());
     }
+    // What would reach past the screen in play is pulled inside it (a level from a file too);
+    // the bars and lives of a planet follow its place, so it is looked at again once moved.
+    bool pulled = false;
+    for (int pass = 0; pass < 3 && KeepOnScreen(); ++pass) {
+        pulled = true;
+        engine().Service<EditorSession>().level = runner->Level;
+        if (!runner->ReLoadLevel()) runner->Clean();
+    }
+    if (pulled) Status("kept inside the screen");
     // Nothing in the arena acts while a level is made: the guns stand still and never fire.
     for (battle::BattlePlanet* p : engine().FindAll<battle::BattlePlanet>()) p->SetEnabled(false);
     // Spawners have no picture of their own in play; in the editor they get a marker.

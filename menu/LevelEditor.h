@@ -20,6 +20,7 @@
 
 namespace platform {
 class Engine;
+class Object;
 class InputField;
 class Text;
 template <class T>
@@ -98,7 +99,13 @@ class LevelEditor : public platform::Component {
     /// Selects the item nearest to a world point within reach; false (nothing selected) when
     /// none is.
     bool SelectAt(platform::Vec2 world);
-    /// Moves the selected item to a world point (inside the arena).
+    /// What a player sees of an arena object in play, as a world box: a planet's body, the
+    /// circle of its gun's muzzle, its lives and its bars; another object's collider circle.
+    struct Footprint {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    };
+    static Footprint SeenOf(platform::Object* o);
+    /// Moves the selected item to a world point (inside the arena; wholly on the screen).
     void MoveSelectedTo(platform::Vec2 world);
 
     const progress::saved::LevelDescription& Model() const;
@@ -110,6 +117,9 @@ class LevelEditor : public platform::Component {
     progress::saved::LevelDescription& Edit();
     void Commit();
     void Rebuild();
+    /// Moves every planet and resting asteroid of the level whose footprint in the arena
+    /// reaches past the screen of play back inside it; true when one moved.
+    bool KeepOnScreen();
     void Refresh();
     /// Shows s; the log gets logged instead when given (with the file's path).
     void Status(const std::string& s, const std::string& logged = "");

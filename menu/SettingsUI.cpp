@@ -16,6 +16,7 @@
 #include "platform/input/KeyNames.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiActions.h"
+#include "platform/ui/UiSystem.h"
 #include "progress/SaveManager.h"
 
 namespace menu {
@@ -37,8 +38,18 @@ void SettingsUI::Reflect(platform::Fields<SettingsUI>& f) {
 
 std::string SettingsUI::FireKeySetting(int seat) { return platform::FireKeySetting(seat); }
 
+namespace {
+
+// While a seat waits for its key, the menu's arrows and Enter are keys like any other.
+void HoldKeys(platform::Component* owner) {
+    if (platform::UiSystem* ui = platform::UiSystem::Current()) ui->CaptureKeys(owner);
+}
+
+}  // namespace
+
 void SettingsUI::OnEnable() {
     waitingSeat_ = 0;
+    HoldKeys(nullptr);
     status_.clear();
     if (platform::Object* o = saveFiles.get())
         o->SetActive(platform::Use<platform::DeviceFiles>(engine()).CanExchange());
@@ -117,6 +128,7 @@ void SettingsUI::ToggleFullscreen() {
 
 void SettingsUI::Rebind(int seat) {
     waitingSeat_ = seat;
+    HoldKeys(this);
     status_.clear();
     Refresh();
 }
@@ -128,6 +140,7 @@ bool SettingsUI::TakeKey(const std::string& key) {
     if (k != "escape" && k != "p" && platform::IsKnownKeyName(key))
         platform::Settings().SetString(FireKeySetting(waitingSeat_), key);
     waitingSeat_ = 0;
+    HoldKeys(nullptr);
     Refresh();
     return true;
 }

@@ -209,6 +209,10 @@ void Fields(IO& io, DropBuffered& m) {
     Num(io, m.object);
 }
 template <class IO>
+void Fields(IO& io, Reclaim& m) {
+    Str(io, m.seat, kMaxNameBytes, "seat");
+}
+template <class IO>
 void Fields(IO& io, Welcome& m) {
     Str(io, m.node, kMaxNameBytes, "node name");
 }
@@ -260,6 +264,7 @@ void Fields(IO& io, RoomJoined& m) {
     Num(io, m.maxPlayers);
     Num(io, m.created);
     List(io, m.players, kMaxListItems, "players", [&](Actor& a) { Num(io, a); });
+    Str(io, m.seat, kMaxNameBytes, "seat");
 }
 template <class IO>
 void Fields(IO& io, RoomFailed& m) {
@@ -336,9 +341,14 @@ void Fields(IO& io, Call& m) {
     Num(io, m.sender);
     Num(io, m.object);
     Num(io, m.target);
-    if (std::uint8_t(m.target) > std::uint8_t(Target::Master)) io.Fail("unknown call target");
+    if (std::uint8_t(m.target) > std::uint8_t(Target::Settled)) io.Fail("unknown call target");
     Str(io, m.method, kMaxNameBytes, "method name");
     List(io, m.args, kMaxArgs, "arguments", [&](Value& v) { ValueFields(io, v); });
+}
+template <class IO>
+void Fields(IO& io, Reclaimed& m) {
+    Num(io, m.found);
+    List(io, m.calls, kMaxSettledCalls, "settled calls", [&](Call& c) { Fields(io, c); });
 }
 template <class IO>
 void Fields(IO& io, Create& m) {
@@ -383,11 +393,11 @@ bool DecodeAs(std::size_t index, In& in, Message& out) {
 }
 
 constexpr const char* kTypeNames[] = {
-    "Hello",       "JoinLobby",     "LeaveLobby",   "CreateRoom", "JoinRoom",    "LeaveRoom",
-    "SetRoomOpen", "StatusRequest", "DropBuffered", "Welcome",    "Refused",     "LobbyJoined",
-    "LobbyLeft",   "RoomList",      "RoomJoined",   "RoomFailed", "RoomLeft",    "PlayerEntered",
-    "PlayerLeft",  "MasterChanged", "Redirect",     "Status",     "CallNotKept", "Call",
-    "Create",      "Remove",        "State"};
+    "Hello",         "JoinLobby",     "LeaveLobby",    "CreateRoom", "JoinRoom",   "LeaveRoom",
+    "SetRoomOpen",   "StatusRequest", "DropBuffered",  "Reclaim",    "Welcome",    "Refused",
+    "LobbyJoined",   "LobbyLeft",     "RoomList",      "RoomJoined", "RoomFailed", "RoomLeft",
+    "PlayerEntered", "PlayerLeft",    "MasterChanged", "Redirect",   "Status",     "CallNotKept",
+    "Reclaimed",     "Call",          "Create",        "Remove",     "State"};
 static_assert(std::size(kTypeNames) == std::variant_size_v<Message>);
 
 }  // namespace

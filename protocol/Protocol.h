@@ -20,7 +20,7 @@
 
 namespace proto {
 
-inline constexpr std::uint16_t kProtocolVersion = 2;
+inline constexpr std::uint16_t kProtocolVersion = 3;
 inline constexpr std::uint8_t kReliableChannel = 0;
 inline constexpr std::uint8_t kStreamChannel = 1;
 inline constexpr std::uint8_t kChannelCount = 2;
@@ -92,8 +92,13 @@ enum class Code : std::uint16_t {
 const char* CodeName(Code c);
 
 /// How a remote call is addressed on the wire. The client runs calls to all peers at once
-/// itself, so the server relays them to the others only.
-enum class Target : std::uint8_t { Others = 0, OthersBuffered = 1, Master = 2 };
+/// itself, so the server relays them to the others only. Settled is the room's outcome (the
+/// end of a match): the server relays it to every player in the room, the sender included,
+/// and keeps it a while for each of them, so that a player whose link was cut meanwhile learns
+/// it when it comes back (Reclaim); the sender runs it only when it comes back, so that no
+/// player has an outcome the others cannot learn. In a room of one player it is refused
+/// (CallNotKept) and reaches nobody.
+enum class Target : std::uint8_t { Others = 0, OthersBuffered = 1, Master = 2, Settled = 3 };
 
 // --- messages from clients ---
 struct Hello {
@@ -119,6 +124,12 @@ struct StatusRequest {};
 /// matter, such as the previous match's announcements at a rematch. Creations stay.
 struct DropBuffered {
     ObjectId object = 0;
+};
+/// Asks, on a new connection, for the outcome kept for a seat this client held in a room
+/// (RoomJoined::seat) before its link was cut; answered with Reclaimed. A seat still in its
+/// room on an older connection leaves it first.
+struct Reclaim {
+    std::string seat;
 };
 
 // --- messages from the server ---
@@ -155,6 +166,7 @@ struct RoomJoined {
     std::uint16_t maxPlayers = 0;
     bool created = false;
     std::vector<Actor> players;  // in the order they entered, self included
+    std::string seat;            // this client's place in the room, known only to it (Reclaim)
 };
 struct RoomFailed {
     bool create = false;  // a failed creation (else a failed join)
@@ -217,11 +229,19 @@ struct State {
     Actor sender = 0;
     std::vector<StateEntry> entries;
 };
+/// The answer to Reclaim: the settled calls of the seat's room (found), or nothing kept for
+/// that seat (the room settled nothing while the seat was in it, or it was long ago).
+struct Reclaimed {
+    bool found = false;
+    std::vector<Call> calls;
+};
+inline constexpr std::size_t kMaxSettledCalls = 8;  // per seat
 
-using Message = std::variant<Hello, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, LeaveRoom, SetRoomOpen,
-                             StatusRequest, DropBuffered, Welcome, Refused, LobbyJoined, LobbyLeft, RoomList,
-                             RoomJoined, RoomFailed, RoomLeft, PlayerEntered, PlayerLeft, MasterChanged,
-                             Redirect, Status, CallNotKept, Call, Create, Remove, State>;
+using Message =
+    std::variant<Hello, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, LeaveRoom, SetRoomOpen, StatusRequest,
+                 DropBuffered, Reclaim, Welcome, Refused, LobbyJoined, LobbyLeft, RoomList, RoomJoined,
+                 RoomFailed, RoomLeft, PlayerEntered, PlayerLeft, MasterChanged, Redirect, Status,
+                 CallNotKept, Reclaimed, Call, Create, Remove, State>;
 
 /// The type byte of a message (its index in Message, plus one).
 std::uint8_t TypeOf(const Message& m);

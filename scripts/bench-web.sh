@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The browser game's figures (tests/web/figures.mjs): page against desktop speed, the frame times
-# of a four-player match, the first menu frame and the download size. Builds both games first.
+# The browser game's figures (tests/web/figures.mjs): page against desktop speed (whole runs and
+# the match's own steps), the frame times of a four-player match, the first menu frame and the
+# download size. Builds both games first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh --game

@@ -50,6 +50,17 @@ struct DirectoryHealth {
     double latencySum = 0;
 };
 
+/// What became of the room names a node holds (Directory::TakeClaimNews).
+struct ClaimNews {
+    /// Not refreshed for nearly the claim's life: the claim may expire in the directory while
+    /// this node cannot reach it, and another node may then take the name.
+    std::vector<std::string> lapsed;
+    /// Lapsed names that a refresh has kept for this node again.
+    std::vector<std::string> kept;
+    /// Names another node holds now.
+    std::vector<std::string> lost;
+};
+
 class Directory {
   public:
     enum class Claim { Claimed, Taken, Unavailable };
@@ -72,6 +83,9 @@ class Directory {
     /// takes the newest view of the region. Returns whether the region's rooms changed.
     virtual bool TakeAnswers(std::vector<Answer>& out) = 0;
     virtual const RegionView& Region() const = 0;
+    /// The names whose claim lapsed, was kept again or was lost since the last call; a node
+    /// alone never loses one.
+    virtual ClaimNews TakeClaimNews() { return {}; }
     /// Removes everything this node published (clean shutdown); waits for that a moment at
     /// most, then leaves what is left to expire.
     virtual void Leave() = 0;

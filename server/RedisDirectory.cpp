@@ -18,6 +18,10 @@
 // back as soon as it sees the change. With Sentinel, the node asks the Sentinels for the
 // primary, checks it is one, asks again every second and follows a failover by itself.
 //
+// A claim is a lease: a node that could not refresh a name for nearly the claim's life can no
+// longer count on it (it may expire, and another node take it), and says so (TakeClaimNews)
+// before that can happen; a refresh that keeps it again, or finds it taken, says that too.
+//
 // Redis is spoken to from a thread of the directory's own, never the relay's: the loop
 // queues requests and picks up answers and the region's view without waiting, and a Redis
 // that stalls or cannot be reached costs the worker its time-outs, not the rooms their relay.
@@ -35,7 +39,9 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "server/Directory.h"
 
@@ -121,7 +127,9 @@ class RedisDirectory : public Directory {
           prefix_("spinshot:" + region + ":"),
           self_(std::move(self)),
           ttl_(place_.nodeTtlSeconds),
-          claimTtl_(std::max(place_.claimTtlSeconds, place_.nodeTtlSeconds)) {
+          claimTtl_(std::max(place_.claimTtlSeconds, place_.nodeTtlSeconds)),
+          // The loop looks once a second: a name lapses well before its claim can expire.
+          lapseAfter_(std::chrono::seconds(std::max(1, claimTtl_ - 3))) {
         for (auto& s : place_.sentinels) {
             auto colon = s.rfind(':');
             int port = 0;
@@ -199,6 +207,14 @@ class RedisDirectory : public Directory {
 
     const RegionView& Region() const override { return region_; }
 
+    ClaimNews TakeClaimNews() override {
+        auto now = Clock::now();
+        std::lock_guard lock(mutex_);
+        for (auto& [name, at] : keptAt_)
+            if (now - at >= lapseAfter_ && lapsed_.insert(name).second) claimNews_.lapsed.push_back(name);
+        return std::exchange(claimNews_, {});
+    }
+
     void Leave() override {
         std::unique_lock lock(mutex_);
         jobs_.push_back({Job::LeaveRegion, 0, {}, {}});
@@ -241,6 +257,13 @@ class RedisDirectory : public Directory {
     void Answered(Answer a) {
         answers_.push_back(std::move(a));
         news_.store(true, std::memory_order_release);
+    }
+
+    /// A claim of name was set or kept by a command sent at sent.
+    void Kept(const std::string& name, Clock::time_point sent) {
+        std::lock_guard lock(mutex_);
+        keptAt_[name] = sent;
+        if (lapsed_.erase(name)) claimNews_.kept.push_back(name);
     }
 
     // --- the worker's side: everything below runs on worker_ only ---
@@ -295,6 +318,7 @@ class RedisDirectory : public Directory {
     Claim DoClaim(const std::string& name) {
         if (!Ready()) return Claim::Unavailable;
         auto value = RoomValue({name, 1, 0, true});
+        auto sent = Clock::now();  // the claim lives from no earlier than this
         // The same rules as a refresh: the loop asks only for names it holds no room of and
         // claims nothing twice at once, so a key that names this node is a leftover (a claim
         // Redis carried out after the worker had given up on it, a release that never came)
@@ -309,11 +333,17 @@ class RedisDirectory : public Directory {
         if (r.r->integer == -1) return Claim::Unavailable;
         if (r.r->integer == 0) return Claim::Taken;
         mine_.push_back(name);
+        Kept(name, sent);
         return Claim::Claimed;
     }
 
     void DoRelease(const std::string& name) {
         std::erase(mine_, name);
+        {
+            std::lock_guard lock(mutex_);
+            keptAt_.erase(name);
+            lapsed_.erase(name);
+        }
         if (!Ready()) return;
         Reply r(Command({"EVAL", kDeleteIfOurs, "1", prefix_ + "room:" + name, self_.node + "\n"}));
         if (!r) Broken("release", r);
@@ -362,9 +392,17 @@ class RedisDirectory : public Directory {
             }
             Reply r(p);
             if (k == 0 && !r) return Broken("refresh", r);
-            if (k > 0 && r && r.r->type == REDIS_REPLY_INTEGER && r.r->integer == 0)
-                spdlog::warn("room '{}': its name expired in the directory and another node claimed it",
-                             self.rooms[k - 1].name);
+            if (k == 0 || !r || r.r->type != REDIS_REPLY_INTEGER) continue;
+            const std::string& name = self.rooms[k - 1].name;
+            if (r.r->integer == 1) {
+                Kept(name, started);
+                continue;
+            }
+            std::lock_guard lock(mutex_);
+            // Told once: the loop leaves the name out of its next reports.
+            if (keptAt_.erase(name) + lapsed_.erase(name) == 0) continue;
+            spdlog::warn("room '{}': its name expired in the directory and another node claimed it", name);
+            claimNews_.lost.push_back(name);
         }
         Took(started, true);
         RegionView view;
@@ -647,6 +685,7 @@ class RedisDirectory : public Directory {
     std::string prefix_;
     NodeAddress self_;
     int ttl_, claimTtl_;
+    Clock::duration lapseAfter_;
     std::vector<HostPort> sentinels_;
     HostPort fixed_;
 
@@ -657,6 +696,11 @@ class RedisDirectory : public Directory {
     std::vector<Answer> answers_;
     std::optional<RegionView> freshRegion_;
     bool stop_ = false, left_ = false;
+    // The names this node holds, with when their claim was last set or kept, and those of them
+    // told lapsed.
+    std::unordered_map<std::string, Clock::time_point> keptAt_;
+    std::unordered_set<std::string> lapsed_;
+    ClaimNews claimNews_;
     std::atomic<bool> news_{false};  // answers or a region view wait: the loop's check costs no lock
     mutable std::mutex healthMutex_;
     DirectoryHealth health_ = SharedHealth();

@@ -66,6 +66,8 @@ constexpr std::size_t kDoorSlots = 64;
 constexpr std::size_t kToldPerAddress = 4;
 // An ENet client sent away that does not acknowledge its goodbye is dropped after this.
 constexpr long long kLeaveGraceMs = 1000;
+// How long a room's settled calls are kept for a player whose link was cut (Reclaim).
+constexpr long long kOutcomeKeptMs = 60000;
 // The door's counts of ENet's peers are taken this often.
 constexpr long long kDoorSweepMs = 50;
 
@@ -632,6 +634,8 @@ void RoomServer::Apply(Client& c, proto::Message& m, std::span<const std::uint8_
                 Forget(*c.room, [&](const Entry& e) {
                     return !e.creation && e.sender == c.actor && e.object == msg.object;
                 });
+            } else if constexpr (std::is_same_v<T, proto::Reclaim>) {
+                OnReclaim(c, msg);
             } else if constexpr (std::is_same_v<T, proto::Call>) {
                 OnCall(c, msg, raw);
             } else if constexpr (std::is_same_v<T, proto::Create>) {
@@ -687,7 +691,11 @@ void RoomServer::OnJoinRoom(Client& c, const proto::JoinRoom& m) {
     if (c.room)
         return RoomRequestFailed(c, false, m.name, Code::AlreadyInRoom,
                                  "already in room '" + c.room->name + "'");
-    if (auto it = roomsByName_.find(m.name); it != roomsByName_.end()) return JoinNow(c, *it->second);
+    if (Room* r = Listed(m.name)) return JoinNow(c, *r);
+    if (auto it = roomsByName_.find(m.name); it != roomsByName_.end())
+        return RoomRequestFailed(
+            c, false, m.name, Code::DirectoryUnavailable,
+            "room '" + m.name + "' cannot be joined while the room directory does not answer");
     if (!ValidRoomName(m.name))
         return RoomRequestFailed(c, false, m.name, Code::RoomMissing, "no room named '" + m.name + "'");
     Ask(c, false, CreateRoom{m.name, 0, 0});  // perhaps another node holds it
@@ -746,8 +754,8 @@ void RoomServer::OnDirectoryAnswer(const Directory::Answer& a) {
                                   "the room directory does not answer");
                 break;
         }
-    } else if (auto r = roomsByName_.find(name); r != roomsByName_.end()) {
-        JoinNow(*c, *r->second);  // created here while the directory was asked
+    } else if (Room* r = Listed(name)) {
+        JoinNow(*c, *r);  // created here while the directory was asked
     } else if (a.where && c->link->IsWebSocket() && a.where->wsPort == 0) {
         RoomRequestFailed(*c, false, name, Code::RoomMissing,
                           "room '" + name + "' is on a node that serves no WebSocket players");
@@ -760,6 +768,59 @@ void RoomServer::OnDirectoryAnswer(const Directory::Answer& a) {
         RoomRequestFailed(*c, false, name, Code::RoomMissing, "no room named '" + name + "'");
     }
     ReplayHeld(*c);
+}
+
+// Two rooms of one name must never both be in the region. A node that cannot refresh a name
+// for nearly its claim's life takes the room out of the region before the claim can expire:
+// nobody finds or joins it, its players play on; it comes back when the name is kept again.
+// A name another node took meanwhile is gone for good: a room with a match on plays it out
+// unlisted, one that waits for a player (who would be sent to the other room) ends, and its
+// player is told as a failed creation.
+void RoomServer::ApplyClaimNews(const ClaimNews& news) {
+    auto find = [&](const std::string& name) -> Room* {
+        auto it = roomsByName_.find(name);
+        return it == roomsByName_.end() ? nullptr : it->second;
+    };
+    for (auto& name : news.lapsed)
+        if (Room* r = find(name); r && !r->withdrawn) {
+            r->withdrawn = true;
+            lobbyDirty_ = true;
+            spdlog::warn(
+                "room '{}' withdrawn from the region: the room directory has not answered for nearly its "
+                "claim's life; its {} players play on",
+                name, r->players.size());
+        }
+    for (auto& name : news.kept)
+        if (Room* r = find(name); r && r->withdrawn && !r->nameLost) {
+            r->withdrawn = false;
+            lobbyDirty_ = true;
+            spdlog::info("room '{}' back in the region: its name is still this node's", name);
+        }
+    for (auto& name : news.lost) {
+        Room* r = find(name);
+        if (!r || r->nameLost) continue;
+        if (!r->withdrawn)
+            spdlog::warn("room '{}' withdrawn from the region: another node holds its name", name);
+        r->withdrawn = r->nameLost = true;
+        roomsByName_.erase(name);
+        lobbyDirty_ = true;
+        if (r->players.size() >= 2) {
+            spdlog::warn("room '{}' plays on out of the region until its {} players leave", name,
+                         r->players.size());
+            continue;
+        }
+        std::vector<Client*> players = r->players;
+        for (auto* p : players) {
+            Send(*p,
+                 proto::RoomFailed{true, proto::Code::RoomExists,
+                                   "room '" + name +
+                                       "' lost its name to another server while this one was cut off from "
+                                       "the region; host a new room"});
+            LeaveRoom(*p, true);
+        }
+        // Empty now; a room kept for a while after its last player is ended all the same.
+        if (std::any_of(rooms_.begin(), rooms_.end(), [&](auto& x) { return x.get() == r; })) EndRoom(*r);
+    }
 }
 
 void RoomServer::ReplayHeld(Client& c) {
@@ -793,10 +854,11 @@ void RoomServer::CreateNow(Client& c, const proto::CreateRoom& m) {
     c.room = &r;
     c.lobbySynced = false;
     c.actor = r.nextActor++;
+    c.seat = NewSeat();
     r.master = c.actor;
     r.players.push_back(&c);
     lobbyDirty_ = true;
-    Send(c, RoomJoined{r.name, c.actor, r.master, r.maxPlayers, true, {c.actor}});
+    Send(c, RoomJoined{r.name, c.actor, r.master, r.maxPlayers, true, {c.actor}, c.seat});
 }
 
 void RoomServer::JoinNow(Client& c, Room& r) {
@@ -810,11 +872,12 @@ void RoomServer::JoinNow(Client& c, Room& r) {
     c.room = &r;
     c.lobbySynced = false;
     c.actor = r.nextActor++;
+    c.seat = NewSeat();
     bool becameMaster = r.players.empty();
     if (becameMaster) r.master = c.actor;
     r.players.push_back(&c);
     lobbyDirty_ = true;
-    RoomJoined joined{r.name, c.actor, r.master, r.maxPlayers, false, {}};
+    RoomJoined joined{r.name, c.actor, r.master, r.maxPlayers, false, {}, c.seat};
     for (auto* p : r.players) joined.players.push_back(p->actor);
     Send(c, joined);
     for (auto& e : r.kept) SendBytes(c, e.bytes, kReliableChannel);
@@ -829,6 +892,7 @@ void RoomServer::LeaveRoom(Client& c, bool tellLeaver) {
     std::erase(r.players, &c);
     c.room = nullptr;
     c.actor = 0;
+    c.seat.clear();
     lobbyDirty_ = true;
     // Its objects go with it, and so do the calls it buffered.
     std::vector<ObjectId> owned;
@@ -867,7 +931,7 @@ void RoomServer::RemoveObject(Room& r, proto::ObjectId id, proto::Actor owner, c
 
 void RoomServer::EndRoom(Room& r) {
     spdlog::info("room '{}' ended", r.name);
-    directory_->ReleaseRoom(r.name);
+    if (!r.nameLost) directory_->ReleaseRoom(r.name);
     for (auto& [p, c] : clients_)
         if (c->id == r.creator && c->roomsCreated > 0) --c->roomsCreated;
     Forget(r, [](const Entry&) { return true; });
@@ -877,7 +941,8 @@ void RoomServer::EndRoom(Room& r) {
         p->room = nullptr;
         p->actor = 0;
     }
-    roomsByName_.erase(r.name);
+    if (auto it = roomsByName_.find(r.name); it != roomsByName_.end() && it->second == &r)
+        roomsByName_.erase(it);
     std::erase_if(rooms_, [&](const std::unique_ptr<Room>& x) { return x.get() == &r; });
     lobbyDirty_ = true;
 }
@@ -928,6 +993,9 @@ void RoomServer::OnCall(Client& c, const proto::Call& m, std::span<const std::ui
         case Target::OthersBuffered:
             OnCallKept(c, r, m, raw);
             break;
+        case Target::Settled:
+            OnSettled(c, r, m, raw);
+            break;
         case Target::Master: {
             auto it = std::find_if(r.players.begin(), r.players.end(),
                                    [&](auto* p) { return p->actor == r.master; });
@@ -935,6 +1003,54 @@ void RoomServer::OnCall(Client& c, const proto::Call& m, std::span<const std::ui
             break;
         }
     }
+}
+
+std::string RoomServer::NewSeat() {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(seats_()));
+    return text;
+}
+
+// An outcome every player of the room learns, or none does: it is relayed only while another
+// player is there to learn it, to the sender as well (whose client runs it only then), and
+// kept for every seat of the room, so that a player whose link was cut while it went out
+// learns it when it comes back. The sender stamps and the bounds are those of a kept call.
+void RoomServer::OnSettled(Client& c, Room& r, const proto::Call& m, std::span<const std::uint8_t> raw) {
+    using namespace proto;
+    if (r.players.size() < 2)
+        return Send(
+            c, CallNotKept{m.object, m.method, Code::NotInRoom, "nobody else is in the room to learn it"});
+    // Few per match: a room that settles more than a match's worth is a client fault.
+    for (auto* p : r.players)
+        if (auto it = outcomes_.find(p->seat);
+            it != outcomes_.end() && it->second.calls.size() >= kMaxSettledCalls)
+            return Kick(c, Code::LimitReached,
+                        "more than " + std::to_string(kMaxSettledCalls) + " settled calls in one room");
+    Call kept = m;
+    kept.sender = c.actor;
+    auto until = roundStart_ + std::chrono::milliseconds(kOutcomeKeptMs);
+    for (auto* p : r.players) {
+        Outcome& o = outcomes_[p->seat];
+        o.calls.push_back(kept);
+        o.until = until;
+    }
+    Relay(r, nullptr, raw, c.actor, kReliableChannel);
+}
+
+void RoomServer::OnReclaim(Client& c, const proto::Reclaim& m) {
+    using namespace proto;
+    if (c.room || m.seat.empty()) return Send(c, Reclaimed{});
+    // The seat's older connection has not timed out yet: it is this player's, and it goes now,
+    // before the answer, so that nothing settled after the answer can leave this player out.
+    for (auto& [link, other] : clients_)
+        if (other.get() != &c && other->room && other->seat == m.seat) {
+            Kick(*other, Code::TimedOut, "the player came back on another connection");
+            break;
+        }
+    auto it = outcomes_.find(m.seat);
+    if (it == outcomes_.end()) return Send(c, Reclaimed{});
+    spdlog::info("client {} learned the outcome of its room on a new connection", c.id);
+    Send(c, Reclaimed{true, it->second.calls});
 }
 
 // The budgets of kept data, checked for every buffered call and creation: the room's and the
@@ -1086,10 +1202,16 @@ std::vector<proto::RoomInfo> RoomServer::AllRooms() const {
     std::vector<proto::RoomInfo> all;
     const auto& region = directory_->Region();
     all.reserve(rooms_.size() + region.rooms.size());
-    for (auto& r : rooms_) all.push_back(InfoOf(*r));
+    for (auto& r : rooms_)
+        if (!r->withdrawn) all.push_back(InfoOf(*r));
     for (auto& r : region.rooms)
-        if (!roomsByName_.count(r.name)) all.push_back(r);
+        if (!Listed(r.name)) all.push_back(r);
     return all;
+}
+
+RoomServer::Room* RoomServer::Listed(const std::string& name) const {
+    auto it = roomsByName_.find(name);
+    return it == roomsByName_.end() || it->second->withdrawn ? nullptr : it->second;
 }
 
 void RoomServer::SendLobbyPage(Client& c) {
@@ -1205,12 +1327,16 @@ void RoomServer::Periodic() {
             if (r->players.empty() && MsSince(r->emptySince, now) >= r->emptyTtlMs)
                 expired.push_back(r.get());
         for (auto* r : expired) EndRoom(*r);
+        std::erase_if(outcomes_, [&](auto& kv) { return kv.second.until <= now; });
     }
     TakeDirectoryAnswers();
     if (MsSince(lastDirectory_, now) >= 1000) {
         lastDirectory_ = now;
+        ApplyClaimNews(directory_->TakeClaimNews());
         NodeReport report;
-        for (auto& r : rooms_) report.rooms.push_back(InfoOf(*r));
+        // A withdrawn room whose name is still free is taken back by the refresh.
+        for (auto& r : rooms_)
+            if (!r->nameLost) report.rooms.push_back(InfoOf(*r));
         auto n = Counts();
         report.playersOnline = std::uint32_t(n.clients - n.playersInRooms);
         report.playersInRooms = std::uint32_t(n.playersInRooms);

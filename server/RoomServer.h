@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -106,6 +107,7 @@ class RoomServer : private LinkEvents {
         bool lobbySynced = false, lobbyBehind = false;
         Room* room = nullptr;
         proto::Actor actor = 0;
+        std::string seat;  // its place in room, told to it alone (Reclaim)
         Clock::time_point connectedAt;
         double tokens = 0;
         Clock::time_point tokensAt;
@@ -143,6 +145,10 @@ class RoomServer : private LinkEvents {
         std::size_t bufferedCalls = 0;
         std::size_t keptBytes = 0;  // of kept
         Clock::time_point emptySince;
+        // Out of the region: neither listed nor joined, its players play on. Its name's claim
+        // lapsed (it comes back when a refresh keeps the name) or was lost to another node
+        // (for good: the room is no longer known by its name).
+        bool withdrawn = false, nameLost = false;
     };
     // What one address holds on the node, kept up to date as it changes.
     struct AddressUse {
@@ -196,6 +202,9 @@ class RoomServer : private LinkEvents {
                            std::string why);
     void Ask(Client& c, bool create, const proto::CreateRoom& request);
     void TakeDirectoryAnswers();
+    void ApplyClaimNews(const ClaimNews& news);
+    /// The room of that name that the region sees here, or null.
+    Room* Listed(const std::string& name) const;
     void OnDirectoryAnswer(const Directory::Answer& a);
     void CreateNow(Client& c, const proto::CreateRoom& m);
     void JoinNow(Client& c, Room& r);
@@ -206,6 +215,9 @@ class RoomServer : private LinkEvents {
     void OnState(Client& c, proto::State& m, std::span<const std::uint8_t> raw);
     void OnStateInPlace(Client& c, std::span<const std::uint8_t> raw);
     void OnCallKept(Client& c, Room& r, const proto::Call& m, std::span<const std::uint8_t> raw);
+    void OnSettled(Client& c, Room& r, const proto::Call& m, std::span<const std::uint8_t> raw);
+    void OnReclaim(Client& c, const proto::Reclaim& m);
+    std::string NewSeat();
     /// Whether n more kept bytes fit the room's and the sender's address's budgets; when they do
     /// not, the sender is dropped with the budget it went past.
     bool KeptFits(Client& c, const Room& r, std::size_t n);
@@ -237,6 +249,14 @@ class RoomServer : private LinkEvents {
     std::unordered_map<Link*, std::unique_ptr<Client>> clients_;
     std::vector<std::unique_ptr<Room>> rooms_;  // in creation order
     std::unordered_map<std::string, Room*> roomsByName_;
+    // The settled calls of rooms, by the seats that were in the room then, kept a while for a
+    // player whose link was cut to learn them (Reclaim).
+    struct Outcome {
+        std::vector<proto::Call> calls;
+        Clock::time_point until;
+    };
+    std::unordered_map<std::string, Outcome> outcomes_;
+    std::mt19937_64 seats_{std::random_device{}()};
     std::uint32_t nextClientId_ = 1;
     std::unordered_map<std::uint64_t, Pending> pending_;  // by ticket
     std::unordered_set<std::string> claiming_;            // names whose claim is under way

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -257,13 +258,27 @@ void GameWindow::Render(Engine& e, bool present) {
 }
 
 void GameWindow::SynthesizeSome(double budgetMs) {
-    if (!sounds_ || !music_) return;
-    if (music_->SynthesizeNext(true)) return;  // the track the scene plays: one a frame
-    const auto until = clock::now() + std::chrono::duration_cast<clock::duration>(
-                                          std::chrono::duration<double, std::milli>(budgetMs));
-    bool made = false;
-    while (clock::now() < until && sounds_->SynthesizeNext()) made = true;
-    if (!made) music_->SynthesizeNext();
+    if (!sounds_ || !music_ || synthesis_.done) return;
+    const auto start = clock::now();
+    bool made = music_->SynthesizeNext(true);  // the track the scene plays: one a frame
+    if (!made) {
+        const auto until = start + std::chrono::duration_cast<clock::duration>(
+                                       std::chrono::duration<double, std::milli>(budgetMs));
+        while (clock::now() < until && sounds_->SynthesizeNext()) made = true;
+        if (!made) made = music_->SynthesizeNext();
+    }
+    if (!made) {
+        // All made: how it was spread says whether it held up the frames it shared.
+        synthesis_.done = true;
+        LogInfo("synthesised the sounds and music over " + std::to_string(synthesis_.frames) + " frames, " +
+                std::to_string(static_cast<int>(synthesis_.totalMs)) + " ms in all, at most " +
+                std::to_string(static_cast<int>(synthesis_.longestMs)) + " ms in one frame");
+        return;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+    ++synthesis_.frames;
+    synthesis_.totalMs += ms;
+    synthesis_.longestMs = std::max(synthesis_.longestMs, ms);
 }
 
 int GameWindow::Run(Engine& e) {

@@ -50,6 +50,8 @@ class GameWindow {
     std::string RendererName() const;
     /// Milliseconds the last frame took to draw and show (0 headless).
     double LastDrawMs() const { return lastDrawMs_; }
+    /// The window's renderer (null without a window): benchmarks read its counts.
+    Renderer2D* WindowRenderer() const { return renderer_.get(); }
 
     /// Called after every frame of Run, once it is drawn and shown (benchmarks and tools
     /// measure with it; it may set the engine's quitRequested).
@@ -95,6 +97,12 @@ class GameWindow {
     std::unique_ptr<UiSystem> ui_;
     double shakeUntil_ = 0;
     double lastDrawMs_ = 0;
+    // The start-up synthesis, a little each frame: how many frames it took and its longest share.
+    struct Synthesis {
+        bool done = false;
+        int frames = 0;
+        double totalMs = 0, longestMs = 0;
+    } synthesis_;
     bool screenshotDone_ = false;
     std::unique_ptr<PictureWarmer> warmer_;
     std::string prefetchedScene_;

@@ -36,6 +36,8 @@ class Component {
     std::uint64_t AttachOrder() const { return attachOrder_; }
 
     bool IsEnabled() const { return enabled_; }
+    /// Destruction was asked for (Token()->destroying): it still lives until the frame ends.
+    bool IsDestroying() const { return destroying_; }
     /// Enables or disables the component; OnEnable/OnDisable run at once when its object is active.
     void SetEnabled(bool e);
     bool IsActiveAndEnabled() const { return enabled_ && object_->ActiveInHierarchy(); }
@@ -78,6 +80,11 @@ class Component {
     int typeSlot_ = -1;
     std::uint64_t attachOrder_ = 0;
     std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
+    bool destroying_ = false;  // token_->destroying, beside the flags the engine reads each frame
+    void MarkDestroying() {
+        token_->destroying = true;
+        destroying_ = true;
+    }
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

@@ -83,7 +83,7 @@ Engine::~Engine() {
     g_current = this;
     // Tear down as if every object were destroyed, so OnDestroy runs and tokens expire.
     for (auto& o : objects_)
-        if (o && !o->parent_) o->token_->destroying = true;
+        if (o && !o->parent_) o->MarkDestroying();
     std::vector<Object*> roots;
     for (auto& o : objects_)
         if (o && !o->parent_) roots.push_back(o.get());
@@ -134,21 +134,22 @@ void Engine::Destroy(Object* obj, double delay) {
         PushInvoke(std::move(inv), false);
         return;
     }
+    ++activityChanged_;
     // Mark the whole subtree so every Ref reports "destroying" from now on.
     std::vector<Object*> stack{obj};
     while (!stack.empty()) {
         Object* o = stack.back();
         stack.pop_back();
-        o->token_->destroying = true;
-        for (auto& c : o->components_) c->token_->destroying = true;
+        o->MarkDestroying();
+        for (auto& c : o->components_) c->MarkDestroying();
         for (Object* ch : o->children_) stack.push_back(ch);
     }
     pendingDestroy_.push_back(obj);
 }
 
 void Engine::Destroy(Component* c) {
-    if (!c || c->token_->destroying) return;
-    c->token_->destroying = true;
+    if (!c || c->destroying_) return;
+    c->MarkDestroying();
     pendingComponentDestroy_.push_back(c);
 }
 
@@ -192,7 +193,7 @@ void Engine::WakeComponent(Component* c) {
     if (c->awoken_) return;
     c->awoken_ = true;
     c->Awake();
-    if (c->token_->destroying || !c->object_->ActiveInHierarchy()) return;
+    if (c->destroying_ || !c->object_->ActiveInHierarchy()) return;
     if (c->enabled_ && !c->enableCalled_) {
         c->enableCalled_ = true;
         c->OnEnable();
@@ -225,7 +226,7 @@ void Engine::RunPendingStarts() {
     startFrames_ = std::move(laterFrames);
     for (auto& r : now) {
         Component* c = r.get();
-        if (!c || c->started_ || c->token_->destroying) continue;
+        if (!c || c->started_ || c->destroying_) continue;
         if (!c->IsActiveAndEnabled()) {
             c->startQueued_ = false;  // queued again when it is enabled
             continue;
@@ -289,7 +290,7 @@ void Engine::RunHook(int k, Fn fn) {
             list.holes = true;
             continue;
         }
-        if (c->IsEnabled() && !c->token_->destroying && c->object_->ActiveInHierarchy()) fn(c);
+        if (c->IsEnabled() && !c->destroying_ && c->object_->ActiveInHierarchy()) fn(c);
     }
 }
 
@@ -418,15 +419,16 @@ void Engine::Resume(const std::shared_ptr<RoutineState>& s) {
 }
 
 void Engine::RunRoutines() {
-    std::vector<std::shared_ptr<RoutineState>> snapshot = routines_;
-    for (auto& s : snapshot) {
+    // The routines started during this pass wait for the next one. They are added at the end
+    // and nothing is removed before the pass is over, so the first n are this pass's; only a
+    // routine that resumes is held on to (what it starts may move the list).
+    const std::size_t n = routines_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        RoutineState* s = routines_[i].get();
         if (s->done || s->stopped || !s->h) continue;
-        if (s->ownerPtr) {
-            auto tok = s->owner.lock();
-            if (!tok) {
-                s->Stop();
-                continue;
-            }
+        if (s->ownerPtr && s->owner.expired()) {
+            s->Stop();
+            continue;
         }
         const WaitCondition& w = s->h.promise().wait;
         bool ready = false;
@@ -450,7 +452,10 @@ void Engine::RunRoutines() {
                 ready = !w.child || w.child->done || w.child->stopped;
                 break;
         }
-        if (ready) Resume(s);
+        if (ready) {
+            const std::shared_ptr<RoutineState> held = routines_[i];
+            Resume(held);
+        }
     }
     routines_.erase(
         std::remove_if(routines_.begin(), routines_.end(),
@@ -507,16 +512,17 @@ void Engine::RunInvokes() {
 
 void Engine::UpdateVisibility() {
     // Only objects with a renderer: the first renderer of each object decides.
-    if (visibilityAllAt_ != renderersChanged_) {
-        FindAllInto(visibilityAll_, true);
-        visibilityAllAt_ = renderersChanged_;
-    }
-    // As FindAll would list them now: one destroyed since the list was made is left out.
     std::vector<Renderer*>& renderers = visibilityList_;
-    renderers.clear();
-    for (Renderer* r : visibilityAll_) {
-        const Object* o = r->object();
-        if (!o->IsDestroying() && o->ActiveInHierarchy() && r->IsEnabled()) renderers.push_back(r);
+    if (visibilityAllAt_ != renderersChanged_ || visibilityListAt_ != activityChanged_) {
+        if (visibilityAllAt_ != renderersChanged_) FindAllInto(visibilityAll_, true);
+        visibilityAllAt_ = renderersChanged_;
+        visibilityListAt_ = activityChanged_;
+        // As FindAll would list them now: one destroyed since the list was made is left out.
+        renderers.clear();
+        for (Renderer* r : visibilityAll_) {
+            const Object* o = r->object();
+            if (!o->IsDestroying() && o->ActiveInHierarchy() && r->IsEnabled()) renderers.push_back(r);
+        }
     }
     if (renderers.empty()) return;
     Camera* cam = Camera::Main(*this);
@@ -561,8 +567,16 @@ void Engine::IndexComponent(Component* c) {
         slotFilled_[slot] = true;
         filledSlots_.push_back(slot);
     }
-    auto& list = byType_[slot];
-    list.insert(std::upper_bound(list.begin(), list.end(), c, IndexOrder), c);
+    auto& list = byType_[slot].entries;
+    const Indexed entry{c->object()->Id(), c->attachOrder_, c};
+    auto after = [](const Indexed& a, const Indexed& b) {
+        return a.object != b.object ? a.object < b.object : a.attach < b.attach;
+    };
+    // Mostly the newest object's: an append.
+    if (list.empty() || after(list.back(), entry))
+        list.push_back(entry);
+    else
+        list.insert(std::upper_bound(list.begin(), list.end(), entry, after), entry);
     if (detail::ComponentAs<Renderer>(c)) ++renderersChanged_;
 }
 
@@ -613,11 +627,26 @@ void Engine::MergeRuns() const {
 
 void Engine::UnindexComponent(Component* c) {
     if (c->typeSlot_ < 0 || static_cast<std::size_t>(c->typeSlot_) >= byType_.size()) return;
-    auto& list = byType_[static_cast<std::size_t>(c->typeSlot_)];
-    auto it = std::lower_bound(list.begin(), list.end(), c, IndexOrder);
-    if (it != list.end() && *it == c) {
-        list.erase(it);
+    TypeList& type = byType_[static_cast<std::size_t>(c->typeSlot_)];
+    auto& list = type.entries;
+    const std::uint64_t object = c->object()->Id(), attach = c->attachOrder_;
+    auto it = std::lower_bound(list.begin(), list.end(), std::pair{object, attach},
+                               [](const Indexed& e, const std::pair<std::uint64_t, std::uint64_t>& k) {
+                                   return e.object != k.first ? e.object < k.first : e.attach < k.second;
+                               });
+    // A template's parts take numbers that the game's objects take again afterwards: a hole
+    // may share the keys of the entry looked for.
+    for (; it != list.end() && it->object == object && it->attach == attach; ++it) {
+        if (it->c != c) continue;
+        it->c = nullptr;
         if (detail::ComponentAs<Renderer>(c)) ++renderersChanged_;
+        if (++type.holes * 2 > list.size()) {
+            list.erase(
+                std::remove_if(list.begin(), list.end(), [](const Indexed& e) { return e.c == nullptr; }),
+                list.end());
+            type.holes = 0;
+        }
+        break;
     }
 }
 
@@ -629,7 +658,7 @@ void Engine::DestroyNow(Object* o) {
     bool active = o->ActiveInHierarchy();
     for (std::size_t k = 0; k < o->components_.size(); ++k) {
         Component* c = o->components_[k].get();
-        c->token_->destroying = true;
+        c->MarkDestroying();
         StopRoutines(c);
         if (c->enableCalled_ && active) {
             c->enableCalled_ = false;
@@ -640,6 +669,7 @@ void Engine::DestroyNow(Object* o) {
     if (o->parent_) {
         auto& sib = o->parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+        o->parent_->TouchTree();
         o->parent_ = nullptr;
         o->RefreshActiveInHierarchy();
         o->InvalidateSubtree();
@@ -694,6 +724,7 @@ void Engine::FlushDestroyed() {
             list.erase(std::remove_if(list.begin(), list.end(),
                                       [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
                        list.end());
+            o->TouchTree();
         }
         std::vector<Object*> objs;
         objs.swap(pendingDestroy_);
@@ -708,6 +739,7 @@ void Engine::FlushDestroyed() {
 void Component::SetEnabled(bool e) {
     if (enabled_ == e) return;
     enabled_ = e;
+    if (object_) ++object_->engine().activityChanged_;
     if (!object_ || !object_->ActiveInHierarchy() || !awoken_) return;
     if (e && !enableCalled_) {
         enableCalled_ = true;

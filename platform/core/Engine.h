@@ -88,7 +88,9 @@ class Engine {
         runs.clear();
         for (std::size_t slot : slots) {
             runs.push_back(found.size());
-            for (Component* c : byType_[slot]) {
+            for (const Indexed& e : byType_[slot].entries) {
+                Component* c = e.c;
+                if (!c) continue;
                 const Object* o = c->object();
                 if (o->IsDestroying()) continue;
                 if (!includeInactive && (!o->ActiveInHierarchy() || !c->IsEnabled())) continue;
@@ -109,7 +111,9 @@ class Engine {
     T* FindFirstWhere(Pred pred, bool includeInactive = false) const {
         Component* best = nullptr;
         for (std::size_t slot : SlotsOf<T>())
-            for (Component* c : byType_[slot]) {
+            for (const Indexed& e : byType_[slot].entries) {
+                Component* c = e.c;
+                if (!c) continue;
                 if (best && !IndexOrder(c, best)) break;  // each list is in IndexOrder
                 const Object* o = c->object();
                 if (o->IsDestroying()) continue;
@@ -254,7 +258,18 @@ class Engine {
         const std::uint64_t ia = a->object()->Id(), ib = b->object()->Id();
         return ia != ib ? ia < ib : a->AttachOrder() < b->AttachOrder();
     }
-    std::vector<std::vector<Component*>> byType_;
+    // An entry of the index keeps the keys of IndexOrder beside the component, so that one
+    // removed leaves a hole (c null) where it was instead of moving the rest of a long list
+    // (a busy arena loses hundreds of parts a frame); the holes go when they are half a list.
+    struct Indexed {
+        std::uint64_t object, attach;
+        Component* c;
+    };
+    struct TypeList {
+        std::vector<Indexed> entries;
+        std::size_t holes = 0;
+    };
+    std::vector<TypeList> byType_;
     std::uint64_t nextAttach_ = 1;
     // The slots of byType_ in the order each first held a component.
     std::vector<std::size_t> filledSlots_;
@@ -272,9 +287,11 @@ class Engine {
         if (key >= kinds_.size()) kinds_.resize(key + 1);
         KindSlots& k = kinds_[key];
         auto decide = [&](std::size_t slot) {
-            const auto& list = byType_[slot];
-            if (list.empty()) return false;
-            if (detail::ComponentAs<T>(list.front())) k.yes.push_back(slot);
+            const auto& list = byType_[slot].entries;
+            auto live =
+                std::find_if(list.begin(), list.end(), [](const Indexed& e) { return e.c != nullptr; });
+            if (live == list.end()) return false;
+            if (detail::ComponentAs<T>(live->c)) k.yes.push_back(slot);
             return true;
         };
         if (!k.undecided.empty())
@@ -295,6 +312,10 @@ class Engine {
     // is added or removed; each frame's pass picks the active and enabled ones from it.
     std::vector<Renderer*> visibilityAll_, visibilityList_;
     std::uint64_t renderersChanged_ = 1, visibilityAllAt_ = 0;
+    // Counts every change of an object's activity in the hierarchy, of a component's enabled
+    // flag and every object marked for destruction: while it and renderersChanged_ stay, the
+    // last pass's list of active renderers is the list FindAll would make.
+    std::uint64_t activityChanged_ = 1, visibilityListAt_ = 0;
 
     // The components that may still have FixedUpdate, Update or LateUpdate work, one list per
     // hook, in the order the hooks run (objects in creation order, then attach order). A
@@ -358,6 +379,7 @@ class Engine {
     double physicsSeconds_ = 0;
     double time_ = 0, fixedTime_ = 0, realTime_ = 0, deltaTime_ = 0, unscaledDelta_ = 0, accumulator_ = 0;
     long long frameCount_ = 0, stepCount_ = 0;
+    std::uint64_t treeStamps_ = 0;  // the last Object::TreeStamp given out
     bool inFixed_ = false;
     RoutineState* running_ = nullptr;
 };

@@ -9,7 +9,14 @@
 
 namespace platform {
 
-Object::Object(Engine* e, std::uint64_t id, std::string n) : name(std::move(n)), engine_(e), id_(id) {}
+Object::Object(Engine* e, std::uint64_t id, std::string n) : name(std::move(n)), engine_(e), id_(id) {
+    treeStamp_ = ++engine_->treeStamps_;
+}
+
+void Object::TouchTree() {
+    const std::uint64_t stamp = ++engine_->treeStamps_;
+    for (Object* o = this; o; o = o->parent_) o->treeStamp_ = stamp;
+}
 
 Object::~Object() {
     if (physicsBody && Engine::HasCurrent()) engine_->physics().ReleaseBody(this);
@@ -19,6 +26,7 @@ void Object::RefreshActiveInHierarchy() {
     const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
     if (now == activeInHierarchy_) return;  // the subtree below already agrees
     activeInHierarchy_ = now;
+    ++engine_->activityChanged_;
     for (Object* ch : children_) ch->RefreshActiveInHierarchy();
 }
 
@@ -86,9 +94,11 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
     if (parent_) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        parent_->TouchTree();
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    TouchTree();
     RefreshActiveInHierarchy();
     InvalidateSubtree();  // forced: this subtree may be valid under an invalid new parent
     if (worldPositionStays) {
@@ -183,6 +193,7 @@ Component* Object::AttachComponent(std::unique_ptr<Component> c, bool wake) {
     Component* raw = c.get();
     raw->object_ = this;
     components_.push_back(std::move(c));
+    TouchTree();
     engine_->IndexComponent(raw);
     if (wake && ActiveInHierarchy() && !IsDestroying()) engine_->WakeComponent(raw);
     return raw;

@@ -32,7 +32,7 @@ class Object {
     Ref<Object> ref() { return Ref<Object>(this, token_); }
     const std::shared_ptr<LifeToken>& Token() const { return token_; }
     std::uint64_t Id() const { return id_; }
-    bool IsDestroying() const { return token_->destroying; }
+    bool IsDestroying() const { return destroying_; }
 
     // --- activity ---
     bool ActiveSelf() const { return activeSelf_; }
@@ -56,6 +56,10 @@ class Object {
     void SetParent(Object* parent, bool worldPositionStays = true);
     /// Finds a descendant by a path of names separated by '/', e.g. "Gun/FirePoint".
     Object* Find(std::string_view path);
+    /// A number that changes whenever an object joins or leaves this subtree or a component is
+    /// added to or removed from one of its objects, and that no other object of the engine has
+    /// had: what is worked out from the subtree's shape is kept while it stays the same.
+    std::uint64_t TreeStamp() const { return treeStamp_; }
 
     // --- transform (positions in world units, angles in degrees) ---
     Vec3 LocalPosition() const { return localPos_; }
@@ -160,6 +164,14 @@ class Object {
         for (auto* ch : children_) ch->CollectInChildren<T>(out, includeInactive);
     }
     void PropagateActive(bool becameActive);
+    // Marks the token, and the copy kept beside the object's other flags (asked for every
+    // object several times a frame; the token lives elsewhere in memory).
+    void MarkDestroying() {
+        token_->destroying = true;
+        destroying_ = true;
+    }
+    // A new TreeStamp for this object and every ancestor.
+    void TouchTree();
     void RefreshActiveInHierarchy();
     // The world placement is worked out from the parent's when first asked after a change
     // and kept until this object or an ancestor moves, turns, scales or changes parent.
@@ -177,6 +189,7 @@ class Object {
     std::uint64_t id_;
     std::size_t slot_ = 0;  // its place in the engine's object list
     std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
+    bool destroying_ = false;  // token_->destroying
     bool activeSelf_ = true;
     // activeSelf_ of this object and every ancestor, kept up to date on every change of
     // either, since it is asked for each component of each object several times a frame.
@@ -186,6 +199,7 @@ class Object {
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::uint64_t treeStamp_ = 0;
     Vec3 localPos_{};
     float localRot_ = 0;
     Vec3 localScale_{1, 1, 1};

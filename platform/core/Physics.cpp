@@ -66,7 +66,11 @@ Physics::Physics(Engine& e) : engine_(e), world_(std::make_unique<b2World>(b2Vec
 
 Physics::~Physics() {
     world_->SetContactListener(nullptr);
-    for (Collider2D* c : colliders_) c->fixture = nullptr;
+    for (Collider2D* c : colliders_)
+        if (c) {
+            c->fixture = nullptr;
+            c->physicsSlot_ = static_cast<std::size_t>(-1);
+        }
 }
 
 // ---------------------------------------------------------------- layers
@@ -175,7 +179,7 @@ void Physics::LoadLayerSettings(const std::string& path) {
 
 static RigidbodyType2D TypeFor(const Object* o) {
     auto* rb = o->GetComponent<Rigidbody2D>();
-    if (!rb || !rb->IsEnabled() || rb->Token()->destroying) return RigidbodyType2D::Static;
+    if (!rb || !rb->IsEnabled() || rb->IsDestroying()) return RigidbodyType2D::Static;
     return rb->bodyType;
 }
 
@@ -262,7 +266,7 @@ void Physics::ReleaseBody(Object* o) {
     for (auto& c : o->Components())
         if (auto* col = dynamic_cast<Collider2D*>(c.get())) {
             col->fixture = nullptr;
-            colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), col), colliders_.end());
+            DropCollider(col);
         }
     world_->DestroyBody(body);
     o->physicsBody = nullptr;
@@ -334,15 +338,28 @@ void Physics::DestroyFixture(Collider2D* c) {
 
 void Physics::Register(Collider2D* c) {
     if (c->id_ == 0) c->id_ = nextColliderId_++;
-    if (std::find(colliders_.begin(), colliders_.end(), c) == colliders_.end()) colliders_.push_back(c);
+    if (c->physicsSlot_ >= colliders_.size() || colliders_[c->physicsSlot_] != c) {
+        c->physicsSlot_ = colliders_.size();
+        colliders_.push_back(c);
+    }
     c->hasPrev = false;
     if (!c->fixture) BuildFixture(c);
 }
 
 void Physics::Unregister(Collider2D* c) {
-    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), c), colliders_.end());
-
+    DropCollider(c);
     DestroyFixture(c);
+}
+
+void Physics::DropCollider(Collider2D* c) {
+    const std::size_t slot = c->physicsSlot_;
+    if (slot >= colliders_.size() || colliders_[slot] != c) return;
+    colliders_[slot] = nullptr;
+    c->physicsSlot_ = static_cast<std::size_t>(-1);
+    if (++colliderHoles_ * 2 <= colliders_.size()) return;
+    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), nullptr), colliders_.end());
+    colliderHoles_ = 0;
+    for (std::size_t i = 0; i < colliders_.size(); ++i) colliders_[i]->physicsSlot_ = i;
 }
 
 void Physics::SyncBodies() {
@@ -364,7 +381,7 @@ void Physics::SyncBodies() {
     }
     // Colliders whose size, offset or scale changed get a new fixture.
     for (Collider2D* c : colliders_) {
-        if (!c->fixture) continue;
+        if (!c || !c->fixture) continue;
         const std::vector<float>& built = c->builtWith;
         const std::size_t n = c->MatchShapeSignature(built);
         bool same = n > 0 && built.size() == n + 5;
@@ -425,7 +442,7 @@ void Physics::Deliver(std::vector<ContactPair>& enters, std::vector<ContactPair>
         const auto& comps = o->Components();
         for (std::size_t k = 0; k < comps.size(); ++k) {
             Component* c = comps[k].get();
-            if (c->Token()->destroying || !c->IsEnabled()) continue;
+            if (c->IsDestroying() || !c->IsEnabled()) continue;
             if (kind == 0)
                 c->OnTriggerEnter2D(*other);
             else if (kind == 1)
@@ -518,7 +535,7 @@ std::vector<Collider2D*> Physics::OverlapCircleAll(Vec2 center, float radius, La
 Rigidbody2D* Collider2D::AttachedRigidbody() const {
     for (Object* o = object(); o; o = o->Parent())
         if (auto* rb = o->GetComponent<Rigidbody2D>())
-            if (rb->IsEnabled() && !rb->Token()->destroying) return rb;
+            if (rb->IsEnabled() && !rb->IsDestroying()) return rb;
     return nullptr;
 }
 

@@ -71,7 +71,8 @@ class Collider2D : public Component {
     friend class Physics;
     friend class TriggerSweep;
     std::uint64_t id_ = 0;
-    int sweepRank_ = -1;  // its place in the last step's sweep order
+    std::size_t physicsSlot_ = static_cast<std::size_t>(-1);  // its place in the engine's list of colliders
+    int sweepRank_ = -1;                                      // its place in the last step's sweep order
     // The turn of the last step's placement (sine and cosine of turnDeg_), and the shape's
     // box so turned, kept while the object does not turn and the fixture stays.
     float turnDeg_ = 0;
@@ -198,7 +199,7 @@ class Physics {
     /// Processor seconds of Box2D's world steps since MeasureBox2D, estimated from the measured
     /// ones (each stands for everyNth steps).
     double Box2DSeconds() const { return box2dSeconds_ * measureEvery_; }
-    std::size_t ColliderCount() const { return colliders_.size(); }
+    std::size_t ColliderCount() const { return colliders_.size() - colliderHoles_; }
 
   private:
     friend class TriggerSweep;
@@ -206,6 +207,7 @@ class Physics {
     void BuildFixture(Collider2D* c);
     void DestroyFixture(Collider2D* c);
     void Deliver(std::vector<ContactPair>& enters, std::vector<ContactPair>& exits, bool solid);
+    void DropCollider(Collider2D* c);
 
     Engine& engine_;
     std::unique_ptr<b2World> world_;
@@ -214,7 +216,11 @@ class Physics {
     std::unique_ptr<Filter> filter_;
     std::unique_ptr<Listener> listener_;
     std::unique_ptr<TriggerSweep> triggers_;
+    // In the order contacts are reported. A collider that goes leaves a hole (null) in its
+    // place, so that a busy arena losing many a frame moves no long list; the holes go when
+    // they are half the list.
     std::vector<Collider2D*> colliders_;
+    std::size_t colliderHoles_ = 0;
     std::vector<ContactPair> solidBegins_, solid_, none_;
     std::vector<std::uint64_t> skipped_;
     std::array<std::string, 32> names_;

@@ -262,7 +262,7 @@ void TemplateLibrary::Wake(const std::vector<Object*>& created) {
         if (!o || o->IsDestroying() || !o->ActiveInHierarchy()) continue;
         for (std::size_t i = 0; i < o->Components().size(); ++i) {
             Component* c = o->Components()[i].get();
-            if (!c->Token()->destroying) engine_.WakeComponent(c);
+            if (!c->IsDestroying()) engine_.WakeComponent(c);
         }
     }
 }
@@ -280,9 +280,8 @@ void TemplateLibrary::Discard(std::vector<Object*>& created) {
 
 class TemplateLibrary::PrototypeMap : public CloneMap {
   public:
-    PrototypeMap(const Prototype& p, const std::vector<Object*>& made) : made_(made) {
-        for (std::size_t i = 0; i < p.objects.size(); ++i) index_.emplace(p.objects[i].get(), i);
-    }
+    // The prototype's index is made once with it, not for every copy.
+    PrototypeMap(const Prototype& p, const std::vector<Object*>& made) : made_(made), index_(p.index) {}
     Object* Map(const Object* original) const override {
         auto it = index_.find(original);
         return it == index_.end() ? nullptr : made_[it->second];
@@ -298,7 +297,7 @@ class TemplateLibrary::PrototypeMap : public CloneMap {
 
   private:
     const std::vector<Object*>& made_;
-    std::unordered_map<const Object*, std::size_t> index_;
+    const std::unordered_map<const Object*, std::size_t>& index_;
 };
 
 const TemplateLibrary::Prototype& TemplateLibrary::PrototypeOf(std::string_view path) {
@@ -330,6 +329,7 @@ const TemplateLibrary::Prototype& TemplateLibrary::PrototypeOf(std::string_view 
             }
             for (Object* o : created) p->parents.push_back(o->parent_ ? index.at(o->parent_) : -1);
             p->root = static_cast<std::size_t>(index.at(root));
+            for (std::size_t i = 0; i < p->objects.size(); ++i) p->index.emplace(p->objects[i].get(), i);
         } catch (const DataError& e) {
             Discard(created);
             p = std::make_unique<Prototype>();

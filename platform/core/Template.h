@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -61,6 +62,8 @@ class TemplateLibrary {
         std::vector<std::vector<const struct ComponentType*>> types;
         std::size_t root = 0;
         std::string error;  // the template cannot be built: the DataError's message
+        // Each object's place in objects, for mapping the references of a copy's fields.
+        std::unordered_map<const Object*, std::size_t> index;
     };
     class PrototypeMap;
     const Prototype& PrototypeOf(std::string_view path);

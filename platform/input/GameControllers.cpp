@@ -64,6 +64,34 @@ std::string GameControllers::KeyFor(int seat, int button) {
     }
 }
 
+std::string GameControllers::MenuKeyFor(int seat, int button) {
+    if (seat < 1 || seat > ControllerSeats::kSeats) return "";
+    const char* name = nullptr;
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            name = "A";
+            break;
+        case SDL_CONTROLLER_BUTTON_B:
+            name = "B";
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            name = "Up";
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            name = "Down";
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            name = "Left";
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            name = "Right";
+            break;
+        default:
+            return "";
+    }
+    return "Pad" + std::to_string(seat) + " " + name;
+}
+
 void GameControllers::Open(int deviceIndex) {
     if (!SDL_IsGameController(deviceIndex)) return;
     SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
@@ -95,11 +123,12 @@ bool GameControllers::HandleEvent(const SDL_Event& e, Input& input) {
         }
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
-            const std::string key = KeyFor(seats_.SeatOf(e.cbutton.which), e.cbutton.button);
-            if (!key.empty())
-                input.Feed(InputEvent::Key(
-                    e.type == SDL_CONTROLLERBUTTONDOWN ? InputEventType::KeyDown : InputEventType::KeyUp,
-                    key));
+            const int seat = seats_.SeatOf(e.cbutton.which);
+            const auto type =
+                e.type == SDL_CONTROLLERBUTTONDOWN ? InputEventType::KeyDown : InputEventType::KeyUp;
+            for (const std::string& key :
+                 {KeyFor(seat, e.cbutton.button), MenuKeyFor(seat, e.cbutton.button)})
+                if (!key.empty()) input.Feed(InputEvent::Key(type, key));
             return true;
         }
         default:

@@ -1,6 +1,8 @@
 // SDL game controllers: one a seat, in the order they are plugged in (the first is player 1's).
 // A face or shoulder button is that seat's fire key "Pad1" to "Pad4" (bound like any key in
-// resources/Input/Keys.json, recorded and replayed like one); Start is Escape (pause).
+// resources/Input/Keys.json, recorded and replayed like one); Start is Escape (pause). For the
+// menus A, B and the D-pad are also the keys "PadN A", "PadN B", "PadN Up" ... "PadN Right"
+// (A and B come after the fire key, in the same frame; the interface takes both when it acts).
 #pragma once
 
 #include <SDL.h>
@@ -42,6 +44,8 @@ class GameControllers {
 
     /// The key a button of the controller at `seat` stands for ("" for none).
     static std::string KeyFor(int seat, int button);
+    /// The menu key a button of the controller at `seat` stands for ("" for none).
+    static std::string MenuKeyFor(int seat, int button);
 
   private:
     void Open(int deviceIndex);

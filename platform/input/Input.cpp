@@ -289,6 +289,12 @@ bool Input::KeyPressed(std::string_view name) const {
     return !pressed_.empty() && pressed_.count(NormaliseKeyName(name)) > 0;
 }
 
+void Input::ConsumeKey(std::string_view name) {
+    const std::string norm = NormaliseKeyName(name);
+    if (pressed_.erase(norm) == 0) return;
+    pressedOrder_.erase(std::remove(pressedOrder_.begin(), pressedOrder_.end(), norm), pressedOrder_.end());
+}
+
 bool Input::KeyHeld(std::string_view name) const {
     return !held_.empty() && held_.count(NormaliseKeyName(name)) > 0;
 }

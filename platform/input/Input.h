@@ -87,6 +87,9 @@ class Input {
     const std::vector<std::string>& PressedKeys() const { return pressedOrder_; }  // lower case
     const std::string& TextTyped() const { return text_; }                         // UTF-8
     int Backspaces() const { return backspaces_; }                                 // presses incl. repeats
+    // Takes back a press of this frame: KeyPressed and PressedKeys no longer show it (the
+    // interface used the key, so nothing else acts on it too). The key stays held.
+    void ConsumeKey(std::string_view name);
 
     void SetKeyBindings(KeyBindings bindings) { bindings_ = std::move(bindings); }
     const KeyBindings& Bindings() const { return bindings_; }

@@ -16,9 +16,15 @@ std::string NormaliseKeyName(std::string_view name) {
 
 bool IsKnownKeyName(std::string_view name) {
     if (name.empty()) return false;
-    // The fire buttons of the controllers at seats 1 to 4 (GameControllers).
+    // The fire buttons of the controllers at seats 1 to 4 and their menu buttons ("Pad2 A",
+    // "Pad2 Up"; GameControllers).
     const std::string n = NormaliseKeyName(name);
-    if (n.size() == 4 && n.compare(0, 3, "pad") == 0 && n[3] >= '1' && n[3] <= '4') return true;
+    if (n.size() >= 4 && n.compare(0, 3, "pad") == 0 && n[3] >= '1' && n[3] <= '4') {
+        const std::string rest = n.substr(4);
+        for (const char* b : {"", " a", " b", " up", " down", " left", " right"})
+            if (rest == b) return true;
+        return false;
+    }
     const std::string copy(name);
     return SDL_GetKeyFromName(copy.c_str()) != SDLK_UNKNOWN;
 }

@@ -15,8 +15,11 @@ struct NetPlayer {
 };
 
 /// Who runs a remote call. All runs it on every peer of the room, this one at once; buffered,
-/// also on peers that join later; MasterClient only on the room's master client.
-enum class RpcTarget { All, AllBuffered, MasterClient };
+/// also on peers that join later; MasterClient only on the room's master client. Settled is
+/// the room's outcome: it runs on every peer, this one too, only once the room service has it
+/// (it keeps it for a peer whose link is cut meanwhile, Network::Reclaim); in a room where
+/// nobody else is left it runs nowhere. Outside a room every call runs here at once.
+enum class RpcTarget { All, AllBuffered, MasterClient, Settled };
 
 struct RoomOptions {
     int maxPlayers = 0;      // 0: no limit (the server's cap)

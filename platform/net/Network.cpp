@@ -61,8 +61,9 @@ bool Network::Connect(const std::string& host, std::uint16_t port) {
     conn_.Close();
     welcomed_ = inLobby_ = lobbyAsked_ = redirecting_ = userDisconnect_ = false;
     refusal_.clear();
-    host_ = host;
-    port_ = port;
+    host_ = nodeHost_ = host;
+    port_ = nodePort_ = port;
+    reclaiming_ = false;
     conn_.SetSimulation(settings.simulation);
     std::string error;
     if (!conn_.Open(host, port, error)) {
@@ -113,9 +114,18 @@ bool Network::JoinRoom(const std::string& name) {
 }
 
 void Network::LeaveRoom() {
+    seat_ = {};
     if (!inRoom_) return;
     Send(proto::LeaveRoom{});
     ClearRoom();  // OnLeftRoom follows when the server confirms
+}
+
+bool Network::Reclaim() {
+    if (seat_.seat.empty() || inRoom_) return false;
+    Seat seat = seat_;
+    if (!Connect(seat.host, seat.port)) return false;
+    reclaiming_ = true;
+    return true;
 }
 
 void Network::SetRoomOpen(bool open) {
@@ -232,6 +242,7 @@ void Network::Apply(proto::Message& msg) {
             Send(proto::JoinRoom{redirectRoom_});
             return;
         }
+        if (reclaiming_) Send(proto::Reclaim{seat_.seat});
         Notify([](NetworkListener& l) { l.OnConnectedToMaster(); });
         if (wantLobby_) AskForLobby();
     } else if (auto* r = std::get_if<proto::Refused>(&msg)) {
@@ -298,9 +309,18 @@ void Network::Apply(proto::Message& msg) {
         Notify([&](NetworkListener& l) { l.OnPlayerLeftRoom(p); });
     } else if (auto* mc = std::get_if<proto::MasterChanged>(&msg)) {
         if (!inRoom_) return;
-        master_ = mc->actor;
+        master_ = seat_.master = mc->actor;
         NetPlayer p = MasterClient();
         Notify([&](NetworkListener& l) { l.OnMasterClientSwitched(p); });
+    } else if (auto* back = std::get_if<proto::Reclaimed>(&msg)) {
+        if (!reclaiming_) return;
+        reclaiming_ = false;
+        std::vector<NetworkListener::SettledCall> calls;
+        for (auto& c : back->calls)
+            calls.push_back(
+                {c.method, c.args, c.target == proto::Target::Settled && c.sender == seat_.master});
+        Notify([&](NetworkListener& l) { l.OnReclaimed(back->found, calls); });
+        seat_ = {};
     } else if (auto* nk = std::get_if<proto::CallNotKept>(&msg)) {
         // Relayed to the players in the room, but a player who joins later will not get it.
         LogWarningOnce("network: the room service did not keep '" + nk->method +
@@ -310,6 +330,8 @@ void Network::Apply(proto::Message& msg) {
         // see the join's result as if nothing had happened. host_ stays the home node.
         redirecting_ = true;
         redirectRoom_ = rd->room;
+        nodeHost_ = rd->host;
+        nodePort_ = rd->port;
         welcomed_ = inLobby_ = lobbyAsked_ = false;
         conn_.Close();
         conn_.SetSimulation(settings.simulation);
@@ -330,6 +352,7 @@ void Network::EnterRoom(const proto::RoomJoined& m) {
     for (auto a : m.players) players_.push_back({a, a == m.self});
     nextObjectSeq_ = 1;
     held_.clear();
+    seat_ = {m.seat, m.name, nodeHost_, nodePort_, m.self, m.master};
     if (m.created) Notify([](NetworkListener& l) { l.OnCreatedRoom(); });
     Notify([](NetworkListener& l) { l.OnJoinedRoom(); });
 }
@@ -463,6 +486,11 @@ void Network::RpcValues(NetworkView& view, const std::string& method, RpcTarget 
             case RpcTarget::MasterClient:
                 c.target = proto::Target::Master;
                 break;
+            case RpcTarget::Settled:
+                // Runs here when the room service sends it back, as everywhere else.
+                c.target = proto::Target::Settled;
+                Send(c);
+                return;
         }
         if (target != RpcTarget::MasterClient || !IsMasterClient()) Send(c);
         if (target == RpcTarget::MasterClient && !IsMasterClient()) return;

@@ -75,6 +75,15 @@ class Network {
     int RoomMaxPlayers() const { return roomMaxPlayers_; }
     /// Opens or closes the room to joiners (master client only).
     void SetRoomOpen(bool open);
+    /// After the link was cut in a room: connects again to the node of that room and asks
+    /// for what the room settled while this peer was in it (OnReclaimed answers, after
+    /// OnConnectedToMaster). False when there is no such room, or it was left on purpose.
+    bool Reclaim();
+    bool CanReclaim() const { return !seat_.seat.empty(); }
+    /// The cut-off room's name and this peer's number in it (for the outcome's report; still
+    /// valid during OnReclaimed).
+    const std::string& ReclaimRoom() const { return seat_.room; }
+    int ReclaimActor() const { return seat_.actor; }
     /// The room's players in the order they entered, the local one included.
     const std::vector<NetPlayer>& Players() const { return players_; }
     int PlayerCount() const { return int(players_.size()); }
@@ -162,6 +171,16 @@ class Network {
     // A redirect to the node that holds a room: the switch is hidden from listeners.
     bool redirecting_ = false;
     std::string redirectRoom_;
+    // The node the connection is open to (the home node, or the one of a redirect).
+    std::string nodeHost_;
+    std::uint16_t nodePort_ = 0;
+    // The seat this peer holds (or held, when the link was cut) in a room, on which node.
+    struct Seat {
+        std::string seat, room, host;
+        std::uint16_t port = 0;
+        int actor = 0, master = 0;
+    } seat_;
+    bool reclaiming_ = false;
     std::vector<NetRoomInfo> roomList_;
     int roomsInRegion_ = 0;
     int playersOnMaster_ = 0, playersInRooms_ = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/net/NetTypes.h"
+#include "protocol/Protocol.h"
 
 namespace platform::net {
 
@@ -27,6 +28,14 @@ class NetworkListener {
     virtual void OnPlayerEnteredRoom(const NetPlayer& player) {}
     virtual void OnPlayerLeftRoom(const NetPlayer& player) {}
     virtual void OnMasterClientSwitched(const NetPlayer& newMaster) {}
+    /// The answer to Network::Reclaim: the settled calls of the room this peer was cut off
+    /// from (found), or none. fromMaster: each call's sender was that room's master client.
+    struct SettledCall {
+        std::string method;
+        std::vector<proto::Value> args;
+        bool fromMaster = false;
+    };
+    virtual void OnReclaimed(bool found, const std::vector<SettledCall>& calls) {}
 };
 
 }  // namespace platform::net

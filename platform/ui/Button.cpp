@@ -8,6 +8,9 @@ namespace platform {
 void Button::Reflect(Fields<Button>& f) {
     f("interactable", &Button::interactable);
     f("clickSound", &Button::clickSound);
+    f("focusable", &Button::focusable);
+    f("focusFirst", &Button::focusFirst);
+    f("cancel", &Button::cancel);
     f("onClick", &Button::onClickCalls);
 }
 

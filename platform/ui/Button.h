@@ -1,5 +1,8 @@
 // A button: a tap that begins and ends inside its RectTransform calls onClick (and plays the
-// press sound). A non-interactive button ignores taps and is drawn dimmed.
+// press sound). A non-interactive button ignores taps and is drawn dimmed. Keys and
+// controllers reach it too (UiSystem): it takes the focus unless `focusable` is false, a
+// screen's `focusFirst` button has it when the screen opens, and Escape presses the `cancel`
+// button of the screen or dialog on top.
 #pragma once
 
 #include <functional>
@@ -18,6 +21,9 @@ class Button : public Component {
   public:
     bool interactable = true;
     std::string clickSound = "PressButton";
+    bool focusable = true;
+    bool focusFirst = false;
+    bool cancel = false;
     std::function<void()> onClick;
     /// Calls bound in scene data ("onClick"), run after onClick.
     std::vector<UiCall> onClickCalls;

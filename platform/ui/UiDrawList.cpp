@@ -287,17 +287,44 @@ UiCanvasPlacement PlacementOf(const Canvas& c) {
 }
 
 UiDrawList BuildDrawList(Engine& engine, const std::vector<const Object*>& pressed, double time,
-                         bool withHidden) {
+                         bool withHidden, const Object* focused) {
     UiDrawList out;
     Builder b(out, pressed, time);
+    UiNode ring;
+    bool ringSeen = false;
+    int ringCanvas = 0;
     for (Canvas* c : CanvasesInDrawOrder(engine, withHidden)) {
         const int index = static_cast<int>(out.canvases.size());
         out.canvases.push_back(PlacementOf(*c));
+        auto element = [&](const UiNode& n) {
+            b.Element(n, index);
+            if (focused && n.object == focused && n.visible) {
+                ring = n;
+                ringSeen = true;
+                ringCanvas = index;
+            }
+        };
         if (withHidden)
-            Visit(
-                c->object(), *c, UiNode{}, [&](const UiNode& n) { b.Element(n, index); }, true);
+            Visit(c->object(), *c, UiNode{}, element, true);
         else
-            VisitCanvas(*c, [&](const UiNode& n) { b.Element(n, index); });
+            VisitCanvas(*c, element);
+    }
+    if (ringSeen) {
+        // A bright ring with a dark edge outside it, so it reads on light and dark buttons.
+        auto add = [&](float grow, float border, Color color) {
+            UiDrawItem& it = out.items.emplace_back();
+            it.kind = UiDrawKind::Panel;
+            it.canvas = ringCanvas;
+            it.rect = {ring.rect.x - grow, ring.rect.y - grow, ring.rect.w + 2 * grow,
+                       ring.rect.h + 2 * grow};
+            it.color = {0, 0, 0, 0};
+            it.corner = std::min(24.0f, ring.rect.h * 0.3f) + grow;
+            it.border = border;
+            it.borderColor = color;
+            it.source = ring.object;
+        };
+        add(9, 3, {0.02f, 0.02f, 0.08f, 0.85f});
+        add(6, 4, kUiFocusRing);
     }
     return out;
 }

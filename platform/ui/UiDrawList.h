@@ -92,9 +92,13 @@ Vec2 UiRotateAbout(Vec2 p, Vec2 pivot, float degrees);
 
 /// Builds the frame's drawing. pressed: buttons a finger holds; time: real seconds (caret).
 /// withHidden: also the inactive elements of the active canvases, as they would be drawn
-/// once shown (what the interface prepares ahead).
+/// once shown (what the interface prepares ahead). focused: the element the keyboard's focus
+/// is on, which gets a ring drawn over everything.
 UiDrawList BuildDrawList(Engine& engine, const std::vector<const Object*>& pressed, double time,
-                         bool withHidden = false);
+                         bool withHidden = false, const Object* focused = nullptr);
+
+/// The colour of the keyboard focus ring.
+inline constexpr Color kUiFocusRing{1, 1, 1, 1};
 
 /// The placement of a canvas as BuildDrawList computes it.
 UiCanvasPlacement PlacementOf(const Canvas& canvas);

@@ -164,7 +164,7 @@ void UiSystem::Draw(Engine& engine, Renderer2D& r) {
     std::vector<const Object*> pressed;
     for (auto& [id, p] : presses_)
         if (Button* b = p.button.get(); b && !p.finished && !p.dragging) pressed.push_back(b->object());
-    Submit(r, BuildDrawList(engine, pressed, engine.RealTime()), false);
+    Submit(r, BuildDrawList(engine, pressed, engine.RealTime(), false, FocusedElement()), false);
 }
 
 void UiSystem::PrefetchHidden(Engine& engine, Renderer2D& r) {

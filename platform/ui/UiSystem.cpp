@@ -58,7 +58,8 @@ void UiSystem::Layout(Engine& engine, int windowW, int windowH) {
 }
 
 void UiSystem::FitCanvases(Engine& engine, int windowW, int windowH) {
-    for (Canvas* c : engine.FindAll<Canvas>(true))
+    engine.FindAllInto(canvases_, true);  // every frame: the list keeps its room
+    for (Canvas* c : canvases_)
         if (!c->worldSpace) c->FitToWindow(windowW, windowH);
 }
 
@@ -105,6 +106,7 @@ void UiSystem::Began(Engine& engine, int id, Vec2 px) {
     p.start = p.last = px;
     p.overInterface = hit != nullptr;
     p.canvas = MakeRef(canvas);
+    focusShown_ = false;  // a finger or the mouse is in use: no focus ring until the next key
     bool buttonSeen = false, fieldSeen = false;
     for (Object* o = hit; o; o = o->Parent()) {
         // Only the nearest handler of each kind counts, even when it does not react.
@@ -166,7 +168,7 @@ void UiSystem::Ended(Engine& engine, Press& p, Vec2 px) {
     if (InputField* f = p.field.get(); f && IsInside(hit, f->object())) f->Focus();
 }
 
-void UiSystem::HandleInput(Engine& engine, const Input& input) {
+void UiSystem::HandleInput(Engine& engine, Input& input) {
     // Touches that ended last frame were kept so that TouchConsumed still answered then.
     for (auto it = presses_.begin(); it != presses_.end();)
         it = it->second.finished ? presses_.erase(it) : std::next(it);
@@ -196,12 +198,9 @@ void UiSystem::HandleInput(Engine& engine, const Input& input) {
                 break;
         }
     }
-    const bool enter = input.KeyPressed("Return") || input.KeyPressed("Keypad Enter");
-    for (InputField* f : engine.FindAll<InputField>()) {
-        if (!f->focused) continue;
-        f->Type(input.TextTyped(), input.Backspaces());
-        if (enter) f->Blur();
-    }
+    for (InputField* f : engine.FindAll<InputField>())
+        if (f->focused) f->Type(input.TextTyped(), input.Backspaces());
+    Navigate(engine, input);  // Enter ends editing there
 }
 
 }  // namespace platform

@@ -1,11 +1,13 @@
 // The per-frame interface pass, run by the window loop: Layout fits screen canvases to the
-// window, HandleInput turns touches and typing into clicks, focus, text and scrolling, Draw
-// submits every active canvas. Touches that begin over an interface element belong to the
-// interface; the arena's tap zones ask TouchOverInterface / TouchConsumed to skip them.
+// window, HandleInput turns touches, typing and navigation keys into clicks, focus, text and
+// scrolling, Draw submits every active canvas (with a ring round the keyboard's focus). Touches that begin
+// over an interface element belong to the interface; the arena's tap zones ask TouchOverInterface /
+// TouchConsumed to skip them.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -23,6 +25,8 @@ class Button;
 class InputField;
 class ScrollRect;
 class Canvas;
+class Component;
+enum class NavAction;
 struct UiDrawList;
 
 /// Registers RectTransform, Canvas, Text, Image, Bar, Button, InputField and ScrollRect.
@@ -49,9 +53,18 @@ class UiSystem {
     /// touches work from the elements' rectangles and game rules never read the transforms
     /// of interface elements.
     void FitCanvases(Engine& engine, int windowW, int windowH);
-    /// Reads this frame's touches, typed text and backspaces (between Input's BeginFrame
-    /// and EndFrame).
-    void HandleInput(Engine& engine, const Input& input);
+    /// Reads this frame's touches, typed text, backspaces and navigation keys (between
+    /// Input's BeginFrame and EndFrame). Arrows, Tab/Shift+Tab and a controller's D-pad move
+    /// the focus among the buttons and text inputs a tap could reach, Enter or A presses the
+    /// focused one, Escape or B the `cancel` button on top; the keys it acts on are taken
+    /// from the frame (Input::ConsumeKey), the others left to the game.
+    void HandleInput(Engine& engine, Input& input);
+    /// The button or text input the focus is on, while it shows (from the first navigation
+    /// key until the next touch); null otherwise.
+    Object* FocusedElement() const;
+    /// While `owner` lives and is active, navigation leaves every key to it (a screen waiting
+    /// for a key to bind). Null ends it.
+    void CaptureKeys(Component* owner);
     /// Whether an interface element that takes touches lies under a window pixel.
     bool TouchOverInterface(Engine& engine, Vec2 windowPx);
     /// Whether the touch with this id began over the interface (true until it ends).
@@ -67,6 +80,7 @@ class UiSystem {
     float dragThreshold = 10.0f;
 
   private:
+    std::vector<Canvas*> canvases_;  // FitCanvases' list, kept between frames
     struct Press {
         Ref<Button> button;
         Ref<InputField> field;
@@ -79,6 +93,18 @@ class UiSystem {
     };
     struct RenderCache;
 
+  public:
+    /// A button or text input the keys can reach (UiFocus.cpp).
+    struct Focusable;
+
+  private:
+    std::vector<Focusable> Focusables(Engine& engine);
+    bool Reachable(Engine& engine, const Focusable& f);
+    void MoveFocus(Focusable* to);
+    bool Act(Engine& engine, NavAction action);
+    void Navigate(Engine& engine, Input& input);
+    bool FocusReachable(Engine& engine);
+
     Object* HitTest(Engine& engine, Vec2 windowPx, Canvas** canvasOut = nullptr);
     /// Draws a list, or with prefetch only asks for its pictures.
     void Submit(Renderer2D& renderer, const UiDrawList& list, bool prefetch);
@@ -90,6 +116,9 @@ class UiSystem {
     const ShapeLibrary* shapes_;
     std::map<int, Press> presses_;
     std::unique_ptr<RenderCache> cache_;
+    Ref<Object> focus_;
+    bool focusShown_ = false;
+    Ref<Component> keyCapture_;
     UiSystem* previous_ = nullptr;
     static inline UiSystem* current_ = nullptr;
 };

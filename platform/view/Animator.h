@@ -4,14 +4,18 @@
 // on top of the object's rest placement every frame, in scaled time.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 
 namespace platform {
+
+class Renderer;
 
 struct AnimationClip;
 class AnimationPlayer;
@@ -45,7 +49,11 @@ class Animator : public Component {
   private:
     bool LoadClips();
     void Apply();
-    static void SetOpacity(Object& o, float opacity);
+    // Every renderer of the subtree, shown or not, gathered again when the subtree changed
+    // shape (this runs every frame for every animated object).
+    static void GatherRenderers(Object& o, std::vector<Renderer*>& out);
+    std::vector<Renderer*> renderers_;
+    std::uint64_t renderersStamp_ = 0;
     std::unique_ptr<AnimationPlayer> player_;
     const std::map<std::string, AnimationClip>* set_ = nullptr;
     bool loaded_ = false;

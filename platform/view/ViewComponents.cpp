@@ -104,15 +104,18 @@ void Animator::Apply() {
     if (std::bit_cast<std::uint32_t>(rot) != std::bit_cast<std::uint32_t>(o.LocalRotation()))
         o.SetLocalRotation(rot);
     if (!SameBits(scale, o.LocalScale())) o.SetLocalScale(scale);
-    SetOpacity(o, p.opacity);
+    if (renderersStamp_ != o.TreeStamp()) {
+        renderers_.clear();
+        GatherRenderers(o, renderers_);
+        renderersStamp_ = o.TreeStamp();
+    }
+    for (Renderer* r : renderers_) r->animationOpacity = p.opacity;
 }
 
-// Every renderer of the subtree, shown or not, without listing them first (this runs every
-// frame for every animated object).
-void Animator::SetOpacity(Object& o, float opacity) {
+void Animator::GatherRenderers(Object& o, std::vector<Renderer*>& out) {
     for (const auto& c : o.Components())
-        if (auto* r = detail::ComponentAs<Renderer>(c.get())) r->animationOpacity = opacity;
-    for (Object* child : o.Children()) SetOpacity(*child, opacity);
+        if (auto* r = detail::ComponentAs<Renderer>(c.get())) out.push_back(r);
+    for (Object* child : o.Children()) GatherRenderers(*child, out);
 }
 
 // ---------------------------------------------------------------- ParticleEmitter

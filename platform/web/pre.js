@@ -220,6 +220,7 @@ spinshot.pickFile = function (accept) {
 // --- The end of the run and failures.
 Module.onGameExit = function (code) {
   spinshot.exitCode = code;
+  spinshot.exitMs = performance.now();
   if (code !== 0) {
     spinshot.showMessage('The game stopped' + (spinshot.lastError ? ': ' + spinshot.lastError : ' (code ' + code + ').'));
   } else {

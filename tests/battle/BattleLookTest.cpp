@@ -5,6 +5,7 @@
 #include <climits>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "platform/ui/UiSystem.h"
 #include "platform/view/ParticleEmitter.h"
 #include "platform/view/SpriteRenderer.h"
+#include "platform/view/ViewResources.h"
 
 using namespace battletest;
 using battle::BattlePlanet;
@@ -145,6 +147,40 @@ TEST_F(LookFixture, EachPlayersShotsTakeThatPlayersColourThoughBothPlanetsShootT
         EXPECT_EQ(s->_spriteRenderer->color, s->_color);
     }
     EXPECT_EQ(battle::PlayerColor(3), platform::Color::White()) << "no player: no colour of a player";
+}
+
+TEST_F(LookFixture, EachSeatAlsoHasAShapeOfItsOwnOnItsShotsAndBesideItsBars) {
+    Projectile* a = FireStraight(p1);
+    Projectile* b = FireStraight(p2);
+    ASSERT_TRUE(a && b);
+    for (auto [planet, shot] : {std::pair{p1, a}, std::pair{p2, b}}) {
+        const std::string shape = battle::SeatMarker(planet->layer);
+        platform::Image* bars = planet->seatMarker.get();
+        ASSERT_NE(bars, nullptr);
+        EXPECT_TRUE(bars->object()->ActiveInHierarchy());
+        EXPECT_EQ(bars->sprite, shape);
+        EXPECT_EQ(bars->color, battle::PlayerColor(planet->layer));
+        // Beside the bars, not over them: the bars stay readable.
+        platform::SyncUiTransforms(planet->object());
+        const float k = 0.01f * std::abs(planet->bonusCanvas->object()->LossyScale().x);
+        const platform::Vec2 size = bars->object()->GetComponent<platform::RectTransform>()->sizeDelta;
+        EXPECT_FALSE(OnAny(Around(bars->object(), 0.5f * size.x * k, 0.5f * size.y * k), Bars(planet)));
+        platform::SpriteRenderer* mark = shot->seatMark.get();
+        ASSERT_NE(mark, nullptr);
+        EXPECT_TRUE(mark->object()->ActiveInHierarchy());
+        EXPECT_EQ(mark->sprite, shape);
+        EXPECT_EQ(mark->color, battle::PlayerColor(planet->layer));
+    }
+    EXPECT_NE(a->seatMark->sprite, b->seatMark->sprite);
+
+    // Four seats, four shapes, each a picture the game has; no seat, no shape.
+    std::set<std::string> shapes;
+    for (int layer = 6; layer <= 9; ++layer) {
+        shapes.insert(battle::SeatMarker(layer));
+        EXPECT_NE(platform::ViewResources::Get(*e).FindShape(battle::SeatMarker(layer)), nullptr) << layer;
+    }
+    EXPECT_EQ(shapes.size(), 4u);
+    EXPECT_STREQ(battle::SeatMarker(3), "");
 }
 
 TEST_F(LookFixture, AHitShowsItsDamageWhereTheShotLandedInTheShootersColour) {
@@ -468,6 +504,33 @@ TEST_F(LookFixture, FloatingTextsGlideToTheirPlanetButNeverOntoItsBars) {
         e->Destroy(o);
         e->Tick(e->Config().frameStep);
     }
+}
+
+// What a planet shows is looked up from the parts its subtree had when last asked: a part
+// added, switched off or destroyed since counts at once.
+TEST_F(LookFixture, TheBoxesTextsKeepClearOfFollowThePartsThePlanetHasNow) {
+    platform::Object& planet = *p1->object();
+    const platform::Vec2 at = planet.Position().xy() + platform::Vec2{3.5f, 0}.Rotated(planet.Rotation());
+    const battle::WorldBox probe{at, {0.2f, 0.2f}, 0};
+    ASSERT_FALSE(battle::OverlapsHud(probe, planet, 0)) << "nothing of the planet is there yet";
+    const std::size_t before = battle::HudBoxes(planet, 0).size();
+    platform::Object* badge = e->CreateObject("Badge", &planet);
+    badge->SetPosition({at.x, at.y, 0});
+    auto* canvas = badge->AddComponent<platform::Canvas>();
+    canvas->worldSpace = true;
+    canvas->referenceSize = {100, 100};
+    badge->AddComponent<platform::RectTransform>();
+    badge->AddComponent<platform::Image>();
+    EXPECT_TRUE(battle::OverlapsHud(probe, planet, 0)) << "a part added";
+    EXPECT_EQ(battle::HudBoxes(planet, 0).size(), before + 1);
+    badge->SetActive(false);
+    EXPECT_FALSE(battle::OverlapsHud(probe, planet, 0)) << "a part switched off";
+    badge->SetActive(true);
+    EXPECT_TRUE(battle::OverlapsHud(probe, planet, 0));
+    e->Destroy(badge);
+    e->Tick(e->Config().frameStep);
+    EXPECT_FALSE(battle::OverlapsHud(probe, planet, 0)) << "a part destroyed";
+    EXPECT_EQ(battle::HudBoxes(planet, 0).size(), before);
 }
 
 // A pickup's text and its points are made together, half a unit apart, and glide to the same

@@ -2,7 +2,7 @@
 # A new player goes through the menu by touch, as scripted taps and drags: vs computer with a
 # chosen opponent planet, then a two-player match with both ready buttons; each match is played
 # to its end by the computer (--autoplay) and the menu comes back on the result screen with the
-# winner's skin and the crystals.
+# winner's skin and the crystals. Then the same way to a match against the computer by keys only.
 # usage: menu_path.sh SPINSHOT SCRIPTS_DIR
 set -euo pipefail
 bin=$1
@@ -43,4 +43,8 @@ grep -q "^spinshot: menu: result screen: winner skin \"$(winner_skin "$w")\", cr
 case "$w" in 1) seat="bottom seat" ;; *) seat="top seat" ;; esac
 grep -q "^spinshot: menu: result: PLAYER $w WINS / .*$seat$" <<<"$out" || fail "the result names no winner's seat (winner $w)"
 grep -q '^spinshot: menu: screen Result$' <<<"$out" || fail "the result screen did not open"
+out=$(run keys_vs_computer.jsonl)
+grep -c '^spinshot: menu: screen AI2$' <<<"$out" | grep -qx 2 || fail "by keys: the computer screen did not open twice (Escape went back)"
+grep -q '^spinshot: menu: screen SplitModes$' <<<"$out" && fail "by keys: Down and Up opened a screen"
+grep -q '^match-result {"scene":"Fight2AI"' <<<"$out" || fail "by keys: no match against the computer"
 echo "menu path: ok"

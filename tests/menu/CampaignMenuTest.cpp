@@ -9,15 +9,22 @@
 
 #include "MenuTestSupport.h"
 #include "battle/BattlePlanet.h"
+#include "battle/LifePanel.h"
 #include "flow/F2lScreenUI.h"
 #include "flow/NetworkManager.h"
 #include "flow/TrainingManager.h"
 #include "menu/CampaignLevel.h"
 #include "menu/LevelEditor.h"
+#include "platform/core/Camera.h"
+#include "platform/core/Physics.h"
 #include "platform/core/Template.h"
+#include "platform/ui/Bar.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiDrawList.h"
+#include "platform/view/SpriteRenderer.h"
 
 using menu::CampaignLevel;
 using LevelState = menu::CampaignLevel::LevelState;
@@ -302,6 +309,113 @@ TEST(LevelEditor, ChangesRebuildTheArenaAndUndoStepsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a player must see of a level, as world boxes: each planet's body and the circle its gun's
+// muzzle turns on, its lives and its bars, and each resting asteroid.
+struct Seen {
+    std::string what;
+    float x0, y0, x1, y1;
+};
+std::vector<Seen> LevelItems(platform::Engine& e) {
+    std::vector<Seen> out;
+    auto circle = [&](const std::string& what, platform::Vec2 c, float r) {
+        out.push_back({what, c.x - r, c.y - r, c.x + r, c.y + r});
+    };
+    for (battle::BattlePlanet* p : e.FindAll<battle::BattlePlanet>()) {
+        const platform::Vec2 at = p->object()->Position().xy();
+        const std::string name = "planet at (" + std::to_string(at.x) + ", " + std::to_string(at.y) + ")";
+        if (auto* c = dynamic_cast<platform::CircleCollider2D*>(p->_collider2D.get()))
+            circle(name, at, c->radius);
+        if (platform::Object* muzzle = p->firePoint.get())
+            circle(name + " gun", at, (muzzle->Position().xy() - at).Length());
+        if (battle::LifePanel* lives = p->LifePanel.get())
+            for (auto& l : lives->lifes)
+                if (platform::Object* o = l.get(); o && o->ActiveInHierarchy())
+                    if (auto* sr = o->GetComponent<platform::SpriteRenderer>())
+                        circle(name + " life", o->Position().xy(),
+                               0.5f * sr->size.x * std::fabs(o->LossyScale().x));
+    }
+    // The bars are drawn on each planet's own world canvas.
+    const platform::UiDrawList list = platform::BuildDrawList(e, {}, 0);
+    for (const platform::UiDrawItem& it : list.items) {
+        const platform::UiCanvasPlacement& cp = list.canvases[static_cast<std::size_t>(it.canvas)];
+        if (!cp.world || !it.source || !it.source->GetComponent<platform::Bar>()) continue;
+        Seen s{"bar of " + it.source->Parent()->Parent()->name, 1e9f, 1e9f, -1e9f, -1e9f};
+        for (platform::Vec2 c :
+             {platform::Vec2{it.rect.x, it.rect.y}, platform::Vec2{it.rect.x + it.rect.w, it.rect.y},
+              platform::Vec2{it.rect.x, it.rect.y + it.rect.h},
+              platform::Vec2{it.rect.x + it.rect.w, it.rect.y + it.rect.h}}) {
+            const platform::Vec2 local{(c.x - 0.5f * cp.referenceSize.x) * cp.unit.x,
+                                       -(c.y - 0.5f * cp.referenceSize.y) * cp.unit.y};
+            const platform::Vec2 w = cp.origin + local.Rotated(cp.rotation);
+            s.x0 = std::min(s.x0, w.x), s.y0 = std::min(s.y0, w.y);
+            s.x1 = std::max(s.x1, w.x), s.y1 = std::max(s.y1, w.y);
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(LevelEditor, ALevelPlacedAtTheEditorsEdgesPlaysWithEverythingOnTheScreen) {
+    menutest::MenuRig rig;
+    auto until = [&](const std::function<bool()>& pred, double seconds) {
+        const double end = rig.engine->Time() + seconds;
+        while (!pred() && rig.engine->Time() < end) rig.Frames(1);
+        return pred();
+    };
+    rig.engine->LoadSceneNow("LevelEditor");
+    rig.Frames(2);
+    menu::LevelEditor* ed = rig.engine->FindFirst<menu::LevelEditor>();
+    ASSERT_NE(ed, nullptr);
+    // Every item dragged as far as it goes: the corners and the middles of the edges.
+    const auto& start = ed->Model().planets;
+    ASSERT_TRUE(ed->SelectAt({start[0].position.x, start[0].position.y}));
+    ed->MoveSelectedTo({-100, -100});
+    ASSERT_TRUE(ed->SelectAt({start[1].position.x, start[1].position.y}));
+    ed->MoveSelectedTo({100, 100});
+    for (platform::Vec2 to : {platform::Vec2{-100, 0}, platform::Vec2{100, -3}, platform::Vec2{-100, 100},
+                              platform::Vec2{100, -100}}) {
+        ed->AddPlanet();
+        ed->MoveSelectedTo(to);
+    }
+    for (platform::Vec2 to : {platform::Vec2{100, 2}, platform::Vec2{0, -100}, platform::Vec2{-100, -4}}) {
+        ed->AddAsteroid();
+        ed->MoveSelectedTo(to);
+    }
+    const std::size_t asteroids = ed->Model().asteroids.size();
+    ed->Play();
+    ASSERT_TRUE(until([&] { return rig.engine->SceneName() == "FightTraining"; }, 3));
+    rig.Frames(3);
+    platform::Camera* cam = platform::Camera::Main(*rig.engine);
+    ASSERT_NE(cam, nullptr);
+    const platform::Vec2 c = cam->object()->Position().xy();
+    const float h = cam->orthographicSize, w = h * cam->aspect;
+    const std::vector<Seen> items = LevelItems(*rig.engine);
+    const auto bars =
+        std::count_if(items.begin(), items.end(), [](const Seen& s) { return s.what.starts_with("bar"); });
+    EXPECT_GE(bars, 6 * 2) << "each planet's health and energy bars";
+    EXPECT_GE(items.size(), 6u * 3u);
+    for (const Seen& s : items)
+        EXPECT_TRUE(s.x0 >= c.x - w && s.x1 <= c.x + w && s.y0 >= c.y - h && s.y1 <= c.y + h)
+            << s.what << " spans x " << s.x0 << " to " << s.x1 << ", y " << s.y0 << " to " << s.y1;
+    int rocks = 0;
+    for (platform::Collider2D* col : rig.engine->FindAll<platform::Collider2D>()) {
+        auto* circle = dynamic_cast<platform::CircleCollider2D*>(col);
+        if (!circle || col->object()->GetComponent<battle::BattlePlanet>() ||
+            !col->object()->name.starts_with("Asteroid"))
+            continue;
+        ++rocks;
+        const platform::Vec2 at = col->object()->Position().xy();
+        const float r = circle->radius * std::fabs(col->object()->LossyScale().x);
+        EXPECT_TRUE(at.x - r >= c.x - w && at.x + r <= c.x + w && at.y - r >= c.y - h && at.y + r <= c.y + h)
+            << col->object()->name << " at (" << at.x << ", " << at.y << ") radius " << r;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(rocks), asteroids);
+}
 
 TEST(LevelEditor, ItSpeaksThePlayersWordsAndExitWhileTryingALevelComesBackToIt) {
     struct Named {

@@ -56,4 +56,17 @@ inline const std::string kStringList =
     "System.Collections.Generic.List`1[[System.String, mscorlib, Version=4.0.0.0, Culture=neutral, "
     "PublicKeyToken=b77a5c561934e089]]";
 
+/// The opening of a "SaveManager+GameSave" class record with its full layout (object id,
+/// member names, types and the types' extra info, the library id); its nine values follow.
+inline Bytes& gameSaveClass(Bytes& b, int32_t id, int32_t library) {
+    b.u8({0x05}).i32(id).str("SaveManager+GameSave").i32(9);
+    for (const char* n :
+         {"availablePlanetsId", "acquiredSkins", "crystalsCount", "yellowCrystalsCount", "skillList",
+          "acquiredSkills", "sockets", "completedCampaignLevels", "currentCampaign"})
+        b.str(n);
+    b.u8({3, 3, 0, 0, 4, 4, 0, 3, 0});
+    b.str(kIntList).str(kIntList).u8({8, 8}).str("SaveManager+SkillList").i32(library);
+    return b.str("SaveManager+SkillList").i32(library).u8({8}).str(kStringList).u8({8}).i32(library);
+}
+
 }  // namespace nrbftest

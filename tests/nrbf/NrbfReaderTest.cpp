@@ -32,15 +32,7 @@ Bytes listRecord(int32_t id, const std::string& name, int itemsType, int32_t ite
 Bytes foreignGameSave() {
     Bytes b;
     b.header(100).library(7, kGame);
-    b.u8({0x05}).i32(100).str("SaveManager+GameSave").i32(9);
-    for (const char* n :
-         {"availablePlanetsId", "acquiredSkins", "crystalsCount", "yellowCrystalsCount", "skillList",
-          "acquiredSkills", "sockets", "completedCampaignLevels", "currentCampaign"}) {
-        b.str(n);
-    }
-    b.u8({3, 3, 0, 0, 4, 4, 0, 3, 0});
-    b.str(kIntList).str(kIntList).u8({8, 8}).str("SaveManager+SkillList").i32(7);
-    b.str("SaveManager+SkillList").i32(7).u8({8}).str(kStringList).u8({8}).i32(7);
+    gameSaveClass(b, 100, 7);
     b.ref(300).ref(301).i32(5).i32(6).ref(400).ref(401).i32(2).ref(500).i32(1);
     b.add(listRecord(300, kIntList, 7, 600, 0, 0));
     b.u8({0x01}).i32(301).i32(300).ref(600).i32(0).i32(0);

@@ -63,17 +63,7 @@ TEST(NrbfWriter, GameSaveListsSkillsAndStringsInFormatterOrder) {
     Bytes want;
     want.header(1).library(2, kGame);
     // Root, id 1: members are references to ids 3.. handed out in member order.
-    want.u8({0x05}).i32(1).str("SaveManager+GameSave").i32(9);
-    for (const char* n :
-         {"availablePlanetsId", "acquiredSkins", "crystalsCount", "yellowCrystalsCount", "skillList",
-          "acquiredSkills", "sockets", "completedCampaignLevels", "currentCampaign"}) {
-        want.str(n);
-    }
-    want.u8({3, 3, 0, 0, 4, 4, 0, 3, 0});
-    want.str(kIntList).str(kIntList).u8({8, 8});
-    want.str("SaveManager+SkillList").i32(2).str("SaveManager+SkillList").i32(2);
-    want.u8({8}).str(kStringList).u8({8});
-    want.i32(2);
+    gameSaveClass(want, 1, 2);
     want.ref(3).ref(4).i32(7).i32(-2).ref(5).ref(6).i32(1).ref(7).i32(1);
     // List<int> id 3: system class; _items gets id 8. Size 2, capacity 4, version 2.
     want.u8({0x04}).i32(3).str(kIntList).i32(3).str("_items").str("_size").str("_version");

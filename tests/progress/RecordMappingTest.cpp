@@ -72,15 +72,7 @@ TEST(RecordMapping, RoundTripsOfAllThreeRootRecords) {
 TEST(RecordMapping, NullListsAndRecordsLoadAsNew) {
     Bytes b;
     b.header(1).library(2, kGame);
-    b.u8({0x05}).i32(1).str("SaveManager+GameSave").i32(9);
-    for (const char* n :
-         {"availablePlanetsId", "acquiredSkins", "crystalsCount", "yellowCrystalsCount", "skillList",
-          "acquiredSkills", "sockets", "completedCampaignLevels", "currentCampaign"}) {
-        b.str(n);
-    }
-    b.u8({3, 3, 0, 0, 4, 4, 0, 3, 0});
-    b.str(kIntList).str(kIntList).u8({8, 8}).str("SaveManager+SkillList").i32(2);
-    b.str("SaveManager+SkillList").i32(2).u8({8}).str(kStringList).u8({8}).i32(2);
+    nrbftest::gameSaveClass(b, 1, 2);
     b.u8({0x0A, 0x0A}).i32(3).i32(4).u8({0x0A, 0x0A}).i32(1).u8({0x0A}).i32(1);
     b.end();
 

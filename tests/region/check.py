@@ -14,7 +14,9 @@ import os
 import re
 import sys
 
-ROOM_EVENT = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) \w+ room '(.*)' (created|ended)")
+# A room is in the region from its creation (or its return) to its end (or its withdrawal:
+# its node could no longer count on the name, and nobody finds or joins it since).
+ROOM_EVENT = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) \w+ room '([^']*)' (created|ended|withdrawn|back)")
 REDIRECT = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) \w+ client \d+ sent to node")
 REFUSED = re.compile(r"could not create room '.*': the room directory does not answer")
 SETTLE = 2.0  # seconds a room event may take to reach every node's list
@@ -68,7 +70,7 @@ def intervals(run, now=None):
                 t, name, what = stamp(m.group(1)), m.group(2), m.group(3)
                 if run_end is not None and t > run_end:
                     break
-                if what == "created":
+                if what in ("created", "back"):
                     live[name] = t
                 elif name in live:
                     out.append((name, node, n, live.pop(name), t))
@@ -190,7 +192,10 @@ def final(run):
             if len(set(mes)) != 2:
                 problems.append(f"room {room}: both results are of player {mes[0]}")
         elif len(results) == 1:
+            # The master's result goes through the room service, which keeps it for a peer
+            # cut off at that moment: one peer with a result and the other without is a fault.
             one_sided += 1
+            problems.append(f"room {room}: only {results[0][0]} has a result")
         else:
             problems.append(f"room {room}: {len(results)} results")
         for n, r in results:

@@ -13,7 +13,8 @@
 #   --long   every fault, more players, delay on the player hosts (the figures)
 #   --mixed  faults laid on together: a failover while a node is cut off from its players,
 #            a node killed while two nodes are split, Redis restarted empty while a node is
-#            cut off from it, a node cut off from Redis while its players are delayed
+#            cut off from it, a node cut off from Redis while its players are delayed, and
+#            a node cut off from Redis for longer than a name's claim lives (30 s)
 #   --load   no faults: room_load plays 1,000 rooms on each node from three player hosts, then
 #            again with 40 ms +- 10 ms on those hosts (the benchmark's figures)
 # Exit codes: 0 everything held, 1 an invariant broke or a step failed, 77 skipped (not root,
@@ -224,16 +225,16 @@ peer() {
   seed=$((seed + 1))
   (
     in_host "$h" env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -k 3 "$secs" "$game" --headless \
-      --verbose --lives 1 --seed "$seed" --data-dir "$run/peers/$name.data" "$@" \
+      --verbose --lives "${lives:-1}" --seed "$seed" --data-dir "$run/peers/$name.data" "$@" \
       >"$run/peers/$name.out" 2>"$run/peers/$name.err" </dev/null
     echo $? >"$run/peers/$name.rc"
   ) &
 }
 # pair NAME HOST_ON JOIN_ON: a host on one node and a player who joins its code through
-# another (redirected there).
+# another (redirected there); $lives lives each (1), each peer bounded by $bound s (120).
 pair() {
   local name=$1 hn=$2 jn=$3 code=""
-  peer "${players[0]}" "$name-host" host 120 --host --autoplay --exit-after-match --server "${addr[$hn]}:7350"
+  peer "${players[0]}" "$name-host" host "${bound:-120}" --host --autoplay --exit-after-match --server "${addr[$hn]}:7350"
   for _ in $(seq 1 150); do
     code=$(awk '/^room-code /{print $2; exit}' "$run/peers/$name-host.out" 2>/dev/null)
     [ -n "$code" ] && break
@@ -243,7 +244,7 @@ pair() {
     say "$name: the host printed no room code"
     return 1
   fi
-  peer "${players[1]}" "$name-join" join 120 --join "$code" --autoplay --exit-after-match --server "${addr[$jn]}:7350"
+  peer "${players[1]}" "$name-join" join "${bound:-120}" --join "$code" --autoplay --exit-after-match --server "${addr[$jn]}:7350"
 }
 searchers() {  # searchers NAME N: N players searching, each through a node of its own
   local k
@@ -450,6 +451,37 @@ if [ "$mode" = mixed ]; then
   sleep 4
   heal n1
   step recovered delay-and-cut n1 n2 n3
+  # M5. A node cut off from Redis for longer than a claim lives: its rooms leave the region
+  # before their names can expire, and another node takes one of the names meanwhile. Healed,
+  # the room whose name was taken ends (its waiting host is told); the other comes back.
+  # Four lives: the match outlasts the cut.
+  lives=4 bound=240 pair m5 n2 n2 || failed=1
+  match_started m5-host 60 || { say "m5: the match never started"; failed=1; }
+  peer "${players[2]}" m5-wait host 120 --host --exit-after-match --server "${addr[n2]}:7350"
+  code=""
+  for _ in $(seq 1 150); do
+    code=$(awk '/^room-code /{print $2; exit}' "$run/peers/m5-wait.out" 2>/dev/null)
+    [ -n "$code" ] && break
+    sleep 0.1
+  done
+  [ -n "$code" ] || { say "m5: the waiting host printed no room code"; failed=1; }
+  partition n2 "${addr[r1]}" "${addr[r2]}"
+  sleep 33
+  in_host probe "$probe" create "${addr[n1]}:7350" "$code" 3000 40000 >"$run/probe/m5-take.txt" &
+  taker=$!
+  sleep 3
+  if [ "$(head -1 "$run/probe/m5-take.txt")" = created ]; then
+    say "m5: n1 took the name $code, whose claim had expired"
+  else
+    say "FAULT: n1 could not take the expired name $code: $(cat "$run/probe/m5-take.txt")"
+    note fault m5-take
+    failed=1
+  fi
+  heal n2
+  step recovered long-cut n1 n2 n3
+  wait "$taker"
+  grep -q "lost its name to another server" "$run/peers/m5-wait.err" ||
+    { say "FAULT: the host of $code on n2 was not told its room lost its name"; failed=1; }
 else
 # 1. A node cut off from Redis: its room plays on, creates there are refused, it comes back.
 pair cut n1 n1 || failed=1

@@ -3,8 +3,9 @@
 // wait is bounded.
 //
 //   region_probe lists HOST:PORT[,HOST:PORT...] [MS]   one JSON line per node
-//   region_probe create HOST:PORT NAME [MS]            "created", "refused CODE: reason"
-//                                                      or "no answer"
+//   region_probe create HOST:PORT NAME [MS [HOLD_MS]]  "created", "refused CODE: reason"
+//                                                      or "no answer"; a created room is
+//                                                      held HOLD_MS before it is left
 // Exit code 0 when every node answered (lists) or the room was created and left (create).
 #include <enet/enet.h>
 
@@ -152,7 +153,7 @@ int Lists(const std::string& addresses, int ms) {
     return rc;
 }
 
-int Create(const std::string& at, const std::string& name, int ms) {
+int Create(const std::string& at, const std::string& name, int ms, int holdMs) {
     ENetHost* host = enet_host_create(nullptr, 1, proto::kChannelCount, 0, 0);
     if (!host) return 2;
     Node n(at);
@@ -171,7 +172,6 @@ int Create(const std::string& at, const std::string& name, int ms) {
             } else if (std::holds_alternative<proto::RoomJoined>(m)) {
                 said = "created";
                 rc = 0;
-                Send(n, proto::LeaveRoom{});
                 done = true;
             } else if (auto* f = std::get_if<proto::RoomFailed>(&m)) {
                 said = std::string("refused ") + proto::CodeName(f->code) + ": " + f->reason;
@@ -184,6 +184,13 @@ int Create(const std::string& at, const std::string& name, int ms) {
         n.inbox.clear();
         return done || !n.peer;
     });
+    if (rc == 0 && holdMs > 0) {
+        std::printf("created\n");
+        std::fflush(stdout);
+        said = "left";
+        Serve(host, Clock::now() + std::chrono::milliseconds(holdMs), [&] { return !n.peer; });
+    }
+    if (rc == 0 && n.peer) Send(n, proto::LeaveRoom{});
     // The leave goes out before the goodbye.
     if (n.peer) {
         enet_host_flush(host);
@@ -203,12 +210,13 @@ int main(int argc, char** argv) {
     int rc = 2;
     if (verb == "lists" && (argc == 3 || argc == 4)) {
         rc = Lists(argv[2], argc == 4 ? std::atoi(argv[3]) : 800);
-    } else if (verb == "create" && (argc == 4 || argc == 5)) {
-        rc = Create(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 3000);
+    } else if (verb == "create" && argc >= 4 && argc <= 6) {
+        rc = Create(argv[2], argv[3], argc >= 5 ? std::atoi(argv[4]) : 3000,
+                    argc == 6 ? std::atoi(argv[5]) : 0);
     } else {
         std::fprintf(stderr,
                      "usage: region_probe lists HOST:PORT[,HOST:PORT...] [MS]\n"
-                     "       region_probe create HOST:PORT NAME [MS]\n");
+                     "       region_probe create HOST:PORT NAME [MS [HOLD_MS]]\n");
     }
     enet_deinitialize();
     return rc;

@@ -1,7 +1,10 @@
 // The room service behind a real redis-server (started by the test on a free loopback port):
-// Redis is never waited for on the relay's thread, and a node that stops takes its keys with it.
+// Redis is never waited for on the relay's thread, a node that stops takes its keys with it,
+// and a room whose name the node can no longer count on leaves the region.
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "NetFixtures.h"
 #include "server/Directory.h"
@@ -29,6 +32,26 @@ std::chrono::milliseconds SlowestCall(RawClient& from, RawClient& to, std::chron
         std::this_thread::sleep_for(10ms);  // well within the rate a client may send at
     }
     return slowest;
+}
+
+/// The rooms a newcomer to the node's lobby is shown.
+std::vector<proto::RoomInfo> LobbyOf(std::uint16_t port) {
+    RawClient c;
+    if (!c.Connect(port)) return {};
+    c.Send(proto::JoinLobby{});
+    auto page = c.Expect<proto::RoomList>();
+    return page ? page->rooms : std::vector<proto::RoomInfo>{};
+}
+
+int Listings(const std::vector<proto::RoomInfo>& rooms, const std::string& name) {
+    return int(std::count_if(rooms.begin(), rooms.end(), [&](auto& r) { return r.name == name; }));
+}
+
+/// One call from one player reaches the other.
+bool Relays(RawClient& from, RawClient& to, int n) {
+    from.Send(proto::Call{0, 5, proto::Target::Others, "Count", {proto::Value::Int(n)}});
+    auto call = to.Expect<proto::Call>(2000ms);
+    return call && call->args.at(0).i == n;
 }
 
 }  // namespace
@@ -112,4 +135,83 @@ TEST(Directory, RequestsAreHandledInOrderAndAStoppedNodeTakesItsKeysWithIt) {
     // Gone at once, not when the keys would have expired.
     EXPECT_EQ(redis.Command({"EXISTS", node}), ":0\r\n");
     EXPECT_EQ(redis.Command({"EXISTS", room + "STAYS"}), ":0\r\n");
+}
+
+TEST(Directory, ARoomWhoseNameTheNodeCannotCountOnLeavesTheRegionAndIsNeverListedTwice) {
+    // Claims live 5 s here: one not refreshed for 2 s has lapsed.
+    RedisProcess redis;
+    ASSERT_TRUE(redis.Ready());
+    std::string region = "lease-" + std::to_string(::getpid());
+    server::RedisPlace place;
+    place.address = redis.Address();
+    place.nodeTtlSeconds = 2;
+    place.claimTtlSeconds = 5;
+    ServerThread server({}, server::MakeRedisDirectory(place, region, {"here", "127.0.0.1", 7350}));
+    RawClient host, a, b, other;
+    ASSERT_TRUE(host.Connect(server.Port()) && a.Connect(server.Port()) && b.Connect(server.Port()) &&
+                other.Connect(server.Port()));
+    ASSERT_TRUE(host.Create("WAITING", 2));
+    ASSERT_TRUE(a.Create("PLAYING", 2));
+    ASSERT_TRUE(b.Join("PLAYING"));
+    // The players are served while the test waits, or the node would drop them as silent.
+    auto serve = [&] {
+        for (RawClient* c : {&host, &a, &b, &other}) c->Pump();
+    };
+    auto listsBoth = [&](int times) {
+        serve();
+        auto rooms = LobbyOf(server.Port());
+        return Listings(rooms, "WAITING") == times && Listings(rooms, "PLAYING") == times;
+    };
+    ASSERT_TRUE(WaitFor([&] { return listsBoth(1); }, 3000ms));
+
+    // Redis out of reach for longer than a claim can be counted on: both rooms leave the
+    // lobby before their claims could expire, the match plays on, nobody joins them.
+    redis.Pause();
+    struct Resume {
+        RedisProcess& r;
+        ~Resume() { r.Resume(); }
+    } resume{redis};
+    EXPECT_TRUE(WaitFor([&] { return listsBoth(0); }, 4500ms)) << "still listed after the claims lapsed";
+    EXPECT_TRUE(Relays(a, b, 1));
+    other.Send(proto::JoinRoom{"WAITING"});
+    auto refused = other.Expect<proto::RoomFailed>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, proto::Code::DirectoryUnavailable) << refused->reason;
+    // Back, the names are still this node's: both rooms are in the region again.
+    redis.Resume();
+    EXPECT_TRUE(WaitFor([&] { return listsBoth(1); }, 6000ms)) << "not listed again once Redis answers";
+
+    // Another node takes both names (as after a cut longer than the claim): each is listed
+    // once, as the other node's; the waiting host is told and leaves, the match plays on.
+    std::string prefix = "spinshot:" + region + ":";
+    ASSERT_EQ(redis.Command({"SET", prefix + "node:there", "127.0.0.1\n7399\n0\n1", "EX", "60"}), "+OK\r\n");
+    for (std::string name : {"WAITING", "PLAYING"})
+        ASSERT_EQ(
+            redis.Command({"SET", prefix + "room:" + name, "there\n127.0.0.1\n7399\n1\n2\n1\n0", "EX", "60"}),
+            "+OK\r\n");
+    std::optional<proto::RoomFailed> lost;
+    WaitFor(
+        [&] {
+            serve();
+            return (lost = host.Expect<proto::RoomFailed>(0ms)).has_value();
+        },
+        4000ms);
+    ASSERT_TRUE(lost);
+    EXPECT_TRUE(lost->create);
+    EXPECT_EQ(lost->code, proto::Code::RoomExists) << lost->reason;
+    EXPECT_TRUE(host.Expect<proto::RoomLeft>());
+    EXPECT_TRUE(Relays(b, a, 2));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            serve();
+            auto rooms = LobbyOf(server.Port());
+            auto at = std::find_if(rooms.begin(), rooms.end(), [](auto& r) { return r.name == "PLAYING"; });
+            return listsBoth(1) && at != rooms.end() && at->players == 1;  // the other node's
+        },
+        3000ms));
+    other.inbox.clear();
+    other.Send(proto::JoinRoom{"WAITING"});
+    auto sent = other.Expect<proto::Redirect>();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->port, 7399);
 }

@@ -472,3 +472,50 @@ TEST(RoomServer, ARematchDropsTheKeptCallsOfTheMatchBefore) {
     EXPECT_EQ(calls.size(), 2u);  // the two announcements; SetLayer went
     for (auto& c : calls) EXPECT_EQ(c.method, "ImInGame");
 }
+
+TEST(RoomServer, ASettledOutcomeReachesEveryoneOrNobodyAndAPlayerCutOffLearnsItLater) {
+    ServerThread server;
+    RawClient a, b, alone;
+    ASSERT_TRUE(a.Connect(server.Port()) && b.Connect(server.Port()) && alone.Connect(server.Port()));
+    auto seatA = a.Create("ENDS", 2), seatB = b.Join("ENDS");
+    ASSERT_TRUE(seatA && seatB && alone.Create("ALONE", 2));
+    ASSERT_FALSE(seatA->seat.empty());
+    ASSERT_NE(seatA->seat, seatB->seat);
+
+    // In a room of one nobody else could learn it: refused, and not even the sender gets it.
+    alone.Send(CallOf(1, "SendCrystalsToPlayer", proto::Target::Settled, {proto::Value::Int(1)}));
+    auto refused = alone.Expect<proto::CallNotKept>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->method, "SendCrystalsToPlayer");
+    EXPECT_TRUE(alone.Collect<proto::Call>(100ms).empty());
+
+    // With both there it comes to both, the sender too, stamped with the sender.
+    a.Send(CallOf(1, "SendCrystalsToPlayer", proto::Target::Settled, {proto::Value::Int(2)}));
+    for (RawClient* c : {&a, &b}) {
+        auto got = c->Expect<proto::Call>();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->sender, seatA->self);
+        EXPECT_EQ(got->target, proto::Target::Settled);
+    }
+
+    // b comes back on a new connection while its old one is still in the room: the old one
+    // goes first (a is told b left), and b learns what the room settled.
+    RawClient back, stranger;
+    ASSERT_TRUE(back.Connect(server.Port()) && stranger.Connect(server.Port()));
+    back.Send(proto::Reclaim{seatB->seat});
+    auto learned = back.Expect<proto::Reclaimed>();
+    ASSERT_TRUE(learned);
+    EXPECT_TRUE(learned->found);
+    ASSERT_EQ(learned->calls.size(), 1u);
+    EXPECT_EQ(learned->calls[0].method, "SendCrystalsToPlayer");
+    EXPECT_EQ(learned->calls[0].sender, seatA->self);
+    EXPECT_EQ(learned->calls[0].args.at(0).i, 2);
+    EXPECT_TRUE(a.Expect<proto::PlayerLeft>());
+    EXPECT_TRUE(b.WaitDisconnected());
+    // A seat nobody was given learns nothing.
+    stranger.Send(proto::Reclaim{"0123456789abcdef"});
+    auto nothing = stranger.Expect<proto::Reclaimed>();
+    ASSERT_TRUE(nothing);
+    EXPECT_FALSE(nothing->found);
+    EXPECT_TRUE(nothing->calls.empty());
+}

@@ -59,7 +59,7 @@ struct ScriptedTransport : platform::net::Transport {
             log->said.push_back("joinLobby");
         } else if (auto* c = std::get_if<proto::CreateRoom>(&m)) {
             log->said.push_back("createRoom");
-            log->Deliver(proto::RoomJoined{c->name, log->self, log->master, 0, true, log->players});
+            log->Deliver(proto::RoomJoined{c->name, log->self, log->master, 0, true, log->players, "seat"});
         } else if (std::holds_alternative<proto::Call>(m)) {
             log->said.push_back("call");
         } else {

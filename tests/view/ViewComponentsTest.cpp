@@ -48,6 +48,28 @@ TEST(Animator, OneShotStatesEndWhereTheirTracksEnd) {
     EXPECT_EQ(a->CurrentState(), "Spin");
 }
 
+// The renderers a state fades are those of the subtree now: a part added or removed while a
+// state holds its pose is followed.
+TEST(Animator, FadesTheRenderersItsSubtreeHasNow) {
+    auto e = MakeEngine();
+    Object* o = e->CreateObject("Planet");
+    o->AddComponent<SpriteRenderer>();
+    auto* a = o->AddComponent<Animator>();
+    a->clips = "Animations/Test";
+    a->Play("Explosion");
+    e->RunFor(0.6);
+    Object* gone = e->CreateObject("Spark", o);
+    gone->AddComponent<SpriteRenderer>();
+    Object* later = e->CreateObject("Badge", e->CreateObject("Holder", o));
+    auto* sprite = later->AddComponent<SpriteRenderer>();
+    e->RunFor(0.1);
+    EXPECT_NEAR(sprite->animationOpacity, 0, 1e-4) << "a renderer added below is faded too";
+    e->Destroy(gone);
+    sprite->animationOpacity = 1;
+    e->RunFor(0.1);
+    EXPECT_NEAR(sprite->animationOpacity, 0, 1e-4);
+}
+
 TEST(ParticleEmitter, PlaysInScaledTimeAndRemovesItself) {
     auto e = MakeEngine();
     Object* o = e->CreateObject("Burst");

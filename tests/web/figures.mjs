@@ -50,6 +50,32 @@ try {
   }
   if (bin) console.log(`speed overall (fastest of ${tries}): page ${(pageSim / pageWall).toFixed(0)}x, desktop ${(deskSim / deskWall).toFixed(0)}x, page/desktop ${((pageSim / pageWall) / (deskSim / deskWall)).toFixed(2)}`);
 
+  // The match's own steps, without either side's start: the same match stopped after 1 s and
+  // after 150 s of game time (Fight2AI seed 2 lasts longer), the difference per simulated second.
+  if (bin) {
+    const short = 1, long = 150, per = {};
+    const page = async (secs) => {
+      const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+      const { page } = await open(context, `${server.url}?scene=Fight2AI&autoplay&headless&seed=2&max-seconds=${secs}`);
+      await page.waitForFunction(() => Module.spinshot.exitMs !== undefined, null, { timeout: 300000 });
+      const ms = await page.evaluate(() => Module.spinshot.exitMs - Module.spinshot.firstFrameMs);
+      await context.close();
+      return ms;
+    };
+    const desktop = async (secs) => {
+      const t0 = process.hrtime.bigint();
+      spawnSync(bin, ['--headless', '--scene', 'Fight2AI', '--autoplay', '--seed', '2', '--max-seconds', String(secs)]);
+      return Number(process.hrtime.bigint() - t0) / 1e6;
+    };
+    for (const [name, run] of [['page', page], ['desktop', desktop]]) {
+      const fastest = async (secs) => { let b = Infinity; for (let i = 0; i < tries; i++) b = Math.min(b, await run(secs)); return b; };
+      const a = await fastest(short), b = await fastest(long);
+      per[name] = (b - a) / (long - short);
+      per[name + 'Start'] = a;
+    }
+    console.log(`match steps (Fight2AI seed 2, ${short} s and ${long} s runs, fastest of ${tries}): page ${per.page.toFixed(3)} ms per simulated second (+${per.pageStart.toFixed(0)} ms from its first frame), desktop ${per.desktop.toFixed(3)} ms (+${per.desktopStart.toFixed(0)} ms whole process), page/desktop speed ${(per.desktop / per.page).toFixed(2)}`);
+  }
+
   // A four-player match with its hazards, drawn in real time at 540x960, after 5 s of warm-up.
   {
     const context = await browser.newContext({ viewport: { width: 540, height: 960 } });

@@ -35,13 +35,16 @@ export async function serve() {
   return { url, stop: () => proc.kill() };
 }
 
-/** A headless Chromium; each test makes its own context (own storage unless it shares one). */
-export async function launch() {
+/**
+ * A headless Chromium; each test makes its own context (own storage unless it shares one).
+ * Sound plays without a gesture unless autoplay is 'user-gesture-required', as in a user's browser.
+ */
+export async function launch({ autoplay = 'no-user-gesture-required' } = {}) {
   return chromium.launch({
     executablePath: findChromium(),
     headless: true,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+      '--disable-component-update', '--disable-sync', `--autoplay-policy=${autoplay}`,
       '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
       ...(process.env.SPINSHOT_CHROMIUM_ARGS || '').split(' ').filter(Boolean)],
   });
