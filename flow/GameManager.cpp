@@ -9,6 +9,7 @@
 #include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
 #include "flow/OnlineBot.h"
+#include "flow/OnlineServices.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -33,6 +34,7 @@ void GameManager::Reflect(platform::Fields<GameManager>& f) {
     f("name1Display", &GameManager::name1Display);
     f("name2Display", &GameManager::name2Display);
     f("battleAnounceAnimator", &GameManager::battleAnounceAnimator);
+    f("cutNotice", &GameManager::cutNotice);
     f("tapZones", &GameManager::tapZones);
     f("autoplayRange", &GameManager::autoplayRange);
     f("autoplayCoolDown", &GameManager::autoplayCoolDown);
@@ -162,6 +164,13 @@ void GameManager::SpawnPlayer(platform::Vec3 position, float rotation, int layer
 }
 
 void GameManager::Update() {
+    if (platform::Object* notice = cutNotice.get()) {
+        const bool settling = engine().Service<OnlineSession>().settling;
+        if (notice->ActiveSelf() != settling) notice->SetActive(settling);
+        // The names' announcement gives way to it.
+        if (platform::Object* names = namesCanvas.get(); settling && names && names->ActiveSelf())
+            names->SetActive(false);
+    }
     // --lives shortens the match on both peers: the other player's planet gets the same
     // number of lives here as well, or a heal would count against another maximum than on
     // its owner's peer (and the peers would disagree on when it is out).

@@ -33,6 +33,9 @@ class GameManager : public platform::Component {
     platform::Ref<platform::Object> namesCanvas;
     platform::Ref<platform::Text> name1Display, name2Display;
     platform::Ref<platform::Animator> battleAnounceAnimator;
+    /// "CONNECTION LOST": shown while this peer, cut off, asks the room service how the match
+    /// ended (OnlineSession::settling), so that the empty arena is not a dead screen.
+    platform::Ref<platform::Object> cutNotice;
     /// Scene data: the touch zones of the master client's planet and of the other's; the
     /// one of this peer's own planet reads its touches.
     std::vector<platform::Ref<battle::TapZone>> tapZones;

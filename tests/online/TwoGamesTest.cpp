@@ -3,7 +3,8 @@
 // managers (network, save, statistics, lobby, sounds), options and data folder: the loser and
 // the winner are paid into their own saves, and neither engine ever reads the other's managers.
 // A joiner whose link is cut, at the match's last moment or in its middle, ends the match as
-// the host does: both with the same result, or both without one.
+// the host does: both with the same result, or both without one; while it asks the room service
+// how the match ended, its screen says that the connection was lost.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "flow/GameManager.h"
 #include "flow/GameOptions.h"
 #include "flow/NetworkManager.h"
+#include "flow/OnlineServices.h"
 #include "menu/LobbyUI.h"
 #include "platform/core/Storage.h"
 #include "platform/net/Network.h"
@@ -235,6 +237,7 @@ TEST(TwoGames, AJoinerCutOffEndsTheMatchAsTheHostDoes) {
         testing::internal::CaptureStderr();
         bool wasCut = false;
         std::optional<double> playing, cutAt;
+        int settlingFrames = 0, wrongNoticeFrames = 0;
         const bool ended = nettest::WaitFor(
             [&] { return a.e->quitRequested && b.e->quitRequested; }, 120000ms,
             [&] {
@@ -256,10 +259,20 @@ TEST(TwoGames, AJoinerCutOffEndsTheMatchAsTheHostDoes) {
                     if (a.e->Time() - *cutAt > 1.5) cut->on = false;
                 }
                 b.Step();
+                // While the joiner asks how the match ended its screen says so, and only then.
+                auto* bgm = flow::GameManager::instance.In(*b.e);
+                const platform::Object* notice = bgm ? bgm->cutNotice.get() : nullptr;
+                const bool shown = notice && notice->ActiveInHierarchy();
+                const bool settling = b.e->Service<flow::OnlineSession>().settling;
+                settlingFrames += settling;
+                if (settling != shown) ++wrongNoticeFrames;
             });
         const std::string out = testing::internal::GetCapturedStdout();
         const std::string log = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(wasCut) << "the match never reached the cut";
+        EXPECT_GT(settlingFrames, 0) << "the joiner never asked how the match ended";
+        EXPECT_EQ(wrongNoticeFrames, 0) << "of " << settlingFrames << " frames asking how the match ended, "
+                                        << "the notice was wrong in " << wrongNoticeFrames;
         ASSERT_TRUE(ended) << "the peers did not both end; scenes " << a.e->SceneName() << " and "
                            << b.e->SceneName() << "\n"
                            << log;
