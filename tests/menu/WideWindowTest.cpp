@@ -51,7 +51,8 @@ TEST(WideWindow, TheSkyFillsALandscapeWindowAndTheGameStillSeesThePortraitArena)
 
         const float arenaW = std::round(c.h * 540.0f / 960.0f);
         const bool portrait = c.w * 960 <= c.h * 540;
-        EXPECT_NEAR(cam->aspect, 540.0f / 960.0f, 0.002f) << "the game's view keeps the arena's shape (to a pixel)";
+        EXPECT_NEAR(cam->aspect, 540.0f / 960.0f, 0.002f)
+            << "the game's view keeps the arena's shape (to a pixel)";
         EXPECT_FLOAT_EQ(cam->viewport.w, portrait ? static_cast<float>(c.w) : arenaW);
         EXPECT_FLOAT_EQ(r->ViewViewport().w, static_cast<float>(c.w)) << "the drawn view takes the width";
         EXPECT_EQ(cam->sideShade > 0, c.veiled);
