@@ -6,12 +6,15 @@
 // frame is timed on its own; the counters give the median, p99 and worst.
 //
 // BM_StartToLobby: from creating the engine to the first frame of "Lobby"
-// shown by the window (sounds synthesised, pictures prepared, scene built).
+// shown by the window (first_ms; a window's frame does not wait for a picture
+// still being made), and to the first frame that left none out (whole_ms).
 //
 // Run on one core: `taskset -c 2 build/bench_frame`. Without a display the
 // offscreen video driver is used; under a virtual X server the real window.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/GameManagerLocal2.h"
 #include "flow/GameOptions.h"
 #include "menu/RegisterGame.h"
 #include "platform/app/Demo.h"
@@ -73,6 +77,25 @@ double ThreadCpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
+// The whole process's processor time (every thread's), user and system.
+double ProcessCpuMs() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return (static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-3);
+}
+
+// Resident memory in MB (from /proc; 0 where there is none).
+double ResidentMB() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    long pages = 0, resident = 0;
+    const int got = std::fscanf(f, "%ld %ld", &pages, &resident);
+    std::fclose(f);
+    return got == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20)
+                    : 0;
 }
 
 double Percentile(std::vector<double> v, double q) {
@@ -164,19 +187,25 @@ void BM_BusyArenaFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BusyArenaFrame)->Unit(benchmark::kMillisecond)->Iterations(1200);
 
-// "Fight4Local" played by the computer in a real window for 20 game seconds at the 60 frames a
-// second cap: frames per second and the share of frame intervals over 1/60 s (plus 1 ms of
-// timer slack). Meant for a display (a virtual X server: `xvfb-run -s "-screen 0 1080x1920x24"`);
-// without one it runs on the offscreen driver.
+// "Fight4Local" played by the computer in a real window at the 60 frames a second cap, for 20
+// game seconds (SPINSHOT_WINDOW_SECONDS sets another length; the round lasts as long): frames
+// per second, the share of frame intervals over 1/60 s (plus 1 ms of timer slack), the
+// process's processor time (all its threads) per game second and its resident memory, every
+// 10 game seconds on stderr and first, last and highest as counters. Meant for a display (a
+// virtual X server: `xvfb-run -s "-screen 0 1080x1920x24"`); without one it runs on the
+// offscreen driver.
 void BM_WindowedFight4Local(benchmark::State& state) {
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::vector<double> gaps, draws;
+    const char* lengthText = std::getenv("SPINSHOT_WINDOW_SECONDS");
+    const double length = lengthText ? std::max(1.0, std::atof(lengthText)) : 20.0;
+    std::vector<double> gaps, draws, rss;
+    double cpuFrom = 0, cpuTo = 0, timeFrom = 0, timeTo = 0;
     std::string renderer;
     for (auto _ : state) {
         Options opt;
         opt.dataDir = FreshDataDir("window");
         opt.scene = "Fight4Local";
-        opt.maxSeconds = 20;
+        opt.maxSeconds = length;
         SetUpGame();
         EngineConfig cfg;
         cfg.headless = false;
@@ -186,15 +215,33 @@ void BM_WindowedFight4Local(benchmark::State& state) {
         Autoplay(engine);
         GameWindow window(opt);
         engine.LoadSceneNow("Fight4Local");
+        if (auto* match = flow::GameManagerLocal2::Instance.get())
+            match->roundTime = static_cast<float>(length) + 5;
         auto last = std::chrono::steady_clock::now();
         int frames = 0;
-        window.frameShown = [&](Engine&) {
+        double nextSample = 10;
+        window.frameShown = [&](Engine& e) {
             auto now = std::chrono::steady_clock::now();
             if (++frames > 60) {
                 gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
                 draws.push_back(window.LastDrawMs());
             }
             last = now;
+            // Counted from the end of the first second (start-up and the first pictures left out).
+            if (frames == 60) {
+                cpuFrom = ProcessCpuMs();
+                timeFrom = e.Time();
+            }
+            if (e.Time() >= nextSample) {
+                nextSample += 10;
+                rss.push_back(ResidentMB());
+                Renderer2D* r = window.WindowRenderer();
+                std::fprintf(stderr, "window t=%.0f s rss=%.1f MB (textures %.1f MB) cpu=%.0f ms\n", e.Time(),
+                             rss.back(), r ? static_cast<double>(r->Textures().Bytes()) / (1 << 20) : 0.0,
+                             ProcessCpuMs());
+            }
+            cpuTo = ProcessCpuMs();
+            timeTo = e.Time();
         };
         window.Run(engine);
         renderer = window.RendererName();
@@ -212,13 +259,17 @@ void BM_WindowedFight4Local(benchmark::State& state) {
     state.counters["p99_gap_ms"] = Percentile(gaps, 0.99);
     state.counters["draw_p50_ms"] = Percentile(draws, 0.5);
     state.counters["draw_p99_ms"] = Percentile(draws, 0.99);
+    state.counters["cpu_ms_per_game_s"] = timeTo > timeFrom ? (cpuTo - cpuFrom) / (timeTo - timeFrom) : 0;
+    state.counters["rss_first_MB"] = rss.empty() ? 0 : rss.front();
+    state.counters["rss_last_MB"] = rss.empty() ? 0 : rss.back();
+    state.counters["rss_max_MB"] = rss.empty() ? 0 : *std::max_element(rss.begin(), rss.end());
     state.SetLabel(renderer);
 }
 BENCHMARK(BM_WindowedFight4Local)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_StartToLobby(benchmark::State& state) {
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::vector<double> ms;
+    std::vector<double> ms, whole;
     for (auto _ : state) {
         Options opt;
         opt.dataDir = FreshDataDir("start");
@@ -233,16 +284,26 @@ void BM_StartToLobby(benchmark::State& state) {
         menu::InstallGameServices(engine);
         GameWindow window(opt);
         engine.LoadSceneNow("Lobby");
+        int frames = 0, leftOut = 0;
         window.frameShown = [&](Engine& e) {
-            ms.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-            e.quitRequested = true;
+            const double now =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            if (++frames == 1) ms.push_back(now);
+            // The first frame that left out no picture still being made: the whole Lobby.
+            const int deferred = window.WindowRenderer() ? window.WindowRenderer()->Textures().Deferred() : 0;
+            if (deferred == leftOut || frames >= 600) {
+                whole.push_back(now);
+                e.quitRequested = true;
+            }
+            leftOut = deferred;
         };
         window.Run(engine);
         std::filesystem::remove_all(opt.dataDir);
     }
     state.counters["first_ms"] = ms.empty() ? 0 : ms.front();
     state.counters["median_ms"] = Percentile(ms, 0.5);
+    state.counters["whole_first_ms"] = whole.empty() ? 0 : whole.front();
+    state.counters["whole_median_ms"] = Percentile(whole, 0.5);
 }
 BENCHMARK(BM_StartToLobby)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -4,7 +4,7 @@
 # reads our save files with the runtime's own binary formatter; the room service's tests start
 # redis-server themselves; clang builds the fuzz targets.
 set -euo pipefail
-game=(build-essential cmake pkg-config libbox2d-dev nlohmann-json3-dev libsdl2-dev libsdl2-ttf-dev
+game=(build-essential cmake ninja-build pkg-config libbox2d-dev nlohmann-json3-dev libsdl2-dev libsdl2-ttf-dev
       libpng-dev zlib1g-dev libenet-dev libhiredis-dev libcli11-dev libspdlog-dev libfmt-dev
       libboost-dev libfontconfig-dev)
 tests=(clang-14 dpkg-dev fonts-dejavu-core googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format-14 mono-mcs mono-runtime redis-server redis-sentinel

@@ -50,6 +50,8 @@ class GameWindow {
     std::string RendererName() const;
     /// Milliseconds the last frame took to draw and show (0 headless).
     double LastDrawMs() const { return lastDrawMs_; }
+    /// The window's renderer (null without a window): benchmarks read its counts.
+    Renderer2D* WindowRenderer() const { return renderer_.get(); }
 
     /// Called after every frame of Run, once it is drawn and shown (benchmarks and tools
     /// measure with it; it may set the engine's quitRequested).

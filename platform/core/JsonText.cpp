@@ -57,19 +57,18 @@ class BoundedBuilder {
 }  // namespace
 
 nlohmann::json ParseJsonText(std::string_view text, int maxNesting) {
-    using Json = nlohmann::json;
     // The parser reads a NUL byte as the end of the text and would take what follows for
     // nothing; a JSON text never holds one (a string escapes it), so one is refused.
     if (auto at = text.find('\0'); at != std::string_view::npos)
         throw JsonTextError("a NUL byte at offset " + std::to_string(at) +
                             " (nothing may follow the JSON text)");
-    Json out;
+    nlohmann::json out;
     BoundedBuilder builder(out, maxNesting);
     try {
-        Json::sax_parse(text.begin(), text.end(), &builder);
+        nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const TooDeep&) {
         throw JsonTextError("nested deeper than " + std::to_string(maxNesting) + " levels");
-    } catch (const Json::exception& e) {
+    } catch (const nlohmann::json::exception& e) {
         throw JsonTextError(e.what());
     }
     return out;

@@ -13,7 +13,7 @@ namespace platform {
 
 namespace {
 
-b2Vec2 B(Vec2 v) { return {v.x, v.y}; }
+b2Vec2 ToB2(Vec2 v) { return {v.x, v.y}; }
 
 // b2TestOverlap for two circles without the general distance routine: the same arithmetic
 // as its one-point case (centres placed by the transforms, their distance, less the radii);
@@ -127,8 +127,8 @@ void TriggerSweep::Place() {
             c->turnedValid_ = false;
         }
         b2Transform& xf = xfs_[i];
-        xf.p =
-            B(o->Position().xy());  // as Box2D's own transform, without working out an unchanged turn again
+        xf.p = ToB2(
+            o->Position().xy());  // as Box2D's own transform, without working out an unchanged turn again
         xf.q.s = c->turnSin_;
         xf.q.c = c->turnCos_;
         if (!c->turnedValid_) {
@@ -138,7 +138,7 @@ void TriggerSweep::Place() {
         boxes_[i] = BoxAt(c->turnedLo_, c->turnedHi_, shape->m_radius, xf.p);
         reach_[i] = boxes_[i];
         if (c->isTrigger && c->hasPrev)  // the same turn, at the last step's place
-            reach_[i].Combine(BoxAt(c->turnedLo_, c->turnedHi_, shape->m_radius, B(c->prevPos)));
+            reach_[i].Combine(BoxAt(c->turnedLo_, c->turnedHi_, shape->m_radius, ToB2(c->prevPos)));
     }
 }
 
@@ -319,7 +319,7 @@ void TriggerSweep::NarrowPhase() {
             bool hit = TestOverlap(sa, xfs_[i], sb, xfs_[k]);
             for (int s = 1; !hit && s < samples; ++s) {
                 b2Transform xs = xfs_[i];
-                xs.p = B(prev + (pos - prev) * (static_cast<float>(s) / samples));
+                xs.p = ToB2(prev + (pos - prev) * (static_cast<float>(s) / samples));
                 // The shapes' boxes contain them: a sample whose box stays clear of the other
                 // box by more than rounding cannot touch it, and the exact test is skipped.
                 const b2Vec2 d = xs.p - xfs_[i].p;

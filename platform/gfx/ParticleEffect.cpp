@@ -4,14 +4,13 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/core/Math.h"
 #include "platform/gfx/JsonRead.h"
 #include "platform/gfx/SplitMix.h"
 
 namespace platform {
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 // A number or a [min, max] pair.
 void ReadRange(const JsonFields& f, const char* key, float& lo, float& hi) {

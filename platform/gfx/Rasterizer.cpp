@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include "platform/core/Math.h"
 #include "platform/gfx/SplitMix.h"
 
 // Every layer is evaluated at each sample point as a straight colour with a
@@ -14,8 +20,6 @@
 namespace platform {
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 struct Box {
     float x0 = -1e30f, y0 = -1e30f, x1 = 1e30f, y1 = 1e30f;
@@ -153,6 +157,9 @@ class DotGrid {
 struct Prepared {
     const Layer* layer = nullptr;
     Box bounds;
+    std::optional<ArcOutline> arc;       // a geometry layer's arc, its ends worked out once
+    float turnCos = 1.f, turnSin = 0.f;  // bands and stripes: the turn by their angle
+    int clipGroup = -1;  // the first layer with the same clip outline (its distance is shared)
     DotGrid dots;
     std::vector<float> bandEdges;  // count + 1 ascending edges
     float bandPhase = 0.f;
@@ -161,6 +168,12 @@ struct Prepared {
 
 void Prepare(Prepared& pr, const Layer& l, Float2 box) {
     pr.layer = &l;
+    if (l.kind == LayerKind::Geometry && l.geometry.kind == GeometryKind::Arc) pr.arc.emplace(l.geometry);
+    {
+        const float a = -l.angle * kPi / 180.f;
+        pr.turnCos = std::cos(a);
+        pr.turnSin = std::sin(a);
+    }
     const Box whole{-box.x * 0.5f, -box.y * 0.5f, box.x * 0.5f, box.y * 0.5f};
     Box b = whole;
     Rng rng(l.seed);
@@ -243,10 +256,18 @@ void Prepare(Prepared& pr, const Layer& l, Float2 box) {
     pr.bounds = b;
 }
 
-Float2 Rotate(Float2 p, float degrees) {
-    const float a = -degrees * kPi / 180.f;
-    const float c = std::cos(a), s = std::sin(a);
+Float2 Turn(const Prepared& pr, Float2 p) {
+    const float c = pr.turnCos, s = pr.turnSin;
     return {p.x * c - p.y * s, p.x * s + p.y * c};
+}
+
+bool SameOutline(const Geometry& a, const Geometry& b) {
+    return a.kind == b.kind && a.center.x == b.center.x && a.center.y == b.center.y && a.radius == b.radius &&
+           a.innerRadius == b.innerRadius && a.startAngle == b.startAngle && a.endAngle == b.endAngle &&
+           a.roundCaps == b.roundCaps && a.closed == b.closed && a.width == b.width && a.size.x == b.size.x &&
+           a.size.y == b.size.y && a.cornerRadius == b.cornerRadius && a.points.size() == b.points.size() &&
+           std::equal(a.points.begin(), a.points.end(), b.points.begin(),
+                      [](Float2 u, Float2 v) { return u.x == v.x && u.y == v.y; });
 }
 
 // Straight colour with coverage in `a` (before the layer's opacity).
@@ -255,7 +276,16 @@ Rgba Evaluate(const Prepared& pr, Float2 p, Float2 box) {
     const Rgba none{0.f, 0.f, 0.f, 0.f};
     switch (l.kind) {
         case LayerKind::Geometry: {
-            float d = SignedDistance(l.geometry, p);
+            float d;
+            if (pr.arc) {
+                // Outside the arc's ring by more than the feather nothing is painted, whatever
+                // the angle: the angle (the costly part) is only worked out nearer.
+                const float ring = pr.arc->RingDistance(p);
+                if (l.stroke <= 0.f && ring > 0.f && (l.feather <= 0.f || ring >= l.feather)) return none;
+                d = pr.arc->Distance(p);
+            } else {
+                d = SignedDistance(l.geometry, p);
+            }
             if (l.stroke > 0.f) d = std::fabs(d) - l.stroke * 0.5f;
             float cov = 0.f;
             if (d <= 0.f)
@@ -282,7 +312,7 @@ Rgba Evaluate(const Prepared& pr, Float2 p, Float2 box) {
             return c;
         }
         case LayerKind::Bands: {
-            const Float2 q = Rotate(p, l.angle);
+            const Float2 q = Turn(pr, p);
             const float freq = 2.f * kPi * l.frequency / std::max(box.x, box.y);
             const float v = q.y + l.wobble * std::sin(q.x * freq + pr.bandPhase);
             const auto& e = pr.bandEdges;
@@ -334,7 +364,7 @@ Rgba Evaluate(const Prepared& pr, Float2 p, Float2 box) {
             return c;
         }
         case LayerKind::Stripes: {
-            const float u = Rotate(p, l.angle).x;
+            const float u = Turn(pr, p).x;
             const float period = l.width + l.gap;
             const float m = u - period * std::floor(u / period);
             Rgba c = l.color;
@@ -361,6 +391,18 @@ Rgba Evaluate(const Prepared& pr, Float2 p, Float2 box) {
 
 }  // namespace
 
+namespace {
+
+// Pixels a band of rows is worth a thread for (starting one costs tens of microseconds).
+constexpr long kPixelsPerBand = 96 * 96;
+
+long RasterThreads() {
+    static const long threads = std::clamp<long>(std::thread::hardware_concurrency(), 1, 4);
+    return threads;
+}
+
+}  // namespace
+
 RasterImage RasterizeShape(const Shape& shape, int pixelW, int pixelH, int samplesPerAxis) {
     RasterImage img;
     if (pixelW < 1 || pixelH < 1) return img;
@@ -370,26 +412,26 @@ RasterImage RasterizeShape(const Shape& shape, int pixelW, int pixelH, int sampl
     img.rgba.assign(static_cast<size_t>(pixelW) * pixelH * 4, 0);
 
     std::vector<Prepared> layers(shape.layers.size());
-    for (size_t i = 0; i < layers.size(); ++i) Prepare(layers[i], shape.layers[i], shape.box);
+    for (size_t i = 0; i < layers.size(); ++i) {
+        Prepare(layers[i], shape.layers[i], shape.box);
+        const Geometry& clip = shape.layers[i].clip;
+        if (clip.kind == GeometryKind::None) continue;
+        layers[i].clipGroup = static_cast<int>(i);
+        for (size_t j = 0; j < i; ++j)
+            if (SameOutline(shape.layers[j].clip, clip)) {
+                layers[i].clipGroup = layers[j].clipGroup;
+                break;
+            }
+    }
 
     const float sx = shape.box.x / static_cast<float>(pixelW), sy = shape.box.y / static_cast<float>(pixelH);
     const float inv = 1.f / static_cast<float>(n * n);
     struct Premul {
         float r = 0.f, g = 0.f, b = 0.f, a = 0.f;
     };
-    auto sample = [&](Float2 p) {
-        Premul c;
-        for (const Prepared& pr : layers) {
-            if (!pr.bounds.Contains(p)) continue;
-            const Layer& l = *pr.layer;
-            if (l.clip.kind != GeometryKind::None && SignedDistance(l.clip, p) > 0.f) continue;
-            const Rgba s = Evaluate(pr, p, shape.box);
-            const float sa = std::clamp(s.a * l.opacity, 0.f, 1.f);
-            if (sa <= 0.f) continue;
-            c = {s.r * sa + c.r * (1.f - sa), s.g * sa + c.g * (1.f - sa), s.b * sa + c.b * (1.f - sa),
-                 sa + c.a * (1.f - sa)};
-        }
-        return c;
+    struct Painted {
+        Rgba s;
+        float sa;
     };
     auto at = [&](int px, int py, int i, int j) {
         return Float2{
@@ -398,67 +440,130 @@ RasterImage RasterizeShape(const Shape& shape, int pixelW, int pixelH, int sampl
             shape.box.y * 0.5f -
                 (static_cast<float>(py) + (static_cast<float>(j) + 0.5f) / static_cast<float>(n)) * sy};
     };
-    // The four corner samples of a pixel decide: where they agree the pixel
-    // is flat or smooth and their mean is used; elsewhere (edges) all
-    // n x n samples are taken.
-    const int last = n - 1;
-    const float tolerance = 10.f / 255.f;  // linear gradients average alike with 4 or 16 samples
-    for (int py = 0; py < pixelH; ++py) {
-        for (int px = 0; px < pixelW; ++px) {
-            const Premul corner[4] = {sample(at(px, py, 0, 0)), sample(at(px, py, last, 0)),
-                                      sample(at(px, py, 0, last)), sample(at(px, py, last, last))};
-            float lo[4] = {2.f, 2.f, 2.f, 2.f}, hi[4] = {-1.f, -1.f, -1.f, -1.f};
-            float r = 0.f, g = 0.f, b = 0.f, a = 0.f;
-            for (const Premul& c : corner) {
-                const float v[4] = {c.r, c.g, c.b, c.a};
-                for (int k = 0; k < 4; ++k) {
-                    lo[k] = std::min(lo[k], v[k]);
-                    hi[k] = std::max(hi[k], v[k]);
+    auto corner = [&](int x, int y) {
+        return Float2{-shape.box.x * 0.5f + static_cast<float>(x) * sx,
+                      shape.box.y * 0.5f - static_cast<float>(y) * sy};
+    };
+    auto write = [&](int px, int py, float r, float g, float b, float a) {
+        uint8_t* out = &img.rgba[(static_cast<size_t>(py) * pixelW + px) * 4];
+        if (a > 0.f) {
+            out[0] = static_cast<uint8_t>(std::lround(std::clamp(r / a, 0.f, 1.f) * 255.f));
+            out[1] = static_cast<uint8_t>(std::lround(std::clamp(g / a, 0.f, 1.f) * 255.f));
+            out[2] = static_cast<uint8_t>(std::lround(std::clamp(b / a, 0.f, 1.f) * 255.f));
+        }
+        out[3] = static_cast<uint8_t>(std::lround(std::clamp(a, 0.f, 1.f) * 255.f));
+    };
+    // Paints rows [y0, y1) with scratch of its own, so that bands of rows can be painted side
+    // by side; every pixel depends only on its own position, so the bytes do not depend on the
+    // split.
+    auto paintRows = [&](int y0, int y1) {
+        // Per sample: the clip distances worked out so far (by clip group) and the layers that
+        // paint, found from the top down; below a layer that covers the sample fully nothing
+        // shows, so nothing below it is evaluated. They are composited from the bottom up as
+        // they would be layer by layer.
+        std::vector<float> clipDistance(layers.size());
+        std::vector<uint32_t> clipStamp(layers.size(), 0);
+        std::vector<Painted> painted(layers.size());
+        uint32_t stamp = 0;
+        auto sample = [&](Float2 p) {
+            ++stamp;
+            size_t count = 0;
+            for (size_t i = layers.size(); i-- > 0;) {
+                const Prepared& pr = layers[i];
+                if (!pr.bounds.Contains(p)) continue;
+                const Layer& l = *pr.layer;
+                if (pr.clipGroup >= 0) {
+                    const auto g = static_cast<size_t>(pr.clipGroup);
+                    if (clipStamp[g] != stamp) {
+                        clipStamp[g] = stamp;
+                        clipDistance[g] = SignedDistance(l.clip, p);
+                    }
+                    if (clipDistance[g] > 0.f) continue;
                 }
-                r += c.r;
-                g += c.g;
-                b += c.b;
-                a += c.a;
+                const Rgba s = Evaluate(pr, p, shape.box);
+                const float sa = std::clamp(s.a * l.opacity, 0.f, 1.f);
+                if (sa <= 0.f) continue;
+                painted[count++] = {s, sa};
+                if (sa >= 1.f) break;
             }
-            bool flat = n > 1;
-            for (int k = 0; k < 4; ++k) flat = flat && hi[k] - lo[k] <= tolerance;
-            if (flat) {
-                r *= 0.25f;
-                g *= 0.25f;
-                b *= 0.25f;
-                a *= 0.25f;
-            } else {
-                for (int j = 0; j < n; ++j) {
+            Premul c;
+            while (count-- > 0) {
+                const Rgba& s = painted[count].s;
+                const float sa = painted[count].sa;
+                c = {s.r * sa + c.r * (1.f - sa), s.g * sa + c.g * (1.f - sa), s.b * sa + c.b * (1.f - sa),
+                     sa + c.a * (1.f - sa)};
+            }
+            return c;
+        };
+        if (n == 1) {
+            for (int py = y0; py < y1; ++py)
+                for (int px = 0; px < pixelW; ++px) {
+                    const Premul c = sample(at(px, py, 0, 0));
+                    write(px, py, c.r, c.g, c.b, c.a);
+                }
+            return;
+        }
+        // The samples at the pixels' corners, shared by the four pixels that meet there,
+        // decide: where a pixel's four agree it is flat or smooth and their mean is used;
+        // elsewhere (edges) all n x n samples inside it are taken. Two rows of corners are kept.
+        const float tolerance = 10.f / 255.f;  // linear gradients average alike with 4 or 16 samples
+        std::vector<Premul> above(static_cast<size_t>(pixelW) + 1), below(above.size());
+        for (int x = 0; x <= pixelW; ++x) above[x] = sample(corner(x, y0));
+        for (int py = y0; py < y1; ++py) {
+            for (int x = 0; x <= pixelW; ++x) below[x] = sample(corner(x, py + 1));
+            for (int px = 0; px < pixelW; ++px) {
+                const Premul* quad[4] = {&above[px], &above[px + 1], &below[px], &below[px + 1]};
+                float lo[4] = {2.f, 2.f, 2.f, 2.f}, hi[4] = {-1.f, -1.f, -1.f, -1.f};
+                float r = 0.f, g = 0.f, b = 0.f, a = 0.f;
+                for (const Premul* c : quad) {
+                    const float v[4] = {c->r, c->g, c->b, c->a};
+                    for (int k = 0; k < 4; ++k) {
+                        lo[k] = std::min(lo[k], v[k]);
+                        hi[k] = std::max(hi[k], v[k]);
+                    }
+                    r += c->r;
+                    g += c->g;
+                    b += c->b;
+                    a += c->a;
+                }
+                bool flat = true;
+                for (int k = 0; k < 4; ++k) flat = flat && hi[k] - lo[k] <= tolerance;
+                if (flat) {
+                    write(px, py, r * 0.25f, g * 0.25f, b * 0.25f, a * 0.25f);
+                    continue;
+                }
+                r = g = b = a = 0.f;
+                for (int j = 0; j < n; ++j)
                     for (int i = 0; i < n; ++i) {
-                        if ((i == 0 || i == last) && (j == 0 || j == last)) continue;  // already taken
                         const Premul c = sample(at(px, py, i, j));
                         r += c.r;
                         g += c.g;
                         b += c.b;
                         a += c.a;
                     }
-                }
-                if (n == 1) {
-                    r *= 0.25f;
-                    g *= 0.25f;
-                    b *= 0.25f;
-                    a *= 0.25f;
-                } else {
-                    r *= inv;
-                    g *= inv;
-                    b *= inv;
-                    a *= inv;
-                }
+                write(px, py, r * inv, g * inv, b * inv, a * inv);
             }
-            uint8_t* out = &img.rgba[(static_cast<size_t>(py) * pixelW + px) * 4];
-            if (a > 0.f) {
-                out[0] = static_cast<uint8_t>(std::lround(std::clamp(r / a, 0.f, 1.f) * 255.f));
-                out[1] = static_cast<uint8_t>(std::lround(std::clamp(g / a, 0.f, 1.f) * 255.f));
-                out[2] = static_cast<uint8_t>(std::lround(std::clamp(b / a, 0.f, 1.f) * 255.f));
-            }
-            out[3] = static_cast<uint8_t>(std::lround(std::clamp(a, 0.f, 1.f) * 255.f));
+            std::swap(above, below);
+        }
+    };
+    // A big picture is painted in bands of rows on the processor's other cores too (where
+    // threads can be made; otherwise all on this one).
+    const int bands = static_cast<int>(std::min<long>(
+        {RasterThreads(), std::max<long>(1, static_cast<long>(pixelW) * pixelH / kPixelsPerBand), pixelH}));
+    std::vector<std::thread> helpers;
+    int painted = 0;  // rows [0, painted) are this thread's
+    const int rowsPerBand = (pixelH + bands - 1) / bands;
+    painted = std::min(pixelH, rowsPerBand);
+    for (int y = painted; y < pixelH; y += rowsPerBand) {
+        const int y1 = std::min(pixelH, y + rowsPerBand);
+        try {
+            helpers.emplace_back(paintRows, y, y1);
+        } catch (const std::system_error&) {
+            paintRows(y, y1);
         }
     }
+    paintRows(0, painted);
+    for (auto& t : helpers) t.join();
 
     // Bleed colour into fully transparent pixels next to painted ones.
     std::vector<uint8_t> src = img.rgba;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/core/Math.h"
 #include "platform/core/ResourceDir.h"
 #include "platform/gfx/TextCache.h"
 #include "platform/gfx/TextureCache.h"
@@ -17,11 +18,9 @@ namespace platform {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 uint8_t Channel(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
 
-void SetError(std::string* error, std::string message) {
+void SetCreateError(std::string* error, std::string message) {
     if (error) *error = std::move(message);
 }
 
@@ -87,12 +86,12 @@ std::unique_ptr<Renderer2D> Renderer2D::Create(const RendererOptions& options, s
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        SetError(error, std::string("video init failed: ") + SDL_GetError());
+        SetCreateError(error, std::string("video init failed: ") + SDL_GetError());
         return nullptr;
     }
     r->ownsVideo_ = true;
     if (TTF_Init() != 0) {
-        SetError(error, std::string("font init failed: ") + TTF_GetError());
+        SetCreateError(error, std::string("font init failed: ") + TTF_GetError());
         return nullptr;
     }
     r->ownsTtf_ = true;
@@ -102,7 +101,7 @@ std::unique_ptr<Renderer2D> Renderer2D::Create(const RendererOptions& options, s
     r->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   std::max(1, options.width), std::max(1, options.height), flags);
     if (!r->window_) {
-        SetError(error, std::string("cannot create window: ") + SDL_GetError());
+        SetCreateError(error, std::string("cannot create window: ") + SDL_GetError());
         return nullptr;
     }
     r->renderer_ = SDL_CreateRenderer(r->window_, -1, options.headless ? SDL_RENDERER_SOFTWARE : 0);
@@ -117,7 +116,7 @@ std::unique_ptr<Renderer2D> Renderer2D::Create(const RendererOptions& options, s
     if (!r->renderer_ && !options.headless)
         r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
     if (!r->renderer_) {
-        SetError(error, std::string("cannot create renderer: ") + SDL_GetError());
+        SetCreateError(error, std::string("cannot create renderer: ") + SDL_GetError());
         return nullptr;
     }
     SDL_SetRenderDrawBlendMode(r->renderer_, SDL_BLENDMODE_BLEND);
@@ -131,7 +130,7 @@ std::unique_ptr<Renderer2D> Renderer2D::Create(const RendererOptions& options, s
     const std::string bold = options.boldFont.empty() ? FindFont(FindResourceDir(), true) : options.boldFont;
     for (const std::string& font : {regular, bold})
         if (std::string why = FontProblem(font); !why.empty()) {
-            SetError(error, "cannot load the font " + font + ": " + why);
+            SetCreateError(error, "cannot load the font " + font + ": " + why);
             return nullptr;
         }
     r->texts_ = std::make_unique<TextCache>(r->renderer_, regular, bold);

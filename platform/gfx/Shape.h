@@ -35,6 +35,20 @@ struct Geometry {
 // Signed distance from p to the outline of g (shape units).
 float SignedDistance(const Geometry& g, Float2 p);
 
+// An arc with what does not depend on the point worked out once: Distance gives the same
+// values as SignedDistance. RingDistance, the distance to the whole ring the arc lies on, is
+// cheaper (no angle) and never more than Distance.
+struct ArcOutline {
+    explicit ArcOutline(const Geometry& g);
+    float Distance(Float2 p) const;
+    float RingDistance(Float2 p) const;
+
+    Float2 center;
+    float mid, half, inner, outer, start, sweep = 0.f;
+    bool roundCaps, fullTurn = false;
+    Float2 d0, d1;  // unit directions of the arc's two ends
+};
+
 enum class LayerKind {
     Geometry,        // filled (or stroked) circle, ring, arc, polygon, line, rounded rect
     RadialGradient,  // colour stops by distance from a centre

@@ -1,21 +1,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Math.h"
 #include "platform/gfx/Shape.h"
 
 namespace platform {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 float Length(Float2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-float Dot(Float2 a, Float2 b) { return a.x * b.x + a.y * b.y; }
+float DotProduct(Float2 a, Float2 b) { return a.x * b.x + a.y * b.y; }
 
 float SegmentDistance(Float2 p, Float2 a, Float2 b) {
     const Float2 pa = p - a, ba = b - a;
-    const float len2 = Dot(ba, ba);
-    const float h = len2 > 0.f ? std::clamp(Dot(pa, ba) / len2, 0.f, 1.f) : 0.f;
+    const float len2 = DotProduct(ba, ba);
+    const float h = len2 > 0.f ? std::clamp(DotProduct(pa, ba) / len2, 0.f, 1.f) : 0.f;
     return Length(pa - ba * h);
 }
 
@@ -32,31 +31,42 @@ float PolygonDistance(const std::vector<Float2>& pts, Float2 p) {
     return inside ? -best : best;
 }
 
-float ArcDistance(const Geometry& g, Float2 p) {
-    const Float2 q = p - g.center;
-    const float dist = Length(q);
-    const float mid = 0.5f * (g.radius + g.innerRadius);
-    const float half = 0.5f * (g.radius - g.innerRadius);
-    const float ring = std::fabs(dist - mid) - half;
-    float sweep = std::fmod(g.endAngle - g.startAngle, 360.f);
+}  // namespace
+
+ArcOutline::ArcOutline(const Geometry& g)
+    : center(g.center),
+      mid(0.5f * (g.radius + g.innerRadius)),
+      half(0.5f * (g.radius - g.innerRadius)),
+      inner(g.innerRadius),
+      outer(g.radius),
+      start(g.startAngle),
+      roundCaps(g.roundCaps) {
+    sweep = std::fmod(g.endAngle - g.startAngle, 360.f);
     if (sweep < 0.f) sweep += 360.f;
-    if (sweep == 0.f && g.endAngle != g.startAngle) return ring;  // a full turn
-    float a = std::atan2(q.y, q.x) * 180.f / kPi - g.startAngle;
+    fullTurn = sweep == 0.f && g.endAngle != g.startAngle;
+    const float a0 = g.startAngle * kPi / 180.f, a1 = (g.startAngle + sweep) * kPi / 180.f;
+    d0 = {std::cos(a0), std::sin(a0)};
+    d1 = {std::cos(a1), std::sin(a1)};
+}
+
+float ArcOutline::Distance(Float2 p) const {
+    const Float2 q = p - center;
+    const float ring = RingDistance(p);
+    if (fullTurn) return ring;
+    float a = std::atan2(q.y, q.x) * 180.f / kPi - start;
     a = std::fmod(a, 360.f);
     if (a < 0.f) a += 360.f;
     if (a <= sweep) return ring;
-    const float a0 = g.startAngle * kPi / 180.f, a1 = (g.startAngle + sweep) * kPi / 180.f;
-    const Float2 d0{std::cos(a0), std::sin(a0)}, d1{std::cos(a1), std::sin(a1)};
-    if (g.roundCaps) {
+    if (roundCaps) {
         const float c0 = Length(q - d0 * mid), c1 = Length(q - d1 * mid);
         return std::min(c0, c1) - half;
     }
-    const float s0 = SegmentDistance(q, d0 * g.innerRadius, d0 * g.radius);
-    const float s1 = SegmentDistance(q, d1 * g.innerRadius, d1 * g.radius);
+    const float s0 = SegmentDistance(q, d0 * inner, d0 * outer);
+    const float s1 = SegmentDistance(q, d1 * inner, d1 * outer);
     return std::min(s0, s1);
 }
 
-}  // namespace
+float ArcOutline::RingDistance(Float2 p) const { return std::fabs(Length(p - center) - mid) - half; }
 
 float SignedDistance(const Geometry& g, Float2 p) {
     switch (g.kind) {
@@ -69,7 +79,7 @@ float SignedDistance(const Geometry& g, Float2 p) {
             return std::fabs(dist - 0.5f * (g.radius + g.innerRadius)) - 0.5f * (g.radius - g.innerRadius);
         }
         case GeometryKind::Arc:
-            return ArcDistance(g, p);
+            return ArcOutline(g).Distance(p);
         case GeometryKind::Polygon:
             return PolygonDistance(g.points, p);
         case GeometryKind::Line: {

@@ -49,7 +49,8 @@ TextureCache::Entry* TextureCache::Base(const Shape& shape, int w, int h) {
         return &it->second;
     }
     if (defer_) {
-        Prefetch(shape, w, h);
+        Prefetch(shape, w, h, 0, 0, 0, true);
+        ++deferred_;
         return nullptr;
     }
     RasterImage image = RasterizeShape(shape, w, h);
@@ -114,7 +115,8 @@ TextureCache::Sized TextureCache::GetTransformed(const Shape& shape, int baseW, 
         return {it->second.texture, it->second.w, it->second.h};
     }
     if (defer_) {
-        Prefetch(shape, baseW, baseH, drawW, drawH, angleStep);
+        Prefetch(shape, baseW, baseH, drawW, drawH, angleStep, true);
+        ++deferred_;
         return {};
     }
     Entry* base = Base(shape, baseW, baseH);
@@ -156,7 +158,7 @@ void TextureCache::Work() {
     }
 }
 
-void TextureCache::Prefetch(const Shape& shape, int w, int h, int drawW, int drawH, int angleStep) {
+void TextureCache::Prefetch(const Shape& shape, int w, int h, int drawW, int drawH, int angleStep, bool now) {
     Job job;
     job.base = Key{shape.hash, w, h, -1};
     job.turned = Key{shape.hash, drawW, drawH, -1};
@@ -173,10 +175,28 @@ void TextureCache::Prefetch(const Shape& shape, int w, int h, int drawW, int dra
     if (haveBase && haveTurned) return;
     // Only the turned copy is missing: the worker resamples the kept picture.
     if (haveBase) job.baseImage = base->second.image;
-    if (!asked_.insert(haveBase ? job.turned : job.base).second) return;
+    const Key wanted = haveBase ? job.turned : job.base;
+    if (!asked_.insert(wanted).second) {
+        // Asked before (ahead of its first draw) and now wanted on the screen: it goes before
+        // the pictures that are only asked ahead, unless the worker has it already.
+        if (!now) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto queued = std::find_if(todo_.begin(), todo_.end(), [&](const Job& j) {
+            return (j.turned.angle >= 0 && j.turned == wanted) || j.base == wanted;
+        });
+        if (queued != todo_.end() && queued != todo_.begin()) {
+            Job moved = std::move(*queued);
+            todo_.erase(queued);
+            todo_.push_front(std::move(moved));
+        }
+        return;
+    }
     job.shape = shape;
     std::lock_guard<std::mutex> lock(mutex_);
-    todo_.push_back(std::move(job));
+    if (now)
+        todo_.push_front(std::move(job));
+    else
+        todo_.push_back(std::move(job));
     if constexpr (kWorkerThread)
         if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
     wake_.notify_one();

@@ -62,7 +62,9 @@ class TextureCache {
     // GetTransformed makes it) ahead of its first draw: it is rasterised away from the frame
     // (on a worker thread; where there are none, by Collect) and becomes a texture in
     // Collect. A picture already made is only marked as used.
-    void Prefetch(const Shape& shape, int w, int h, int drawW = 0, int drawH = 0, int angleStep = 0);
+    // A picture a frame left out (now) goes before those only asked ahead.
+    void Prefetch(const Shape& shape, int w, int h, int drawW = 0, int drawH = 0, int angleStep = 0,
+                  bool now = false);
     // Makes textures of the prefetched pictures that are ready, for about budgetMs (at least
     // one); call once a frame. Returns true when none is waiting.
     bool Collect(double budgetMs);
@@ -80,6 +82,7 @@ class TextureCache {
     size_t Bytes() const { return bytes_; }
     int Rasterised() const { return rasterised_; }    // total rasterisations so far
     int Transformed() const { return transformed_; }  // total pre-turned textures made so far
+    int Deferred() const { return deferred_; }        // total draws left out for a missing picture
 
   private:
     struct Key {
@@ -135,6 +138,7 @@ class TextureCache {
     size_t bytes_ = 0;
     int rasterised_ = 0;
     int transformed_ = 0;
+    int deferred_ = 0;
 };
 
 // Creates a static RGBA texture from an image with alpha blending on.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <ostream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -98,6 +100,39 @@ TEST(Physics, SwitchedOffColliderStopsContactsUntilSwitchedOn) {
     shot->GetComponent<Collider2D>()->SetEnabled(true);
     test::Frames(*e, 3);
     EXPECT_EQ(stop->hits, 2);
+}
+
+// Colliders that go leave holes in the engine's list, closed when they are half of it: the
+// rest, and those switched off and on again afterwards, report as before.
+TEST(Physics, CollidersGoneInBulkLeaveTheRestReporting) {
+    auto e = test::MakeEngine();
+    std::vector<Object*> walls;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "W" + std::to_string(i);
+        walls.push_back(
+            Body(*e, name.c_str(), {2.0f * static_cast<float>(i), 0}, RigidbodyType2D::Static, false, false));
+    }
+    test::Frames(*e, 2);
+    for (int i = 0; i < 20; ++i)
+        if (i % 4 != 0) e->Destroy(walls[static_cast<std::size_t>(i)]);
+    test::Frames(*e, 1);
+    EXPECT_EQ(e->physics().ColliderCount(), 5u);
+    walls[4]->GetComponent<Collider2D>()->SetEnabled(false);
+    walls[4]->GetComponent<Collider2D>()->SetEnabled(true);
+    std::vector<TestProbe*> shots;
+    for (int i = 0; i < 20; i += 2)
+        shots.push_back(
+            Body(*e, "S", {2.0f * static_cast<float>(i), 0}, RigidbodyType2D::Kinematic, true, true, 0.3f)
+                ->GetComponent<TestProbe>());
+    test::Frames(*e, 3);
+    for (std::size_t k = 0; k < shots.size(); ++k) {
+        const int at = static_cast<int>(2 * k);
+        EXPECT_EQ(shots[k]->triggerEnters, at % 4 == 0 ? 1 : 0) << "shot at wall " << at;
+        if (at % 4 == 0 && !shots[k]->touched.empty()) {
+            EXPECT_EQ(shots[k]->touched[0], "W" + std::to_string(at));
+        }
+    }
+    EXPECT_EQ(e->physics().ColliderCount(), 15u);
 }
 
 TEST(Physics, BothSidesHearAContactWhateverTheFirstDoesToItsCollider) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/gfx/Rasterizer.h"
 
@@ -73,6 +75,38 @@ TEST(Rasterizer, LaterLayersPaintOverEarlierOnes) {
     EXPECT_NEAR(c[1], 128, 2);  // half green over blue
     EXPECT_NEAR(c[2], 128, 2);
     EXPECT_EQ(img.Pixel(1, 1)[1], 0);
+}
+
+TEST(Rasterizer, BigPicturesArePaintedRowForRow) {
+    // Big enough to be painted in bands of rows: every row must be there, in its place.
+    const Shape s = FromJson(R"({"layers":[{"type":"roundedRect","size":[1,1],"color":[1,1,1,1]},
+        {"type":"linearGradient","from":[0,0.5],"to":[0,-0.5],"stops":[[0,[1,0,0,1]],[1,[0,0,1,1]]]}]})");
+    const RasterImage img = RasterizeShape(s, 240, 333);
+    for (int y = 0; y < img.height; ++y) {
+        const double t = (y + 0.5) / img.height;
+        for (int x : {0, 119, 239}) {
+            const uint8_t* p = img.Pixel(x, y);
+            ASSERT_EQ(p[3], 255) << x << "," << y;
+            ASSERT_NEAR(p[0], 255 * (1 - t), 3) << x << "," << y;
+            ASSERT_NEAR(p[2], 255 * t, 3) << x << "," << y;
+        }
+    }
+}
+
+TEST(Rasterizer, ThinFeaturesBetweenSamplesStillShow) {
+    // A line 1.5 pixels wide across the picture must touch every column it crosses, wherever
+    // it falls between the samples that decide whether a pixel needs more of them.
+    for (float offset : {0.f, 0.13f, 0.37f, 0.5f}) {
+        const std::string json = R"({"layers":[{"type":"line","width":)" + std::to_string(1.5f / 64) +
+                                 R"(,"points":[[-0.5,)" + std::to_string(-0.3f + offset / 64) + R"(],[0.5,)" +
+                                 std::to_string(0.2f + offset / 64) + R"(]]}]})";
+        const RasterImage img = RasterizeShape(FromJson(json.c_str()), 64, 64);
+        for (int x = 1; x < 63; ++x) {
+            int most = 0;
+            for (int y = 0; y < 64; ++y) most = std::max(most, Alpha(img, x, y));
+            EXPECT_GT(most, 60) << "column " << x << ", offset " << offset;
+        }
+    }
 }
 
 TEST(Rasterizer, EmptyForZeroSize) {

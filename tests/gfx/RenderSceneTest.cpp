@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "platform/gfx/PngFile.h"
 #include "platform/gfx/Renderer2D.h"
@@ -220,6 +221,38 @@ TEST_F(RenderScene, RotationTurnsCounterClockwise) {
         EXPECT_LT(tip[1], 60) << rot << ": the tip is red";
         EXPECT_GT(tail[1], 200) << rot << ": the tail is white";
     }
+}
+
+TEST_F(RenderScene, APictureAFrameLeftOutGoesBeforeThoseAskedAhead) {
+    if (!TextureCache::RasterisesAside()) GTEST_SKIP() << "pictures are made in the frame here";
+    TextureCache& cache = r_->Textures();
+    cache.SetDeferMisses(true);
+    // Pictures asked ahead of their first draw (a screen not shown yet), big enough that the
+    // worker takes a while over all of them.
+    std::vector<Shape> ahead;
+    for (int i = 0; i < 24; ++i) {
+        ahead.push_back(FromJson(
+            R"({"layers":[{"type":"clouds","octaves":4,"seed":1},{"type":"circle","radius":0.3}]})"));
+        ahead.back().layers[0].seed = static_cast<uint32_t>(i + 2);
+        FinishShape(ahead.back());
+        cache.Prefetch(ahead.back(), 360, 360);
+    }
+    // The frame draws one that is not made yet: left out, and made next.
+    EXPECT_EQ(cache.Get(disc_, 64, 64), nullptr);
+    // Asked ahead and then drawn: it jumps the queue too.
+    EXPECT_EQ(cache.Get(ahead.back(), 360, 360), nullptr);
+    int made = 0;
+    for (int tries = 0; tries < 20000 && !(cache.Find(disc_, 64, 64) && cache.Find(ahead.back(), 360, 360));
+         ++tries) {
+        cache.Collect(1.0);
+        SDL_Delay(1);
+    }
+    ASSERT_TRUE(cache.Find(disc_, 64, 64));
+    ASSERT_TRUE(cache.Find(ahead.back(), 360, 360));
+    for (int i = 0; i + 1 < 24; ++i) made += cache.Find(ahead[i], 360, 360) ? 1 : 0;
+    EXPECT_LT(made, 12) << "the pictures on the screen waited for those asked ahead";
+    while (!cache.Collect(5.0)) SDL_Delay(1);  // the rest still come
+    for (const Shape& s : ahead) EXPECT_TRUE(cache.Find(s, 360, 360));
 }
 
 }  // namespace
