@@ -23,6 +23,17 @@ class Camera : public Component {
     float aspect = 540.0f / 960.0f;
     bool flipped = false;
     Color background{0.02f, 0.02f, 0.06f, 1};
+    /// A window wider than `aspect` shows more of the world sideways, up to this width over
+    /// height (0: never; the arena is letterboxed). The game still plays in `aspect`: the
+    /// widened view is the renderer's only, and what the camera answers (aspect, viewport,
+    /// ScreenToWorld, what it sees) stays the arena's.
+    float widestAspect = 0;
+    /// In a widened view, sprites drawn below this sorting order (the starfield) fill all of
+    /// it; the rest stay inside the arena's own rectangle.
+    int fillBelowOrder = 1 << 30;
+    /// In a widened view, the opacity of a dark veil over the sides the arena does not reach,
+    /// so players see where play ends (0: none).
+    float sideShade = 0;
     /// Where on the window the view is drawn (set by the window when it resizes).
     ScreenArea viewport;
     static void Reflect(Fields<Camera>& f);

@@ -60,6 +60,9 @@ void Camera::Reflect(Fields<Camera>& f) {
     f("aspect", &Camera::aspect);
     f("flipped", &Camera::flipped);
     f("background", &Camera::background);
+    f("widestAspect", &Camera::widestAspect);
+    f("fillBelowOrder", &Camera::fillBelowOrder);
+    f("sideShade", &Camera::sideShade);
 }
 void Renderer::Reflect(Fields<Renderer>& f) {
     f("bounds", &Renderer::bounds);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "platform/core/Math.h"
@@ -150,7 +151,13 @@ Renderer2D::~Renderer2D() {
 
 void Renderer2D::UpdateViewport() {
     SDL_GetRendererOutputSize(renderer_, &outW_, &outH_);
-    viewport_ = FitViewport(outW_, outH_, options_.arenaAspect);
+    arena_ = FitViewport(outW_, outH_, options_.arenaAspect);
+    viewport_ = arena_;
+    if (widestAspect_ > options_.arenaAspect && outH_ > 0) {
+        // Only sideways: a window taller than the arena keeps it letterboxed as before.
+        const float window = static_cast<float>(outW_) / static_cast<float>(outH_);
+        viewport_ = FitViewport(outW_, outH_, std::clamp(window, options_.arenaAspect, widestAspect_));
+    }
     if (viewport_.h > 0.f) camera_.aspect = viewport_.w / viewport_.h;
 }
 
@@ -189,7 +196,9 @@ void Renderer2D::QueueCopy(int space, int order, SDL_Texture* texture, float x, 
 
 bool Renderer2D::Queue(int space, int order, SDL_Texture* texture, const Float2 corners[4], Rgba tint) {
     Item it{};
-    it.space = space;
+    // World items (space 0) keep to the arena; those below fillBelowOrder fill a widened view
+    // (space -1, drawn first: their orders are the lowest).
+    it.space = space == 0 && order < fillBelowOrder_ && arena_.w < viewport_.w ? -1 : space;
     it.order = order;
     it.texture = texture;
     const float uv[4][2] = {{0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}, {0.f, 1.f}};
@@ -465,15 +474,17 @@ bool Renderer2D::Item::SameAs(const Item& o) const {
 void Renderer2D::Submit(size_t from, size_t to) {
     std::vector<SDL_Vertex>& verts = verts_;
     std::vector<int>& indices = indices_;
-    const SDL_Rect arena{static_cast<int>(viewport_.x), static_cast<int>(viewport_.y),
-                         static_cast<int>(viewport_.w), static_cast<int>(viewport_.h)};
-    int clipSpace = -1;
+    const SDL_Rect arena{static_cast<int>(arena_.x), static_cast<int>(arena_.y), static_cast<int>(arena_.w),
+                         static_cast<int>(arena_.h)};
+    const SDL_Rect view{static_cast<int>(viewport_.x), static_cast<int>(viewport_.y),
+                        static_cast<int>(viewport_.w), static_cast<int>(viewport_.h)};
+    int clipSpace = -2;
     size_t i = from;
     while (i < to) {
         const Item& first = queue_[i];
         if (first.space != clipSpace) {
             clipSpace = first.space;
-            SDL_RenderSetClipRect(renderer_, clipSpace == 0 ? &arena : nullptr);
+            SDL_RenderSetClipRect(renderer_, clipSpace == 0 ? &arena : clipSpace < 0 ? &view : nullptr);
         }
         if (first.copy) {
             const SDL_FRect dst{first.v[0].x, first.v[0].y, first.v[2].x - first.v[0].x,
@@ -517,17 +528,18 @@ size_t Renderer2D::DrawBackground() {
     // picture of the whole output, with the clear, and the picture is copied while they
     // stay the same. Anything that changes among them is drawn afresh that frame.
     size_t same = 0;
-    while (same < queue_.size() && same < lastWorld_.size() && queue_[same].space == 0 &&
+    while (same < queue_.size() && same < lastWorld_.size() && queue_[same].space <= 0 &&
            queue_[same].SameAs(lastWorld_[same]))
         ++same;
     const bool sameFrame = outW_ == backgroundW_ && outH_ == backgroundH_ && clear_.r == backgroundClear_.r &&
                            clear_.g == backgroundClear_.g && clear_.b == backgroundClear_.b &&
                            clear_.a == backgroundClear_.a && viewport_.x == backgroundViewport_.x &&
                            viewport_.y == backgroundViewport_.y && viewport_.w == backgroundViewport_.w &&
-                           viewport_.h == backgroundViewport_.h;
+                           viewport_.h == backgroundViewport_.h && arena_.x == backgroundArena_.x &&
+                           arena_.w == backgroundArena_.w;
     lastWorld_.clear();
     for (const Item& it : queue_) {
-        if (it.space != 0) break;
+        if (it.space > 0) break;
         lastWorld_.push_back(it);
     }
     if (background_ && backgroundCount_ > 0 && sameFrame && same >= backgroundCount_) {
@@ -569,12 +581,24 @@ size_t Renderer2D::DrawBackground() {
     backgroundH_ = outH_;
     backgroundClear_ = clear_;
     backgroundViewport_ = viewport_;
+    backgroundArena_ = arena_;
     SDL_RenderCopy(renderer_, background_, nullptr, nullptr);
     building_.background = static_cast<int>(same);
     return same;
 }
 
 void Renderer2D::EndFrame() {
+    if (sideShade_ > 0.f && arena_.w < viewport_.w) {
+        // The veil over the sides: above the background that fills them, below everything else.
+        const Rgba veil{0.f, 0.f, 0.02f, sideShade_};
+        const float left = arena_.x - viewport_.x, right = viewport_.x + viewport_.w - (arena_.x + arena_.w);
+        const float y0 = viewport_.y, y1 = viewport_.y + viewport_.h;
+        const Float2 l[4] = {{viewport_.x, y0}, {arena_.x, y0}, {arena_.x, y1}, {viewport_.x, y1}};
+        const float ax = arena_.x + arena_.w, vx = viewport_.x + viewport_.w;
+        const Float2 r[4] = {{ax, y0}, {vx, y0}, {vx, y1}, {ax, y1}};
+        if (left > 0.f) Queue(-1, std::numeric_limits<int>::max(), nullptr, l, veil);
+        if (right > 0.f) Queue(-1, std::numeric_limits<int>::max(), nullptr, r, veil);
+    }
     std::stable_sort(queue_.begin(), queue_.end(), [](const Item& a, const Item& b) {
         return a.space != b.space ? a.space < b.space : a.order < b.order;
     });

@@ -82,7 +82,19 @@ class Renderer2D {
     ViewCamera& MainCamera() { return camera_; }
     const ViewCamera& MainCamera() const { return camera_; }
     // The arena's pixel rectangle in the output; updated by BeginFrame.
-    const Viewport& ArenaViewport() const { return viewport_; }
+    const Viewport& ArenaViewport() const { return arena_; }
+    // The rectangle the world is drawn in: the arena's, or wider (SetViewWidening). The main
+    // camera's aspect is this one's.
+    const Viewport& ViewViewport() const { return viewport_; }
+    // In a window wider than the arena, the view widens up to widestAspect (width over height;
+    // 0 or the arena's: never); world items below fillBelowOrder are drawn over all of it, the
+    // others only inside the arena; a veil of opacity sideShade darkens the sides. Takes effect
+    // at the next UpdateViewport.
+    void SetViewWidening(float widestAspect, int fillBelowOrder, float sideShade = 0.f) {
+        widestAspect_ = widestAspect;
+        fillBelowOrder_ = fillBelowOrder;
+        sideShade_ = sideShade;
+    }
     int OutputWidth() const { return outW_; }
     int OutputHeight() const { return outH_; }
     // Re-reads the output size, refits the letterbox and the camera aspect.
@@ -180,7 +192,11 @@ class Renderer2D {
     bool ownsTtf_ = false;
     RendererOptions options_;
     ViewCamera camera_;
-    Viewport viewport_;
+    Viewport viewport_;  // where the world is drawn
+    Viewport arena_;     // the arena inside it
+    float widestAspect_ = 0;
+    int fillBelowOrder_ = 0;
+    float sideShade_ = 0.f;
     int outW_ = 0;
     int outH_ = 0;
     std::unique_ptr<TextureCache> textures_;
@@ -196,6 +212,7 @@ class Renderer2D {
     int backgroundW_ = 0, backgroundH_ = 0;
     Rgba backgroundClear_;
     Viewport backgroundViewport_;
+    Viewport backgroundArena_;
     bool keepBackground_ = true;
     float lastPixelsPerUnit_ = 0.f;
     int zoomFrames_ = 0;

@@ -25,17 +25,23 @@ Float2 BoxOf(const Shape& s) { return {s.box.x > 0 ? s.box.x : 1.f, s.box.y > 0 
 }  // namespace
 
 void SyncCamera(Engine& e, Renderer2D& r, float shakeX, float shakeY) {
-    r.UpdateViewport();
     Camera* cam = Camera::Main(e);
+    if (cam)
+        r.SetViewWidening(cam->widestAspect, cam->fillBelowOrder, cam->sideShade);
+    else
+        r.SetViewWidening(0, 0);
+    r.UpdateViewport();
     ViewCamera& vc = r.MainCamera();
     const Viewport& vp = r.ArenaViewport();
+    const Viewport& view = r.ViewViewport();
     if (!cam) return;
     vc.orthographicSize = cam->orthographicSize;
     Vec2 c = cam->Center();
     vc.position = {c.x + shakeX, c.y + shakeY};
     vc.scaleX = vc.scaleY = cam->flipped ? -1.f : 1.f;
+    // The game sees the arena; the renderer may draw a wider view round it.
     cam->aspect = vp.h > 0 ? vp.w / vp.h : cam->aspect;
-    vc.aspect = cam->aspect;
+    vc.aspect = view.h > 0 ? view.w / view.h : cam->aspect;
     cam->viewport = {vp.x, vp.y, vp.w, vp.h};
 }
 

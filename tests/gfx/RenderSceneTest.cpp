@@ -127,6 +127,37 @@ TEST_F(RenderScene, ResizedWindowIsLetterboxedAndClipsTheWorld) {
     EXPECT_NEAR(w.y, 0.f, 1e-3f);
 }
 
+TEST_F(RenderScene, AWideWindowShowsTheBackgroundAcrossItAndKeepsTheArenaToItsOwnShape) {
+    SDL_SetWindowSize(r_->Window(), 960, 540);
+    r_->SetViewWidening(2.4f, -50, 0.5f);
+    for (int frame = 0; frame < 3; ++frame) {  // the later frames copy the kept background
+        r_->BeginFrame({0.f, 0.f, 1.f, 1.f});
+        // Two sprites far wider than the arena: the starfield's (below the order) and the play's.
+        r_->DrawSprite(disc_, {0.f, 2.f}, 0.f, {60.f, 1.f}, {1.f, 0.f, 0.f, 1.f}, -100);
+        r_->DrawSprite(disc_, {0.f, -2.f}, 0.f, {60.f, 1.f}, {0.f, 1.f, 0.f, 1.f}, 0);
+        r_->EndFrame();
+        const RasterImage img = r_->ReadPixels();
+        ASSERT_EQ(img.width, 960);
+        EXPECT_FLOAT_EQ(r_->ArenaViewport().x, 328.f) << "the arena keeps its portrait shape, centred";
+        EXPECT_FLOAT_EQ(r_->ArenaViewport().w, 304.f);
+        EXPECT_FLOAT_EQ(r_->ViewViewport().w, 960.f) << "the view widens to the window";
+        const int top = static_cast<int>(r_->MainCamera().WorldToScreen({0.f, 2.f}, r_->ViewViewport()).y);
+        const int low = static_cast<int>(r_->MainCamera().WorldToScreen({0.f, -2.f}, r_->ViewViewport()).y);
+        EXPECT_NEAR(img.Pixel(20, top)[0], 128, 3) << "the background reaches the window's edge, under the "
+                                                      "veil, frame "
+                                                   << frame;
+        EXPECT_EQ(img.Pixel(480, top)[0], 255) << "no veil over the arena";
+        EXPECT_EQ(img.Pixel(20, low)[1], 0) << "play stays inside the arena, frame " << frame;
+        EXPECT_NEAR(img.Pixel(20, low)[2], 128, 3) << "the widened view is cleared to the arena's colour";
+        EXPECT_EQ(img.Pixel(480, low)[1], 255);
+    }
+    // The arena's own mapping is that of the letterboxed arena it was.
+    r_->SetViewWidening(0, 0);
+    r_->UpdateViewport();
+    EXPECT_FLOAT_EQ(r_->ViewViewport().w, 304.f);
+    EXPECT_FLOAT_EQ(r_->ArenaViewport().x, 328.f);
+}
+
 TEST_F(RenderScene, TexturesAreMadeOncePerShapeAndSize) {
     for (int frame = 0; frame < 3; ++frame) {
         r_->BeginFrame({0.f, 0.f, 0.f, 1.f});
